@@ -1,0 +1,82 @@
+// Starts the test bridge on fresh data folders and hands tests its address and token.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { test as base, type Page } from '@playwright/test';
+
+export const BRIDGE_BIN = resolve(process.env.MB_ROOT ?? '.', 'build/host/host/mira-bou-testbridge');
+
+export interface Bridge {
+  url: string;
+  token: string;
+  home: string;
+  process: ChildProcess;
+  stop(): Promise<void>;
+  invoke(cmd: string, args?: unknown): Promise<{ ok?: unknown; err?: string }>;
+}
+
+export function freshHome(): string {
+  const home = mkdtempSync(join(tmpdir(), 'mirabou-e2e-'));
+  for (const d of ['config', 'data', 'cache', 'Downloads', 'Documents', 'Desktop', 'Pictures']) mkdirSync(join(home, d));
+  return home;
+}
+
+export async function startBridge(home = freshHome(), env: Record<string, string> = {}): Promise<Bridge> {
+  const child = spawn(BRIDGE_BIN, [], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const line = await new Promise<string>((ok, fail) => {
+    let out = '';
+    child.stdout!.on('data', (chunk: Buffer) => {
+      out += chunk.toString();
+      const m = out.match(/^MIRABOU_BRIDGE .*$/m);
+      if (m) ok(m[0]);
+    });
+    child.on('exit', (code) => fail(new Error(`test bridge exited (${code})`)));
+  });
+  const [, url, token] = line.split(' ');
+  return {
+    url,
+    token,
+    home,
+    process: child,
+    async stop() {
+      if (child.exitCode !== null) return;
+      const exited = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      await exited;
+    },
+    async invoke(cmd, args = {}) {
+      const r = await fetch(`${url}/__bridge/invoke`, {
+        method: 'POST',
+        headers: { 'X-Bridge-Token': token, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ cmd, args }),
+      });
+      return r.json();
+    },
+  };
+}
+
+/** Opens the interface in the page: the login sets the bridge's cookie, then any path. */
+export async function openApp(page: Page, bridge: Bridge, path = '/'): Promise<void> {
+  await page.goto(`${bridge.url}/__bridge/login?token=${bridge.token}`);
+  if (path !== '/') await page.goto(`${bridge.url}${path}`);
+}
+
+export const test = base.extend<{ bridge: Bridge }>({
+  bridge: async ({}, use) => {
+    const bridge = await startBridge();
+    await use(bridge);
+    await bridge.stop();
+  },
+});
+export { expect } from '@playwright/test';

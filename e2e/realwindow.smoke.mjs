@@ -1,0 +1,113 @@
+// Drives the real program window through WebKitGTK's WebDriver: the program starts, renders the
+// embedded interface and answers a call through the WebKit script-message bridge.
+// Writes {passed, failed} to the file named on the command line.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+const resultFile = process.argv[2] ?? join(tmpdir(), 'realwindow.json');
+const binary = resolve(process.env.MB_ROOT ?? '.', 'build/host/host/mira-bou');
+const results = { passed: 0, failed: 0 };
+
+function freePort() {
+  return new Promise((ok) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+  });
+}
+
+async function wd(base, method, path, body) {
+  const r = await fetch(base + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await r.json();
+  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+async function check(name, fn) {
+  try {
+    await fn();
+    results.passed += 1;
+    console.log(`  ✓ ${name}`);
+  } catch (e) {
+    results.failed += 1;
+    console.log(`  ✗ ${name}: ${e.message}`);
+  }
+}
+
+async function waitFor(fn, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch {}
+    if (Date.now() > end) throw new Error('timed out');
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+const home = mkdtempSync(join(tmpdir(), 'mirabou-window-'));
+for (const d of ['config', 'data', 'cache']) mkdirSync(join(home, d));
+const port = await freePort();
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') },
+  stdio: 'ignore',
+});
+const base = `http://127.0.0.1:${port}`;
+let session;
+try {
+  await waitFor(() => fetch(`${base}/status`).then((r) => r.ok));
+  const created = await wd(base, 'POST', '/session', {
+    capabilities: {
+      alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
+    },
+  });
+  session = `/session/${created.sessionId}`;
+
+  await check('the window shows the embedded interface', async () => {
+    await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
+    const url = await wd(base, 'GET', `${session}/url`);
+    if (!url.startsWith('app://localhost/')) throw new Error(`unexpected address ${url}`);
+    await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, {
+        script: "return document.querySelector('#root main')?.dataset.runtime === 'desktop'",
+        args: [],
+      }),
+    );
+  });
+
+  await check('a call makes the round trip through the WebKit bridge', async () => {
+    const answer = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1];' +
+        "window.__MIRABOU_IPC__.invoke('nope', {}).then(() => done('resolved'), (e) => done(String(e)));",
+      args: [],
+    });
+    if (answer !== 'Command nope not found') throw new Error(`answer was ${JSON.stringify(answer)}`);
+  });
+
+  await check('navigation away from the app origin is refused', async () => {
+    await wd(base, 'POST', `${session}/execute/sync`, { script: "location.href = 'file:///etc/hostname'", args: [] });
+    await new Promise((r) => setTimeout(r, 800));
+    const url = await wd(base, 'GET', `${session}/url`);
+    if (!url.startsWith('app://localhost/')) throw new Error(`navigated to ${url}`);
+  });
+} catch (e) {
+  results.failed += 1;
+  console.log(`  ✗ real window session: ${e.message}`);
+} finally {
+  if (session) await fetch(base + session, { method: 'DELETE' }).catch(() => {});
+  driver.kill();
+}
+writeFileSync(resultFile, JSON.stringify(results));
+console.log(`real window: ${results.passed} passed, ${results.failed} failed`);
+process.exit(results.failed ? 1 : 0);

@@ -1,0 +1,44 @@
+#include "app.hpp"
+
+#include "build_settings.hpp"
+#include <cstring>
+#include <iostream>
+
+#include "framework/context.hpp"
+#include "framework/invoke.hpp"
+#include "framework/window.hpp"
+#include "host_services.hpp"
+
+
+namespace mb {
+
+namespace {
+// The flag WebDriver passes when it starts the program; nothing else turns automation on.
+constexpr const char* kAutomationFlag = "--automation";
+}
+
+int run(int argc, char** argv) {
+  WindowOptions options;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], kAutomationFlag) == 0) options.automation = true;
+
+  try {
+    HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
+    PluginRegistry plugins;
+    register_plugins(plugins, services);
+    register_program_commands(services);
+    AppContext ctx = build_context_on_thread();
+    Invoker invoker(plugins);
+    try {
+      return run_window(ctx, services.dirs, invoker, options);
+    } catch (const std::exception& e) {
+      std::cerr << "error while running the application: " << e.what() << "\n";
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace mb

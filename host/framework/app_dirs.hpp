@@ -1,0 +1,20 @@
+#pragma once
+// The program's folders, from the XDG base directories (tests point them at temporary folders).
+#include <filesystem>
+#include <string>
+
+namespace mb {
+
+struct AppDirs {
+  std::filesystem::path roaming;   // $XDG_CONFIG_HOME/<app id>: database, persisted grants
+  std::filesystem::path local;     // $XDG_DATA_HOME/<app id>: photos, exports, backups
+  std::filesystem::path desktop;
+  std::filesystem::path documents;
+  std::filesystem::path downloads;
+  std::filesystem::path home;
+
+  // Reads the environment at the time of the call.
+  static AppDirs from_environment(const std::string& app_id);
+};
+
+}  // namespace mb

@@ -1,0 +1,39 @@
+#pragma once
+// Everything about the application that is fixed at build time.
+#include <string>
+#include <vector>
+
+#include "capabilities.hpp"
+
+namespace mb {
+
+inline constexpr const char* kAppVersion = "2.0.1";
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string url = "index.html";
+  std::string title = "Mirabou";
+  int width = 1440, height = 900;
+  int min_width = 1024, min_height = 720;
+  bool resizable = true, centered = false, decorations = true;
+};
+
+struct AppContext {
+  std::string product_name = "Mirabou";
+  std::string version = kAppVersion;
+  std::string app_id;
+  std::string package_name = "mira-bou";
+  std::string description = "Mirabou — application de gestion pour assistantes maternelles";
+  WindowConfig window;
+  std::string security_policy;
+  std::string asset_scope = "$APPLOCALDATA/photos/**";
+  const std::vector<Grant>* grants = nullptr;
+};
+
+AppContext generated_context();
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+// Throws std::runtime_error with the fatal start-up text on failure.
+AppContext build_context_on_thread();
+
+}  // namespace mb

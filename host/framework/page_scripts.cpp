@@ -1,0 +1,23 @@
+#include "page_scripts.hpp"
+
+namespace mb::embedded {
+std::string_view script(std::string_view name);
+}
+
+namespace mb {
+
+std::string_view window_ipc_script() { return embedded::script("ipc_window.js"); }
+
+std::string page_scripts(std::string_view ipc_script) {
+  std::string out = "{\n";
+  out += embedded::script("ipc_common.js");
+  out += "\n";
+  out += ipc_script;
+  out += "\n}\n";
+  out += embedded::script("dialog.js");
+  out += "\n";
+  out += embedded::script("opener.js");
+  return out;
+}
+
+}  // namespace mb

@@ -1,0 +1,33 @@
+#pragma once
+// The host's asynchronous runtime: a fixed set of worker threads taking tasks in order.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace mb {
+
+class TaskPool {
+ public:
+  explicit TaskPool(unsigned workers = 4);
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
+
+  void spawn(std::function<void()> task);
+
+  // The process-wide pool, started on first use.
+  static TaskPool& shared();
+
+ private:
+  void work();
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+}  // namespace mb

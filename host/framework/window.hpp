@@ -1,0 +1,17 @@
+#pragma once
+// The main window: a GTK window holding the WebKit view that shows the embedded interface.
+#include "app_dirs.hpp"
+#include "context.hpp"
+#include "invoke.hpp"
+
+namespace mb {
+
+struct WindowOptions {
+  // Set only by the command-line flag that WebDriver passes; a normal start never allows automation.
+  bool automation = false;
+};
+
+// Creates the window "main" and runs the event loop until it is closed. Returns the exit code.
+int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoker, const WindowOptions& options);
+
+}  // namespace mb

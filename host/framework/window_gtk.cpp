@@ -1,0 +1,255 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "assets.hpp"
+#include "languages.hpp"
+#include "page_scripts.hpp"
+#include "window.hpp"
+
+namespace mb {
+
+namespace {
+
+constexpr const char* kScheme = "app";
+constexpr const char* kOrigin = "app://localhost";
+
+struct WindowState {
+  const AppContext* ctx;
+  const Invoker* invoker;
+  WebKitWebView* view = nullptr;
+  GtkWidget* window = nullptr;
+};
+
+bool is_own_origin(const char* uri) {
+  if (!uri) return false;
+  const std::string prefix = std::string(kOrigin) + "/";
+  return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+// --- app:// scheme: the embedded interface ---------------------------------------------------
+
+void serve_error(WebKitURISchemeRequest* request, const char* text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri || g_strcmp0(g_uri_get_host(uri), "localhost") != 0) return serve_error(request, "asset not found");
+  auto asset = find_asset(g_uri_get_path(uri));
+  if (!asset) return serve_error(request, "asset not found");
+
+  auto* body = new std::string(std::move(asset->body));
+  const auto size = static_cast<gint64>(body->size());
+  // The bytes own the decompressed body and free it when WebKit is done with the stream.
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (asset->mime == "text/html")
+    soup_message_headers_append(headers, "Content-Security-Policy", state->ctx->security_policy.c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// --- the command bridge ------------------------------------------------------------------------
+
+std::string answer_text(const json& ok) { return json{{"ok", ok}}.dump(); }
+std::string error_text(const std::string& err) { return json{{"err", err}}.dump(); }
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+  g_autoptr(JSCValue) value = jsc_value_new_string(js, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  JSCContext* js = jsc_value_get_context(message);
+  // Only the app's own pages may reach the host; anything else gets no command at all.
+  if (!is_own_origin(webkit_web_view_get_uri(state->view)) || !jsc_value_is_string(message)) {
+    reply_with(reply, js, error_text("bridge refused the call"));
+    return TRUE;
+  }
+  g_autofree char* raw = jsc_value_to_string(message);
+  Call call;
+  try {
+    json msg = json::parse(raw);
+    call.name = msg.at("cmd").get<std::string>();
+    if (msg.contains("bytes")) {
+      gsize len = 0;
+      g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
+      call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
+    } else {
+      call.args = msg.value("args", json::object());
+    }
+  } catch (const std::exception&) {
+    reply_with(reply, js, error_text("malformed call"));
+    return TRUE;
+  }
+  // The reply and the JS context stay alive until the command answers.
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(js);
+  auto finish = std::make_shared<bool>(false);
+  auto send = [reply, js, finish](const std::string& text) {
+    if (*finish) return;
+    *finish = true;
+    reply_with(reply, js, text);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  };
+  call.reply.resolve = [send](json v) { send(answer_text(v)); };
+  call.reply.reject = [send](std::string e) { send(error_text(e)); };
+  state->invoker->dispatch(std::move(call));
+  return TRUE;
+}
+
+// --- navigation policy -------------------------------------------------------------------------
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // default handling
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (is_own_origin(uri) || g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Anything else (other sites, dropped files) never replaces the interface. Addresses the user
+  // clicked go to the system's handler through the opener plugin, when the build has it.
+  webkit_policy_decision_ignore(decision);
+  g_autofree char* scheme = g_uri_parse_scheme(uri);
+  const bool external = scheme && (!g_strcmp0(scheme, "http") || !g_strcmp0(scheme, "https") ||
+                                   !g_strcmp0(scheme, "mailto") || !g_strcmp0(scheme, "tel"));
+  if (external && webkit_navigation_action_is_user_gesture(action)) {
+    Call call;
+    call.name = "plugin:opener|open_url";
+    call.args = {{"url", uri}};
+    call.reply = {[](json) {}, [](std::string e) { g_warning("[opener] %s", e.c_str()); }};
+    state->invoker->dispatch(std::move(call));
+  }
+  return TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  // The interface keeps no state outside the database and local storage: reload it.
+  g_warning("[window] web process ended (%s); reloading", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crash" : "memory");
+  webkit_web_view_reload(view);
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// --- automation (WebDriver) ------------------------------------------------------------------------
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<WindowState*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Mirabou");
+  webkit_application_info_set_version(info, 2, 0, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_id, WindowState* state,
+                                   bool automation) {
+  const std::string data_dir = (dirs.local / "webview").string();
+  const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / app_id).string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+
+  webkit_web_context_register_uri_scheme(web, kScheme, on_app_scheme, state, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  auto langs = system_languages();
+  std::vector<const char*> list;
+  for (auto& l : langs) list.push_back(l.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(web, list.data());
+
+  if (automation) {
+    webkit_web_context_set_automation_allowed(web, TRUE);
+    g_signal_connect(web, "automation-started", G_CALLBACK(on_automation_started), state);
+  }
+  return web;
+}
+
+}  // namespace
+
+int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoker, const WindowOptions& options) {
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+  WindowState state{&ctx, &invoker};
+
+  WebKitWebContext* web = make_web_context(dirs, ctx.app_id, &state, options.automation);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "mirabou", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::mirabou", G_CALLBACK(on_script_message), &state);
+  const std::string scripts = page_scripts(window_ipc_script());
+  WebKitUserScript* script =
+      webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                            "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                            nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(state.view);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+  g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+  g_signal_connect(state.view, "permission-request", G_CALLBACK(on_permission_request), &state);
+
+  state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(state.window);
+  gtk_window_set_title(window, ctx.window.title.c_str());
+  gtk_window_set_default_size(window, ctx.window.width, ctx.window.height);
+  GdkGeometry hints{};
+  hints.min_width = ctx.window.min_width;
+  hints.min_height = ctx.window.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window, ctx.window.resizable);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(state.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  webkit_web_view_load_uri(state.view, (std::string(kOrigin) + "/").c_str());
+  gtk_widget_show_all(state.window);
+  gtk_widget_grab_focus(GTK_WIDGET(state.view));
+  gtk_main();
+  g_object_unref(content);
+  g_object_unref(web);
+  return 0;
+}
+
+}  // namespace mb

@@ -1,0 +1,13 @@
+// Test bridge: calls travel as HTTP requests to the bridge, authorised by its session cookie.
+(() => {
+  __mbInstallIpc((cmd, args) =>
+    fetch('/__bridge/invoke', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: { 'Content-Type': 'application/json' },
+      body: __mbEncodeCall(cmd, args),
+    }).then((r) => {
+      if (!r.ok) throw 'bridge refused the call (' + r.status + ')';
+      return r.text();
+    }).then(__mbDecodeAnswer));
+})();

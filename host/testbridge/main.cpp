@@ -1,0 +1,185 @@
+// Test bridge: the interface served over loopback HTTP to a test browser, with every call going
+// through the same dispatch and grant checks as the window. Built for tests only.
+#include "build_settings.hpp"
+#include <glib.h>
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "framework/assets.hpp"
+#include "framework/context.hpp"
+#include "framework/invoke.hpp"
+#include "framework/main_loop.hpp"
+#include "framework/page_scripts.hpp"
+#include "framework/security_policy.hpp"
+#include "host_services.hpp"
+#include "testbridge/test_endpoints.hpp"
+
+
+namespace mb::testbridge_embedded {
+std::string_view script(std::string_view name);
+}
+
+namespace {
+
+using namespace mb;
+
+constexpr const char* kCookie = "mb_bridge";
+
+std::string random_token() {
+  unsigned char bytes[24];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string cookie_value(const httplib::Request& req) {
+  const std::string cookies = req.get_header_value("Cookie");
+  const std::string key = std::string(kCookie) + "=";
+  size_t pos = 0;
+  while ((pos = cookies.find(key, pos)) != std::string::npos) {
+    if (pos == 0 || cookies[pos - 1] == ' ' || cookies[pos - 1] == ';') {
+      size_t end = cookies.find(';', pos);
+      return cookies.substr(pos + key.size(), end == std::string::npos ? std::string::npos : end - pos - key.size());
+    }
+    pos += key.size();
+  }
+  return {};
+}
+
+// Inserts the page scripts before anything else of the entry page runs.
+std::string inject_scripts(std::string html) {
+  const std::string tag = "<script src=\"/__bridge/page-scripts.js\"></script>";
+  auto head = html.find("<head>");
+  if (head == std::string::npos) return tag + html;
+  return html.insert(head + 6, tag);
+}
+
+json run_call(const Invoker& invoker, Call call) {
+  auto answer = std::make_shared<std::promise<json>>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  call.reply.resolve = [answer, done](json v) {
+    if (!done->exchange(true)) answer->set_value(json{{"ok", std::move(v)}});
+  };
+  call.reply.reject = [answer, done](std::string e) {
+    if (!done->exchange(true)) answer->set_value(json{{"err", std::move(e)}});
+  };
+  auto future = answer->get_future();
+  post_main([&invoker, call = std::move(call)]() mutable { invoker.dispatch(std::move(call)); });
+  return future.get();
+}
+
+}  // namespace
+
+int main() {
+  try {
+    HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
+    PluginRegistry plugins;
+    TestBackends backends = install_test_backends(services);
+    register_plugins(plugins, services);
+    register_program_commands(services);
+    AppContext ctx = build_context_on_thread();
+    std::vector<std::string> extra;
+    if (const char* origin = std::getenv("MIRABOU_TEST_CONNECT_SRC"); origin && *origin) extra.emplace_back(origin);
+    const std::string policy = security_policy(extra);
+    Invoker invoker(plugins);
+    const std::string token = random_token();
+
+    httplib::Server server;
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+      if (req.path == "/__bridge/login") {
+        if (!same_secret(req.get_param_value("token"), token)) {
+          res.status = 403;
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        res.set_header("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+        res.set_redirect("/");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      const std::string presented =
+          req.has_header("X-Bridge-Token") ? req.get_header_value("X-Bridge-Token") : cookie_value(req);
+      if (!same_secret(presented, token)) {
+        res.status = 403;
+        res.set_content("missing or wrong bridge token", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server.Get("/__bridge/page-scripts.js", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js")), "text/javascript");
+    });
+
+    server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {
+      Call call;
+      try {
+        json msg = json::parse(req.body);
+        call.name = msg.at("cmd").get<std::string>();
+        if (msg.contains("bytes")) {
+          gsize len = 0;
+          g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
+          call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
+        } else {
+          call.args = msg.value("args", json::object());
+        }
+      } catch (const std::exception&) {
+        res.status = 400;
+        res.set_content("malformed call", "text/plain");
+        return;
+      }
+      res.set_content(run_call(invoker, std::move(call)).dump(), "application/json");
+    });
+
+    install_test_endpoints(server, backends);
+
+    server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+      auto asset = find_asset(req.path);
+      if (!asset) {
+        res.status = 404;
+        res.set_content("asset not found", "text/plain");
+        return;
+      }
+      res.set_header("X-Content-Type-Options", "nosniff");
+      if (asset->mime == "text/html") {
+        res.set_header("Content-Security-Policy", policy);
+        res.set_content(inject_scripts(std::move(asset->body)), "text/html");
+      } else {
+        res.set_content(std::move(asset->body), asset->mime);
+      }
+    });
+
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) throw std::runtime_error("cannot bind the test bridge");
+    std::printf("MIRABOU_BRIDGE http://127.0.0.1:%d %s\n", port, token.c_str());
+    std::fflush(stdout);
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::thread http([&] {
+      server.listen_after_bind();
+      post_main([loop] { g_main_loop_quit(loop); });
+    });
+    g_main_loop_run(loop);
+    server.stop();
+    http.join();
+    g_main_loop_unref(loop);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "framework/assets.hpp"
+#include "framework/security_policy.hpp"
+
+namespace mb {
+namespace {
+
+TEST(Assets, RouterAddressesFallBackToTheEntryPage) {
+  auto entry = asset_at("/index.html");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->mime, "text/html");
+  EXPECT_NE(entry->body.find("<div id=\"root\"></div>"), std::string::npos);
+  for (const char* path : {"/", "/reglages/profil", "/enfants/12", "/index", "/aide/", "/%72eglages"}) {
+    auto a = find_asset(path);
+    ASSERT_TRUE(a) << path;
+    EXPECT_EQ(a->path, "/index.html") << path;
+  }
+}
+
+TEST(Assets, ExactPathsAndTypes) {
+  auto entry = asset_at("/index.html");
+  ASSERT_TRUE(entry);
+  // The entry page names its bundle; that file is served as itself, decompressed.
+  auto start = entry->body.find("/assets/");
+  ASSERT_NE(start, std::string::npos);
+  auto end = entry->body.find('"', start);
+  std::string bundle = entry->body.substr(start, end - start);
+  auto js = find_asset(bundle);
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->path, bundle);
+  EXPECT_EQ(js->mime, "text/javascript");
+  EXPECT_GT(js->body.size(), 1000u);
+}
+
+TEST(Assets, MimeTypesAndDecoding) {
+  EXPECT_EQ(mime_for_path("/a/b.css"), "text/css");
+  EXPECT_EQ(mime_for_path("/f.woff2"), "font/woff2");
+  EXPECT_EQ(mime_for_path("/x.unknown"), "application/octet-stream");
+  EXPECT_EQ(percent_decode("/a%20b%2Fc"), "/a b/c");
+  EXPECT_EQ(percent_decode("/bad%zz%4"), "/bad%zz%4");
+}
+
+TEST(SecurityPolicy, DirectivesInOrder) {
+  const std::string p = security_policy({"http://127.0.0.1:5555"});
+  const char* order[] = {"default-src 'self'", "script-src 'self' 'wasm-unsafe-eval'",
+                         "style-src 'self' 'unsafe-inline'", "img-src 'self' data: blob: https:",
+                         "font-src 'self' data:", "connect-src 'self' ",
+                         "object-src 'none'", "base-uri 'self'", "frame-ancestors 'none'", "form-action 'self'",
+                         "worker-src 'self' blob:", "manifest-src 'self'"};
+  size_t pos = 0;
+  for (const char* d : order) {
+    auto at = p.find(d, pos);
+    ASSERT_NE(at, std::string::npos) << d << " missing or out of order in: " << p;
+    pos = at;
+  }
+  const auto connect = p.substr(p.find("connect-src"), p.find(';', p.find("connect-src")) - p.find("connect-src"));
+  EXPECT_NE(connect.find("https://api.open-meteo.com"), std::string::npos);
+  EXPECT_NE(connect.find("http://127.0.0.1:5555"), std::string::npos);
+  EXPECT_EQ(security_policy().find("127.0.0.1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mb

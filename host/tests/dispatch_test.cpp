@@ -1,0 +1,185 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "commands/command_table.hpp"
+#include "framework/invoke.hpp"
+
+namespace mb {
+namespace {
+
+struct Outcome {
+  std::optional<json> value;
+  std::optional<std::string> error;
+};
+
+// Dispatches one call and turns the main loop until it is answered.
+Outcome dispatch(const std::string& name, json args, std::optional<std::string> bytes = std::nullopt) {
+  static PluginRegistry no_plugins;
+  Invoker invoker(no_plugins);
+  auto out = std::make_shared<Outcome>();
+  auto answered = std::make_shared<bool>(false);
+  Call call;
+  call.name = name;
+  call.args = std::move(args);
+  call.bytes = std::move(bytes);
+  call.reply.resolve = [out, answered](json v) { out->value = std::move(v), *answered = true; };
+  call.reply.reject = [out, answered](std::string e) { out->error = std::move(e), *answered = true; };
+  invoker.dispatch(std::move(call));
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!*answered && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(*answered) << name << " was never answered";
+  return *out;
+}
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_registered_commands();
+    // Each body echoes its decoded arguments, so the tests see exactly what decoding let through.
+    for (const auto& spec : command_specs()) register_command(spec.name, [](const json& args) { return args; });
+  }
+  void TearDown() override { clear_registered_commands(); }
+};
+
+json smtp(json port = 587) {
+  return {{"smtpHost", "smtp.example.org"}, {"smtpPort", port}, {"security", "starttls"}, {"username", "me"}};
+}
+
+json email() {
+  json e = smtp();
+  e.update({{"fromEmail", "me@example.org"}, {"fromName", "Me"}, {"to", {"a@example.org"}}, {"subject", "s"},
+            {"body", "b"}, {"attachmentPath", "/tmp/x.pdf"}, {"attachmentName", "x.pdf"}});
+  return e;
+}
+
+TEST_F(Dispatch, ArgumentTable) {
+  struct Case {
+    const char* name;
+    json args;
+    const char* error;  // nullptr: accepted
+  };
+  const std::string missing_value =
+      "invalid args `value` for command `keyring_set_smtp_password`: command keyring_set_smtp_password missing "
+      "required key value";
+  json email_without_subject = email();
+  email_without_subject.erase("subject");
+  json email_bad_to = email();
+  email_bad_to["to"] = {"a@example.org", 3};
+  const Case cases[] = {
+      {"keyring_has_ai_key", json::object(), nullptr},
+      {"keyring_has_ai_key", {{"ignored", 1}}, nullptr},
+      {"keyring_set_smtp_password", json::object(), missing_value.c_str()},
+      {"keyring_set_ai_key", {{"value", 5}},
+       "invalid args `value` for command `keyring_set_ai_key`: invalid type: integer `5`, expected a string"},
+      {"keyring_set_ai_key", {{"value", "  k  "}}, nullptr},
+      {"smtp_test", {{"payload", smtp()}}, nullptr},
+      {"smtp_test", {{"payload", smtp(70000)}},
+       "invalid args `payload` for command `smtp_test`: invalid value: integer `70000`, expected u16"},
+      {"smtp_test", {{"payload", smtp(-1)}},
+       "invalid args `payload` for command `smtp_test`: invalid value: integer `-1`, expected u16"},
+      {"smtp_test", {{"payload", smtp("587")}},
+       "invalid args `payload` for command `smtp_test`: invalid type: string \"587\", expected u16"},
+      {"smtp_test", {{"payload", "x"}},
+       "invalid args `payload` for command `smtp_test`: invalid type: string \"x\", expected struct TestSmtpArgs"},
+      {"send_report_email", {{"payload", email()}}, nullptr},
+      {"send_report_email", {{"payload", email_without_subject}},
+       "invalid args `payload` for command `send_report_email`: missing field `subject`"},
+      {"send_report_email", {{"payload", email_bad_to}},
+       "invalid args `payload` for command `send_report_email`: invalid type: integer `3`, expected a string"},
+      {"ai_test_key", {{"token", "t"}}, nullptr},
+      {"ai_analyze_material", {{"nom", "balle"}, {"lang", "fr"}}, 
+       "invalid args `token` for command `ai_analyze_material`: command ai_analyze_material missing required key token"},
+      {"ai_analyze_material_from_photo", {{"photoBase64", "AA=="}, {"mimeType", "image/png"}, {"lang", "fr"}, {"token", "t"}},
+       nullptr},
+      {"ai_personalize_day",
+       {{"activites", {{{"id", "ACT001"}, {"titre", "t"}, {"consigne", "c"}}}},
+        {"enfants", {{{"prenom", "Léa"}, {"age_mois", nullptr}}, {{"prenom", "Tom"}, {"age_mois", 30}}}},
+        {"lang", "fr"},
+        {"token", "t"}},
+       nullptr},
+      {"ai_personalize_day",
+       {{"activites", json::array()}, {"enfants", {{{"prenom", "Tom"}, {"age_mois", -3}}}}, {"lang", "fr"}, {"token", "t"}},
+       "invalid args `enfants` for command `ai_personalize_day`: invalid value: integer `-3`, expected u32"},
+      {"ai_personalize_day",
+       {{"activites", {{{"id", "A"}, {"titre", "t"}}}}, {"enfants", json::array()}, {"lang", "fr"}, {"token", "t"}},
+       "invalid args `activites` for command `ai_personalize_day`: missing field `consigne`"},
+      {"oauth_loopback_listen", {{"expectedState", "s"}, {"timeoutSecs", 120}}, nullptr},
+      {"oauth_loopback_listen", {{"expectedState", "s"}, {"timeoutSecs", 1.5}},
+       "invalid args `timeoutSecs` for command `oauth_loopback_listen`: invalid type: floating point `1.5`, expected u64"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = dispatch(c.name, c.args);
+    if (c.error) {
+      EXPECT_EQ(o.error.value_or("<answered>"), c.error) << c.name << " " << c.args.dump();
+    } else {
+      EXPECT_FALSE(o.error) << c.name << ": " << o.error.value_or("");
+    }
+  }
+}
+
+TEST_F(Dispatch, DecodedArgumentsHoldOnlyDeclaredKeys) {
+  Outcome o = dispatch("keyring_set_ai_key", {{"value", "k"}, {"extra", true}});
+  EXPECT_EQ(o.value, (json{{"value", "k"}}));
+}
+
+TEST_F(Dispatch, NamesAreExactAndCaseSensitive) {
+  for (const char* name : {"Keyring_has_ai_key", "keyring_has_ai_key ", "keyring_has", "nope", ""}) {
+    Outcome o = dispatch(name, json::object());
+    EXPECT_EQ(o.error.value_or(""), std::string("Command ") + name + " not found");
+  }
+}
+
+TEST_F(Dispatch, CommandWithoutBodyIsUnknown) {
+  clear_registered_commands();
+  EXPECT_EQ(dispatch("smtp_test", {{"payload", smtp()}}).error.value_or(""), "Command smtp_test not found");
+}
+
+TEST_F(Dispatch, BytesPayloadIsRefused) {
+  Outcome o = dispatch("keyring_set_ai_key", json::object(), std::string("\x01\x02", 2));
+  EXPECT_EQ(o.error.value_or(""),
+            "command keyring_set_ai_key expected a value for key value but the IPC call used a bytes payload");
+}
+
+TEST_F(Dispatch, CredentialCommandsAnswerBeforeReturning) {
+  PluginRegistry none;
+  Invoker invoker(none);
+  bool answered = false;
+  Call call;
+  call.name = "keyring_has_ai_key";
+  call.reply = {[&](json) { answered = true; }, [&](std::string) { answered = true; }};
+  invoker.dispatch(std::move(call));
+  EXPECT_TRUE(answered);
+}
+
+TEST_F(Dispatch, TasksRunSideBySideAndEachGetsItsOwnAnswer) {
+  register_command("ai_analyze_material", [](const json& args) {
+    g_usleep(50000);
+    return json{{"nom", args.at("nom")}};
+  });
+  PluginRegistry none;
+  Invoker invoker(none);
+  std::vector<std::string> answers;
+  for (const char* nom : {"balle", "cube"}) {
+    Call call;
+    call.name = "ai_analyze_material";
+    call.args = {{"nom", nom}, {"lang", "fr"}, {"token", "t"}};
+    call.reply = {[&](json v) { answers.push_back(v.at("nom")); }, [&](std::string e) { answers.push_back(e); }};
+    invoker.dispatch(std::move(call));
+  }
+  EXPECT_TRUE(answers.empty()) << "task commands answer from the main loop, never inline";
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (answers.size() < 2 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::string>{"balle", "cube"}));
+}
+
+TEST_F(Dispatch, PluginCallsNeedAGrant) {
+  EXPECT_EQ(dispatch("plugin:fs|rename", json::object()).error.value_or(""),
+            "Command plugin:fs|rename not allowed by ACL");
+  EXPECT_EQ(dispatch("plugin:fs|stat", json::object()).error.value_or(""), "Command plugin:fs|stat not allowed by ACL");
+}
+
+}  // namespace
+}  // namespace mb

@@ -1,0 +1,30 @@
+// The one way the interface reaches the host: a named command with a JSON argument object.
+// The host's page script installs the transport (window messages or the test bridge).
+
+export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
+
+interface HostIpc {
+  invoke(cmd: string, args?: InvokeArgs): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    __MIRABOU_IPC__?: HostIpc;
+  }
+}
+
+/** True when the page runs inside the desktop host (its bridge is present). */
+export function isDesktopRuntime(): boolean {
+  return typeof window !== 'undefined' && window.__MIRABOU_IPC__ !== undefined;
+}
+
+/** Calls a host command; rejects with the host's error text. */
+export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+  const ipc = typeof window !== 'undefined' ? window.__MIRABOU_IPC__ : undefined;
+  if (!ipc) throw new Error('desktop host unavailable');
+  try {
+    return (await ipc.invoke(cmd, args)) as T;
+  } catch (e) {
+    throw typeof e === 'string' ? e : e instanceof Error ? e.message : String(e);
+  }
+}
