@@ -79,7 +79,8 @@ try {
     if (!url.startsWith('app://localhost/')) throw new Error(`unexpected address ${url}`);
     await waitFor(() =>
       wd(base, 'POST', `${session}/execute/sync`, {
-        script: "return document.querySelector('#root main')?.dataset.runtime === 'desktop'",
+        // The frame's sidebar only renders once the boot (runtime check, database) succeeded.
+        script: "return document.querySelector('[data-app-sidebar]') !== null",
         args: [],
       }),
     );
