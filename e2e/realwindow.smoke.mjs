@@ -84,6 +84,12 @@ try {
         args: [],
       }),
     );
+    // The style sheet applies (served with its type): the page takes the background token.
+    const background = await wd(base, 'POST', `${session}/execute/sync`, {
+      script: 'return getComputedStyle(document.body).backgroundColor',
+      args: [],
+    });
+    if (background !== 'rgb(250, 248, 245)') throw new Error(`page background ${background}`);
   });
 
   await check('a call makes the round trip through the WebKit bridge', async () => {

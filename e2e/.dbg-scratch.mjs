@@ -1,0 +1,18 @@
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+const binary = resolve('build/host/host/mira-bou');
+const home = mkdtempSync(join(tmpdir(), 'mbdbg-'));
+for (const d of ['config', 'data', 'cache']) mkdirSync(join(home, d));
+const port = 45991;
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') }, stdio: 'ignore' });
+const base = `http://127.0.0.1:${port}`;
+const wd = async (m, p, b) => { const r = await fetch(base + p, { method: m, headers: { 'Content-Type': 'application/json' }, body: b === undefined ? undefined : JSON.stringify(b) }); return (await r.json()).value; };
+await new Promise((r) => setTimeout(r, 1000));
+const s = await wd('POST', '/session', { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } } });
+const session = `/session/${s.sessionId}`;
+await new Promise((r) => setTimeout(r, 3000));
+console.log(await wd('POST', `${session}/execute/async`, { script: process.argv[2], args: [] }));
+await fetch(base + session, { method: 'DELETE' });
+driver.kill();
