@@ -39,8 +39,7 @@ export function AppToaster() {
           title: 'font-semibold',
           description: 'text-sm text-muted-foreground',
           icon: 'mt-0.5 shrink-0',
-          closeButton:
-            'border border-border bg-card text-muted-foreground hover:text-foreground',
+          closeButton: 'rounded-full border border-border bg-card text-muted-foreground hover:text-foreground',
           success: 'border-success/40',
           error: 'border-destructive/40',
           info: 'border-primary/40',
