@@ -108,6 +108,19 @@ try {
     const url = await wd(base, 'GET', `${session}/url`);
     if (!url.startsWith('app://localhost/')) throw new Error(`navigated to ${url}`);
   });
+
+  await check('local storage survives a restart of the program', async () => {
+    await wd(base, 'POST', `${session}/execute/sync`, { script: "localStorage.setItem('mrbu-smoke', 'kept')", args: [] });
+    await fetch(base + session, { method: 'DELETE' });
+    const again = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${again.sessionId}`;
+    const value = await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, { script: "return localStorage.getItem('mrbu-smoke')", args: [] }),
+    );
+    if (value !== 'kept') throw new Error(`read ${JSON.stringify(value)}`);
+  });
 } catch (e) {
   results.failed += 1;
   console.log(`  ✗ real window session: ${e.message}`);

@@ -1,5 +1,7 @@
 #include "host_services.hpp"
 
+#include "keyring/keyring_commands.hpp"
+
 namespace mb {
 
 void register_plugins(PluginRegistry& registry, const HostServices& services) {
@@ -7,6 +9,9 @@ void register_plugins(PluginRegistry& registry, const HostServices& services) {
   (void)services;
 }
 
-void register_program_commands(const HostServices& services) { (void)services; }
+void register_program_commands(const HostServices& services) {
+  (void)services;
+  register_keyring_commands();
+}
 
 }  // namespace mb
