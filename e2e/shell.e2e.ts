@@ -55,6 +55,20 @@ test.describe('boot', () => {
   });
 });
 
+test.describe('in English', () => {
+  test.use({ locale: 'en-GB' });
+
+  test('the boot error screen speaks the interface language, the runtime line stays French', async ({ page, bridge }) => {
+    await page.route('**/__bridge/page-scripts.js', (r) => r.fulfill({ contentType: 'text/javascript', body: '' }));
+    await openApp(page, bridge);
+    await expect(page.getByRole('heading', { name: "the program couldn't start" })).toBeVisible();
+    await expect(page.getByRole('button', { name: 'try again' })).toBeVisible();
+    await expect(page.getByText('~/Library/Application Support/fr.mirabou.desktop')).toBeVisible();
+    await expect(page.locator('pre')).toContainText("cette page (index.html) est l'entrée");
+    expect(await page.evaluate(() => localStorage.getItem('mrbu-language'))).toBe('en-GB');
+  });
+});
+
 test.describe('layout and routes', () => {
   test('the frame switches between sidebar and slide-in menu at 768 pixels', async ({ page, bridge }) => {
     await page.setViewportSize({ width: 768, height: 800 });
@@ -77,6 +91,16 @@ test.describe('layout and routes', () => {
     await menu.getByRole('link', { name: 'réglages' }).click();
     await expect(page).toHaveURL(/\/reglages\/profil$/);
     await expect(menu).toBeHidden();
+  });
+
+  test('printing drops the sidebar and the margin and padding of the main area', async ({ page, bridge }) => {
+    await openApp(page, bridge);
+    await expect(sidebar(page)).toBeVisible();
+    await page.emulateMedia({ media: 'print' });
+    await expect(sidebar(page)).toBeHidden();
+    await expect(page.locator('main')).toHaveCSS('margin-left', '0px');
+    await expect(page.locator('main')).toHaveCSS('padding-top', '0px');
+    await expect(page.locator('body')).toHaveCSS('background-color', 'rgb(255, 255, 255)');
   });
 
   test('"/reglages" is replaced by "/reglages/profil"', async ({ page, bridge }) => {
