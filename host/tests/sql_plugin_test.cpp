@@ -188,5 +188,39 @@ TEST(SqlPlugin, UnopenableFileFailsTheLoad) {
   EXPECT_TRUE(host.load().value);
 }
 
+TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
+  SqlHost host;
+  {
+    Db db(host.file());
+    run_migrations(db.get(), first_migrations(14));
+    db.exec("INSERT INTO activites (id, titre, theme_principal, age_min_mois, age_max_mois, duree_min_min,"
+            " duree_max_min, lieu, date_creation) VALUES ('A', 't', 'Inconnu', 0, 36, 5, 10, 'interieur', 'd')");
+  }
+  const std::string failure = "while executing migration 15: CHECK constraint failed: ";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Outcome o = host.load();
+    EXPECT_EQ(o.error.value_or("").substr(0, failure.size()), failure) << "attempt " << attempt;
+    EXPECT_EQ(host.execute("SELECT 1").error, "database sqlite:mirabou.db not loaded");
+  }
+  {
+    Db db(host.file());
+    db.exec("UPDATE activites SET theme_principal = 'Nature'");
+  }
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::parse(R"([{"n":27}])"));
+  EXPECT_EQ(host.rows("SELECT theme_principal FROM activites"), ojson::parse(R"([{"theme_principal":"nature"}])"));
+
+  // A file put back from an older copy is migrated again at the next load.
+  ASSERT_TRUE(host.call("close", json::object()).value);
+  {
+    Db db(host.file());
+    db.exec("DELETE FROM _schema_migrations WHERE version = 27;"
+            " ALTER TABLE activites DROP COLUMN saison_debut; ALTER TABLE activites DROP COLUMN saison_fin;"
+            " ALTER TABLE activites DROP COLUMN fete_id;");
+  }
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT saison_debut FROM activites"), ojson::parse(R"([{"saison_debut":null}])"));
+}
+
 }  // namespace
 }  // namespace mb::test
