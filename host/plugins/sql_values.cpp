@@ -13,13 +13,15 @@ namespace mb {
 
 namespace {
 
-// The k of "$k" / "?k"; nothing when the rest is not a plain decimal number.
+// The k of "$k" / "?k"; nothing when the rest is not a plain decimal number. Numbers too large
+// for any list of values saturate.
 std::optional<std::size_t> placeholder_number(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  if (digits.empty()) return std::nullopt;
+  constexpr std::size_t kTooMany = std::numeric_limits<std::size_t>::max() / 10;
   std::size_t n = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(c - '0');
+    n = n >= kTooMany ? kTooMany : n * 10 + static_cast<std::size_t>(c - '0');
   }
   return n;
 }
@@ -133,19 +135,19 @@ void bind_values(sqlite3_stmt* stmt, const json& values) {
   std::size_t next_bare = 0;
   for (int i = 1; i <= count; ++i) {
     const char* name = sqlite3_bind_parameter_name(stmt, i);
-    std::optional<std::size_t> k;
+    std::size_t k;
     if (!name) {
       k = ++next_bare;
-    } else if (name[0] == '?') {
-      k = placeholder_number(name + 1);
-    } else if (name[0] == '$') {
-      k = placeholder_number(name + 1);
-      if (!k) throw CommandError(std::string("parameters with non-integer names are not currently supported: ") + name);
+    } else if (name[0] == '?' || name[0] == '$') {
+      const auto number = placeholder_number(name + 1);
+      if (!number)
+        throw CommandError(std::string("parameters with non-integer names are not currently supported: ") + name);
+      k = *number;
     } else {
       throw CommandError(std::string("unsupported SQL parameter format: ") + name);
     }
-    if (!k || *k > values.size()) break;
-    if (*k > 0) bind_one(stmt, i, values[*k - 1]);
+    if (k > values.size()) break;
+    if (k > 0) bind_one(stmt, i, values[k - 1]);
   }
 }
 
