@@ -123,6 +123,8 @@ class GtkDialogs : public DialogBackend {
         parent_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
         r.buttons == MessageButtons::OkCancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", r.message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), r.title.c_str());
+    // Enter accepts, as the page's own confirm would.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new Answered(std::move(done)));
     gtk_widget_show(dialog);
   }
