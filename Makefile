@@ -5,7 +5,7 @@ HOST_BUILD := $(BUILD)/host
 STAMP := $(BUILD)/.setup-stamp
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui host build run test clean
+.PHONY: all setup ui host build run test bench clean
 
 all: build
 
@@ -29,6 +29,10 @@ run: build
 
 test: build
 	bash scripts/test
+
+# Benchmarks print ratios against baselines measured in the same run.
+bench: build
+	xvfb-run -a -s "-screen 0 1440x900x24" node bench/window.bench.mjs
 
 clean:
 	rm -rf $(BUILD)

@@ -3,31 +3,21 @@
 #include <atomic>
 
 #include "framework/main_loop.hpp"
+#include "plugins/args.hpp"
 
 namespace mb {
 
 namespace {
 
-std::string prefix(std::string_view key, std::string_view command) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
-}
-
-std::string text_arg(const Call& call, std::string_view key, std::string_view command) {
-  if (!call.args.is_object() || !call.args.contains(key))
-    throw CommandError(prefix(key, command) + "command " + std::string(command) + " missing required key " +
-                       std::string(key));
-  const json& v = call.args.at(key);
-  if (!v.is_string()) throw CommandError(prefix(key, command) + "expected a string");
-  return v.get<std::string>();
-}
+using plugin_args::invalid;
+using plugin_args::text;
 
 // `values` may be left out; it stands for no values.
 json values_arg(const Call& call, std::string_view command) {
-  if (!call.args.is_object() || !call.args.contains("values") || call.args.at("values").is_null())
-    return json::array();
-  const json& v = call.args.at("values");
-  if (!v.is_array()) throw CommandError(prefix("values", command) + "expected a sequence");
-  return v;
+  const json* v = plugin_args::member(call.args, "values");
+  if (!v) return json::array();
+  if (!v->is_array()) throw invalid(command, "values", "invalid type: " + v->dump() + ", expected a sequence");
+  return *v;
 }
 
 std::string not_loaded(const std::string& address) { return "database " + address + " not loaded"; }
@@ -49,7 +39,7 @@ void SqlPlugin::handle(std::string_view command, Call call) {
 }
 
 void SqlPlugin::load(const Call& call) {
-  const std::string address = text_arg(call, "db", "load");
+  const std::string address = text(call, "load", "db");
   // Only the program's own database: the page never chooses which file the host opens.
   if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
   auto& connection = connections_[address];
@@ -67,8 +57,8 @@ void SqlPlugin::load(const Call& call) {
 }
 
 void SqlPlugin::run(std::string_view command, const Call& call) {
-  const std::string address = text_arg(call, "db", command);
-  const std::string query = text_arg(call, "query", command);
+  const std::string address = text(call, command, "db");
+  const std::string query = text(call, command, "query");
   json values = values_arg(call, command);
   const auto found = connections_.find(address);
   if (found == connections_.end()) throw CommandError(not_loaded(address));
@@ -87,9 +77,8 @@ void SqlPlugin::run(std::string_view command, const Call& call) {
 }
 
 void SqlPlugin::close(const Call& call) {
-  const bool one = call.args.is_object() && call.args.contains("db") && !call.args.at("db").is_null();
-  if (one) {
-    const std::string address = text_arg(call, "db", "close");
+  if (plugin_args::member(call.args, "db")) {
+    const std::string address = text(call, "close", "db");
     const auto found = connections_.find(address);
     if (found == connections_.end()) throw CommandError(not_loaded(address));
     found->second->submit([reply = call.reply, address](SqlConnection& c) {
