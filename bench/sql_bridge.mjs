@@ -74,9 +74,14 @@ try {
        'Des notes un peu plus longues pour la ligne ' || i || ', comme celles d''une fiche.', '2024-05-01 10:00:00'
      FROM n;`,
   );
-  for (let i = 0; i < 20; i++) await call('nope'); // warm up
-  const noop = await medianMs(300, () => call('nope'));
-  const one = await medianMs(300, () => sql('select', 'SELECT * FROM bench_rows WHERE id = 5000'));
+  // Warm up both paths, then measure them alternately so that drift hits both alike.
+  await medianMs(300, () => Promise.all([call('nope'), sql('select', 'SELECT 1')]));
+  let noop = Infinity;
+  let one = Infinity;
+  for (let round = 0; round < 3; round++) {
+    noop = Math.min(noop, await medianMs(200, () => call('nope')));
+    one = Math.min(one, await medianMs(200, () => sql('select', 'SELECT * FROM bench_rows WHERE id = 5000')));
+  }
   const all = await medianMs(15, () => sql('select', 'SELECT * FROM bench_rows'));
   await sql('close');
   child.kill('SIGTERM');
