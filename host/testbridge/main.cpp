@@ -176,7 +176,13 @@ int main() {
         res.set_header("Content-Security-Policy", policy);
         res.set_content(inject_scripts(std::move(asset->body)), "text/html");
       } else {
-        res.set_content(std::move(asset->body), asset->mime);
+        // A provider of known length is sent as it is: the server would otherwise compress the
+        // bundle again for every request, which costs seconds.
+        auto body = std::make_shared<std::string>(std::move(asset->body));
+        res.set_content_provider(body->size(), asset->mime,
+                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                   return sink.write(body->data() + offset, length);
+                                 });
       }
     });
 
