@@ -1,0 +1,151 @@
+// What the wizard reads and writes besides its own state and the working days: the first name
+// and hours on profile row 1, the template day, a quick list of children and the preferred
+// themes. None of these writes is journaled, except a child's deletion (through the children).
+import { getDb, withTransaction } from '../../db';
+
+export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
+export const HEURE_DERNIER_DEPART_PAR_DEFAUT = '18:30';
+
+/** A time of day as the time fields give it: "HH:MM", 00:00 to 23:59. */
+export function estHeureValide(value: string): boolean {
+  return /^([01]\d|2[0-3]):[0-5]\d$/.test(value);
+}
+
+export async function loadPrenomAm(): Promise<string> {
+  const db = await getDb();
+  const rows = await db.select<{ prenom: string | null }>('SELECT prenom FROM profil_am WHERE id = 1');
+  return rows[0]?.prenom ?? '';
+}
+
+export async function savePrenomAm(prenom: string): Promise<void> {
+  const db = await getDb();
+  await db.execute(
+    'INSERT INTO profil_am (id, prenom) VALUES (1, $1) ON CONFLICT(id) DO UPDATE SET prenom = excluded.prenom',
+    [prenom.trim()],
+  );
+}
+
+export interface HorairesAccueil {
+  heureAccueil: string;
+  heureDernierDepart: string;
+}
+
+export async function loadHorairesAccueil(): Promise<HorairesAccueil> {
+  const db = await getDb();
+  const rows = await db.select<{ heure_accueil: string | null; heure_dernier_depart: string | null }>(
+    'SELECT heure_accueil, heure_dernier_depart FROM profil_am WHERE id = 1',
+  );
+  return {
+    heureAccueil: rows[0]?.heure_accueil ?? HEURE_ACCUEIL_PAR_DEFAUT,
+    heureDernierDepart: rows[0]?.heure_dernier_depart ?? HEURE_DERNIER_DEPART_PAR_DEFAUT,
+  };
+}
+
+export interface PlageModele {
+  plage_nom: string;
+  type: string;
+  heure_debut: string;
+  heure_fin: string;
+}
+
+/** The template day kept in `horaires`, from the first arrival to the last departure. */
+export function modeleHoraires(accueil: string, depart: string): PlageModele[] {
+  return [
+    { plage_nom: 'accueil échelonné', type: 'accueil', heure_debut: accueil, heure_fin: '09:00' },
+    { plage_nom: 'activité matin', type: 'activite_dirigee', heure_debut: '09:30', heure_fin: '10:30' },
+    { plage_nom: 'sortie / promenade', type: 'activite_exterieure', heure_debut: '10:30', heure_fin: '11:30' },
+    { plage_nom: 'repas du midi', type: 'repas', heure_debut: '11:45', heure_fin: '12:30' },
+    { plage_nom: 'sieste', type: 'sieste', heure_debut: '12:45', heure_fin: '14:45' },
+    { plage_nom: 'goûter', type: 'repas', heure_debut: '15:30', heure_fin: '16:00' },
+    { plage_nom: 'activité après-midi', type: 'activite_dirigee', heure_debut: '16:00', heure_fin: '17:00' },
+    { plage_nom: 'jeu libre / départ', type: 'depart', heure_debut: '17:00', heure_fin: depart },
+  ];
+}
+
+/** Stores the two hours and rebuilds the template day from them, all or nothing. */
+export async function saveHorairesAccueil(accueil: string, depart: string): Promise<void> {
+  await withTransaction(async (tx) => {
+    await tx.execute(
+      `INSERT INTO profil_am (id, heure_accueil, heure_dernier_depart) VALUES (1, $1, $2)
+       ON CONFLICT(id) DO UPDATE SET heure_accueil = excluded.heure_accueil, heure_dernier_depart = excluded.heure_dernier_depart`,
+      [accueil, depart],
+    );
+    await tx.execute('DELETE FROM horaires');
+    for (const plage of modeleHoraires(accueil, depart)) {
+      await tx.execute('INSERT INTO horaires (plage_nom, heure_debut, heure_fin, type) VALUES ($1, $2, $3, $4)', [
+        plage.plage_nom,
+        plage.heure_debut,
+        plage.heure_fin,
+        plage.type,
+      ]);
+    }
+  });
+}
+
+export interface EnfantRapide {
+  id: number;
+  prenom: string;
+  date_naissance: string | null;
+}
+
+/** Every child, archived ones too, in the order they were added. */
+export async function listEnfantsRapides(): Promise<EnfantRapide[]> {
+  const db = await getDb();
+  return db.select<EnfantRapide>('SELECT id, prenom, date_naissance FROM enfants ORDER BY id ASC');
+}
+
+export async function addEnfantRapide(prenom: string, dateNaissance: string | null): Promise<void> {
+  const db = await getDb();
+  await db.execute('INSERT INTO enfants (prenom, date_naissance, date_creation) VALUES ($1, $2, $3)', [
+    prenom.trim(),
+    dateNaissance,
+    new Date().toISOString(),
+  ]);
+}
+
+export async function updateEnfantRapide(id: number, prenom: string, dateNaissance: string | null): Promise<void> {
+  const db = await getDb();
+  await db.execute('UPDATE enfants SET prenom = $1, date_naissance = $2 WHERE id = $3', [prenom.trim(), dateNaissance, id]);
+}
+
+export interface ThemePedagogique {
+  id: string;
+  emoji: string;
+}
+
+/** The themes offered by the wizard, in the order shown; labels are "themes." + id. */
+export const THEMES_PEDAGOGIQUES: readonly ThemePedagogique[] = [
+  { id: 'motricite_globale', emoji: '🏃' },
+  { id: 'motricite_fine', emoji: '✋' },
+  { id: 'langage', emoji: '💬' },
+  { id: 'sensoriel', emoji: '👀' },
+  { id: 'jeu_symbolique', emoji: '🧸' },
+  { id: 'creatif', emoji: '🎨' },
+  { id: 'musical', emoji: '🎵' },
+  { id: 'logique', emoji: '🧩' },
+  // Not "nature" as among activities and material themes: this list has its own id.
+  { id: 'eveil_nature', emoji: '🌳' },
+];
+
+/** The chosen themes; all of them until a choice has been stored. */
+export async function loadThemesPreferes(): Promise<string[]> {
+  const db = await getDb();
+  const rows = await db.select<{ theme_id: string; actif: number }>(
+    'SELECT theme_id, actif FROM preferences_themes ORDER BY rowid ASC',
+  );
+  if (rows.length === 0) return THEMES_PEDAGOGIQUES.map((theme) => theme.id);
+  return rows.filter((row) => row.actif === 1).map((row) => row.theme_id);
+}
+
+/** Stores one row per offered theme, active when chosen. */
+export async function saveThemesPreferes(choisis: readonly string[]): Promise<void> {
+  await withTransaction(async (tx) => {
+    await tx.execute('DELETE FROM preferences_themes');
+    for (const theme of THEMES_PEDAGOGIQUES) {
+      await tx.execute('INSERT INTO preferences_themes (theme_id, actif) VALUES ($1, $2)', [
+        theme.id,
+        choisis.includes(theme.id) ? 1 : 0,
+      ]);
+    }
+  });
+}
