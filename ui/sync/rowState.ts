@@ -20,12 +20,16 @@ export interface RowState {
   deleted: boolean;
 }
 
-/** The sync id of a local row: an adopted or received row keeps the id it arrived with. */
+/**
+ * The sync id of a local row: an adopted or received row keeps the id it arrived with. After an
+ * adoption two states can name the same local row; the live, most recently written one is taken.
+ */
 export async function toSyncId(tableName: string, localId: string, deviceId: string): Promise<string> {
   if (NATURAL_KEY_TABLES.has(tableName)) return localId;
   const db = await getDb();
   const rows = await db.select<{ sync_id: string }>(
-    'SELECT sync_id FROM sync_row_state WHERE table_name = $1 AND local_id = $2 LIMIT 1',
+    `SELECT sync_id FROM sync_row_state WHERE table_name = $1 AND local_id = $2
+     ORDER BY deleted ASC, row_updated_at DESC LIMIT 1`,
     [tableName, localId],
   );
   return rows[0]?.sync_id ?? `${deviceId}:${localId}`;

@@ -80,6 +80,10 @@ describe('sync ids of local rows', () => {
     // Child E:3 arrived from device E and is row 12 here; E:9 was deleted before it arrived.
     await upsertRowState({ tableName: 'enfants', syncId: `${E}:3`, localId: '12', rowUpdatedAt: 't1', deleted: false });
     await upsertRowState({ tableName: 'enfants', syncId: `${E}:9`, localId: '', rowUpdatedAt: 't2', deleted: true });
+    // Row 20 was created here and later adopted as E:5; E:6, once mapped to it, is gone.
+    await upsertRowState({ tableName: 'enfants', syncId: `${D}:20`, localId: '20', rowUpdatedAt: 't1', deleted: false });
+    await upsertRowState({ tableName: 'enfants', syncId: `${E}:5`, localId: '20', rowUpdatedAt: 't2', deleted: false });
+    await upsertRowState({ tableName: 'enfants', syncId: `${E}:6`, localId: '20', rowUpdatedAt: 't3', deleted: true });
   });
   afterEach(() => _resetDeviceUuidCache());
 
@@ -87,6 +91,7 @@ describe('sync ids of local rows', () => {
     ['enfants', '7', `${D}:7`],
     ['enfants', '12', `${E}:3`],
     ['materiel', '12', `${D}:12`], // the map is per table
+    ['enfants', '20', `${E}:5`],
     ['planning', '2025-03-04', '2025-03-04'],
     ['profil_am', '1', '1'],
     ['settings', 'saison.fetes', 'saison.fetes'],
