@@ -66,8 +66,36 @@ export async function startBridge(home = freshHome(), env: Record<string, string
   };
 }
 
-/** Opens the interface in the page: the login sets the bridge's cookie, then any path. */
-export async function openApp(page: Page, bridge: Bridge, path = '/'): Promise<void> {
+/** Stores the first-run wizard as completed, so the page boots straight to the application. */
+export async function markWizardDone(bridge: Bridge): Promise<void> {
+  const db = 'sqlite:mirabou.db';
+  for (const [cmd, args] of [
+    ['plugin:sql|load', { db }],
+    [
+      'plugin:sql|execute',
+      {
+        db,
+        query: 'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
+        values: ['wizard_completed', 'true'],
+      },
+    ],
+  ] as const) {
+    const answer = await bridge.invoke(cmd, args);
+    if (answer.err !== undefined) throw new Error(`${cmd}: ${answer.err}`);
+  }
+}
+
+export interface OpenOptions {
+  /** Leave the data folder as it is: a fresh one then shows the first-run wizard. */
+  asIs?: boolean;
+}
+
+/**
+ * Opens the interface in the page: the login sets the bridge's cookie, then any path. Unless
+ * told otherwise the wizard is marked done first, so the routed application shows.
+ */
+export async function openApp(page: Page, bridge: Bridge, path = '/', options: OpenOptions = {}): Promise<void> {
+  if (!options.asIs) await markWizardDone(bridge);
   await page.goto(`${bridge.url}/__bridge/login?token=${bridge.token}`);
   if (path !== '/') await page.goto(`${bridge.url}${path}`);
 }

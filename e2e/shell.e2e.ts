@@ -28,7 +28,7 @@ test.describe('boot', () => {
     writeFileSync(join(roaming, 'mirabou.db'), 'this is not a database file, only some text. '.repeat(200));
     const bridge = await startBridge(home);
     try {
-      await openApp(page, bridge);
+      await openApp(page, bridge, '/', { asIs: true });
       await expect(page.getByRole('heading', { level: 1, name: "le programme n'a pas pu démarrer" })).toBeVisible();
       await expect(page.locator('pre')).not.toBeEmpty();
       await expect(page.getByText('~/Library/Application Support/fr.mirabou.desktop')).toBeVisible();

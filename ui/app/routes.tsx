@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { ProfilSection } from '../settings/profil/ProfilSection';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -9,7 +10,7 @@ const notYet = <NotFoundPage />;
 
 const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
-  { path: 'profil', element: notYet },
+  { path: 'profil', element: <ProfilSection /> },
   { path: 'horaires', element: notYet },
   { path: 'rituels', element: notYet },
   { path: 'themes-materiel', element: notYet },

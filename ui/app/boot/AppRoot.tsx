@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
+import { OnboardingWizard } from '../../settings/wizard/OnboardingWizard';
 import { useAppStore } from '../appStore';
 import { AppToaster } from '../kit';
 import { appRouter } from '../routes';
@@ -9,20 +10,22 @@ import { runBootSequence, technicalLine, type BootOutcome } from './bootSequence
 // Once per page load, even when React mounts the root twice in development.
 let boot: Promise<BootOutcome> | undefined;
 
-/** Runs the boot once, then shows the error screen, the application or the loading line. */
+/** Runs the boot once, then shows the error screen, the first-run wizard, the application or the loading line. */
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
   const [bootError, setBootError] = useState<string | null>(null);
+  const [startStep, setStartStep] = useState(1);
 
   useEffect(() => {
     let cancelled = false;
     boot ??= runBootSequence();
     boot.then(
-      ({ wizardCompleted: completed }) => {
+      ({ wizardCompleted: completed, startStep: step }) => {
         if (cancelled) return;
         const app = useAppStore.getState();
         app.setWizardCompleted(completed);
+        setStartStep(step);
         app.setReady(true);
       },
       (failure: unknown) => {
@@ -40,6 +43,14 @@ export function AppRoot() {
     return (
       <>
         <RouterProvider router={appRouter} />
+        <AppToaster />
+      </>
+    );
+  }
+  if (ready) {
+    return (
+      <>
+        <OnboardingWizard startAt={startStep} onComplete={() => useAppStore.getState().setWizardCompleted(true)} />
         <AppToaster />
       </>
     );

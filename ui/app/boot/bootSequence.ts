@@ -1,5 +1,6 @@
 import { isDesktopRuntime } from '../bridge';
 import { selfTestDb } from '../../db';
+import { loadWizardState } from '../../settings/wizard/wizardState';
 
 /** Message of the failure when the page is opened outside the desktop host. */
 export const RUNTIME_MISSING_MESSAGE =
@@ -7,17 +8,19 @@ export const RUNTIME_MISSING_MESSAGE =
 
 export interface BootOutcome {
   wizardCompleted: boolean;
+  /** The wizard step to open at while it is not completed. */
+  startStep: number;
 }
 
 /**
- * The awaited steps of the boot, in order; the first failure ends it. The wizard state, the
- * material stores and the background tasks join here when their modules exist.
+ * The awaited steps of the boot, in order; the first failure ends it. The material stores and
+ * the background tasks join here when their modules exist.
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
   await selfTestDb();
-  // No first-run wizard exists yet, so there is nothing left to complete.
-  return { wizardCompleted: true };
+  const wizard = await loadWizardState();
+  return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
 }
 
 /** The line shown on the boot error screen: "Type: message", or the failure value as text. */

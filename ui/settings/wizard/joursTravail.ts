@@ -24,10 +24,6 @@ function joursParDefaut(): JoursTravail {
   return Object.fromEntries(SEMAINE_OUVREE.map((jour) => [jour, { matin: true, aprem: true }]));
 }
 
-function isJour(value: unknown): value is JourSemaine {
-  return typeof value === 'string' && (JOURS_LUNDI_DIMANCHE as readonly string[]).includes(value);
-}
-
 function isDemiJournee(value: unknown): value is DemiJourneeTravail {
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
   const { matin, aprem } = value as Record<string, unknown>;

@@ -149,3 +149,9 @@ export async function saveThemesPreferes(choisis: readonly string[]): Promise<vo
     }
   });
 }
+
+// Replaced by the children's own deletion once it is available on this branch.
+export async function deleteEnfantRapide(id: number): Promise<void> {
+  const db = await getDb();
+  await db.execute('DELETE FROM enfants WHERE id = $1', [id]);
+}

@@ -1,0 +1,50 @@
+import { useTranslation } from '../../app/i18n';
+import { cn } from '../../app/kit';
+import { JOURS_LUNDI_DIMANCHE, estTravaille, type DemiJourneeTravail, type JourSemaine, type JoursTravail } from './joursTravail';
+
+/** Seven day cards with a morning and an afternoon toggle each, as the wizard and the profile page show them. */
+export function JoursGrid({
+  jours,
+  labels,
+  onToggle,
+}: {
+  jours: JoursTravail;
+  labels: Record<keyof DemiJourneeTravail, string>;
+  onToggle: (jour: JourSemaine, moitie: keyof DemiJourneeTravail) => void;
+}) {
+  const { t } = useTranslation();
+  return (
+    <div className="grid grid-cols-2 gap-3 sm:grid-cols-4 lg:grid-cols-7">
+      {JOURS_LUNDI_DIMANCHE.map((jour) => (
+        <div
+          key={jour}
+          role="group"
+          aria-label={t(`common.day.${jour}`)}
+          data-worked={estTravaille(jours[jour]) || undefined}
+          className={cn(
+            'flex flex-col gap-2 rounded-2xl border-2 p-3',
+            estTravaille(jours[jour]) ? 'border-primary bg-primary/10' : 'border-border bg-card',
+          )}
+        >
+          <span className="text-center text-base font-semibold">{t(`common.day.${jour}`)}</span>
+          {(['matin', 'aprem'] as const).map((moitie) => (
+            <button
+              key={moitie}
+              type="button"
+              aria-pressed={jours[jour]?.[moitie] === true}
+              onClick={() => onToggle(jour, moitie)}
+              className={cn(
+                'h-10 rounded-xl border text-sm font-medium transition-colors',
+                'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2',
+                jours[jour]?.[moitie] ? 'border-primary bg-primary text-primary-foreground' : 'bg-card hover:bg-muted',
+              )}
+            >
+              {labels[moitie]}
+            </button>
+          ))}
+        </div>
+      ))}
+    </div>
+  );
+}
+

@@ -1,0 +1,195 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
+import { startTestHost, type TestHost } from '../../test/hostBridge';
+import { ageEnfantTexte } from './ageEnfant';
+import { loadJoursTravail, parseJoursTravail, saveJoursTravail } from './joursTravail';
+import {
+  addEnfantRapide,
+  listEnfantsRapides,
+  loadHorairesAccueil,
+  loadPrenomAm,
+  loadThemesPreferes,
+  saveHorairesAccueil,
+  savePrenomAm,
+  saveThemesPreferes,
+  THEMES_PEDAGOGIQUES,
+  updateEnfantRapide,
+} from './wizardRepo';
+import { loadWizardState, markWizardCompleted, parseWizardStep, saveWizardStep } from './wizardState';
+
+const BOTH = { matin: true, aprem: true };
+const SEMAINE = { lundi: BOTH, mardi: BOTH, mercredi: BOTH, jeudi: BOTH, vendredi: BOTH };
+
+describe('parseJoursTravail', () => {
+  it.each<[string, string | null, unknown]>([
+    ['nothing stored', null, SEMAINE],
+    ['an empty text', '', SEMAINE],
+    ['text that is no JSON', '{lundi', SEMAINE],
+    ['a JSON number', '42', SEMAINE],
+    ['a JSON text', '"lundi"', SEMAINE],
+    ['JSON null', 'null', SEMAINE],
+    ['the older array of day names', '["jeudi","lundi","dimanche-soir"]', { lundi: BOTH, jeudi: BOTH }],
+    ['an empty older array', '[]', {}],
+    ['an array holding other values', '["lundi",3]', {}],
+    ['a half-day with matin only', '{"lundi":{"matin":true}}', {}],
+    ['a half-day with a text flag', '{"lundi":{"matin":"oui","aprem":true}}', {}],
+    [
+      'the current form, unknown keys dropped, in weekday order',
+      '{"vendredi":{"matin":false,"aprem":true},"lunedi":{"matin":true,"aprem":true},"mardi":{"matin":true,"aprem":false,"x":1}}',
+      { mardi: { matin: true, aprem: false }, vendredi: { matin: false, aprem: true } },
+    ],
+  ])('%s', (_, text, expected) => {
+    const parsed = parseJoursTravail(text);
+    expect(parsed).toEqual(expected);
+    expect(JSON.stringify(parsed)).toBe(JSON.stringify(expected));
+  });
+
+  it('hands out copies of the defaults', () => {
+    const first = parseJoursTravail(null);
+    first.lundi!.matin = false;
+    expect(parseJoursTravail(null).lundi).toEqual(BOTH);
+  });
+});
+
+describe('parseWizardStep', () => {
+  it.each<[string | null, number]>([
+    [null, 1],
+    ['', 1],
+    ['abc', 1],
+    ['0', 1],
+    ['9', 1],
+    ['-3', 1],
+    ['4', 4],
+    ['7', 7],
+    ['5 (saved)', 5],
+  ])('%j gives step %i', (stored, step) => {
+    expect(parseWizardStep(stored)).toBe(step);
+  });
+});
+
+describe('ageEnfantTexte', () => {
+  const t = (key: string, options?: Record<string, unknown>) => `${key} ${JSON.stringify(options ?? {})}`;
+  const day = (text: string) => {
+    const [y, m, d] = text.split('-').map(Number);
+    return new Date(y, m - 1, d);
+  };
+  it.each<[string | null, string, string]>([
+    [null, '2025-12-19', 'wizard.enfants.ageUnknown {}'],
+    ['20/03/2024', '2025-12-19', 'wizard.enfants.ageUnknown {}'],
+    ['2024-02-30', '2025-12-19', 'wizard.enfants.ageUnknown {}'],
+    ['2024-03-20', '2025-12-19', 'wizard.enfants.ageMonths {"count":20}'],
+    ['2024-03-20', '2026-03-19', 'wizard.enfants.ageMonths {"count":23}'],
+    ['2024-03-20', '2026-03-20', 'wizard.enfants.ageYears {"count":2}'],
+    ['2024-03-20', '2026-05-19', 'wizard.enfants.ageYearsMonths {"years":2,"months":1}'],
+    ['2026-01-10', '2025-12-19', 'wizard.enfants.ageMonths {"count":0}'],
+  ])('born %s, on %s: %s', (naissance, today, text) => {
+    expect(ageEnfantTexte(naissance, day(today), t)).toBe(text);
+  });
+});
+
+describe('wizard storage', () => {
+  let host: TestHost;
+
+  beforeAll(async () => {
+    host = await startTestHost();
+  });
+  afterAll(async () => {
+    await closeDb();
+    await host.stop();
+  });
+  beforeEach(async () => {
+    const db = await getDb();
+    for (const table of ['profil_am', 'horaires', 'preferences_themes', 'enfants']) await db.execute(`DELETE FROM ${table}`);
+    await deleteSettings('wizard_completed');
+    await deleteSettings('wizard_current_step');
+  });
+
+  async function select<T = Record<string, unknown>>(query: string, values: unknown[] = []): Promise<T[]> {
+    const db = await getDb();
+    return db.select<T>(query, values);
+  }
+
+  it('reads the state: completed only for exactly "true", the step saved or 1', async () => {
+    expect(await loadWizardState()).toEqual({ completed: false, currentStep: 1 });
+    await saveWizardStep(4);
+    await setSettings('wizard_completed', 'TRUE');
+    expect(await loadWizardState()).toEqual({ completed: false, currentStep: 4 });
+    await markWizardCompleted();
+    expect(await loadWizardState()).toEqual({ completed: true, currentStep: 4 });
+    expect(await select('SELECT key, value FROM settings WHERE key LIKE $1 ORDER BY key', ['wizard_%'])).toEqual([
+      { key: 'wizard_completed', value: 'true' },
+      { key: 'wizard_current_step', value: '4' },
+    ]);
+  });
+
+  it('stores the first name trimmed and leaves the rest of the profile alone', async () => {
+    expect(await loadPrenomAm()).toBe('');
+    await saveHorairesAccueil('08:00', '18:00');
+    await savePrenomAm('  Sophie ');
+    expect(await loadPrenomAm()).toBe('Sophie');
+    expect(await loadHorairesAccueil()).toEqual({ heureAccueil: '08:00', heureDernierDepart: '18:00' });
+  });
+
+  it('stores the hours and replaces the template day with eight slots from them', async () => {
+    expect(await loadHorairesAccueil()).toEqual({ heureAccueil: '07:30', heureDernierDepart: '18:30' });
+    await savePrenomAm('Sophie');
+    const db = await getDb();
+    await db.execute("INSERT INTO horaires (plage_nom, heure_debut, heure_fin, type) VALUES ('ancienne', '06:00', '07:00', 'accueil')");
+    await saveHorairesAccueil('08:15', '17:45');
+    const plages = await select<{ plage_nom: string; type: string; heure_debut: string; heure_fin: string }>(
+      'SELECT plage_nom, type, heure_debut, heure_fin FROM horaires ORDER BY id',
+    );
+    expect(plages.map((p) => [p.plage_nom, p.type, p.heure_debut, p.heure_fin])).toEqual([
+      ['accueil échelonné', 'accueil', '08:15', '09:00'],
+      ['activité matin', 'activite_dirigee', '09:30', '10:30'],
+      ['sortie / promenade', 'activite_exterieure', '10:30', '11:30'],
+      ['repas du midi', 'repas', '11:45', '12:30'],
+      ['sieste', 'sieste', '12:45', '14:45'],
+      ['goûter', 'repas', '15:30', '16:00'],
+      ['activité après-midi', 'activite_dirigee', '16:00', '17:00'],
+      ['jeu libre / départ', 'depart', '17:00', '17:45'],
+    ]);
+    expect(await loadHorairesAccueil()).toEqual({ heureAccueil: '08:15', heureDernierDepart: '17:45' });
+    expect(await loadPrenomAm()).toBe('Sophie');
+  });
+
+  it('keeps the working days that have a half set, as compact JSON in weekday order', async () => {
+    await saveJoursTravail({
+      samedi: { matin: false, aprem: false },
+      mercredi: { matin: true, aprem: false },
+      lundi: BOTH,
+    });
+    expect(await select('SELECT jours_travail FROM profil_am')).toEqual([
+      { jours_travail: '{"lundi":{"matin":true,"aprem":true},"mercredi":{"matin":true,"aprem":false}}' },
+    ]);
+    expect(await loadJoursTravail()).toEqual({ lundi: BOTH, mercredi: { matin: true, aprem: false } });
+  });
+
+  it('stores one row per theme and reads back the chosen ones', async () => {
+    expect(await loadThemesPreferes()).toEqual(THEMES_PEDAGOGIQUES.map((t) => t.id));
+    expect(THEMES_PEDAGOGIQUES.map((t) => t.id)).toContain('eveil_nature');
+    await saveThemesPreferes(THEMES_PEDAGOGIQUES.map((t) => t.id).filter((id) => id !== 'eveil_nature'));
+    const rows = await select<{ theme_id: string; actif: number }>('SELECT theme_id, actif FROM preferences_themes ORDER BY rowid');
+    expect(rows).toHaveLength(9);
+    expect(rows.filter((r) => r.actif === 0)).toEqual([{ theme_id: 'eveil_nature', actif: 0 }]);
+    expect(await loadThemesPreferes()).toHaveLength(8);
+    await saveThemesPreferes([]);
+    expect(await loadThemesPreferes()).toEqual([]);
+  });
+
+  it('adds and corrects children with their first name trimmed, archived ones listed too', async () => {
+    await addEnfantRapide('  Léo ', '2024-03-20');
+    await addEnfantRapide('Jade', null);
+    const db = await getDb();
+    await db.execute("UPDATE enfants SET est_archive = 1 WHERE prenom = 'Jade'");
+    const [leo, jade] = await listEnfantsRapides();
+    expect([leo, jade]).toEqual([
+      { id: leo.id, prenom: 'Léo', date_naissance: '2024-03-20' },
+      { id: jade.id, prenom: 'Jade', date_naissance: null },
+    ]);
+    await updateEnfantRapide(leo.id, ' Léon ', null);
+    expect((await listEnfantsRapides())[0]).toEqual({ id: leo.id, prenom: 'Léon', date_naissance: null });
+    const [created] = await select<{ date_creation: string }>('SELECT date_creation FROM enfants WHERE id = $1', [leo.id]);
+    expect(created.date_creation).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+});
