@@ -87,9 +87,21 @@ try {
     await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
     const url = await wd(base, 'GET', `${session}/url`);
     if (!url.startsWith('app://localhost/')) throw new Error(`unexpected address ${url}`);
+    // A fresh data folder opens the first-run wizard (the boot succeeded); leaving it for later
+    // shows the application's frame.
     await waitFor(() =>
       wd(base, 'POST', `${session}/execute/sync`, {
-        // The frame's sidebar only renders once the boot (runtime check, database) succeeded.
+        script: "return document.querySelector('[role=progressbar]') !== null",
+        args: [],
+      }),
+    );
+    await wd(base, 'POST', `${session}/execute/sync`, {
+      // The header's only button: "plus tard", in whatever language the window speaks.
+      script: "document.querySelector('header button').click()",
+      args: [],
+    });
+    await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, {
         script: "return document.querySelector('[data-app-sidebar]') !== null",
         args: [],
       }),

@@ -7,7 +7,7 @@ const notFound = (page: import('@playwright/test').Page) =>
   page.getByRole('heading', { level: 1, name: "hum, cette page n'existe pas" });
 
 test.describe('boot', () => {
-  test('a fresh data folder boots to the application and records the self-test', async ({ page, bridge }) => {
+  test('the boot records the self-test and, with the wizard done, shows the application', async ({ page, bridge }) => {
     await openApp(page, bridge);
     await expect(sidebar(page)).toBeVisible();
     await expect(page.getByRole('navigation', { name: 'navigation principale' })).toBeVisible();

@@ -174,6 +174,17 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
+// --- closing ------------------------------------------------------------------------------------
+
+// The close button asks the page first: a page with unsaved changes answers with the browser
+// view's leave prompt, and the window only goes once the view agrees to close.
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  webkit_web_view_try_close(static_cast<WindowState*>(data)->view);
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<WindowState*>(data)->window); }
+
 // --- automation (WebDriver) ------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -269,6 +280,8 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(window, ctx.window.resizable);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(state.view));
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
+  g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   webkit_web_view_load_uri(state.view, (std::string(kOrigin) + "/").c_str());

@@ -66,7 +66,7 @@ export function ProfilSection() {
 
   // Same fields in the same order on both sides, so the texts differ exactly when a value does.
   const dirty = saved !== null && edited !== null && JSON.stringify(saved) !== JSON.stringify(edited);
-  useLeaveGuards(dirty);
+  useLeaveGuards(dirty, t('reglages.profil.blocker.description'));
 
   if (saved === null || edited === null) {
     return <p className="text-base text-muted-foreground">{t('reglages.profil.loading')}</p>;
@@ -117,17 +117,18 @@ export function ProfilSection() {
 }
 
 /** While dirty, a reload or the window's closing asks the browser view's confirmation. */
-function useLeaveGuards(dirty: boolean) {
+function useLeaveGuards(dirty: boolean, message: string) {
   useEffect(() => {
     if (!dirty) return;
     const ask = (event: BeforeUnloadEvent) => {
       event.preventDefault();
-      // Older engines only ask when a return value is set.
-      event.returnValue = '';
+      // WebKit asks only when the return value is a non-empty text, and shows it under its own
+      // question; other engines show their own text alone.
+      event.returnValue = message;
     };
     window.addEventListener('beforeunload', ask);
     return () => window.removeEventListener('beforeunload', ask);
-  }, [dirty]);
+  }, [dirty, message]);
 }
 
 /** Holds a move to another path while dirty, until the user abandons the changes or stays. */

@@ -22,11 +22,11 @@ export function JoursGrid({
           aria-label={t(`common.day.${jour}`)}
           data-worked={estTravaille(jours[jour]) || undefined}
           className={cn(
-            'flex flex-col gap-2 rounded-2xl border-2 p-3',
+            'flex min-w-0 flex-col gap-2 rounded-2xl border-2 p-2',
             estTravaille(jours[jour]) ? 'border-primary bg-primary/10' : 'border-border bg-card',
           )}
         >
-          <span className="text-center text-base font-semibold">{t(`common.day.${jour}`)}</span>
+          <span className="truncate text-center text-sm font-semibold">{t(`common.day.${jour}`)}</span>
           {(['matin', 'aprem'] as const).map((moitie) => (
             <button
               key={moitie}
