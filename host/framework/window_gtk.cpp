@@ -9,6 +9,8 @@
 #include "languages.hpp"
 #include "page_scripts.hpp"
 #include "window.hpp"
+#include "photo_route.hpp"
+#include "window_files.hpp"
 
 namespace mb {
 
@@ -20,6 +22,7 @@ constexpr const char* kOrigin = "app://localhost";
 struct WindowState {
   const AppContext* ctx;
   const Invoker* invoker;
+  std::shared_ptr<FileScopes> scopes;
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
 };
@@ -42,6 +45,8 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   if (!uri || g_strcmp0(g_uri_get_host(uri), "localhost") != 0) return serve_error(request, "asset not found");
+  if (std::string_view(g_uri_get_path(uri)).starts_with(kPhotoRoutePrefix) && state->scopes)
+    return serve_photo_route(request, g_uri_get_path(uri), *state->scopes);
   auto asset = find_asset(g_uri_get_path(uri));
   if (!asset) return serve_error(request, "asset not found");
 
@@ -55,6 +60,9 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Headers given here replace the content type set above; without it "nosniff" makes WebKit
+  // refuse the style sheet.
+  soup_message_headers_set_content_type(headers, asset->mime.c_str(), nullptr);
   if (asset->mime == "text/html")
     soup_message_headers_append(headers, "Content-Security-Policy", state->ctx->security_policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
@@ -66,7 +74,7 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the command bridge ------------------------------------------------------------------------
 
-std::string answer_text(const json& ok) { return json{{"ok", ok}}.dump(); }
+std::string answer_text(const ojson& ok) { return ojson{{"ok", ok}}.dump(); }
 std::string error_text(const std::string& err) { return json{{"err", err}}.dump(); }
 
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
@@ -110,7 +118,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
   };
-  call.reply.resolve = [send](json v) { send(answer_text(v)); };
+  call.reply.resolve = [send](ojson v) { send(answer_text(v)); };
   call.reply.reject = [send](std::string e) { send(error_text(e)); };
   state->invoker->dispatch(std::move(call));
   return TRUE;
@@ -128,6 +136,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // A Blob the page made (a PDF it could not write, say) is always saved as a download.
+  if (g_str_has_prefix(uri, "blob:") && is_own_origin(uri + 5)) {
+    webkit_policy_decision_download(decision);
     return TRUE;
   }
   if (is_own_origin(uri) || g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0) {
@@ -196,6 +209,8 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_i
   list.push_back(nullptr);
   webkit_web_context_set_preferred_languages(web, list.data());
 
+  save_downloads_into(web, dirs.downloads);
+
   if (automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(on_automation_started), state);
@@ -207,7 +222,7 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_i
 
 int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoker, const WindowOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
-  WindowState state{&ctx, &invoker};
+  WindowState state{&ctx, &invoker, options.scopes};
 
   WebKitWebContext* web = make_web_context(dirs, ctx.app_id, &state, options.automation);
 
