@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { MonAnneeSection } from '../catalogue/saison';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -14,7 +15,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'rituels', element: notYet },
   { path: 'themes-materiel', element: notYet },
   { path: 'regles', element: notYet },
-  { path: 'mon-annee', element: notYet },
+  { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: notYet },
   { path: 'sauvegarde', element: notYet },
