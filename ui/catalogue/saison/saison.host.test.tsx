@@ -5,6 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { changeLanguage } from '../../app/i18n';
 import { AppToaster } from '../../app/kit';
 import { closeDb, getDb, getSettings, setSettings } from '../../db';
+import { _resetPairingActiveCache } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { loadFetesChoix, loadFetesDemandees, setFeteChoix, setFeteDemandee, setFetesChoix } from './choix';
 import { MonAnneeSection } from './MonAnneeSection';
@@ -73,6 +74,30 @@ describe('stored choices', () => {
     await setFeteDemandee('holi', 2027);
     expect(await getSettings('saison.fetes_demandees')).toBe('{"a":2026,"holi":2027}');
     expect(await getSettings('saison.fetes')).toBeNull();
+  });
+
+  it('journals every write of the choices for sync, never the asked years', async () => {
+    await sql(
+      "INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at) " +
+        "VALUES ('dropbox', 'enc', 'device', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",
+    );
+    _resetPairingActiveCache();
+    try {
+      await setFeteChoix('holi', 'oui');
+      await setFetesChoix({ avent: 'non' });
+      await setFeteDemandee('holi', 2026);
+      const db = await getDb();
+      const ops = await db.select<{ table_name: string; row_id: string; op: string; payload_json: string }>(
+        'SELECT table_name, row_id, op, payload_json FROM sync_operations ORDER BY id',
+      );
+      expect(ops.map((o) => [o.table_name, o.row_id, o.op, JSON.parse(o.payload_json)])).toEqual([
+        ['settings', 'saison.fetes', 'update', { key: 'saison.fetes', value: '{"holi":"oui"}' }],
+        ['settings', 'saison.fetes', 'update', { key: 'saison.fetes', value: '{"holi":"oui","avent":"non"}' }],
+      ]);
+    } finally {
+      for (const table of ['sync_operations', 'sync_row_state', 'cloud_credentials']) await sql(`DELETE FROM ${table}`);
+      _resetPairingActiveCache();
+    }
   });
 
   it('lets a refused write reach the caller and leaves the stored map as it was', async () => {
