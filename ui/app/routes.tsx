@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { AideArticlePage, AideIndexPage } from '../help';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -35,8 +36,8 @@ export const routes: RouteObject[] = [
       { path: '/enfants/:id', element: notYet },
       { path: '/materiel', element: notYet },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
-      { path: '/aide', element: notYet },
-      { path: '/aide/:articleId', element: notYet },
+      { path: '/aide', element: <AideIndexPage /> },
+      { path: '/aide/:articleId', element: <AideArticlePage /> },
       { path: '*', element: <NotFoundPage /> },
     ],
   },
