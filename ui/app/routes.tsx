@@ -1,5 +1,6 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { MonAnneeSection } from '../catalogue/saison';
+import { AideArticlePage, AideIndexPage } from '../help';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -36,8 +37,8 @@ export const routes: RouteObject[] = [
       { path: '/enfants/:id', element: notYet },
       { path: '/materiel', element: notYet },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
-      { path: '/aide', element: notYet },
-      { path: '/aide/:articleId', element: notYet },
+      { path: '/aide', element: <AideIndexPage /> },
+      { path: '/aide/:articleId', element: <AideArticlePage /> },
       { path: '*', element: <NotFoundPage /> },
     ],
   },
