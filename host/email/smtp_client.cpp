@@ -189,7 +189,8 @@ struct SmtpSession::Impl {
         const std::string challenge = upper_ascii(base64_decode(reply.text()));
         const bool wants_user = challenge.find("USER") != std::string::npos ||
                                 (challenge.find("PASS") == std::string::npos && answered == 0);
-        answer.text = base64_encode(wants_user ? username : std::string(password));
+        const WipedString secret{std::string(wants_user ? std::string_view(username) : password)};
+        answer.text = base64_encode(secret.text);
       }
       reply = command(answer.text);
       if (++answered == kMaxChallenges) throw response("Unexpected number of challenges");
