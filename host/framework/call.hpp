@@ -14,7 +14,8 @@ using ojson = nlohmann::ordered_json;
 // Answers a call exactly once. Both functions must be called on the main loop thread;
 // code running elsewhere goes through `answer_on_main` (main_loop.hpp).
 struct Reply {
-  std::function<void(json)> resolve;
+  // Ordered, so that objects keep their key order on the way to the page (result rows).
+  std::function<void(ojson)> resolve;
   std::function<void(std::string)> reject;
 };
 
