@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { EmailSection } from '../email/EmailSection';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -16,7 +17,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'regles', element: notYet },
   { path: 'mon-annee', element: notYet },
   { path: 'dossier-export', element: notYet },
-  { path: 'email', element: notYet },
+  { path: 'email', element: <EmailSection /> },
   { path: 'sauvegarde', element: notYet },
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
