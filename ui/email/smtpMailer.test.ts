@@ -59,11 +59,11 @@ describe('with the real host', () => {
   beforeAll(async () => {
     await startFakeSmtp(); // the fake must be up before the host, whose environment names its authority
     host = await startTestHost(fakeSmtpEnv());
-  });
+  }, 60_000); // run on its own, this file first starts the fake, which makes its certificates
   afterAll(async () => {
     await clearSmtpConfig().catch(() => undefined);
     await closeDb();
-    await host.stop();
+    await host?.stop();
   });
   beforeEach(async () => {
     await clearSmtpConfig();
