@@ -1,5 +1,6 @@
 #include "host_services.hpp"
 
+#include "email/email_commands.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/fs.hpp"
@@ -24,6 +25,7 @@ void register_plugins(PluginRegistry& registry, const HostServices& services) {
 void register_program_commands(const HostServices& services) {
   (void)services;
   register_keyring_commands();
+  register_email_commands();
 }
 
 }  // namespace mb

@@ -1,5 +1,6 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { MonAnneeSection } from '../catalogue/saison';
+import { EmailSection } from '../email/EmailSection';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -18,7 +19,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'regles', element: notYet },
   { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
-  { path: 'email', element: notYet },
+  { path: 'email', element: <EmailSection /> },
   { path: 'sauvegarde', element: notYet },
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
