@@ -12,9 +12,11 @@ using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
 // Answers a call exactly once. Both functions must be called on the main loop thread;
-// code running elsewhere goes through `answer_on_main` (main_loop.hpp).
+// code running elsewhere goes through `answer_on_main` (main_loop.hpp). The answer is ordered
+// so that records reach the interface with their fields in declared order; a plain `json`
+// converts to it implicitly.
 struct Reply {
-  std::function<void(json)> resolve;
+  std::function<void(ojson)> resolve;
   std::function<void(std::string)> reject;
 };
 

@@ -18,7 +18,7 @@ void post_main(std::function<void()> fn) {
                              destroy_fn);
 }
 
-void answer_on_main(const Reply& reply, json value) {
+void answer_on_main(const Reply& reply, ojson value) {
   post_main([reply, v = std::move(value)]() mutable { reply.resolve(std::move(v)); });
 }
 

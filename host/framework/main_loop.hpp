@@ -10,7 +10,7 @@ namespace mb {
 void post_main(std::function<void()> fn);
 
 // Answers `reply` from any thread: the answer is marshalled to the main loop.
-void answer_on_main(const Reply& reply, json value);
+void answer_on_main(const Reply& reply, ojson value);
 void fail_on_main(const Reply& reply, std::string error);
 
 }  // namespace mb

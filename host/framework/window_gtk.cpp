@@ -66,7 +66,7 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the command bridge ------------------------------------------------------------------------
 
-std::string answer_text(const json& ok) { return json{{"ok", ok}}.dump(); }
+std::string answer_text(const ojson& ok) { return ojson{{"ok", ok}}.dump(); }
 std::string error_text(const std::string& err) { return json{{"err", err}}.dump(); }
 
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
@@ -110,7 +110,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
   };
-  call.reply.resolve = [send](json v) { send(answer_text(v)); };
+  call.reply.resolve = [send](ojson v) { send(answer_text(v)); };
   call.reply.reject = [send](std::string e) { send(error_text(e)); };
   state->invoker->dispatch(std::move(call));
   return TRUE;

@@ -70,14 +70,14 @@ std::string inject_scripts(std::string html) {
   return html.insert(head + 6, tag);
 }
 
-json run_call(const Invoker& invoker, Call call) {
-  auto answer = std::make_shared<std::promise<json>>();
+ojson run_call(const Invoker& invoker, Call call) {
+  auto answer = std::make_shared<std::promise<ojson>>();
   auto done = std::make_shared<std::atomic<bool>>(false);
-  call.reply.resolve = [answer, done](json v) {
-    if (!done->exchange(true)) answer->set_value(json{{"ok", std::move(v)}});
+  call.reply.resolve = [answer, done](ojson v) {
+    if (!done->exchange(true)) answer->set_value(ojson{{"ok", std::move(v)}});
   };
   call.reply.reject = [answer, done](std::string e) {
-    if (!done->exchange(true)) answer->set_value(json{{"err", std::move(e)}});
+    if (!done->exchange(true)) answer->set_value(ojson{{"err", std::move(e)}});
   };
   auto future = answer->get_future();
   post_main([&invoker, call = std::move(call)]() mutable { invoker.dispatch(std::move(call)); });
