@@ -62,7 +62,7 @@ ojson call_ai_proxy(const AiService& service, const std::string& token, const js
                       {{"x-mrbu-token", token}, {"content-type", "application/json"}},
                       body.dump(),
                       false,
-                      service.extra_ca_pem};
+                      service.trusted_ca_pem};
   const HttpAnswer answer = send_or_fail(request);
   if (answer.body_error) throw CommandError(kUnreachable + *answer.body_error);
   const std::optional<json> value = parse_body(utf8_lossy(answer.body));
@@ -78,7 +78,7 @@ ojson call_ai_proxy(const AiService& service, const std::string& token, const js
 }
 
 ojson test_ai_key(const AiService& service, const std::string& token) {
-  HttpRequest request{"GET", service.url, {{"x-mrbu-token", token}}, std::nullopt, true, service.extra_ca_pem};
+  HttpRequest request{"GET", service.url, {{"x-mrbu-token", token}}, std::nullopt, true, service.trusted_ca_pem};
   const HttpAnswer answer = send_or_fail(request);
   if (answer.status >= 200 && answer.status <= 299) return nullptr;
   // An error answer whose body cannot be read is reported with an empty text.

@@ -8,11 +8,11 @@
 
 namespace mb::ai {
 
-// Where the AI service is. The program uses the build's address; test builds point the
-// commands at a local stand-in and trust its authority.
+// Where the AI service is. The program uses the build's address and the system's authorities;
+// test builds point the commands at a local stand-in and trust its authority instead.
 struct AiService {
   std::string url;
-  std::string extra_ca_pem;
+  std::string trusted_ca_pem;
 };
 
 // The build's service address.

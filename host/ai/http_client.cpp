@@ -1,10 +1,6 @@
 #include "http_client.hpp"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <array>
 #include <mutex>
@@ -56,20 +52,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   }
   sink->body.append(data, n);
   return n;
-}
-
-CURLcode add_extra_authority(CURL*, void* ssl_ctx, void* user) {
-  const auto* pem = static_cast<const std::string*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-  if (!bio) return CURLE_SSL_CACERT_BADFILE;
-  while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-    X509_STORE_add_cert(store, cert);  // an authority already present is fine
-    X509_free(cert);
-  }
-  BIO_free(bio);
-  ERR_clear_error();  // the end of the PEM text leaves an error behind
-  return CURLE_OK;
 }
 
 struct HeaderList {
@@ -180,9 +162,10 @@ HttpAnswer HttpClient::send(const HttpRequest& request) const {
   }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  if (!request.extra_ca_pem.empty()) {
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_authority);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &request.extra_ca_pem);
+  if (!request.trusted_ca_pem.empty()) {
+    curl_blob authorities{const_cast<char*>(request.trusted_ca_pem.data()), request.trusted_ca_pem.size(),
+                          CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &authorities);
   }
 
   const CURLcode rc = curl_easy_perform(h);

@@ -23,8 +23,9 @@ struct HttpRequest {
   std::optional<std::string> body;
   // When set, the body of a 2xx answer is not kept.
   bool skip_success_body = false;
-  // An authority trusted besides the system's (PEM); set by test builds only.
-  std::string extra_ca_pem;
+  // Authorities (PEM) trusted in place of the system's; set by test builds only. libcurl keeps
+  // it in the connection's identity, so a connection made under it is never reused without it.
+  std::string trusted_ca_pem;
 };
 
 struct HttpAnswer {

@@ -10,8 +10,8 @@ namespace mb {
 
 namespace {
 
-// Points the AI commands at the tests' stand-in, trusting its authority besides the system's:
-// MIRABOU_TEST_AI_URL (its address) and MIRABOU_TEST_AI_CA (its authority, a PEM file).
+// Points the AI commands at the tests' stand-in and trusts its authority: MIRABOU_TEST_AI_URL
+// (its address) and MIRABOU_TEST_AI_CA (its authority, a PEM file).
 void point_ai_at_stand_in() {
   const char* url = std::getenv("MIRABOU_TEST_AI_URL");
   if (!url || !*url) return;

@@ -6,6 +6,12 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <nlohmann/json.hpp>
@@ -76,6 +82,21 @@ std::string to_pem(X509* cert) {
   return out;
 }
 
+// A fresh authority and a certificate for 127.0.0.1 signed by it.
+struct Authority {
+  Key ca_key{EVP_EC_gen("P-256")};
+  Key server_key{EVP_EC_gen("P-256")};
+  Cert ca;
+  Cert leaf;
+  std::string ca_pem;
+  Authority() {
+    if (!ca_key || !server_key) throw std::runtime_error("cannot make keys");
+    ca = make_certificate(ca_key.get(), "MiraBou test authority", nullptr, ca_key.get());
+    leaf = make_certificate(server_key.get(), "127.0.0.1", ca.get(), ca_key.get());
+    ca_pem = to_pem(ca.get());
+  }
+};
+
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -113,7 +134,7 @@ struct FakeAiService::Impl {
   int max_in_flight = 0;
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    RecordedRequest record{req.method, req.path, {}, req.body};
+    RecordedRequest record{req.method, req.path, {}, req.body, req.remote_port};
     for (const auto& [name, value] : req.headers)
       if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
         record.headers.emplace_back(lower(name), value);
@@ -161,15 +182,14 @@ struct FakeAiService::Impl {
 
 FakeAiService::FakeAiService(std::string token) : impl_(std::make_unique<Impl>()) {
   impl_->token = std::move(token);
-  Key ca_key(EVP_EC_gen("P-256"));
-  Key server_key(EVP_EC_gen("P-256"));
-  if (!ca_key || !server_key) throw std::runtime_error("cannot make keys");
-  Cert ca = make_certificate(ca_key.get(), "MiraBou test authority", nullptr, ca_key.get());
-  Cert leaf = make_certificate(server_key.get(), "127.0.0.1", ca.get(), ca_key.get());
-  impl_->ca_pem = to_pem(ca.get());
+  Authority authority;
+  impl_->ca_pem = authority.ca_pem;
 
-  impl_->server = std::make_unique<httplib::SSLServer>(leaf.get(), server_key.get());
+  impl_->server = std::make_unique<httplib::SSLServer>(authority.leaf.get(), authority.server_key.get());
   if (!impl_->server->is_valid()) throw std::runtime_error("cannot start the TLS server");
+  // Small answers go out at once, and idle kept-alive connections do not hold up stopping.
+  impl_->server->set_tcp_nodelay(true);
+  impl_->server->set_keep_alive_timeout(1);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
   impl_->server->Get("/api/ai", handler);
   impl_->server->Post("/api/ai", handler);
@@ -213,6 +233,81 @@ void FakeAiService::reset() {
   impl_->script.clear();
   impl_->requests.clear();
   impl_->max_in_flight = 0;
+}
+
+struct RawRequestCapture::Impl {
+  Authority authority;
+  SSL_CTX* ctx = nullptr;
+  int listener = -1;
+  int port = 0;
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::string head;
+
+  void serve() {
+    timeval wait{10, 0};
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const int fd = accept(listener, nullptr, nullptr);
+    std::string text;
+    if (fd >= 0) {
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      SSL* ssl = SSL_new(ctx);
+      SSL_set_fd(ssl, fd);
+      if (SSL_accept(ssl) == 1) {
+        char buffer[4096];
+        while (text.find("\r\n\r\n") == std::string::npos) {
+          const int n = SSL_read(ssl, buffer, sizeof buffer);
+          if (n <= 0) break;
+          text.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+        SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+        SSL_shutdown(ssl);
+      }
+      SSL_free(ssl);
+      close(fd);
+    }
+    std::lock_guard lock(mutex);
+    head = text.substr(0, text.find("\r\n\r\n"));
+    finished = true;
+    done.notify_all();
+  }
+};
+
+RawRequestCapture::RawRequestCapture() : impl_(std::make_unique<Impl>()) {
+  impl_->ctx = SSL_CTX_new(TLS_server_method());
+  if (!impl_->ctx || SSL_CTX_use_certificate(impl_->ctx, impl_->authority.leaf.get()) != 1 ||
+      SSL_CTX_use_PrivateKey(impl_->ctx, impl_->authority.server_key.get()) != 1)
+    throw std::runtime_error("cannot set up TLS");
+  impl_->listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (impl_->listener < 0 || bind(impl_->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(impl_->listener, 1) != 0 || getsockname(impl_->listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("cannot listen");
+  impl_->port = ntohs(addr.sin_port);
+  impl_->thread = std::thread([this] { impl_->serve(); });
+}
+
+RawRequestCapture::~RawRequestCapture() {
+  shutdown(impl_->listener, SHUT_RDWR);  // ends a pending accept
+  impl_->thread.join();
+  close(impl_->listener);
+  SSL_CTX_free(impl_->ctx);
+}
+
+std::string RawRequestCapture::url() const { return "https://127.0.0.1:" + std::to_string(impl_->port) + "/api/ai"; }
+
+const std::string& RawRequestCapture::ca_pem() const { return impl_->authority.ca_pem; }
+
+std::string RawRequestCapture::head() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->done.wait_for(lock, std::chrono::seconds(12), [this] { return impl_->finished; });
+  return impl_->head;
 }
 
 }  // namespace mb::fakes

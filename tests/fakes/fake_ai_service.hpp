@@ -17,6 +17,7 @@ struct RecordedRequest {
   std::string path;
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
   std::string body;  // raw bytes as received
+  int remote_port = 0;  // the same port for two requests: one connection served both
 
   // The value of a header, or nullptr when the request did not carry it.
   const std::string* header(const std::string& lower_name) const;
@@ -55,6 +56,25 @@ class FakeAiService {
   std::vector<RecordedRequest> requests() const;
   int max_in_flight() const;
   void reset();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One HTTPS request read as raw text, for what the stand-in's HTTP parser hides (a header
+// sent with an empty value). Answers 204 and closes.
+class RawRequestCapture {
+ public:
+  RawRequestCapture();
+  ~RawRequestCapture();
+  RawRequestCapture(const RawRequestCapture&) = delete;
+  RawRequestCapture& operator=(const RawRequestCapture&) = delete;
+
+  std::string url() const;
+  const std::string& ca_pem() const;
+  // The request line and headers, up to the blank line; empty if none came within 10 seconds.
+  std::string head();
 
  private:
   struct Impl;
