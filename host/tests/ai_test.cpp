@@ -232,6 +232,8 @@ TEST_F(AiCommands, RefusalsComeInOrderAndSendNothing) {
       {"ai_analyze_material_from_photo", photo_args(limit, "image/PNG"), type_text},
       {"ai_analyze_material_from_photo", photo_args("AAAA", "image/jpg"), type_text},
       {"ai_analyze_material_from_photo", photo_args("AAAA", "image/jpeg; charset=x"), type_text},
+      // A line break in the token would smuggle in headers of its own.
+      {"ai_test_key", {{"token", "t\r\nx-other: 1"}}, "réseau indisponible : invalid header value"},
       {"ai_analyze_material", no_token,
        "invalid args `token` for command `ai_analyze_material`: command ai_analyze_material missing required key token"},
       {"ai_personalize_day", day_args(one_activity(), json::array({{{"prenom", nullptr}}})),
