@@ -2,7 +2,7 @@
 // embedded interface and answers a call through the WebKit script-message bridge.
 // Writes {passed, failed} to the file named on the command line.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -56,7 +56,17 @@ async function waitFor(fn, ms = 15000) {
 }
 
 const home = mkdtempSync(join(tmpdir(), 'mirabou-window-'));
-for (const d of ['config', 'data', 'cache']) mkdirSync(join(home, d));
+for (const d of ['config', 'data', 'cache', 'Downloads']) mkdirSync(join(home, d));
+// A photo where the photo route serves it, a picture elsewhere, and a download already there.
+const localData = join(home, 'data', 'fr.mirabou.desktop');
+const png = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==',
+  'base64',
+);
+mkdirSync(join(localData, 'photos'), { recursive: true });
+writeFileSync(join(localData, 'photos', 'p.png'), png);
+writeFileSync(join(localData, 'secret.png'), png);
+writeFileSync(join(home, 'Downloads', 'report.pdf'), 'old');
 const port = await freePort();
 const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
   env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') },
@@ -95,11 +105,52 @@ try {
     if (answer !== 'Command nope not found') throw new Error(`answer was ${JSON.stringify(answer)}`);
   });
 
+  await check('a photo is shown through the photo route; a picture outside photos/ is refused', async () => {
+    const answer = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1];' +
+        'const load = (p) => new Promise((ok) => { const i = new Image();' +
+        "  i.onload = () => ok(i.naturalWidth); i.onerror = () => ok('refused');" +
+        "  i.src = '/asset/' + encodeURIComponent(p); });" +
+        'Promise.all([arguments[0], arguments[1]].map(load)).then(done);',
+      args: [join(localData, 'photos', 'p.png'), join(localData, 'secret.png')],
+    });
+    if (JSON.stringify(answer) !== '[1,"refused"]') throw new Error(`answer was ${JSON.stringify(answer)}`);
+  });
+
+  await check('a Blob download is saved in Downloads without replacing a file', async () => {
+    await wd(base, 'POST', `${session}/execute/sync`, {
+      script:
+        "const a = document.createElement('a');" +
+        "a.href = URL.createObjectURL(new Blob(['%PDF-new'], { type: 'application/pdf' }));" +
+        "a.download = 'report.pdf'; document.body.append(a); a.click(); a.remove();",
+      args: [],
+    });
+    const saved = join(home, 'Downloads', 'report (1).pdf');
+    await waitFor(() => existsSync(saved) && readFileSync(saved, 'utf8') === '%PDF-new');
+    if (readFileSync(join(home, 'Downloads', 'report.pdf'), 'utf8') !== 'old') throw new Error('the old file was replaced');
+    const url = await wd(base, 'GET', `${session}/url`);
+    if (!url.startsWith('app://localhost/')) throw new Error(`navigated to ${url}`);
+  });
+
   await check('navigation away from the app origin is refused', async () => {
     await wd(base, 'POST', `${session}/execute/sync`, { script: "location.href = 'file:///etc/hostname'", args: [] });
     await new Promise((r) => setTimeout(r, 800));
     const url = await wd(base, 'GET', `${session}/url`);
     if (!url.startsWith('app://localhost/')) throw new Error(`navigated to ${url}`);
+  });
+
+  await check('local storage survives a restart of the program', async () => {
+    await wd(base, 'POST', `${session}/execute/sync`, { script: "localStorage.setItem('mrbu-smoke', 'kept')", args: [] });
+    await fetch(base + session, { method: 'DELETE' });
+    const again = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${again.sessionId}`;
+    const value = await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, { script: "return localStorage.getItem('mrbu-smoke')", args: [] }),
+    );
+    if (value !== 'kept') throw new Error(`read ${JSON.stringify(value)}`);
   });
 } catch (e) {
   results.failed += 1;

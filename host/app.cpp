@@ -8,6 +8,7 @@
 #include "framework/invoke.hpp"
 #include "framework/window.hpp"
 #include "host_services.hpp"
+#include "plugins/dialog.hpp"
 
 
 namespace mb {
@@ -24,6 +25,8 @@ int run(int argc, char** argv) {
 
   try {
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
+    services.dialogs = gtk_dialogs();
+    options.scopes = services.scopes;
     PluginRegistry plugins;
     register_plugins(plugins, services);
     register_program_commands(services);

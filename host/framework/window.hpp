@@ -3,12 +3,15 @@
 #include "app_dirs.hpp"
 #include "context.hpp"
 #include "invoke.hpp"
+#include "scope.hpp"
 
 namespace mb {
 
 struct WindowOptions {
   // Set only by the command-line flag that WebDriver passes; a normal start never allows automation.
   bool automation = false;
+  // The scopes behind the photo route; without them the route serves nothing.
+  std::shared_ptr<FileScopes> scopes;
 };
 
 // Creates the window "main" and runs the event loop until it is closed. Returns the exit code.

@@ -9,6 +9,8 @@
 #include "languages.hpp"
 #include "page_scripts.hpp"
 #include "window.hpp"
+#include "photo_route.hpp"
+#include "window_files.hpp"
 
 namespace mb {
 
@@ -20,6 +22,7 @@ constexpr const char* kOrigin = "app://localhost";
 struct WindowState {
   const AppContext* ctx;
   const Invoker* invoker;
+  std::shared_ptr<FileScopes> scopes;
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
 };
@@ -42,6 +45,8 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   if (!uri || g_strcmp0(g_uri_get_host(uri), "localhost") != 0) return serve_error(request, "asset not found");
+  if (std::string_view(g_uri_get_path(uri)).starts_with(kPhotoRoutePrefix) && state->scopes)
+    return serve_photo_route(request, g_uri_get_path(uri), *state->scopes);
   auto asset = find_asset(g_uri_get_path(uri));
   if (!asset) return serve_error(request, "asset not found");
 
@@ -130,6 +135,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // A Blob the page made (a PDF it could not write, say) is always saved as a download.
+  if (g_str_has_prefix(uri, "blob:") && is_own_origin(uri + 5)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   if (is_own_origin(uri) || g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0) {
     webkit_policy_decision_use(decision);
     return TRUE;
@@ -196,6 +206,8 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_i
   list.push_back(nullptr);
   webkit_web_context_set_preferred_languages(web, list.data());
 
+  save_downloads_into(web, dirs.downloads);
+
   if (automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(on_automation_started), state);
@@ -207,7 +219,7 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_i
 
 int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoker, const WindowOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
-  WindowState state{&ctx, &invoker};
+  WindowState state{&ctx, &invoker, options.scopes};
 
   WebKitWebContext* web = make_web_context(dirs, ctx.app_id, &state, options.automation);
 

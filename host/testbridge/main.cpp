@@ -17,6 +17,7 @@
 #include "framework/invoke.hpp"
 #include "framework/main_loop.hpp"
 #include "framework/page_scripts.hpp"
+#include "framework/photo_route.hpp"
 #include "framework/security_policy.hpp"
 #include "host_services.hpp"
 #include "testbridge/test_endpoints.hpp"
@@ -143,6 +144,20 @@ int main() {
         return;
       }
       res.set_content(run_call(invoker, std::move(call)).dump(), "application/json");
+    });
+
+    // The window's photo route, with the same check (the path arrives already decoded).
+    server.Get(std::string(kPhotoRoutePrefix) + "(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+      const auto file = photo_route_file(req.matches[1].str(), *services.scopes);
+      g_autofree char* bytes = nullptr;
+      gsize len = 0;
+      if (!file || !g_file_get_contents(file->path.c_str(), &bytes, &len, nullptr)) {
+        res.status = 403;
+        res.set_content("forbidden path", "text/plain");
+        return;
+      }
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_content(std::string(bytes, len), file->mime);
     });
 
     install_test_endpoints(server, backends);

@@ -1,15 +1,29 @@
 #pragma once
-// Test-only endpoints of the bridge (scripted dialogs, recorded opener calls…).
+// Test-only endpoints of the bridge: scripted dialogs and recorded opener calls.
+//   POST /__bridge/test/dialog   queues answers: {"open": null | path | [paths]}, {"save": null | path}
+//                                or {"message": "Ok" | "Cancel"}, or a list of these. Open and save
+//                                dialogs take their answers in order (none queued: the call fails);
+//                                a message dialog answers "Ok" unless an answer is queued.
+//   GET  /__bridge/test/dialog   the dialogs shown so far, as [{kind, …request}]
+//   GET  /__bridge/test/opened   the opener calls so far, as [{command, target}]
 #include <httplib.h>
+
+#include <memory>
 
 #include "host_services.hpp"
 
 namespace mb {
 
-struct TestBackends {};
+class ScriptedDialogs;
+class RecordingOpener;
+
+struct TestBackends {
+  std::shared_ptr<ScriptedDialogs> dialogs;
+  std::shared_ptr<RecordingOpener> opener;
+};
 
 // Installs the recording/scripted backends before the plugins are registered.
-TestBackends install_test_backends(const HostServices& services);
+TestBackends install_test_backends(HostServices& services);
 
 void install_test_endpoints(httplib::Server& server, TestBackends& backends);
 

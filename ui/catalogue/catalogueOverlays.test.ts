@@ -5,6 +5,8 @@ import enCore from '../../data/catalogue/en/core.json';
 import enSeasonal from '../../data/catalogue/en/seasonal.json';
 import esCore from '../../data/catalogue/es/core.json';
 import esSeasonal from '../../data/catalogue/es/seasonal.json';
+import deCore from '../../data/catalogue/de/core.json';
+import deSeasonal from '../../data/catalogue/de/seasonal.json';
 
 type Texts = Record<(typeof FIELDS)[number], string>;
 const FIELDS = ['titre', 'materiel_texte', 'deroule', 'benefices', 'variations', 'conseils_securite'] as const;
@@ -14,6 +16,8 @@ const overlays: [string, string, Record<string, Texts>, { id: string }[]][] = [
   ['en', 'seasonal', enSeasonal, seasonal],
   ['es', 'core', esCore, core],
   ['es', 'seasonal', esSeasonal, seasonal],
+  ['de', 'core', deCore, core],
+  ['de', 'seasonal', deSeasonal, seasonal],
 ];
 
 const steps = (text: string) => text.split('\n').filter((l) => l.trim() !== '');

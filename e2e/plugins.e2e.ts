@@ -1,0 +1,78 @@
+// The page's side of the host services: pictures through the photo route under the security
+// policy, downloads of Blobs, and the alert/confirm replacements on the host's message dialog.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test, expect, openApp } from './bridge';
+
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+test('a stored photo shows in the page; a picture outside photos/ does not', async ({ page, bridge }) => {
+  const local = join(bridge.home, 'data', 'fr.mirabou.desktop');
+  mkdirSync(join(local, 'photos'), { recursive: true });
+  writeFileSync(join(local, 'photos', 'p.png'), PNG);
+  writeFileSync(join(local, 'secret.png'), PNG);
+  await openApp(page, bridge);
+  const sizes = await page.evaluate(
+    (paths) =>
+      Promise.all(
+        paths.map(
+          (p) =>
+            new Promise((ok) => {
+              const img = new Image();
+              img.onload = () => ok(img.naturalWidth);
+              img.onerror = () => ok('refused');
+              img.src = `/asset/${encodeURIComponent(p)}`;
+            }),
+        ),
+      ),
+    [join(local, 'photos', 'p.png'), join(local, 'secret.png')],
+  );
+  expect(sizes).toEqual([1, 'refused']);
+});
+
+test('a Blob link with download hands the file over under its name', async ({ page, bridge }) => {
+  await openApp(page, bridge);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.evaluate(() => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob(['%PDF-1.7 report'], { type: 'application/pdf' }));
+      a.download = 'compte-rendu-jour-2026-05-01.pdf';
+      document.body.append(a);
+      a.click();
+      a.remove();
+    }),
+  ]);
+  expect(download.suggestedFilename()).toBe('compte-rendu-jour-2026-05-01.pdf');
+  const target = join(bridge.home, 'Downloads', download.suggestedFilename());
+  await download.saveAs(target);
+  expect(readFileSync(target, 'utf8')).toBe('%PDF-1.7 report');
+});
+
+test('alert and confirm go to the host message dialog', async ({ page, bridge }) => {
+  await openApp(page, bridge);
+  await fetch(`${bridge.url}/__bridge/test/dialog`, {
+    method: 'POST',
+    headers: { 'X-Bridge-Token': bridge.token },
+    body: JSON.stringify({ message: 'Cancel' }),
+  });
+  const answers = await page.evaluate(async () => {
+    const refused = await (window.confirm('se déconnecter ?') as unknown as Promise<boolean>);
+    const accepted = await (window.confirm('vraiment ?') as unknown as Promise<boolean>);
+    window.alert('enregistré');
+    return [refused, accepted];
+  });
+  expect(answers).toEqual([false, true]);
+  const shown = async () =>
+    (await (await fetch(`${bridge.url}/__bridge/test/dialog`, { headers: { 'X-Bridge-Token': bridge.token } })).json()).map(
+      (d: { message: string; buttons: string }) => [d.message, d.buttons],
+    );
+  await expect.poll(shown).toEqual([
+    ['se déconnecter ?', 'OkCancel'],
+    ['vraiment ?', 'OkCancel'],
+    ['enregistré', 'Ok'],
+  ]);
+});

@@ -1,0 +1,102 @@
+#include "keyring_commands.hpp"
+
+#include "commands/command_table.hpp"
+#include "keyring/utf16.hpp"
+
+namespace mb {
+
+namespace {
+
+// Checks the secret against the store's limit before anything is written.
+SecretBytes encode_secret(std::string_view value) {
+  const auto units = utf16_length(value);
+  if (!units) throw CredentialError::invalid("password", "not valid UTF-8");
+  if (*units * 2 > kMaxSecretBytes) throw CredentialError::too_long("password encoded as UTF-16", kMaxSecretBytes);
+  return encode_utf16le(value);
+}
+
+void write_secret(const Keyring& keyring, std::string_view user, std::string_view value) {
+  const CredentialEntry entry = make_entry(keyring.service, user);
+  keyring.store->write(entry, encode_secret(value));
+}
+
+// The secret as text; throws CredentialError for any failure, undecodable bytes included.
+SecretText read_secret(const Keyring& keyring, const CredentialEntry& entry) {
+  const SecretBytes bytes = keyring.store->read(entry);
+  auto text = decode_utf16le(bytes);
+  if (!text) throw CredentialError::bad_encoding();
+  return std::move(*text);
+}
+
+bool has_secret(const Keyring& keyring, std::string_view user) {
+  try {
+    read_secret(keyring, make_entry(keyring.service, user));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void clear_secret(const Keyring& keyring, std::string_view user) {
+  try {
+    keyring.store->remove(make_entry(keyring.service, user));
+  } catch (const CredentialError& e) {
+    if (e.kind() != CredentialError::Kind::NoEntry) throw;
+  }
+}
+
+}  // namespace
+
+void set_smtp_password(const Keyring& keyring, std::string_view value) {
+  // Blanks are kept: a password may legitimately begin or end with them.
+  if (value.empty()) throw CommandError("mot de passe vide");
+  write_secret(keyring, kSmtpPasswordUser, value);
+}
+
+bool has_smtp_password(const Keyring& keyring) { return has_secret(keyring, kSmtpPasswordUser); }
+
+void clear_smtp_password(const Keyring& keyring) { clear_secret(keyring, kSmtpPasswordUser); }
+
+void set_ai_key(const Keyring& keyring, std::string_view value) {
+  // Keys are pasted from web pages and mails, often with a stray space or line break.
+  const std::string_view key = trim_unicode_space(value);
+  if (key.empty()) throw CommandError("clé vide");
+  write_secret(keyring, kAiKeyUser, key);
+}
+
+bool has_ai_key(const Keyring& keyring) { return has_secret(keyring, kAiKeyUser); }
+
+void clear_ai_key(const Keyring& keyring) { clear_secret(keyring, kAiKeyUser); }
+
+SecretText read_smtp_password(const Keyring& keyring) {
+  const CredentialEntry entry = make_entry(keyring.service, kSmtpPasswordUser);
+  try {
+    return read_secret(keyring, entry);
+  } catch (const std::exception&) {
+    throw CommandError("aucun mot de passe email enregistré");
+  }
+}
+
+void register_keyring_commands(const Keyring& keyring) {
+  const auto value = [](const json& args) -> std::string_view { return args.at("value").get_ref<const std::string&>(); };
+  register_command("keyring_set_ai_key", [keyring, value](const json& args) {
+    set_ai_key(keyring, value(args));
+    return json(nullptr);
+  });
+  register_command("keyring_has_ai_key", [keyring](const json&) { return json(has_ai_key(keyring)); });
+  register_command("keyring_clear_ai_key", [keyring](const json&) {
+    clear_ai_key(keyring);
+    return json(nullptr);
+  });
+  register_command("keyring_set_smtp_password", [keyring, value](const json& args) {
+    set_smtp_password(keyring, value(args));
+    return json(nullptr);
+  });
+  register_command("keyring_has_smtp_password", [keyring](const json&) { return json(has_smtp_password(keyring)); });
+  register_command("keyring_clear_smtp_password", [keyring](const json&) {
+    clear_smtp_password(keyring);
+    return json(nullptr);
+  });
+}
+
+}  // namespace mb

@@ -1,0 +1,39 @@
+#pragma once
+// The two secrets the program keeps in the credential store (the SMTP password and the user's
+// AI key), the six commands the interface has over them, and the one read the host itself does.
+// No command ever answers a secret.
+#include <string>
+#include <string_view>
+
+#include "framework/call.hpp"
+#include "keyring/credential_store.hpp"
+#include "keyring/secret_buffer.hpp"
+
+namespace mb {
+
+// Where the secrets go: the platform store under the service "mira-bou". Tests use their own
+// service name so that they never touch the program's entries.
+struct Keyring {
+  CredentialStore* store = &platform_credential_store();
+  std::string service = "mira-bou";
+};
+
+inline constexpr std::string_view kSmtpPasswordUser = "smtp-password";
+inline constexpr std::string_view kAiKeyUser = "gemini-api-key";
+
+// Command bodies; failures throw CommandError with the texts the interface shows.
+void set_smtp_password(const Keyring& keyring, std::string_view value);
+bool has_smtp_password(const Keyring& keyring);
+void clear_smtp_password(const Keyring& keyring);
+void set_ai_key(const Keyring& keyring, std::string_view value);
+bool has_ai_key(const Keyring& keyring);
+void clear_ai_key(const Keyring& keyring);
+
+// The stored SMTP password, for the e-mail commands; throws CommandError
+// ("aucun mot de passe email enregistré" for any failure to read it).
+SecretText read_smtp_password(const Keyring& keyring = Keyring{});
+
+// Registers the six commands with the command handler.
+void register_keyring_commands(const Keyring& keyring = Keyring{});
+
+}  // namespace mb

@@ -1,0 +1,141 @@
+#include "plugins/opener.hpp"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "commands/command_table.hpp"
+#include "plugins/args.hpp"
+
+namespace mb {
+
+namespace {
+
+std::string not_allowed_url(std::string_view url) { return "Not allowed to open url " + std::string(url); }
+std::string not_allowed_path(std::string_view path) { return "Not allowed to open path " + std::string(path); }
+
+// Types that a default handler would run or install rather than show: desktop launchers, programs,
+// scripts, Windows programs and shortcuts, Java archives, self-contained application images.
+constexpr const char* kLauncherTypes[] = {
+    "application/x-desktop",          "application/x-executable",       "application/x-pie-executable",
+    "application/x-sharedlib",        "application/x-shellscript",      "application/x-perl",
+    "text/x-python",                  "application/x-ruby",             "application/x-ms-dos-executable",
+    "application/x-msdownload",       "application/x-msi",              "application/x-ms-shortcut",
+    "application/vnd.microsoft.portable-executable", "application/x-java-archive", "application/vnd.appimage",
+    "application/x-bat",              "application/vnd.flatpak.ref",    "application/vnd.flatpak",
+};
+
+std::string content_type_of(const fs::path& path) {
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+  g_autoptr(GFileInfo) info =
+      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  const char* type = info ? g_file_info_get_content_type(info) : nullptr;
+  return type ? type : "";
+}
+
+class OpenerPlugin : public Plugin {
+ public:
+  OpenerPlugin(std::shared_ptr<OpenerBackend> backend, std::shared_ptr<FileScopes> scopes)
+      : backend_(std::move(backend)), scopes_(std::move(scopes)) {}
+  std::string_view name() const override { return "opener"; }
+
+  void handle(std::string_view command, Call call) override {
+    try {
+      // Opening with a named program would let the page start any program it likes.
+      if (plugin_args::member(call.args, "with"))
+        throw CommandError("opening with a chosen program is not supported");
+      if (command == "open_url") return open_url(call);
+      if (command == "open_path") return open_path(call);
+      if (command == "reveal_item_in_dir") return reveal(call);
+      call.reply.reject(not_found_text("plugin:opener|" + std::string(command)));
+    } catch (const std::exception& e) {
+      call.reply.reject(e.what());
+    }
+  }
+
+ private:
+  static OpenerBackend::Done answer(const Reply& reply) {
+    return [reply](std::optional<std::string> error) {
+      if (error) return reply.reject(*error);
+      reply.resolve(nullptr);
+    };
+  }
+
+  // The normalised path when it is in the scope and exists; the refusal texts otherwise.
+  fs::path checked_path(const std::string& raw) const {
+    const auto path = normalize_path(raw);
+    if (!path || !scopes_->fs.allows(*path)) throw CommandError(not_allowed_path(raw));
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0)
+      throw CommandError("failed to open path: " + raw + " with error: " + std::strerror(errno));
+    return *path;
+  }
+
+  void open_url(const Call& call) {
+    const std::string url = plugin_args::text(call, "open_url", "url");
+    if (!url_allowed(url)) throw CommandError(not_allowed_url(url));
+    backend_->open_url(url, answer(call.reply));
+  }
+
+  void open_path(const Call& call) {
+    const std::string raw = plugin_args::text(call, "open_path", "path");
+    const fs::path path = checked_path(raw);
+    if (unsafe_to_open(path)) throw CommandError(not_allowed_path(raw));
+    backend_->open_path(path, answer(call.reply));
+  }
+
+  void reveal(const Call& call) {
+    const json* list = plugin_args::member(call.args, "paths");
+    if (!list || !list->is_array() || list->empty())
+      throw plugin_args::invalid("reveal_item_in_dir", "paths", "expected a non-empty list of paths");
+    std::vector<fs::path> paths;
+    for (const auto& item : *list) {
+      if (!item.is_string())
+        throw plugin_args::invalid("reveal_item_in_dir", "paths", "invalid type: " + item.dump() + ", expected a string");
+      paths.push_back(checked_path(item.get<std::string>()));
+    }
+    backend_->reveal(paths, answer(call.reply));
+  }
+
+  std::shared_ptr<OpenerBackend> backend_;
+  std::shared_ptr<FileScopes> scopes_;
+};
+
+}  // namespace
+
+bool url_allowed(const std::string& url) {
+  // White space and control characters never belong in an address handed to another program.
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) return false;
+  g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) return false;
+  g_autofree char* lowered = g_ascii_strdown(g_uri_get_scheme(uri), -1);
+  const std::string scheme = lowered;
+  if (scheme == "mailto" || scheme == "tel") return true;
+  if (scheme == "http" || scheme == "https") {
+    const char* host = g_uri_get_host(uri);
+    return host && *host;
+  }
+  return false;
+}
+
+std::optional<std::string> unsafe_to_open(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::string("cannot be inspected");
+  if (S_ISDIR(st.st_mode)) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return std::string("neither a folder nor a regular file");
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return std::string("executable");
+  if (path.extension() == ".desktop") return std::string("a desktop launcher");
+  const std::string type = content_type_of(path);
+  for (const char* launcher : kLauncherTypes)
+    if (!type.empty() && g_content_type_is_a(type.c_str(), launcher)) return "of type " + type;
+  return std::nullopt;
+}
+
+std::unique_ptr<Plugin> make_opener_plugin(std::shared_ptr<OpenerBackend> backend, std::shared_ptr<FileScopes> scopes) {
+  return std::make_unique<OpenerPlugin>(std::move(backend), std::move(scopes));
+}
+
+}  // namespace mb

@@ -1,0 +1,261 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "framework/invoke.hpp"
+#include "host_services.hpp"
+#include "plugins/dialog.hpp"
+#include "plugins/opener.hpp"
+#include "plugins/persisted_scope.hpp"
+
+namespace mb {
+namespace {
+
+struct Outcome {
+  std::optional<json> value;
+  std::optional<std::string> error;
+  std::string text() const { return error ? *error : "<answered " + value.value_or(json()).dump() + ">"; }
+};
+
+class FakeDialogs : public DialogBackend {
+ public:
+  std::optional<std::vector<std::string>> next_pick;
+  std::optional<std::string> next_save;
+  void open(const OpenDialogRequest&, Picked done) override { done(next_pick, std::nullopt); }
+  void save(const SaveDialogRequest&, Saved done) override { done(next_save, std::nullopt); }
+  void message(const MessageRequest& r, Answered done) override { done(r.buttons == MessageButtons::Ok, std::nullopt); }
+};
+
+class RecordingOpener : public OpenerBackend {
+ public:
+  std::vector<std::string> calls;
+  void open_url(const std::string& url, Done done) override { calls.push_back("url " + url), done(std::nullopt); }
+  void open_path(const fs::path& p, Done done) override { calls.push_back("path " + p.string()), done(std::nullopt); }
+  void reveal(const std::vector<fs::path>& ps, Done done) override {
+    calls.push_back("reveal " + ps.front().string()), done(std::nullopt);
+  }
+};
+
+// The real plugins, registered as at start-up, on fresh folders.
+class Plugins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mb-plugins-XXXXXX";
+    home = *normalize_path(mkdtemp(tmpl));
+    services.dirs.home = home;
+    services.dirs.local = home / "data/app";
+    services.dirs.roaming = home / "config/app";
+    services.dirs.desktop = home / "Desktop";
+    services.dirs.documents = home / "Documents";
+    services.dirs.downloads = home / "Downloads";
+    for (const auto& d : {services.dirs.local, services.dirs.roaming, services.dirs.downloads, home / "Pictures"})
+      fs::create_directories(d);
+    std::ofstream(home / "Pictures/p.txt") << "picture";
+    services.dialogs = dialogs;
+    services.opener = opener;
+    start();
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  void start() {
+    registry = std::make_unique<PluginRegistry>();
+    services.scopes = std::make_shared<FileScopes>();
+    register_plugins(*registry, services);
+  }
+
+  Outcome call(const std::string& name, json args) {
+    Invoker invoker(*registry);
+    auto out = std::make_shared<Outcome>();
+    auto answered = std::make_shared<int>(0);
+    Call c;
+    c.name = name;
+    c.args = std::move(args);
+    c.reply.resolve = [out, answered](json v) { out->value = std::move(v), ++*answered; };
+    c.reply.reject = [out, answered](std::string e) { out->error = std::move(e), ++*answered; };
+    invoker.dispatch(std::move(c));
+    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (*answered == 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(*answered, 1) << name << " must be answered exactly once";
+    return *out;
+  }
+
+  std::string local(const std::string& rel) const { return (services.dirs.local / rel).string(); }
+
+  fs::path home;
+  HostServices services;
+  std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+  std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+  std::unique_ptr<PluginRegistry> registry;
+};
+
+TEST_F(Plugins, FileCommandsRoundTrip) {
+  const std::string dir = local("exports/1-Lea");
+  EXPECT_EQ(call("plugin:fs|mkdir", {{"path", dir}}).text().rfind("failed to create directory at path: " + dir, 0), 0u);
+  EXPECT_FALSE(call("plugin:fs|mkdir", {{"path", dir}, {"options", {{"recursive", true}}}}).error);
+  EXPECT_NE(call("plugin:fs|mkdir", {{"path", dir}}).text().find("File exists"), std::string::npos);
+
+  const std::string pdf = dir + "/compte-rendu-jour-2026-05-01.pdf";
+  // "%PDF\x00\xff" — bytes that are not text survive the trip.
+  EXPECT_FALSE(call("plugin:fs|write_file", {{"path", pdf}, {"data", "JVBERgD/"}}).error);
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", pdf}}).value, json("JVBERgD/"));
+  EXPECT_FALSE(call("plugin:fs|write_file", {{"path", pdf}, {"data", "AA=="}, {"options", {{"append", true}}}}).error);
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", pdf}}).value, json("JVBERgD/AA=="));
+  EXPECT_EQ(call("plugin:fs|write_file", {{"path", pdf}, {"data", "not base64!"}}).text(),
+            "invalid args `data` for command `write_file`: expected Base64 text");
+
+  EXPECT_FALSE(call("plugin:fs|copy_file", {{"fromPath", pdf}, {"toPath", local("copy.pdf")}}).error);
+  EXPECT_EQ(call("plugin:fs|exists", {{"path", local("copy.pdf")}}).value, json(true));
+  EXPECT_EQ(call("plugin:fs|read_dir", {{"path", dir}}).value,
+            (json{{{"isDirectory", false}, {"isFile", true}, {"isSymlink", false}, {"name", "compte-rendu-jour-2026-05-01.pdf"}}}));
+
+  EXPECT_NE(call("plugin:fs|remove", {{"path", local("exports")}}).text().find("failed to remove"), std::string::npos);
+  EXPECT_FALSE(call("plugin:fs|remove", {{"path", local("exports")}, {"options", {{"recursive", true}}}}).error);
+  EXPECT_EQ(call("plugin:fs|exists", {{"path", pdf}}).value, json(false));
+  EXPECT_EQ(call("plugin:fs|open", {{"path", local("copy.pdf")}}).text(), "Command plugin:fs|open not found");
+}
+
+TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
+  const std::string picture = (home / "Pictures/p.txt").string();
+  const std::string grants = (services.dirs.roaming / kPersistedScopeFile).string();
+  for (const auto& [name, args] : std::vector<std::pair<std::string, json>>{
+           {"plugin:fs|read_file", {{"path", picture}}},
+           {"plugin:fs|exists", {{"path", picture}}},
+           {"plugin:fs|write_file", {{"path", grants}, {"data", "e30="}}},
+           {"plugin:fs|copy_file", {{"fromPath", picture}, {"toPath", local("p.txt")}}},
+       })
+    EXPECT_EQ(call(name, args).text().rfind("forbidden path: ", 0), 0u) << name;
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", picture}}).text(), "forbidden path: " + picture);
+  EXPECT_EQ(call("plugin:fs|copy_file", {{"fromPath", local("x")}, {"toPath", grants}}).text(), "forbidden path: " + grants);
+  // Removing the roaming folder would take the grants file with it.
+  EXPECT_EQ(call("plugin:fs|remove", {{"path", services.dirs.roaming.string()}, {"options", {{"recursive", true}}}}).text(),
+            "forbidden path: " + services.dirs.roaming.string());
+}
+
+TEST_F(Plugins, RemovingALinkKeepsWhatItPointsTo) {
+  std::ofstream(services.dirs.downloads / "kept.pdf") << "x";
+  fs::create_symlink(services.dirs.downloads / "kept.pdf", services.dirs.local / "link.pdf");
+  EXPECT_FALSE(call("plugin:fs|remove", {{"path", local("link.pdf")}}).error);
+  EXPECT_TRUE(fs::exists(services.dirs.downloads / "kept.pdf"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(services.dirs.local / "link.pdf")));
+}
+
+TEST_F(Plugins, DialogPicksWidenTheScopeAcrossRestarts) {
+  const std::string picture = (home / "Pictures/p.txt").string();
+  dialogs->next_pick = std::nullopt;  // cancelled
+  EXPECT_EQ(call("plugin:dialog|open", {{"options", {{"directory", true}}}}).value, json(nullptr));
+  EXPECT_TRUE(call("plugin:fs|read_file", {{"path", picture}}).error);
+
+  dialogs->next_pick = std::vector<std::string>{(home / "Pictures").string()};
+  EXPECT_EQ(call("plugin:dialog|open", {{"options", {{"directory", true}, {"recursive", true}}}}).value,
+            json((home / "Pictures").string()));
+  EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", picture}}).value, json("picture"));
+
+  const std::string zip = (home / "elsewhere/mira-bou-2026-05-01.zip").string();
+  fs::create_directories(home / "elsewhere");
+  dialogs->next_save = zip;
+  EXPECT_EQ(call("plugin:dialog|save", {{"options", {{"defaultPath", "mira-bou-2026-05-01.zip"}}}}).value, json(zip));
+  EXPECT_FALSE(call("plugin:fs|write_file", {{"path", zip}, {"data", ""}}).error);
+
+  start();  // the next run, on the same folders
+  EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", picture}}).value, json("picture"));
+  EXPECT_FALSE(call("plugin:fs|exists", {{"path", zip}}).error);
+  EXPECT_TRUE(call("plugin:fs|exists", {{"path", (home / "elsewhere/other.zip").string()}}).error);
+}
+
+TEST_F(Plugins, MessageAnswersTheButtonLabel) {
+  EXPECT_EQ(call("plugin:dialog|message", {{"message", "saved"}}).value, json("Ok"));
+  EXPECT_EQ(call("plugin:dialog|message", {{"message", "sure?"}, {"buttons", "OkCancel"}}).value, json("Cancel"));
+  EXPECT_TRUE(call("plugin:dialog|message", {{"message", "x"}, {"buttons", "YesNoMaybe"}}).error);
+}
+
+TEST_F(Plugins, OpenerChecksAddressesAndPathsBeforeTheBackend) {
+  struct UrlCase {
+    const char* url;
+    bool allowed;
+  };
+  const UrlCase urls[] = {
+      {"tel:+33612345678", true},
+      {"mailto:a@b.fr,c@d.fr?subject=Le%20carnet&body=Bonjour%2C%0A", true},
+      {"https://www.example.org/page?x=1", true},
+      {"HTTP://EXAMPLE.ORG/", true},
+      {"ftp://example.org/file", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https:///no-host", false},
+      {"tel:06 12", false},
+      {"mailto:a@b.fr\n", false},
+      {"not an address", false},
+  };
+  for (const auto& c : urls) {
+    const Outcome o = call("plugin:opener|open_url", {{"url", c.url}});
+    if (c.allowed) {
+      EXPECT_FALSE(o.error) << c.url << ": " << o.text();
+    } else {
+      EXPECT_EQ(o.text(), std::string("Not allowed to open url ") + c.url);
+    }
+  }
+
+  const fs::path dl = services.dirs.downloads;
+  std::ofstream(dl / "report.pdf") << "%PDF-1.7";
+  std::ofstream(dl / "run.sh") << "#!/bin/sh\n";
+  fs::permissions(dl / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+  std::ofstream(dl / "app.desktop") << "[Desktop Entry]\nType=Application\nExec=true\n";
+  std::ofstream(dl / "setup.exe") << "MZ";
+  struct PathCase {
+    std::string path;
+    const char* expected;  // nullptr: opened; otherwise the start of the refusal
+  };
+  const PathCase paths[] = {
+      {(dl / "report.pdf").string(), nullptr},
+      {dl.string() + "/../Downloads/report.pdf", nullptr},
+      {(dl / "run.sh").string(), "Not allowed to open path "},
+      {(dl / "app.desktop").string(), "Not allowed to open path "},
+      {(dl / "setup.exe").string(), "Not allowed to open path "},
+      {(home / "Pictures/p.txt").string(), "Not allowed to open path "},
+      {"/etc/passwd", "Not allowed to open path "},
+      {(dl / "missing.pdf").string(), "failed to open path: "},
+  };
+  for (const auto& c : paths) {
+    const Outcome o = call("plugin:opener|open_path", {{"path", c.path}});
+    if (!c.expected) {
+      EXPECT_FALSE(o.error) << c.path << ": " << o.text();
+    } else {
+      EXPECT_EQ(o.text().rfind(c.expected + (c.expected[0] == 'N' ? c.path : ""), 0), 0u) << c.path << ": " << o.text();
+    }
+  }
+  EXPECT_FALSE(call("plugin:opener|reveal_item_in_dir", {{"paths", {(dl / "report.pdf").string()}}}).error);
+  EXPECT_TRUE(call("plugin:opener|reveal_item_in_dir", {{"paths", {"/etc/passwd"}}}).error);
+  EXPECT_TRUE(call("plugin:opener|open_url", {{"url", "https://example.org"}, {"with", "xterm"}}).error);
+
+  // Only the allowed calls ever reached the system's handlers.
+  EXPECT_EQ(opener->calls, (std::vector<std::string>{
+                               "url tel:+33612345678",
+                               "url mailto:a@b.fr,c@d.fr?subject=Le%20carnet&body=Bonjour%2C%0A",
+                               "url https://www.example.org/page?x=1",
+                               "url HTTP://EXAMPLE.ORG/",
+                               "path " + (dl / "report.pdf").string(),
+                               "path " + (dl / "report.pdf").string(),
+                               "reveal " + (dl / "report.pdf").string(),
+                           }));
+}
+
+TEST_F(Plugins, PathCommands) {
+  EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "appLocalData"}}).value, json(services.dirs.local.string()));
+  EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "appData"}}).value, json(services.dirs.roaming.string()));
+  EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "download"}}).value, json(services.dirs.downloads.string()));
+  EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "temp"}}).text(), "unknown directory: temp");
+  const std::pair<json, const char*> joins[] = {
+      {{"/data/app", "photos", "a.jpg"}, "/data/app/photos/a.jpg"},
+      {{"/data/app/", "/photos/"}, "/data/app/photos"},
+      {{"/data/app", "../exports", "./1-Lea"}, "/data/exports/1-Lea"},
+      {{"a", "", "b"}, "a/b"},
+      {json::array(), "."},
+  };
+  for (const auto& [parts, joined] : joins)
+    EXPECT_EQ(call("plugin:path|join", {{"paths", parts}}).value, json(joined)) << parts.dump();
+}
+
+}  // namespace
+}  // namespace mb
