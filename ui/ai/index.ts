@@ -1,0 +1,4 @@
+export { aiAuthArgs, getAiClient, type AiClient } from './aiClient';
+export { clearAiKey, hasAiKey, setAiKey, testAiConnection } from './aiKey';
+export { AI_SERVICE_TOKEN } from './config';
+export type { ChildInput, DayActivityInput, MaterialSuggestion, PersonalizedConsigne } from './types';
