@@ -255,6 +255,7 @@ TEST_F(AiCommands, PhotoAtTheSizeLimitIsSentUntouched) {
   ASSERT_FALSE(dispatch("ai_analyze_material_from_photo", photo_args(photo, "image/webp")).error);
   const json body = json::parse(only_body());
   EXPECT_EQ(body["messages"][1]["content"][1]["image_url"]["url"], "data:image/webp;base64," + photo);
+  EXPECT_FALSE(service().requests().front().header("expect")) << "a large body waits for no 100-continue";
 }
 
 TEST_F(AiCommands, StatusesMapToTheirTexts) {
