@@ -11,6 +11,8 @@ export default defineConfig({
     browserName: 'chromium',
     viewport: { width: 1440, height: 900 },
     timezoneId: 'Europe/Paris',
+    // The interface follows the browser's language; tests read the French texts.
+    locale: 'fr-FR',
     launchOptions: {
       executablePath: '/usr/bin/chromium',
       args: [

@@ -1,20 +1,39 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+import { readdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import type { Plugin } from 'vite';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
+
+// The companion application's icons travel in the asset table under "icons/" as they are.
+function companionIcons(): Plugin {
+  const dir = here('./data/icons');
+  return {
+    name: 'mirabou-companion-icons',
+    apply: 'build',
+    generateBundle() {
+      for (const name of readdirSync(dir)) {
+        this.emitFile({ type: 'asset', fileName: `icons/${name}`, source: readFileSync(`${dir}/${name}`) });
+      }
+    },
+  };
+}
 
 export default defineConfig({
   root: here('./ui'),
   base: '/',
-  plugins: [react()],
+  plugins: [react(), tailwindcss(), companionIcons()],
   build: {
     outDir: here('./build/ui-dist'),
     emptyOutDir: true,
     // The window loads nothing from outside: keep every asset a file of the table.
     assetsInlineLimit: 0,
     sourcemap: false,
+    // Served from the program's own asset table, never over a network: one bundle is fine.
+    chunkSizeWarningLimit: 4096,
   },
   test: {
     root: here('.'),

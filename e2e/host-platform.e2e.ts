@@ -5,11 +5,11 @@ import { test, expect, openApp } from './bridge';
 test('the page boots through the bridge and a deep link serves the entry page', async ({ page, bridge }) => {
   await openApp(page, bridge);
   await expect(page).toHaveTitle('Mirabou');
-  await expect(page.locator('#root main')).toHaveAttribute('data-runtime', 'desktop');
+  await expect(page.getByRole('complementary', { name: 'menu principal' })).toBeVisible();
 
   await page.goto(`${bridge.url}/reglages/profil`);
   await expect(page).toHaveTitle('Mirabou');
-  await expect(page.locator('#root main')).toHaveAttribute('data-runtime', 'desktop');
+  await expect(page.getByRole('navigation', { name: 'sections des réglages' })).toBeVisible();
   const lang = await page.evaluate(() => document.documentElement.lang);
   expect(lang).toBe('fr');
 });

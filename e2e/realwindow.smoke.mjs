@@ -89,10 +89,17 @@ try {
     if (!url.startsWith('app://localhost/')) throw new Error(`unexpected address ${url}`);
     await waitFor(() =>
       wd(base, 'POST', `${session}/execute/sync`, {
-        script: "return document.querySelector('#root main')?.dataset.runtime === 'desktop'",
+        // The frame's sidebar only renders once the boot (runtime check, database) succeeded.
+        script: "return document.querySelector('[data-app-sidebar]') !== null",
         args: [],
       }),
     );
+    // The style sheet applies (served with its type): the page takes the background token.
+    const background = await wd(base, 'POST', `${session}/execute/sync`, {
+      script: 'return getComputedStyle(document.body).backgroundColor',
+      args: [],
+    });
+    if (background !== 'rgb(250, 248, 245)') throw new Error(`page background ${background}`);
   });
 
   await check('a call makes the round trip through the WebKit bridge', async () => {

@@ -7,6 +7,7 @@
 #include "plugins/opener.hpp"
 #include "plugins/path.hpp"
 #include "plugins/persisted_scope.hpp"
+#include "plugins/sql.hpp"
 
 namespace mb {
 
@@ -18,6 +19,7 @@ void register_plugins(PluginRegistry& registry, const HostServices& services) {
   install_persisted_scope(*services.scopes, services.dirs);
   registry.add(make_persisted_scope_plugin());
   registry.add(make_opener_plugin(services.opener ? services.opener : gio_opener(), services.scopes));
+  registry.add(std::make_unique<SqlPlugin>(services.dirs.roaming, services.migrations));
 }
 
 void register_program_commands(const HostServices& services) {

@@ -1,14 +1,13 @@
+// Entry module: translations are set up when their module loads (before anything renders),
+// the route table is built with the app root's module, then the root is mounted.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { isDesktopRuntime } from './app/bridge';
-
-// Placeholder root until the interface shell lands: shows whether the host bridge is present.
-function Root() {
-  return <main data-runtime={isDesktopRuntime() ? 'desktop' : 'none'}>Mirabou</main>;
-}
+import './app/i18n';
+import { AppRoot } from './app/boot/AppRoot';
+import './app/theme/index.css';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <Root />
+    <AppRoot />
   </StrictMode>,
 );

@@ -12,10 +12,9 @@ using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
 // Answers a call exactly once. Both functions must be called on the main loop thread;
-// code running elsewhere goes through `answer_on_main` (main_loop.hpp). The answer is ordered
-// so that records reach the interface with their fields in declared order; a plain `json`
-// converts to it implicitly.
+// code running elsewhere goes through `answer_on_main` (main_loop.hpp).
 struct Reply {
+  // Ordered, so that objects keep their key order on the way to the page (result rows).
   std::function<void(ojson)> resolve;
   std::function<void(std::string)> reject;
 };

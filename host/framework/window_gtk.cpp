@@ -60,6 +60,9 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Headers given here replace the content type set above; without it "nosniff" makes WebKit
+  // refuse the style sheet.
+  soup_message_headers_set_content_type(headers, asset->mime.c_str(), nullptr);
   if (asset->mime == "text/html")
     soup_message_headers_append(headers, "Content-Security-Policy", state->ctx->security_policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");

@@ -102,6 +102,8 @@ int main() {
     const std::string token = random_token();
 
     httplib::Server server;
+    // Answers go out in several writes: without this, each call waits out the client's delayed ACK.
+    server.set_tcp_nodelay(true);
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
       if (req.path == "/__bridge/login") {
         if (!same_secret(req.get_param_value("token"), token)) {

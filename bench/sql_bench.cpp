@@ -1,0 +1,118 @@
+// Baselines for the database benchmarks, printed as one JSON object:
+//   sql_bench <database file>   the same selects as bench/sql_bridge.mjs, run directly on SQLite and
+//                               through the sql plugin in this process (no transport), plus the
+//                               27 migrations of a new file.
+#include <glib.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/migration_runner.hpp"
+#include "framework/invoke.hpp"
+#include "plugins/sql.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace mb;
+
+const char* kOneRow = "SELECT * FROM bench_rows WHERE id = 5000";
+const char* kAllRows = "SELECT * FROM bench_rows";
+
+template <class F>
+double median_ms(int runs, F&& f) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    f();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Reads every column of every row, as any caller of SQLite must.
+std::size_t direct_select(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  std::size_t bytes = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      if (sqlite3_column_type(stmt, i) == SQLITE_TEXT)
+        bytes += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))).size();
+      else
+        bytes += static_cast<std::size_t>(sqlite3_column_double(stmt, i) != 0);
+    }
+  sqlite3_finalize(stmt);
+  return bytes;
+}
+
+// One call through the plugin, answered on this thread's main loop; the answer is serialised as
+// the transport would.
+std::size_t plugin_call(const Invoker& invoker, const std::string& command, json args) {
+  bool answered = false;
+  std::size_t bytes = 0;
+  Call call;
+  call.name = "plugin:sql|" + command;
+  call.args = std::move(args);
+  call.reply.resolve = [&](ojson v) { bytes = v.dump().size(), answered = true; };
+  call.reply.reject = [&](std::string e) {
+    std::fprintf(stderr, "%s\n", e.c_str());
+    std::exit(1);
+  };
+  invoker.dispatch(std::move(call));
+  while (!answered) g_main_context_iteration(nullptr, TRUE);
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sql_bench <database file>\n");
+    return 2;
+  }
+  const std::filesystem::path file = argv[1];
+  g_main_context_acquire(nullptr);
+
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  const double direct_one = median_ms(200, [&] { direct_select(db, kOneRow); });
+  const double direct_all = median_ms(15, [&] { direct_select(db, kAllRows); });
+  sqlite3_close(db);
+
+  PluginRegistry registry;
+  registry.add(std::make_unique<SqlPlugin>(file.parent_path(), migration_list()));
+  Invoker invoker(registry);
+  plugin_call(invoker, "load", {{"db", kDatabaseAddress}});
+  auto select = [&](const char* sql) {
+    return plugin_call(invoker, "select", {{"db", kDatabaseAddress}, {"query", sql}, {"values", json::array()}});
+  };
+  const double plugin_one = median_ms(200, [&] { select(kOneRow); });
+  const double plugin_all = median_ms(15, [&] { select(kAllRows); });
+  const std::size_t answer_bytes = select(kAllRows);
+
+  const auto scratch = file.parent_path() / "migrations-bench.db";
+  const auto list = migration_list();
+  const double migrations = median_ms(7, [&] {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(scratch.string() + suffix);
+    sqlite3* fresh = nullptr;
+    sqlite3_open(scratch.c_str(), &fresh);
+    sqlite3_exec(fresh, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
+    run_migrations(fresh, list);
+    sqlite3_close(fresh);
+  });
+  std::filesystem::remove(scratch);
+
+  std::printf(
+      "{\"direct_one_ms\":%.4f,\"direct_all_ms\":%.3f,\"plugin_one_ms\":%.4f,\"plugin_all_ms\":%.3f,"
+      "\"all_rows_answer_bytes\":%zu,\"migrations_ms\":%.2f}\n",
+      direct_one, direct_all, plugin_one, plugin_all, answer_bytes, migrations);
+  return 0;
+}

@@ -1,0 +1,2 @@
+-- 'fille', 'garcon', or NULL when not given.
+ALTER TABLE enfants ADD COLUMN genre TEXT;

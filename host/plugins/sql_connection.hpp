@@ -1,0 +1,58 @@
+#pragma once
+// One SQLite connection and the thread that owns it. Every use of the handle runs on that
+// thread, in the order it was submitted, so a "BEGIN" sent as its own call and the statements
+// after it meet the same connection, and the interface's calls keep their order.
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "db/migrations.hpp"
+#include "framework/call.hpp"
+
+namespace mb {
+
+class SqlConnection {
+ public:
+  explicit SqlConnection(std::filesystem::path file);
+  // Runs what is still queued, closes the handle and joins the thread.
+  ~SqlConnection();
+  SqlConnection(const SqlConnection&) = delete;
+  SqlConnection& operator=(const SqlConnection&) = delete;
+
+  using Work = std::function<void(SqlConnection&)>;
+  void submit(Work work);
+
+  // The operations below run on the connection's thread only (inside submitted work).
+  // They throw CommandError with the text the caller sees.
+
+  // Opens the file (creating it and its folder), in write-ahead-log mode with foreign keys
+  // enforced, and applies the pending migrations. A handle already open is closed first;
+  // after a failure the connection stays closed.
+  void open(const std::vector<Migration>& migrations);
+  void close();
+  bool is_open() const { return db_ != nullptr; }
+  // [rows changed, last inserted row id] after running every statement of `query`.
+  json execute(const std::string& query, const json& values);
+  // The rows of every statement of `query`, in order.
+  ojson select(const std::string& query, const json& values);
+
+ private:
+  void run_statements(const std::string& query, const json& values, ojson* rows, std::int64_t* changed);
+  void serve();
+
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Work> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace mb

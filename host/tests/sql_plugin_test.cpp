@@ -1,0 +1,227 @@
+// The sql plugin's commands: addresses, binding, decoding, statements and the connection.
+#include <thread>
+
+#include "sql_support.hpp"
+
+namespace mb::test {
+namespace {
+
+TEST(SqlPlugin, AddressesAndLifecycle) {
+  SqlHost host;
+  const std::string not_loaded = "database sqlite:mirabou.db not loaded";
+  EXPECT_EQ(host.execute("SELECT 1").error, not_loaded);
+  EXPECT_EQ(host.call("close", {{"db", kDatabaseAddress}}).error, not_loaded);
+  EXPECT_EQ(host.call("load", {{"db", "sqlite:other.db"}}).error, "invalid connection url: sqlite:other.db");
+  EXPECT_EQ(host.call("load", {{"db", "sqlite:../mirabou.db"}}).error, "invalid connection url: sqlite:../mirabou.db");
+  EXPECT_EQ(host.call("select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}, {"values", json::array()}}).error,
+            "database sqlite:other.db not loaded");
+  EXPECT_EQ(host.call("load", json::object()).error,
+            "invalid args `db` for command `load`: command load missing required key db");
+  EXPECT_FALSE(std::filesystem::exists(host.file()));
+
+  EXPECT_EQ(host.load().value, ojson(kDatabaseAddress));
+  EXPECT_TRUE(std::filesystem::exists(host.file()));
+  EXPECT_EQ(host.rows("PRAGMA journal_mode"), ojson::parse(R"([{"journal_mode":"wal"}])"));
+  EXPECT_EQ(host.rows("PRAGMA foreign_keys"), ojson::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(host.execute("SELECT 1", {{1}}).error, std::nullopt) << "values may outnumber placeholders";
+  EXPECT_EQ(host.call("execute", {{"db", kDatabaseAddress}, {"query", "SELECT 1"}}).value, ojson::parse("[0,0]"))
+      << "values may be left out";
+
+  EXPECT_EQ(host.call("close", json::object()).value, ojson(true));
+  EXPECT_EQ(host.execute("SELECT 1").error, not_loaded);
+  EXPECT_EQ(host.call("close", {{"db", kDatabaseAddress}}).error, not_loaded);
+  EXPECT_EQ(host.call("close", json::object()).value, ojson(true)) << "closing everything twice is fine";
+  EXPECT_EQ(host.load().value, ojson(kDatabaseAddress));
+  EXPECT_EQ(host.call("close", {{"db", kDatabaseAddress}}).value, ojson(true));
+}
+
+TEST(SqlPlugin, BindsValuesByKind) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE t (i INTEGER, x TEXT, r REAL)").error);
+  struct Case {
+    const char* sql;
+    json values;
+    const char* row;  // the inserted row, read back
+  };
+  const Case cases[] = {
+      // Every number is bound as REAL: column affinity makes 1.0 an integer in INTEGER columns
+      // and the text "1.0" in TEXT columns.
+      {"INSERT INTO t VALUES ($1, $1, $1)", {1}, R"({"i":1,"x":"1.0","r":1.0})"},
+      {"INSERT INTO t VALUES ($1, $2, $3)", {2.5, -7, 9007199254740993}, R"({"i":2.5,"x":"-7.0","r":9007199254740992.0})"},
+      {"INSERT INTO t VALUES ($1, $2, $3)", {true, false, nullptr}, R"({"i":"true","x":"false","r":null})"},
+      {"INSERT INTO t VALUES (NULL, $1, NULL)", json::array({json::parse(R"({"a":[1,"é"]})")}), R"({"i":null,"x":"{\"a\":[1,\"é\"]}","r":null})"},
+      {"INSERT INTO t VALUES (NULL, $1, NULL)", json::array({json::array({"x", 2})}), R"({"i":null,"x":"[\"x\",2]","r":null})"},
+      // Numbered placeholders address the values, whatever their order or repetition.
+      {"INSERT INTO t VALUES (?2, ?1, $2)", {"a", 3}, R"({"i":3,"x":"a","r":3.0})"},
+      // Bare placeholders take the values in order.
+      {"INSERT INTO t VALUES (?, ?, ?)", {4, "b", 0.5}, R"({"i":4,"x":"b","r":0.5})"},
+      // Binding stops at the first placeholder past the values: later ones stay NULL too.
+      {"INSERT INTO t VALUES ($1, $3, $2)", {5, 6}, R"({"i":5,"x":null,"r":null})"},
+      {"INSERT INTO t VALUES (?, ?, ?)", {7}, R"({"i":7,"x":null,"r":null})"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(host.execute("DELETE FROM t").error);
+    const Outcome o = host.execute(c.sql, c.values);
+    ASSERT_FALSE(o.error) << c.sql << ": " << *o.error;
+    EXPECT_EQ(host.rows("SELECT i, x, r FROM t"), ojson::array({ojson::parse(c.row)})) << c.sql;
+  }
+  EXPECT_EQ(host.rows("SELECT $1 AS a, $2 AS b", {"only"}), ojson::parse(R"([{"a":"only","b":null}])"));
+  EXPECT_EQ(host.select("SELECT :name", {1}).error, "unsupported SQL parameter format: :name");
+  EXPECT_EQ(host.select("SELECT @name", {1}).error, "unsupported SQL parameter format: @name");
+  EXPECT_EQ(host.select("SELECT $name", {1}).error, "parameters with non-integer names are not currently supported: $name");
+  EXPECT_EQ(host.rows("SELECT $99999999999999999999999 AS a, $1 AS b", {1}), ojson::parse(R"([{"a":null,"b":null}])"));
+  EXPECT_EQ(host.select("SELECT 1", "not a list").error,
+            "invalid args `values` for command `select`: invalid type: \"not a list\", expected a sequence");
+}
+
+TEST(SqlPlugin, DecodesByDeclaredType) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE d (t TEXT, i INTEGER, n NUMERIC, r REAL, b BOOLEAN, dt DATETIME, bl BLOB,"
+                            " big BIGINT, vc VARCHAR(10), j JSON)")
+                   .error);
+  ASSERT_FALSE(host.execute("INSERT INTO d VALUES ('é', 3, 4, 2, 1, '2024-01-02 03:04:05', x'00ff', 5, 'v', NULL)").error);
+  EXPECT_EQ(host.rows("SELECT * FROM d"),
+            ojson::parse(R"([{"t":"é","i":3,"n":4,"r":2.0,"b":true,"dt":"2024-01-02 03:04:05","bl":[0,255],"big":5,"vc":"v","j":null}])"));
+  // A value its declared type cannot hold without loss comes back as stored.
+  ASSERT_FALSE(host.execute("UPDATE d SET i = 1.5, b = 'oui', n = 'abc'").error);
+  EXPECT_EQ(host.rows("SELECT i, b, n FROM d"), ojson::parse(R"([{"i":1.5,"b":"oui","n":"abc"}])"));
+  // Computed columns follow the stored value; text is always valid UTF-8.
+  EXPECT_EQ(host.rows("SELECT 1 + 1 AS a, 0.5 AS b, 'x' AS c, x'01' AS d, NULL AS e, CAST(x'41ff42' AS TEXT) AS f"),
+            ojson::parse(R"([{"a":2,"b":0.5,"c":"x","d":[1],"e":null,"f":"A\ufffdB"}])"));
+  ASSERT_FALSE(host.execute("UPDATE d SET j = '{}'").error);
+  EXPECT_EQ(host.select("SELECT j FROM d").error, "unsupported datatype: JSON");
+}
+
+TEST(SqlPlugin, RowsKeepColumnOrderAndTheLastOfRepeatedNames) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  const ojson rows = host.rows("SELECT 1 AS zeta, 2 AS alpha, 3 AS zeta, 4 AS mid");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].dump(), R"({"zeta":3,"alpha":2,"mid":4})");
+}
+
+TEST(SqlPlugin, StatementTextsRunInOrder) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  // Changes count rows written directly by INSERT/UPDATE/DELETE statements of the text only;
+  // the last inserted id is the connection's.
+  EXPECT_EQ(host.execute("CREATE TABLE p (id INTEGER PRIMARY KEY, v TEXT);"
+                         "INSERT INTO p (v) VALUES ($1), ($2);"
+                         "UPDATE p SET v = v || '!' WHERE id = 1;"
+                         "CREATE TABLE q (id INTEGER PRIMARY KEY, p INTEGER REFERENCES p(id) ON DELETE CASCADE);"
+                         "SELECT * FROM p; -- trailing comment\n",
+                         {"a", "b"})
+                .value,
+            ojson::parse("[3,2]"));
+  ASSERT_FALSE(host.execute("INSERT INTO q (p) VALUES (1), (1), (2)").error);
+  EXPECT_EQ(host.execute("DELETE FROM p WHERE id = 1").value, ojson::parse("[1,3]")) << "cascaded rows not counted";
+  EXPECT_EQ(host.execute("UPDATE p SET v = 'z' WHERE id = 99").value, ojson::parse("[0,3]"));
+
+  // A failing statement stops the text; the statements before it stay done.
+  EXPECT_EQ(host.execute("INSERT INTO p (id, v) VALUES (10, 'x'); INSERT INTO p (id, v) VALUES (10, 'y');"
+                         " INSERT INTO p (id, v) VALUES (11, 'z')")
+                .error,
+            "UNIQUE constraint failed: p.id");
+  EXPECT_EQ(host.rows("SELECT id, v FROM p ORDER BY id"), ojson::parse(R"([{"id":2,"v":"b"},{"id":10,"v":"x"}])"));
+  EXPECT_EQ(host.execute("SELEC 1").error, "near \"SELEC\": syntax error");
+  // A select text answers the rows of all its statements.
+  EXPECT_EQ(host.rows("SELECT $1 AS a; SELECT $1 AS b", {7}), ojson::parse(R"([{"a":7},{"b":7}])"));
+}
+
+TEST(SqlPlugin, TransactionsSpanSeparateCalls) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE t (v TEXT)").error);
+  ASSERT_FALSE(host.execute("BEGIN").error);
+  ASSERT_FALSE(host.execute("INSERT INTO t VALUES ('inside')").error);
+  {
+    Db outside(host.file());
+    EXPECT_EQ(outside.rows("SELECT count(*) FROM t"), std::vector<std::string>{"0"}) << "not committed yet";
+  }
+  EXPECT_EQ(host.rows("SELECT v FROM t"), ojson::parse(R"([{"v":"inside"}])"));
+  ASSERT_FALSE(host.execute("ROLLBACK").error);
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM t"), ojson::parse(R"([{"n":0}])"));
+
+  // Closing with a transaction still open undoes it.
+  ASSERT_FALSE(host.execute("BEGIN; INSERT INTO t VALUES ('lost')").error);
+  ASSERT_TRUE(host.call("close", json::object()).value);
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM t"), ojson::parse(R"([{"n":0}])"));
+}
+
+TEST(SqlPlugin, CallsAreServedInOrderOnOneConnection) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE seq (id INTEGER PRIMARY KEY, n INTEGER)").error);
+  auto on_db = [](const char* query, json values = json::array()) {
+    return json{{"db", kDatabaseAddress}, {"query", query}, {"values", std::move(values)}};
+  };
+  std::vector<std::pair<std::string, json>> calls = {{"execute", on_db("BEGIN")}};
+  for (int i = 0; i < 200; ++i) calls.push_back({"execute", on_db("INSERT INTO seq (n) VALUES ($1)", {i})});
+  calls.push_back({"select", on_db("SELECT count(*) AS c FROM seq WHERE n = id - 1")});
+  calls.push_back({"execute", on_db("COMMIT")});
+  const auto outs = host.batch(calls);
+  for (const auto& o : outs) EXPECT_FALSE(o.error) << *o.error;
+  EXPECT_EQ(outs[200].value, ojson::parse("[1,200]"));
+  EXPECT_EQ(outs[201].value, ojson::parse(R"([{"c":200}])"));
+}
+
+TEST(SqlPlugin, NeverReachesAnotherFile) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  const auto other = host.file().parent_path() / "other.db";
+  for (const std::string sql : {"ATTACH DATABASE '" + other.string() + "' AS o", "VACUUM INTO '" + other.string() + "'"}) {
+    EXPECT_TRUE(host.execute(sql).error) << sql;
+  }
+  EXPECT_FALSE(std::filesystem::exists(other));
+  EXPECT_EQ(host.select("SELECT load_extension('libm')").error, "not authorized");
+}
+
+TEST(SqlPlugin, UnopenableFileFailsTheLoad) {
+  SqlHost host(std::vector<Migration>{});
+  std::filesystem::create_directories(host.file().parent_path());
+  { std::ofstream(host.file()) << std::string(4096, 'x'); }
+  EXPECT_EQ(host.load().error, "file is not a database");
+  EXPECT_EQ(host.execute("SELECT 1").error, "database sqlite:mirabou.db not loaded");
+  std::filesystem::remove(host.file());
+  EXPECT_TRUE(host.load().value);
+}
+
+TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
+  SqlHost host;
+  {
+    Db db(host.file());
+    run_migrations(db.get(), first_migrations(14));
+    db.exec("INSERT INTO activites (id, titre, theme_principal, age_min_mois, age_max_mois, duree_min_min,"
+            " duree_max_min, lieu, date_creation) VALUES ('A', 't', 'Inconnu', 0, 36, 5, 10, 'interieur', 'd')");
+  }
+  const std::string failure = "while executing migration 15: CHECK constraint failed: ";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Outcome o = host.load();
+    EXPECT_EQ(o.error.value_or("").substr(0, failure.size()), failure) << "attempt " << attempt;
+    EXPECT_EQ(host.execute("SELECT 1").error, "database sqlite:mirabou.db not loaded");
+  }
+  {
+    Db db(host.file());
+    db.exec("UPDATE activites SET theme_principal = 'Nature'");
+  }
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::parse(R"([{"n":27}])"));
+  EXPECT_EQ(host.rows("SELECT theme_principal FROM activites"), ojson::parse(R"([{"theme_principal":"nature"}])"));
+
+  // A file put back from an older copy is migrated again at the next load.
+  ASSERT_TRUE(host.call("close", json::object()).value);
+  {
+    Db db(host.file());
+    db.exec("DELETE FROM _schema_migrations WHERE version = 27;"
+            " ALTER TABLE activites DROP COLUMN saison_debut; ALTER TABLE activites DROP COLUMN saison_fin;"
+            " ALTER TABLE activites DROP COLUMN fete_id;");
+  }
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT saison_debut FROM activites"), ojson::parse(R"([{"saison_debut":null}])"));
+}
+
+}  // namespace
+}  // namespace mb::test

@@ -1,0 +1,155 @@
+#pragma once
+// Helpers for the database suites: temporary folders, a direct SQLite handle and the sql plugin
+// driven through the real dispatch.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/migration_runner.hpp"
+#include "framework/invoke.hpp"
+#include "plugins/sql.hpp"
+
+namespace mb::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirabou-db-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A plain connection for setting up files and looking at them from outside the plugin.
+class Db {
+ public:
+  explicit Db(const std::filesystem::path& file) {
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
+    exec("PRAGMA foreign_keys = ON");
+  }
+  ~Db() { sqlite3_close_v2(db_); }
+  sqlite3* get() const { return db_; }
+
+  void exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << error;
+      sqlite3_free(error);
+    }
+  }
+  // The text of SQLite's error, or "" when the statements succeed.
+  std::string try_exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK) return "";
+    std::string text = error;
+    sqlite3_free(error);
+    return text;
+  }
+  // Each row as its cells joined by '|', NULL written as "NULL".
+  std::vector<std::string> rows(const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+      return out;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i) row += '|';
+        const auto* t = sqlite3_column_text(stmt, i);
+        row += t ? reinterpret_cast<const char*>(t) : "NULL";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  }
+  std::string value(const std::string& sql) {
+    auto r = rows(sql);
+    return r.empty() ? "<no row>" : r.front();
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The migration list cut after `count` entries (list order).
+inline std::vector<Migration> first_migrations(std::size_t count) {
+  auto list = migration_list();
+  list.resize(count);
+  return list;
+}
+
+struct Outcome {
+  std::optional<ojson> value;
+  std::optional<std::string> error;
+};
+
+// The sql plugin over a temporary folder, called through the real dispatch and grant check.
+class SqlHost {
+ public:
+  explicit SqlHost(std::vector<Migration> migrations = migration_list()) {
+    // Holding the main context makes the plugin's threads queue their answers to it, as they
+    // do under the window's main loop.
+    g_main_context_acquire(nullptr);
+    registry_.add(std::make_unique<SqlPlugin>(dir_.path(), std::move(migrations)));
+  }
+  ~SqlHost() {
+    registry_ = PluginRegistry();  // joins the connection threads first
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_main_context_release(nullptr);
+  }
+  std::filesystem::path file() const { return dir_.path() / "mirabou.db"; }
+
+  Outcome call(const std::string& command, json args) { return batch({{command, std::move(args)}}).front(); }
+
+  // Dispatches every call before waiting for any answer.
+  std::vector<Outcome> batch(const std::vector<std::pair<std::string, json>>& calls) {
+    Invoker invoker(registry_);
+    auto outs = std::make_shared<std::vector<Outcome>>(calls.size());
+    auto answered = std::make_shared<std::size_t>(0);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      Call c;
+      c.name = "plugin:sql|" + calls[i].first;
+      c.args = calls[i].second;
+      c.reply.resolve = [outs, answered, i](ojson v) { (*outs)[i].value = std::move(v), ++*answered; };
+      c.reply.reject = [outs, answered, i](std::string e) { (*outs)[i].error = std::move(e), ++*answered; };
+      invoker.dispatch(std::move(c));
+    }
+    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (*answered < calls.size() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(*answered, calls.size()) << "calls never answered";
+    return *outs;
+  }
+  Outcome load() { return call("load", {{"db", kDatabaseAddress}}); }
+  Outcome execute(const std::string& query, json values = json::array()) {
+    return call("execute", {{"db", kDatabaseAddress}, {"query", query}, {"values", std::move(values)}});
+  }
+  Outcome select(const std::string& query, json values = json::array()) {
+    return call("select", {{"db", kDatabaseAddress}, {"query", query}, {"values", std::move(values)}});
+  }
+  // The rows of a select that must succeed.
+  ojson rows(const std::string& query, json values = json::array()) {
+    Outcome o = select(query, std::move(values));
+    EXPECT_FALSE(o.error) << query << ": " << o.error.value_or("");
+    return o.value.value_or(ojson::array());
+  }
+
+ private:
+  TempDir dir_;
+  PluginRegistry registry_;
+};
+
+}  // namespace mb::test

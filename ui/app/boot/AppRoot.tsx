@@ -1,0 +1,48 @@
+import { useEffect, useState } from 'react';
+import { RouterProvider } from 'react-router';
+import { useAppStore } from '../appStore';
+import { AppToaster } from '../kit';
+import { appRouter } from '../routes';
+import { BootErrorScreen, LoadingScreen } from './BootScreens';
+import { runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
+
+// Once per page load, even when React mounts the root twice in development.
+let boot: Promise<BootOutcome> | undefined;
+
+/** Runs the boot once, then shows the error screen, the application or the loading line. */
+export function AppRoot() {
+  const ready = useAppStore((s) => s.ready);
+  const wizardCompleted = useAppStore((s) => s.wizardCompleted);
+  const [bootError, setBootError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let cancelled = false;
+    boot ??= runBootSequence();
+    boot.then(
+      ({ wizardCompleted: completed }) => {
+        if (cancelled) return;
+        const app = useAppStore.getState();
+        app.setWizardCompleted(completed);
+        app.setReady(true);
+      },
+      (failure: unknown) => {
+        console.error('[boot] failed:', failure);
+        if (!cancelled) setBootError(technicalLine(failure));
+      },
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+
+  if (bootError !== null) return <BootErrorScreen technical={bootError} />;
+  if (ready && wizardCompleted) {
+    return (
+      <>
+        <RouterProvider router={appRouter} />
+        <AppToaster />
+      </>
+    );
+  }
+  return <LoadingScreen />;
+}

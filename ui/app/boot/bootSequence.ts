@@ -1,0 +1,27 @@
+import { isDesktopRuntime } from '../bridge';
+import { selfTestDb } from '../../db';
+
+/** Message of the failure when the page is opened outside the desktop host. */
+export const RUNTIME_MISSING_MESSAGE =
+  'Runtime mira-bou absent — cette page (index.html) est l\'entrée de l\'application desktop et doit être ouverte via le binaire Mirabou. Pour la version PWA mobile, ouvrez pwa.html ou utilisez `npm run dev:pwa`.';
+
+export interface BootOutcome {
+  wizardCompleted: boolean;
+}
+
+/**
+ * The awaited steps of the boot, in order; the first failure ends it. The wizard state, the
+ * material stores and the background tasks join here when their modules exist.
+ */
+export async function runBootSequence(): Promise<BootOutcome> {
+  if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
+  await selfTestDb();
+  // No first-run wizard exists yet, so there is nothing left to complete.
+  return { wizardCompleted: true };
+}
+
+/** The line shown on the boot error screen: "Type: message", or the failure value as text. */
+export function technicalLine(failure: unknown): string {
+  if (failure instanceof Error) return `${failure.name}: ${failure.message}`;
+  return String(failure);
+}

@@ -1,0 +1,47 @@
+// The four dictionaries, assembled from the partial files under data/i18n/<language>/.
+// Every file is bundled, so the facility is ready without any asynchronous loading.
+
+export const LANGUAGES = ['fr', 'en', 'es', 'de'] as const;
+export type Language = (typeof LANGUAGES)[number];
+
+export type Dictionary = Record<string, string>;
+export type Dictionaries = Partial<Record<Language, Dictionary>>;
+
+/** Merge order of the partial dictionaries: a later file wins on a duplicate key. */
+export const PARTIALS = [
+  'common',
+  'aujourdhui',
+  'reglages',
+  'materiel',
+  'enfants',
+  'planning',
+  'aide',
+  'nav',
+  'wizard',
+  'themes',
+  'pdf',
+  'calendrier',
+] as const;
+
+/**
+ * Builds one flat dictionary per language from files keyed by their path
+ * (".../<language>/<partial>.json"). A language without any file is left out, so its lookups
+ * fall back to French.
+ */
+export function mergeDictionaries(files: Record<string, Dictionary>): Dictionaries {
+  const byPath = new Map<string, Dictionary>();
+  for (const [path, content] of Object.entries(files)) {
+    const m = path.match(/([a-z]{2})\/([^/]+)\.json$/);
+    if (m) byPath.set(`${m[1]}/${m[2]}`, content);
+  }
+  const out: Dictionaries = {};
+  for (const lang of LANGUAGES) {
+    const parts = PARTIALS.map((p) => byPath.get(`${lang}/${p}`)).filter((d): d is Dictionary => d !== undefined);
+    if (parts.length) out[lang] = Object.assign({}, ...parts);
+  }
+  return out;
+}
+
+const files = import.meta.glob<Dictionary>('../../../data/i18n/*/*.json', { eager: true, import: 'default' });
+
+export const dictionaries: Dictionaries = mergeDictionaries(files);

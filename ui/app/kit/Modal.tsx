@@ -1,0 +1,92 @@
+import * as Dialog from '@radix-ui/react-dialog';
+import { X } from 'lucide-react';
+import { createContext, useContext, useLayoutEffect, useState, type HTMLAttributes, type ReactNode } from 'react';
+import { useTranslation } from '../i18n';
+import { cn } from './cn';
+
+const WIDTHS = { sm: 'max-w-md', md: 'max-w-xl', lg: 'max-w-3xl' } as const;
+
+// A dialog names its description only when it renders one: the description part reports
+// itself here, so a dialog without one carries no dangling aria-describedby.
+const DescriptionPresence = createContext<(present: boolean) => void>(() => {});
+
+export interface ModalProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  size?: keyof typeof WIDTHS;
+  closeLabel?: string;
+  className?: string;
+  children: ReactNode;
+}
+
+export const overlayClasses =
+  'fixed inset-0 z-50 bg-foreground/40 backdrop-blur-sm data-[state=open]:animate-fade-in data-[state=closed]:animate-fade-out';
+
+export function Modal({ open, onOpenChange, size = 'md', closeLabel, className, children }: ModalProps) {
+  const { t } = useTranslation();
+  const [hasDescription, setHasDescription] = useState(false);
+  return (
+    <Dialog.Root open={open} onOpenChange={onOpenChange}>
+      <Dialog.Portal>
+        <Dialog.Overlay className={overlayClasses} />
+        <Dialog.Content
+          {...(hasDescription ? {} : { 'aria-describedby': undefined })}
+          className={cn(
+            'fixed top-1/2 left-1/2 z-50 flex max-h-[90vh] w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 flex-col',
+            'rounded-2xl border bg-card p-6 text-card-foreground shadow-lifted focus:outline-none',
+            'data-[state=open]:animate-zoom-in data-[state=closed]:animate-zoom-out',
+            WIDTHS[size],
+            className,
+          )}
+        >
+          <DescriptionPresence.Provider value={setHasDescription}>{children}</DescriptionPresence.Provider>
+          <Dialog.Close
+            aria-label={closeLabel ?? t('common.modal.close')}
+            className={cn(
+              'absolute top-4 right-4 flex size-11 items-center justify-center rounded-full text-muted-foreground',
+              'hover:bg-muted hover:text-foreground focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-card',
+            )}
+          >
+            <X aria-hidden="true" className="size-5" />
+          </Dialog.Close>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+type DivProps = HTMLAttributes<HTMLDivElement>;
+
+export function ModalHeader({ className, ...rest }: DivProps) {
+  return <div className={cn('mb-4 flex shrink-0 flex-col gap-1.5 pr-10', className)} {...rest} />;
+}
+
+export function ModalTitle({ className, ...rest }: HTMLAttributes<HTMLHeadingElement>) {
+  return <Dialog.Title className={cn('text-2xl font-bold tracking-tight', className)} {...rest} />;
+}
+
+export function ModalDescription({ className, ...rest }: HTMLAttributes<HTMLParagraphElement>) {
+  const report = useContext(DescriptionPresence);
+  useLayoutEffect(() => {
+    report(true);
+    return () => report(false);
+  }, [report]);
+  return <Dialog.Description className={cn('text-base text-muted-foreground', className)} {...rest} />;
+}
+
+export function ModalBody({ className, ...rest }: DivProps) {
+  return <div className={cn('text-base', className)} {...rest} />;
+}
+
+export function ModalScrollBody({ className, ...rest }: DivProps) {
+  return <div className={cn('-mx-6 min-h-0 flex-1 overflow-y-auto px-6', className)} {...rest} />;
+}
+
+export function ModalFooter({ className, ...rest }: DivProps) {
+  return (
+    <div
+      className={cn('mt-6 flex shrink-0 flex-wrap items-center justify-end gap-3 border-t pt-4', className)}
+      {...rest}
+    />
+  );
+}

@@ -1,0 +1,20 @@
+export { Accordion, AccordionContent, AccordionItem, AccordionTrigger } from './Accordion';
+export { Button, buttonClasses, type ButtonProps } from './Button';
+export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from './Card';
+export { cn } from './cn';
+export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
+export { Logo } from './Logo';
+export {
+  Modal,
+  ModalBody,
+  ModalDescription,
+  ModalFooter,
+  ModalHeader,
+  ModalScrollBody,
+  ModalTitle,
+  type ModalProps,
+} from './Modal';
+export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';
+export { Spinner } from './Spinner';
+export { AppToaster, toast, type ToastOptions } from './toast';

@@ -1,0 +1,148 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { changeLanguage } from '../i18n';
+import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, toast } from './index';
+
+beforeAll(() => changeLanguage('fr'));
+afterEach(cleanup);
+
+describe('Button', () => {
+  it('while loading is disabled, busy and shows the spinner instead of its icon', () => {
+    const icon = <svg data-testid="icon" />;
+    const { rerender } = render(<Button icon={icon} loading>enregistrer</Button>);
+    const button = screen.getByRole('button', { name: /enregistrer/ });
+    expect(button).toHaveProperty('disabled', true);
+    expect(button.getAttribute('aria-busy')).toBe('true');
+    expect(screen.getByRole('status').textContent).toBe('chargement');
+    expect(screen.queryByTestId('icon')).toBeNull();
+
+    rerender(<Button icon={icon}>enregistrer</Button>);
+    expect(button.hasAttribute('aria-busy')).toBe(false);
+    expect(button).toHaveProperty('disabled', false);
+    expect(screen.getByTestId('icon')).toBeTruthy();
+  });
+
+  it('lets the caller override its own classes', () => {
+    render(<Button className="h-20 bg-destructive">x</Button>);
+    const cls = screen.getByRole('button').className;
+    expect(cls).toContain('h-20');
+    expect(cls).not.toContain('h-12');
+    expect(cls).not.toContain('bg-accent ');
+  });
+});
+
+describe('Input', () => {
+  const cases: Array<[string, { hint?: string; error?: string }, { invalid: boolean; message: string | null }]> = [
+    ['hint only', { hint: 'aide' }, { invalid: false, message: 'aide' }],
+    ['empty error hides the hint', { hint: 'aide', error: '' }, { invalid: false, message: null }],
+    ['error wins over the hint', { hint: 'aide', error: 'obligatoire' }, { invalid: true, message: 'obligatoire' }],
+    ['nothing', {}, { invalid: false, message: null }],
+  ];
+  it.each(cases)('%s', (_, props, expected) => {
+    render(<Input id="prenom" label="prénom" {...props} />);
+    const field = screen.getByLabelText('prénom');
+    expect(field.getAttribute('aria-invalid')).toBe(expected.invalid ? 'true' : null);
+    const describedBy = field.getAttribute('aria-describedby');
+    if (expected.message === null) {
+      expect(describedBy).toBeNull();
+      expect(document.getElementById('prenom-description')).toBeNull();
+    } else {
+      expect(describedBy).toBe('prenom-description');
+      expect(document.getElementById('prenom-description')?.textContent).toBe(expected.message);
+    }
+  });
+
+  it('generates distinct ids so each label focuses its own field', async () => {
+    render(
+      <>
+        <Input label="nom" />
+        <Input label="ville" />
+      </>,
+    );
+    const nom = screen.getByLabelText('nom');
+    const ville = screen.getByLabelText('ville');
+    expect(nom.id).not.toBe(ville.id);
+    await userEvent.click(screen.getByText('ville'));
+    expect(document.activeElement).toBe(ville);
+  });
+});
+
+describe('dialogs', () => {
+  it('Escape only asks the caller to close a Modal', () => {
+    const onOpenChange = vi.fn();
+    render(
+      <Modal open onOpenChange={onOpenChange}>
+        <ModalHeader>
+          <ModalTitle>titre</ModalTitle>
+        </ModalHeader>
+      </Modal>,
+    );
+    const dialog = screen.getByRole('dialog', { name: 'titre' });
+    expect(dialog.hasAttribute('aria-describedby')).toBe(false);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(onOpenChange).toHaveBeenCalledWith(false);
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'fermer' })).toBeTruthy();
+  });
+
+  it('ConfirmDialog stays open while the caller works, and cancel closes without confirming', () => {
+    const onConfirm = vi.fn();
+    const onCancel = vi.fn();
+    function Harness() {
+      const [open, setOpen] = useState(true);
+      const [loading, setLoading] = useState(false);
+      return (
+        <ConfirmDialog
+          open={open}
+          onOpenChange={setOpen}
+          title="supprimer ?"
+          description="c'est définitif"
+          tone="danger"
+          loading={loading}
+          onCancel={onCancel}
+          onConfirm={() => {
+            onConfirm();
+            setLoading(true);
+          }}
+        />
+      );
+    }
+    render(<Harness />);
+    const dialog = screen.getByRole('dialog', { name: 'supprimer ?' });
+    expect(dialog.getAttribute('aria-describedby')).toBe(screen.getByText("c'est définitif").id);
+    fireEvent.click(screen.getByRole('button', { name: 'oui, je confirme' }));
+    expect(onConfirm).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'annuler' })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: /oui, je confirme/ }).getAttribute('aria-busy')).toBe('true');
+    expect(onCancel).not.toHaveBeenCalled();
+  });
+});
+
+describe('toasts', () => {
+  it('last 4 seconds unless a duration is given', async () => {
+    vi.useFakeTimers();
+    try {
+      render(<AppToaster />);
+      act(() => {
+        toast.success('enregistré');
+        toast.error('échec', { duration: 12000 });
+      });
+      await act(() => vi.advanceTimersByTimeAsync(100));
+      expect(screen.getByText('enregistré')).toBeTruthy();
+      expect(screen.getByText('échec')).toBeTruthy();
+
+      await act(() => vi.advanceTimersByTimeAsync(4500));
+      expect(screen.queryByText('enregistré')).toBeNull();
+      expect(screen.getByText('échec')).toBeTruthy();
+
+      await act(() => vi.advanceTimersByTimeAsync(8000));
+      expect(screen.queryByText('échec')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

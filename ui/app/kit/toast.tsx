@@ -1,0 +1,51 @@
+import { CircleAlert, CircleCheck, Info, TriangleAlert } from 'lucide-react';
+import { Toaster, toast as show } from 'sonner';
+
+export interface ToastOptions {
+  description?: string;
+  /** Milliseconds; 4000 unless given. */
+  duration?: number;
+}
+
+const DEFAULT_DURATION = 4000;
+
+/** Shows an outcome to the user; the text is already translated. */
+export const toast = {
+  success: (text: string, options?: ToastOptions) => void show.success(text, options),
+  error: (text: string, options?: ToastOptions) => void show.error(text, options),
+  info: (text: string, options?: ToastOptions) => void show.info(text, options),
+  warning: (text: string, options?: ToastOptions) => void show.warning(text, options),
+};
+
+/** The interface's one toast area: cards whose kind shows in the border and the icon. */
+export function AppToaster() {
+  return (
+    <Toaster
+      position="top-right"
+      duration={DEFAULT_DURATION}
+      visibleToasts={3}
+      closeButton
+      icons={{
+        success: <CircleCheck aria-hidden="true" className="size-5 text-success" />,
+        error: <CircleAlert aria-hidden="true" className="size-5 text-destructive" />,
+        info: <Info aria-hidden="true" className="size-5 text-primary" />,
+        warning: <TriangleAlert aria-hidden="true" className="size-5 text-warning" />,
+      }}
+      toastOptions={{
+        unstyled: true,
+        classNames: {
+          toast:
+            'group flex w-full items-start gap-3 rounded-2xl border bg-card p-4 text-base text-card-foreground shadow-lifted',
+          title: 'font-semibold',
+          description: 'text-sm text-muted-foreground',
+          icon: 'mt-0.5 shrink-0',
+          closeButton: 'rounded-full border border-border bg-card text-muted-foreground hover:text-foreground',
+          success: 'border-success/40',
+          error: 'border-destructive/40',
+          info: 'border-primary/40',
+          warning: 'border-warning/60',
+        },
+      }}
+    />
+  );
+}

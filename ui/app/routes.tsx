@@ -1,0 +1,46 @@
+import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { AppLayout } from './layout/AppLayout';
+import { NotFoundPage } from './layout/NotFoundPage';
+import { ReglagesLayout } from './layout/ReglagesLayout';
+
+// Each page is added here when its screen is built; until then its path shows the not-found
+// page, inside the frame (and, for settings sections, inside the settings layout).
+const notYet = <NotFoundPage />;
+
+const settingsRoutes: RouteObject[] = [
+  { index: true, element: <Navigate to="profil" replace /> },
+  { path: 'profil', element: notYet },
+  { path: 'horaires', element: notYet },
+  { path: 'rituels', element: notYet },
+  { path: 'themes-materiel', element: notYet },
+  { path: 'regles', element: notYet },
+  { path: 'mon-annee', element: notYet },
+  { path: 'dossier-export', element: notYet },
+  { path: 'email', element: notYet },
+  { path: 'sauvegarde', element: notYet },
+  { path: 'pwa-mobile', element: notYet },
+  { path: 'synchronisation', element: notYet },
+  { path: 'reinitialiser', element: notYet },
+  { path: 'cle-api', element: notYet },
+  { path: 'a-propos', element: notYet },
+];
+
+export const routes: RouteObject[] = [
+  {
+    element: <AppLayout />,
+    children: [
+      { path: '/', element: notYet },
+      { path: '/planning', element: notYet },
+      { path: '/enfants', element: notYet },
+      { path: '/enfants/:id', element: notYet },
+      { path: '/materiel', element: notYet },
+      { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
+      { path: '/aide', element: notYet },
+      { path: '/aide/:articleId', element: notYet },
+      { path: '*', element: <NotFoundPage /> },
+    ],
+  },
+];
+
+/** Built once when the interface's code loads; shown by the boot once the app is ready. */
+export const appRouter = createBrowserRouter(routes);

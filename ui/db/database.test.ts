@@ -1,0 +1,190 @@
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { startTestHost, type TestHost } from '../test/hostBridge';
+import {
+  checkpointDb,
+  closeDb,
+  deleteSettings,
+  getDb,
+  getSettings,
+  selfTestDb,
+  setSettings,
+  settingsModule,
+  withTransaction,
+} from './index';
+
+let host: TestHost;
+let commands: string[] = [];
+
+beforeAll(async () => {
+  host = await startTestHost();
+  // Record every command the interface sends, to count the loads.
+  const ipc = (globalThis as unknown as { window: { __MIRABOU_IPC__: { invoke: (c: string, a?: unknown) => Promise<unknown> } } })
+    .window.__MIRABOU_IPC__;
+  const send = ipc.invoke.bind(ipc);
+  ipc.invoke = (cmd, args) => {
+    commands.push(cmd);
+    return send(cmd, args);
+  };
+});
+afterAll(async () => {
+  await closeDb();
+  await host.stop();
+});
+beforeEach(async () => {
+  await closeDb();
+  commands = [];
+});
+
+const loads = () => commands.filter((c) => c === 'plugin:sql|load').length;
+
+describe('database handle', () => {
+  it('is loaded once for concurrent callers, and again after closeDb', async () => {
+    const [a, b] = await Promise.all([getDb(), getDb()]);
+    expect(a).toBe(b);
+    expect(loads()).toBe(1);
+    // The migrations ran: the report settings are seeded.
+    expect(await getSettings('report.theme_default')).toBe('doux-pastel');
+    await closeDb();
+    const c = await getDb();
+    expect(c).not.toBe(a);
+    expect(loads()).toBe(2);
+    expect(await c.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: 27 }]);
+  });
+
+  it('keeps a failed load until closeDb', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const file = join(host.configDir, 'mirabou.db');
+    for (const suffix of ['', '-wal', '-shm']) rmSync(file + suffix, { force: true });
+    writeFileSync(file, 'x'.repeat(4096));
+    await expect(getDb()).rejects.toBe('file is not a database');
+    rmSync(file);
+    await expect(getSettings('any')).rejects.toBe('file is not a database');
+    await expect(setSettings('any', 'v')).rejects.toBe('file is not a database');
+    expect(loads()).toBe(1);
+
+    await closeDb();
+    expect(warn).toHaveBeenCalledWith('[db] close failed:', 'file is not a database');
+    warn.mockRestore();
+    expect(await getSettings('any')).toBeNull();
+    expect(loads()).toBe(2);
+  });
+
+  it('answers rows by column name and the execution result', async () => {
+    const db = await getDb();
+    await db.execute('CREATE TABLE IF NOT EXISTS shape (id INTEGER PRIMARY KEY AUTOINCREMENT, t TEXT, n INTEGER)');
+    const first = await db.execute('INSERT INTO shape (t, n) VALUES ($1, $2)', [true, 1]);
+    const second = await db.execute('INSERT INTO shape (t, n) VALUES ($1, $2), ($1, $2)', [1, 2.5]);
+    expect(second).toEqual({ rowsAffected: 2, lastInsertId: first.lastInsertId + 2 });
+    expect(await db.select('SELECT t, n FROM shape WHERE id = $1', [first.lastInsertId])).toEqual([{ t: 'true', n: 1 }]);
+    expect(await db.select('SELECT t, n FROM shape WHERE id = $1', [second.lastInsertId])).toEqual([{ t: '1.0', n: 2.5 }]);
+    expect(await db.select('SELECT $1 AS a, $2 AS b', ['x'])).toEqual([{ a: 'x', b: null }]);
+    await expect(db.execute('INSERT INTO shape (id) VALUES ($1)', [first.lastInsertId])).rejects.toBe(
+      'UNIQUE constraint failed: shape.id',
+    );
+  });
+
+  it('self-tests, checkpoints and closes', async () => {
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {});
+    await selfTestDb();
+    const stamp = await getSettings('app_initialized_at');
+    expect(stamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(log).toHaveBeenCalledWith('[SQLite self-test] settings table OK:', [{ key: 'app_initialized_at', value: stamp }]);
+    log.mockRestore();
+    await checkpointDb();
+    await closeDb();
+    await closeDb(); // nothing stored: nothing happens
+    expect(commands.filter((c) => c === 'plugin:sql|close')).toHaveLength(1);
+  });
+});
+
+describe('settings', () => {
+  it('reads, upserts and deletes one row per key', async () => {
+    expect(await getSettings('test.missing')).toBeNull();
+    await setSettings('test.key', 'first');
+    await setSettings('test.key', 'l\'été « deux » 🌳');
+    expect(await getSettings('test.key')).toBe('l\'été « deux » 🌳');
+    const db = await getDb();
+    expect(await db.select("SELECT count(*) AS n FROM settings WHERE key = 'test.key'")).toEqual([{ n: 1 }]);
+    await deleteSettings('test.key');
+    await deleteSettings('test.key');
+    expect(await settingsModule.getSettings('test.key')).toBeNull();
+    await db.execute("INSERT INTO settings (key, value) VALUES ('test.null', NULL)");
+    expect(await getSettings('test.null')).toBeNull();
+  });
+});
+
+describe('withTransaction', () => {
+  const setup = async () => {
+    const db = await getDb();
+    await db.execute('CREATE TABLE IF NOT EXISTS tx_rows (v TEXT)');
+    await db.execute('DELETE FROM tx_rows');
+    await deleteSettings('test.concurrent');
+    return db;
+  };
+
+  it('commits the statements of fn and answers its result', async () => {
+    const db = await setup();
+    const n = await withTransaction(async (tx) => {
+      await tx.execute('INSERT INTO tx_rows VALUES ($1), ($2)', ['a', 'b']);
+      return (await tx.select<{ n: number }>('SELECT count(*) AS n FROM tx_rows'))[0].n;
+    });
+    expect(n).toBe(2);
+    expect(await db.select('SELECT v FROM tx_rows ORDER BY v')).toEqual([{ v: 'a' }, { v: 'b' }]);
+  });
+
+  it('keeps a concurrent write out of a rolled-back transaction', async () => {
+    const db = await setup();
+    const events: string[] = [];
+    let concurrent: Promise<void> | undefined;
+    const failing = withTransaction(async (tx) => {
+      await tx.execute("INSERT INTO tx_rows VALUES ('inside')");
+      // Another part of the interface writes while the transaction is open.
+      concurrent = setSettings('test.concurrent', 'kept').then(() => void events.push('concurrent write done'));
+      await tx.execute("INSERT INTO tx_rows VALUES ('inside too')");
+      await new Promise((r) => setTimeout(r, 50));
+      events.push('transaction failing');
+      throw new Error('boom');
+    });
+    await expect(failing).rejects.toThrow('boom');
+    await concurrent;
+    expect(events).toEqual(['transaction failing', 'concurrent write done']);
+    expect(await db.select('SELECT count(*) AS n FROM tx_rows')).toEqual([{ n: 0 }]);
+    expect(await getSettings('test.concurrent')).toBe('kept');
+  });
+
+  it('runs concurrent transactions one after the other', async () => {
+    const db = await setup();
+    const results = await Promise.all(
+      ['a', 'b', 'c'].map((v) =>
+        withTransaction(async (tx) => {
+          await tx.execute('INSERT INTO tx_rows VALUES ($1)', [v]);
+          await new Promise((r) => setTimeout(r, 10));
+          return tx.select<{ v: string }>('SELECT v FROM tx_rows ORDER BY rowid');
+        }),
+      ),
+    );
+    expect(results.map((rows) => rows.map((r) => r.v).join(''))).toEqual(['a', 'ab', 'abc']);
+    expect(await db.select('SELECT count(*) AS n FROM tx_rows')).toEqual([{ n: 3 }]);
+  });
+
+  it('rolls back when the commit fails, and refuses calls after its end', async () => {
+    const db = await setup();
+    await db.execute('CREATE TABLE IF NOT EXISTS tx_parent (id INTEGER PRIMARY KEY)');
+    await db.execute(
+      'CREATE TABLE IF NOT EXISTS tx_child (p INTEGER REFERENCES tx_parent(id) DEFERRABLE INITIALLY DEFERRED)',
+    );
+    let leaked: { execute: (q: string) => Promise<unknown> } | undefined;
+    const outcome = withTransaction(async (tx) => {
+      leaked = tx;
+      await tx.execute('INSERT INTO tx_child VALUES (42)');
+      await tx.execute("INSERT INTO tx_rows VALUES ('x')");
+    });
+    await expect(outcome).rejects.toBe('FOREIGN KEY constraint failed');
+    expect(await db.select('SELECT (SELECT count(*) FROM tx_child) + (SELECT count(*) FROM tx_rows) AS n')).toEqual([
+      { n: 0 },
+    ]);
+    await expect(leaked!.execute('SELECT 1')).rejects.toThrow('transaction already ended');
+  });
+});

@@ -1,0 +1,140 @@
+// The interface's one database: a lazily loaded handle on "sqlite:mirabou.db" through the host's
+// sql commands, the boot self-test, the checkpoint and close used around backups, and the one
+// way to run a transaction.
+import { invoke } from '../app/bridge';
+import { DbGate } from './gate';
+
+export const DATABASE_ADDRESS = 'sqlite:mirabou.db';
+
+export interface ExecuteResult {
+  rowsAffected: number;
+  lastInsertId: number;
+}
+
+export type Row = Record<string, unknown>;
+
+export interface DatabaseHandle {
+  /** The address the host loaded. */
+  readonly path: string;
+  /** Runs the statement(s) with `values` bound to $1..$n. */
+  execute(query: string, values?: unknown[]): Promise<ExecuteResult>;
+  /** Runs the query; rows are objects keyed by column name. */
+  select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
+  /** Closes this address, or every loaded database when `db` is left out. */
+  close(db?: string): Promise<boolean>;
+}
+
+/** The statements of one transaction (see `withTransaction`). */
+export type Transaction = Pick<DatabaseHandle, 'execute' | 'select'>;
+
+/** The settings upsert, shared by `setSettings` and the boot self-test. */
+export const UPSERT_SETTING_SQL =
+  'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value';
+
+const SELF_TEST_KEY = 'app_initialized_at';
+
+const gate = new DbGate();
+
+async function sqlExecute(db: string, query: string, values: unknown[]): Promise<ExecuteResult> {
+  const [rowsAffected, lastInsertId] = await invoke<[number, number]>('plugin:sql|execute', { db, query, values });
+  return { rowsAffected, lastInsertId };
+}
+
+function sqlSelect<T>(db: string, query: string, values: unknown[]): Promise<T[]> {
+  return invoke<T[]>('plugin:sql|select', { db, query, values });
+}
+
+class Database implements DatabaseHandle {
+  constructor(readonly path: string) {}
+
+  execute(query: string, values: unknown[] = []): Promise<ExecuteResult> {
+    return gate.run(false, () => sqlExecute(this.path, query, values));
+  }
+
+  select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
+    return gate.run(false, () => sqlSelect<T>(this.path, query, values));
+  }
+
+  close(db?: string): Promise<boolean> {
+    return gate.run(false, () => invoke<boolean>('plugin:sql|close', db === undefined ? {} : { db }));
+  }
+}
+
+// None, pending, loaded or failed: a failed load is answered again until `closeDb`.
+let handle: Promise<DatabaseHandle> | null = null;
+
+/** The shared handle; the first call loads the database (the host applies pending migrations). */
+export function getDb(): Promise<DatabaseHandle> {
+  handle ??= invoke<string>('plugin:sql|load', { db: DATABASE_ADDRESS }).then((path) => new Database(path));
+  return handle;
+}
+
+/**
+ * Runs `fn` inside one transaction: "BEGIN", then `fn`, then "COMMIT", or "ROLLBACK" when `fn`
+ * or the commit fails (the error is passed on). Every other database call of the interface
+ * waits until the transaction has ended, so `fn` must make its own calls through `tx`: a call
+ * through `getDb()` awaited inside `fn` would wait for the transaction, which waits for it.
+ */
+export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): Promise<T> {
+  const db = await getDb();
+  return gate.run(true, async () => {
+    let open = true;
+    const guard = () => {
+      if (!open) throw new Error('transaction already ended');
+    };
+    // Straight to the host: these calls are the transaction the gate is holding the others for.
+    const tx: Transaction = {
+      async execute(query, values = []) {
+        guard();
+        return sqlExecute(db.path, query, values);
+      },
+      async select<R = Row>(query: string, values: unknown[] = []) {
+        guard();
+        return sqlSelect<R>(db.path, query, values);
+      },
+    };
+    await sqlExecute(db.path, 'BEGIN', []);
+    try {
+      const result = await fn(tx);
+      await sqlExecute(db.path, 'COMMIT', []);
+      return result;
+    } catch (error) {
+      await sqlExecute(db.path, 'ROLLBACK', []).catch((e: unknown) => console.warn('[db] rollback failed:', e));
+      throw error;
+    } finally {
+      open = false;
+    }
+  });
+}
+
+/** Writes the write-ahead log back into the database file (before a backup reads it). */
+export async function checkpointDb(): Promise<void> {
+  const db = await getDb();
+  try {
+    await db.execute('PRAGMA wal_checkpoint(TRUNCATE);');
+  } catch (error) {
+    console.warn('[db] wal_checkpoint failed:', error);
+  }
+}
+
+/** Closes the database and forgets the handle, so that the next `getDb` loads the file again. */
+export async function closeDb(): Promise<void> {
+  const stored = handle;
+  if (!stored) return;
+  try {
+    const db = await stored;
+    await db.close();
+  } catch (error) {
+    console.warn('[db] close failed:', error);
+  } finally {
+    if (handle === stored) handle = null;
+  }
+}
+
+/** The boot's first database access: opens (and migrates) the file, then writes and reads a setting. */
+export async function selfTestDb(): Promise<void> {
+  const db = await getDb();
+  await db.execute(UPSERT_SETTING_SQL, [SELF_TEST_KEY, new Date().toISOString()]);
+  const rows = await db.select('SELECT key, value FROM settings WHERE key = $1', [SELF_TEST_KEY]);
+  console.log('[SQLite self-test] settings table OK:', rows);
+}

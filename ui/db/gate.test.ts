@@ -1,0 +1,47 @@
+import { expect, it } from 'vitest';
+import { DbGate } from './gate';
+
+// A call that runs until `finish` is called, recording when it starts and ends.
+function controlled(log: string[], name: string) {
+  let finish!: () => void;
+  const done = new Promise<void>((r) => (finish = r));
+  return {
+    finish,
+    work: async () => {
+      log.push(`${name} start`);
+      await done;
+      log.push(`${name} end`);
+    },
+  };
+}
+
+const tick = () => new Promise((r) => setTimeout(r, 0));
+
+it('lets plain calls overlap, and runs a transaction alone and in arrival order', async () => {
+  const gate = new DbGate();
+  const log: string[] = [];
+  const a = controlled(log, 'a');
+  const b = controlled(log, 'b');
+  const tx = controlled(log, 'tx');
+  const c = controlled(log, 'c');
+  const runs = [gate.run(false, a.work), gate.run(false, b.work), gate.run(true, tx.work), gate.run(false, c.work)];
+  await tick();
+  expect(log).toEqual(['a start', 'b start']);
+  a.finish();
+  await tick();
+  expect(log).toEqual(['a start', 'b start', 'a end']);
+  b.finish();
+  await tick();
+  expect(log).toEqual(['a start', 'b start', 'a end', 'b end', 'tx start']);
+  tx.finish();
+  await tick();
+  expect(log.slice(4)).toEqual(['tx start', 'tx end', 'c start']);
+  c.finish();
+  await Promise.all(runs);
+});
+
+it('opens again after a failed call', async () => {
+  const gate = new DbGate();
+  await expect(gate.run(true, async () => Promise.reject('no'))).rejects.toBe('no');
+  await expect(gate.run(false, async () => 'yes')).resolves.toBe('yes');
+});
