@@ -2,7 +2,9 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { startFakeAiService, type FakeAiService } from '../test/fakeAiService';
-import { AI_SERVICE_TOKEN, clearAiKey, getAiClient, hasAiKey, setAiKey, testAiConnection } from '.';
+import { getAiClient } from './aiClient';
+import { clearAiKey, hasAiKey, setAiKey, testAiConnection } from './aiKey';
+import { AI_SERVICE_TOKEN } from './config';
 
 let host: TestHost;
 let service: FakeAiService;

@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { ApiKeySection } from '../ai/ApiKeySection';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -21,7 +22,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
   { path: 'reinitialiser', element: notYet },
-  { path: 'cle-api', element: notYet },
+  { path: 'cle-api', element: <ApiKeySection /> },
   { path: 'a-propos', element: notYet },
 ];
 
