@@ -1,5 +1,6 @@
 #include "host_services.hpp"
 
+#include "ai/ai_commands.hpp"
 #include "email/email_commands.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "plugins/dialog.hpp"
@@ -26,6 +27,7 @@ void register_program_commands(const HostServices& services) {
   (void)services;
   register_keyring_commands();
   register_email_commands();
+  ai::register_ai_commands(ai::default_ai_service());
 }
 
 }  // namespace mb

@@ -150,8 +150,9 @@ json check_value(ArgType type, const json& v) {
       check_list(v, [](const json& c) {
         if (!c.is_object()) mismatch(c, "struct ChildInput");
         expect_string(field(c, "prenom"));
-        const json& age = field(c, "age_mois");
-        if (!age.is_null()) expect_unsigned(age, 4294967295u, "u32");
+        // The age is unknown when the birth date is: a missing key means null.
+        auto age = c.find("age_mois");
+        if (age != c.end() && !age->is_null()) expect_unsigned(*age, 4294967295u, "u32");
       });
       break;
   }

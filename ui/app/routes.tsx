@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { ApiKeySection } from '../ai/ApiKeySection';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EmailSection } from '../email/EmailSection';
 import { AideArticlePage, AideIndexPage } from '../help';
@@ -24,7 +25,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
   { path: 'reinitialiser', element: notYet },
-  { path: 'cle-api', element: notYet },
+  { path: 'cle-api', element: <ApiKeySection /> },
   { path: 'a-propos', element: notYet },
 ];
 
