@@ -1,5 +1,7 @@
 #include "host_services.hpp"
 
+#include "ai/ai_commands.hpp"
+#include "email/email_commands.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/fs.hpp"
@@ -24,6 +26,8 @@ void register_plugins(PluginRegistry& registry, const HostServices& services) {
 void register_program_commands(const HostServices& services) {
   (void)services;
   register_keyring_commands();
+  register_email_commands();
+  ai::register_ai_commands(ai::default_ai_service());
 }
 
 }  // namespace mb

@@ -1,6 +1,7 @@
 #include "command_table.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -86,21 +87,43 @@ const json& field(const json& obj, const char* name) {
   return *it;
 }
 
-void check_test_smtp(const json& v, const char* record) {
-  if (!v.is_object()) mismatch(v, std::string("struct ") + record);
+// A record comes as an object, or as an array of its values in field order.
+json record_object(const json& v, const std::string& record, std::initializer_list<const char*> fields) {
+  if (v.is_object()) return v;
+  if (!v.is_array()) mismatch(v, "struct " + record);
+  if (v.size() != fields.size())
+    throw CommandError("invalid length " + std::to_string(v.size()) + ", expected struct " + record + " with " +
+                       std::to_string(fields.size()) + " elements");
+  json obj = json::object();
+  std::size_t i = 0;
+  for (const char* f : fields) obj[f] = v[i++];
+  return obj;
+}
+
+void check_test_smtp_fields(const json& v) {
   expect_string(field(v, "smtpHost"));
   expect_unsigned(field(v, "smtpPort"), 65535, "u16");
   expect_string(field(v, "security"));
   expect_string(field(v, "username"));
 }
 
-void check_send_email(const json& v) {
-  check_test_smtp(v, "SendEmailArgs");
+json check_test_smtp(const json& value) {
+  json v = record_object(value, "TestSmtpArgs", {"smtpHost", "smtpPort", "security", "username"});
+  check_test_smtp_fields(v);
+  return v;
+}
+
+json check_send_email(const json& value) {
+  json v = record_object(value, "SendEmailArgs",
+                         {"smtpHost", "smtpPort", "security", "username", "fromEmail", "fromName", "to", "subject",
+                          "body", "attachmentPath", "attachmentName"});
+  check_test_smtp_fields(v);
   for (const char* f : {"fromEmail", "fromName"}) expect_string(field(v, f));
   const json& to = field(v, "to");
   if (!to.is_array()) mismatch(to, "a sequence");
   for (const auto& item : to) expect_string(item);
   for (const char* f : {"subject", "body", "attachmentPath", "attachmentName"}) expect_string(field(v, f));
+  return v;
 }
 
 void check_list(const json& v, const std::function<void(const json&)>& item_check) {
@@ -108,14 +131,15 @@ void check_list(const json& v, const std::function<void(const json&)>& item_chec
   for (const auto& item : v) item_check(item);
 }
 
-void check_value(ArgType type, const json& v) {
+// Checks one argument; answers it as the command body sees it (records as objects).
+json check_value(ArgType type, const json& v) {
   switch (type) {
     case ArgType::String: expect_string(v); break;
     case ArgType::U16: expect_unsigned(v, 65535, "u16"); break;
     case ArgType::U32: expect_unsigned(v, 4294967295u, "u32"); break;
     case ArgType::U64: expect_unsigned(v, UINT64_MAX, "u64"); break;
-    case ArgType::TestSmtpArgs: check_test_smtp(v, "TestSmtpArgs"); break;
-    case ArgType::SendEmailArgs: check_send_email(v); break;
+    case ArgType::TestSmtpArgs: return check_test_smtp(v);
+    case ArgType::SendEmailArgs: return check_send_email(v);
     case ArgType::DayActivityList:
       check_list(v, [](const json& a) {
         if (!a.is_object()) mismatch(a, "struct DayActivityInput");
@@ -126,11 +150,13 @@ void check_value(ArgType type, const json& v) {
       check_list(v, [](const json& c) {
         if (!c.is_object()) mismatch(c, "struct ChildInput");
         expect_string(field(c, "prenom"));
-        const json& age = field(c, "age_mois");
-        if (!age.is_null()) expect_unsigned(age, 4294967295u, "u32");
+        // The age is unknown when the birth date is: a missing key means null.
+        auto age = c.find("age_mois");
+        if (age != c.end() && !age->is_null()) expect_unsigned(*age, 4294967295u, "u32");
       });
       break;
   }
+  return v;
 }
 
 std::mutex& bodies_mutex() {
@@ -160,13 +186,11 @@ json decode_args(const CommandSpec& spec, const Call& call) {
     const std::string prefix = std::string("invalid args `") + arg.key + "` for command `" + spec.name + "`: ";
     if (!call.args.is_object() || !call.args.contains(arg.key))
       throw CommandError(prefix + "command " + spec.name + " missing required key " + arg.key);
-    const json& v = call.args.at(arg.key);
     try {
-      check_value(arg.type, v);
+      out[arg.key] = check_value(arg.type, call.args.at(arg.key));
     } catch (const CommandError& e) {
       throw CommandError(prefix + e.what());
     }
-    out[arg.key] = v;
   }
   return out;
 }

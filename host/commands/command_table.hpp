@@ -43,7 +43,8 @@ const CommandSpec* find_command_spec(std::string_view name);
 json decode_args(const CommandSpec& spec, const Call& call);
 
 // A command body: takes the decoded arguments, returns the answer or throws CommandError.
-using CommandBody = std::function<json(const json& args)>;
+// The answer keeps the order of its object keys.
+using CommandBody = std::function<ojson(const json& args)>;
 
 // Bodies are registered by the modules that implement them; a name without a body is unknown.
 void register_command(const std::string& name, CommandBody body);

@@ -126,6 +126,20 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 // --- navigation policy -------------------------------------------------------------------------
 
+// Hands an http, https, mailto or tel address the user clicked to the opener plugin (which checks
+// it again); anything else is dropped.
+void open_outside_if_clicked(WindowState* state, WebKitNavigationAction* action, const char* uri) {
+  g_autofree char* scheme = g_uri_parse_scheme(uri);
+  const bool outside = scheme && (!g_strcmp0(scheme, "http") || !g_strcmp0(scheme, "https") ||
+                                  !g_strcmp0(scheme, "mailto") || !g_strcmp0(scheme, "tel"));
+  if (!outside || !webkit_navigation_action_is_user_gesture(action)) return;
+  Call call;
+  call.name = "plugin:opener|open_url";
+  call.args = {{"url", uri}};
+  call.reply = {[](json) {}, [](std::string e) { g_warning("[opener] %s", e.c_str()); }};
+  state->invoker->dispatch(std::move(call));
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* state = static_cast<WindowState*>(data);
@@ -135,7 +149,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // No second window: an outside address the user asked to open goes to the system's handler.
     webkit_policy_decision_ignore(decision);
+    open_outside_if_clicked(state, action, uri);
     return TRUE;
   }
   // A Blob the page made (a PDF it could not write, say) is always saved as a download.
@@ -150,16 +166,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // Anything else (other sites, dropped files) never replaces the interface. Addresses the user
   // clicked go to the system's handler through the opener plugin, when the build has it.
   webkit_policy_decision_ignore(decision);
-  g_autofree char* scheme = g_uri_parse_scheme(uri);
-  const bool external = scheme && (!g_strcmp0(scheme, "http") || !g_strcmp0(scheme, "https") ||
-                                   !g_strcmp0(scheme, "mailto") || !g_strcmp0(scheme, "tel"));
-  if (external && webkit_navigation_action_is_user_gesture(action)) {
-    Call call;
-    call.name = "plugin:opener|open_url";
-    call.args = {{"url", uri}};
-    call.reply = {[](json) {}, [](std::string e) { g_warning("[opener] %s", e.c_str()); }};
-    state->invoker->dispatch(std::move(call));
-  }
+  open_outside_if_clicked(state, action, uri);
   return TRUE;
 }
 

@@ -1,8 +1,12 @@
 #include "testbridge/test_endpoints.hpp"
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
+#include "ai/ai_commands.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
 
@@ -17,6 +21,21 @@ json filters_json(const std::vector<FileFilter>& filters) {
 }
 
 json or_null(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
+
+// Points the AI commands at the tests' stand-in and trusts its authority: MIRABOU_TEST_AI_URL
+// (its address) and MIRABOU_TEST_AI_CA (its authority, a PEM file).
+void point_ai_at_stand_in() {
+  const char* url = std::getenv("MIRABOU_TEST_AI_URL");
+  if (!url || !*url) return;
+  std::string pem;
+  if (const char* ca = std::getenv("MIRABOU_TEST_AI_CA"); ca && *ca) {
+    std::ifstream file(ca);
+    std::ostringstream text;
+    text << file.rdbuf();
+    pem = text.str();
+  }
+  ai::register_ai_commands({url, pem});
+}
 
 }  // namespace
 
@@ -128,7 +147,9 @@ TestBackends install_test_backends(HostServices& services) {
   return b;
 }
 
+// Runs after the program's commands are registered, so the registrations made here replace them.
 void install_test_endpoints(httplib::Server& server, TestBackends& backends) {
+  point_ai_at_stand_in();
   server.Post("/__bridge/test/dialog", [&backends](const httplib::Request& req, httplib::Response& res) {
     try {
       const json body = json::parse(req.body);

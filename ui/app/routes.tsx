@@ -1,4 +1,8 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { ApiKeySection } from '../ai/ApiKeySection';
+import { MonAnneeSection } from '../catalogue/saison';
+import { EmailSection } from '../email/EmailSection';
+import { AideArticlePage, AideIndexPage } from '../help';
 import { ProfilSection } from '../settings/profil/ProfilSection';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -15,14 +19,14 @@ const settingsRoutes: RouteObject[] = [
   { path: 'rituels', element: notYet },
   { path: 'themes-materiel', element: notYet },
   { path: 'regles', element: notYet },
-  { path: 'mon-annee', element: notYet },
+  { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
-  { path: 'email', element: notYet },
+  { path: 'email', element: <EmailSection /> },
   { path: 'sauvegarde', element: notYet },
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
   { path: 'reinitialiser', element: notYet },
-  { path: 'cle-api', element: notYet },
+  { path: 'cle-api', element: <ApiKeySection /> },
   { path: 'a-propos', element: notYet },
 ];
 
@@ -36,8 +40,8 @@ export const routes: RouteObject[] = [
       { path: '/enfants/:id', element: notYet },
       { path: '/materiel', element: notYet },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
-      { path: '/aide', element: notYet },
-      { path: '/aide/:articleId', element: notYet },
+      { path: '/aide', element: <AideIndexPage /> },
+      { path: '/aide/:articleId', element: <AideArticlePage /> },
       { path: '*', element: <NotFoundPage /> },
     ],
   },

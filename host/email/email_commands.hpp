@@ -1,0 +1,37 @@
+#pragma once
+// The two e-mail commands: the connection test and the sending of a report with its PDF.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "email/smtp_client.hpp"
+#include "framework/call.hpp"
+#include "keyring/secret_buffer.hpp"
+
+namespace mb::email {
+
+// Where the commands get the SMTP password; throws CommandError with the text to answer.
+using PasswordReader = std::function<SecretText()>;
+
+// Bodies of the commands, taking the decoded `payload` record (an object).
+json smtp_test(const json& payload, const PasswordReader& read_password);
+json send_report_email(const json& payload, const PasswordReader& read_password);
+
+// The transport of a payload's server fields.
+SmtpTransport transport_from(const json& payload, SecretText password);
+
+// Trimmed, empty entries dropped, and only the first of entries equal up to letter case.
+std::vector<std::string> normalize_recipients(const std::vector<std::string>& to);
+
+inline constexpr std::size_t MAX_RECIPIENTS = 10;
+
+}  // namespace mb::email
+
+namespace mb {
+
+// Registers smtp_test and send_report_email, reading the password from the credential store.
+void register_email_commands();
+// The same with another password source (tests).
+void register_email_commands(email::PasswordReader read_password);
+
+}  // namespace mb

@@ -1,0 +1,402 @@
+// The e-mail commands against the local SMTP server of tests/fakes: real TCP, real TLS with a
+// test authority, and each received message parsed back by another mail library.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "commands/command_table.hpp"
+#include "email/email_commands.hpp"
+#include "email/mailbox.hpp"
+#include "email/mime.hpp"
+#include "email/smtp_client.hpp"
+#include "framework/invoke.hpp"
+#include "smtp_fake.hpp"
+
+namespace mb {
+namespace {
+
+using email::PasswordReader;
+using testing::FakeSmtp;
+
+const std::string kNoPassword = "aucun mot de passe email enregistré";
+const std::string kInvalidAttachment = "pièce jointe invalide (un PDF est attendu).";
+
+SecretText secret(const std::string& s) {
+  SecretText t(s.size());
+  std::copy(s.begin(), s.end(), t.data());
+  return t;
+}
+
+PasswordReader password(const std::string& pw) {
+  return [pw] { return secret(pw); };
+}
+
+PasswordReader no_password(int* reads = nullptr) {
+  return [reads]() -> SecretText {
+    if (reads) ++*reads;
+    throw CommandError(kNoPassword);
+  };
+}
+
+// The command's answer, or its error text.
+template <class F>
+std::string outcome(F&& f) {
+  try {
+    return f().dump();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+json server_fields(const std::string& host, int port, const std::string& security, const std::string& user = "me") {
+  return {{"smtpHost", host}, {"smtpPort", port}, {"security", security}, {"username", user}};
+}
+
+class EmailTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::start_fake_smtp_if_needed(); }
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("mb-email-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string write_file(const std::string& name, const std::string& bytes) {
+    const auto p = dir / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+
+  std::filesystem::path dir;
+};
+
+using namespace std::string_literals;
+const std::string kPdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n\x00\x01\xFF\n%%EOF\n"s;
+
+// ---------------------------------------------------------------------------------------------
+// smtp_test
+
+TEST_F(EmailTest, ConnectionTestScenarios) {
+  struct Case {
+    const char* what;
+    json scenario;
+    std::string security;
+    bool use_ssl_port;
+    std::string expected;  // the answer, or the error text
+    std::optional<std::string> mechanism = std::nullopt;
+    std::string host = "localhost";
+    std::string user = "me";
+  };
+  const std::vector<Case> cases = {
+      {"implicit TLS", {}, "ssl", true, "true", "PLAIN"},
+      {"STARTTLS", {}, "starttls", false, "true", "PLAIN"},
+      {"only \"ssl\" exactly means implicit TLS", {}, "SSL", false, "true"},
+      {"any other text means STARTTLS", {}, "tls", false, "true"},
+      {"certificate checked for an IP address", {}, "ssl", true, "true", std::nullopt, "127.0.0.1"},
+      {"our order of mechanisms wins", {{"auth", {"LOGIN", "PLAIN"}}}, "ssl", true, "true", "PLAIN"},
+      {"LOGIN when PLAIN is not offered", {{"auth", {"LOGIN"}}}, "starttls", false, "true", "LOGIN"},
+      {"empty login still authenticates", {{"auth", {"LOGIN"}}}, "ssl", true, "true", "LOGIN", "localhost", ""},
+      {"wrong password", {{"password", "other"}}, "ssl", true,
+       "permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
+      {"app password required", {{"auth_reply", "534 5.7.9 Application-specific password required"}}, "ssl", true,
+       "permanent error (534): 5.7.9 Application-specific password required"},
+      {"temporary refusal", {{"auth_reply", "454 4.7.0 Try later"}}, "ssl", true,
+       "transient error (454): 4.7.0 Try later"},
+      {"no AUTH offered", {{"auth", json::array()}}, "ssl", true,
+       "internal client error: No compatible authentication mechanism was found"},
+      {"AUTH heard only before STARTTLS does not count",
+       {{"auth", json::array()}, {"auth_before_tls", {"PLAIN", "LOGIN"}}}, "starttls", false,
+       "internal client error: No compatible authentication mechanism was found"},
+      {"no STARTTLS offered", {{"starttls", false}}, "starttls", false,
+       "internal client error: STARTTLS is not supported on this server"},
+      {"NOOP refused", {{"noop_reply", "502 5.5.1 not here"}}, "ssl", true, "false"},
+      {"endless challenges", {{"endless_challenges", true}}, "ssl", true,
+       "response error: Unexpected number of challenges"},
+      {"silent server", {{"silent", true}}, "starttls", false, "network error: timed out waiting for the server"},
+      {"certificate for another name", {{"cert", "wrong_name"}}, "ssl", true,
+       "Connection error: invalid peer certificate: not valid for this server name"},
+      {"certificate from an unknown authority", {{"cert", "untrusted"}}, "starttls", false,
+       "Connection error: invalid peer certificate: unknown issuer"},
+      {"host that cannot be a TLS server name", {}, "ssl", true, "Connection error: domain isn't a valid DNS name",
+       std::nullopt, "bad host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSmtp server(c.scenario);
+    const int port = c.use_ssl_port ? server.ssl_port : server.starttls_port;
+    const json payload = server_fields(c.host, port, c.security, c.user);
+    EXPECT_EQ(outcome([&] { return email::smtp_test(payload, password("s3cret pass")); }), c.expected);
+    if (c.mechanism) {
+      const json auth = server.sessions().at(0).at("auth");
+      EXPECT_EQ(auth.at("mechanism"), *c.mechanism);
+      EXPECT_EQ(auth.at("username"), c.user);
+      EXPECT_EQ(auth.at("password"), "s3cret pass");
+    }
+  }
+}
+
+TEST_F(EmailTest, ConnectionTestDialogue) {
+  FakeSmtp server;
+  ASSERT_EQ(outcome([&] { return email::smtp_test(server_fields("localhost", server.starttls_port, "starttls"), password("pw")); }),
+            "true");
+  const json s = server.sessions().at(0);
+  EXPECT_TRUE(s.at("starttls"));
+  EXPECT_EQ(s.at("ehlo"), json({email::client_name(), email::client_name()}));
+  EXPECT_EQ(s.at("commands"), json({"EHLO", "STARTTLS", "EHLO", "AUTH", "NOOP", "QUIT"}));
+}
+
+TEST_F(EmailTest, ConnectionTestFailsBeforeConnecting) {
+  FakeSmtp server;
+  int reads = 0;
+  EXPECT_EQ(outcome([&] { return email::smtp_test(server_fields("localhost", server.ssl_port, "ssl"), no_password(&reads)); }),
+            kNoPassword);
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(server.sessions().empty());
+  // Port 0 is used as given, and nothing listens there.
+  const std::string port0 = outcome([&] { return email::smtp_test(server_fields("127.0.0.1", 0, "ssl"), password("pw")); });
+  EXPECT_EQ(port0.rfind("Connection error: ", 0), 0u) << port0;
+}
+
+// Through the real dispatch: the record may be an array of its values in field order.
+TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
+  clear_registered_commands();
+  register_email_commands(password("pw"));
+  FakeSmtp server;
+  static PluginRegistry no_plugins;
+  Invoker invoker(no_plugins);
+  auto run = [&](const std::string& name, json args) {
+    auto answer = std::make_shared<std::optional<std::string>>();
+    Call call;
+    call.name = name;
+    call.args = std::move(args);
+    call.reply.resolve = [answer](json v) { *answer = v.dump(); };
+    call.reply.reject = [answer](std::string e) { *answer = e; };
+    invoker.dispatch(std::move(call));
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!*answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    return answer->value_or("(no answer)");
+  };
+  EXPECT_EQ(run("smtp_test", {{"payload", {"localhost", server.ssl_port, "ssl", "me"}}}), "true");
+  EXPECT_EQ(run("smtp_test", {{"payload", {"localhost", server.ssl_port, "ssl"}}}),
+            "invalid args `payload` for command `smtp_test`: invalid length 3, expected struct TestSmtpArgs with 4 "
+            "elements");
+  EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl", "me", "a@b.fr", "", json::array(), "s", "b",
+                                                   "x.pdf", "x.pdf"}}}),
+            "aucun destinataire");
+  EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl"}}}),
+            "invalid args `payload` for command `send_report_email`: invalid length 3, expected struct "
+            "SendEmailArgs with 11 elements");
+  clear_registered_commands();
+}
+
+// ---------------------------------------------------------------------------------------------
+// send_report_email
+
+json report(const json& server, const std::vector<std::string>& to, const std::string& path) {
+  json p = server;
+  p.update({{"fromEmail", "nounou@exemple.fr"}, {"fromName", "Nadia Nounou"}, {"to", to},
+            {"subject", "Compte-rendu"}, {"body", "Bonjour"}, {"attachmentPath", path},
+            {"attachmentName", "cr.pdf"}});
+  return p;
+}
+
+TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
+  FakeSmtp server;
+  const json smtp = server_fields("localhost", server.ssl_port, "ssl");
+  const std::string pdf = write_file("cr.pdf", kPdf);
+  const std::string missing = (dir / "absent.PdF").string();
+  std::vector<std::string> eleven;
+  for (int i = 0; i < 11; ++i) eleven.push_back("p" + std::to_string(i) + "@exemple.fr");
+  std::filesystem::create_directories(dir / "folder.pdf");
+
+  struct Case {
+    const char* what;
+    json payload;
+    bool has_password;
+    std::string expected;
+  };
+  auto with = [&](json p, const json& changes) {
+    p.update(changes);
+    return p;
+  };
+  const json ok = report(smtp, {"parent@exemple.fr"}, pdf);
+  const std::vector<Case> cases = {
+      {"no recipient", with(ok, {{"to", json::array()}, {"attachmentPath", "x.txt"}}), false, "aucun destinataire"},
+      {"only blanks", with(ok, {{"to", {"", " \t", "\u00a0\u3000"}}}), false, "aucun destinataire"},
+      {"11 recipients", with(ok, {{"to", eleven}, {"attachmentPath", "x.txt"}}), false,
+       "trop de destinataires (11) : maximum 10."},
+      {"not a .pdf path", with(ok, {{"attachmentPath", pdf + " "}}), false, kInvalidAttachment},
+      {"no full stop", with(ok, {{"attachmentPath", "rapportpdf"}}), false, kInvalidAttachment},
+      {"no password", ok, false, kNoPassword},
+      {"missing file, any letter case", with(ok, {{"attachmentPath", missing}}), true,
+       "lecture du PDF impossible : No such file or directory"},
+      {"not a PDF inside", with(ok, {{"attachmentPath", write_file("fake.pdf", "hello")}}), true, kInvalidAttachment},
+      {"empty file", with(ok, {{"attachmentPath", write_file("empty.pdf", "")}}), true, kInvalidAttachment},
+      {"a folder", with(ok, {{"attachmentPath", (dir / "folder.pdf").string()}}), true, kInvalidAttachment},
+      {"sender name with a comma", with(ok, {{"fromName", "Dupont, Nadia"}}), true,
+       "adresse expéditeur invalide : Invalid input"},
+      {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,
+       "adresse expéditeur invalide : Invalid input"},
+      {"empty sender address", with(ok, {{"fromEmail", ""}}), true, "adresse expéditeur invalide : Invalid input"},
+      {"two addresses in one entry", with(ok, {{"to", {"ok@exemple.fr", " a@x.fr, b@y.fr "}}}), true,
+       "adresse destinataire invalide (a@x.fr, b@y.fr) : Invalid input"},
+      {"bad domain", with(ok, {{"to", {"a@-x.fr"}}}), true, "adresse destinataire invalide (a@-x.fr) : Invalid email domain"},
+      {"bad user", with(ok, {{"to", {".a@x.fr"}}}), true, "adresse destinataire invalide (.a@x.fr) : Invalid email user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(outcome([&] { return email::send_report_email(c.payload, c.has_password ? password("pw") : no_password()); }),
+              c.expected);
+  }
+  EXPECT_TRUE(server.sessions().empty()) << "a refused request must not reach the server";
+}
+
+TEST_F(EmailTest, ReportSubmissionFailures) {
+  const std::string pdf = write_file("cr.pdf", kPdf);
+  struct Case {
+    json scenario;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"data_reply", "552 5.3.4 Message size exceeds fixed limit"}},
+       "l'envoi a échoué : permanent error (552): 5.3.4 Message size exceeds fixed limit"},
+      {{{"password", "other"}},
+       "l'envoi a échoué : permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
+      {{{"starttls", false}}, "l'envoi a échoué : internal client error: STARTTLS is not supported on this server"},
+  };
+  for (const auto& c : cases) {
+    FakeSmtp server(c.scenario);
+    const json p = report(server_fields("localhost", server.starttls_port, "starttls"), {"parent@exemple.fr"}, pdf);
+    EXPECT_EQ(outcome([&] { return email::send_report_email(p, password("pw")); }), c.expected);
+  }
+}
+
+json decode_b64(const json& v) { return email::base64_decode(v.get<std::string>()); }
+
+TEST_F(EmailTest, ReportMessageAsRecipientsReadIt) {
+  const std::string pdf = write_file("Compte-Rendu.PDF", kPdf);
+  struct Case {
+    const char* what;
+    std::string from_name;
+    std::string subject;
+    std::string body;
+    std::string attachment_name;
+  };
+  const std::vector<Case> cases = {
+      {"French texts", "Nadia Nounou-Brûlé", "Compte-rendu de Léa — 12 mars", "Bonjour,\n.point en tête\r\n..deux\rfin",
+       "compte-rendu-Léa.pdf"},
+      {"long ASCII texts", "", "Report of the day for Lea and her brother, with a long tail of words past the fold",
+       std::string(1200, 'x') + "\n. \n", "report \"day\" \\ 1.pdf"},
+      {"injection attempts", "O'Brien & Co", "Hi\r\nBcc: evil@x.org =?utf-8?b?SGk=?=", "\x01\x02\x03 binary\n",
+       "a\r\nContent-Type: text/html.pdf"},
+      {"empty texts", "\"Dupont, Jeanne\"", "", "", ""},
+      {"edge spaces", "Anne", "  two  spaces ", "Plain ASCII\n.\n..\n", "plain.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSmtp server;
+    json p = report(server_fields("localhost", server.ssl_port, "ssl"), {}, pdf);
+    p.update({{"fromName", c.from_name}, {"subject", c.subject}, {"body", c.body}, {"attachmentName", c.attachment_name}});
+    p["to"] = {" Élodie Martin <elodie@exemple.fr>", "papa@exemple.fr", "a1@x.fr", "a2@x.fr", "ÉLODIE MARTIN <Elodie@Exemple.fr>",
+               "a3@x.fr", "a4@x.fr", "\tPAPA@Exemple.fr ", "a5@x.fr", "a6@x.fr", "a7@x.fr", "a8@x.fr"};
+    // 12 entries, 2 repeats up to letter case and blanks: 10 recipients.
+    ASSERT_EQ(outcome([&] { return email::send_report_email(p, password("pw")); }), "null");
+
+    const json s = server.sessions().at(0);
+    EXPECT_EQ(s.at("mail_from"), "nounou@exemple.fr");
+    EXPECT_EQ(s.at("rcpt_to"), json({"elodie@exemple.fr", "papa@exemple.fr", "a1@x.fr", "a2@x.fr", "a3@x.fr", "a4@x.fr",
+                                     "a5@x.fr", "a6@x.fr", "a7@x.fr", "a8@x.fr"}));
+    const json m = s.at("messages").at(0).at("parsed");
+    EXPECT_EQ(m.at("defects"), json::array());
+    EXPECT_EQ(m.at("header_names"), json({"From", "To", "Subject", "Date", "MIME-Version", "Content-Type"}));
+    const std::string expected_name = c.from_name == "\"Dupont, Jeanne\"" ? "Dupont, Jeanne" : c.from_name;
+    EXPECT_EQ(m.at("from"), json({{{"name", expected_name}, {"address", "nounou@exemple.fr"}}}));
+    EXPECT_EQ(m.at("to").size(), 10u);
+    EXPECT_EQ(m.at("to").at(0), json({{"name", "Élodie Martin"}, {"address", "elodie@exemple.fr"}}));
+    EXPECT_EQ(m.at("to").at(1), json({{"name", ""}, {"address", "papa@exemple.fr"}}));
+    EXPECT_EQ(m.at("subject"), c.subject);
+    EXPECT_EQ(m.at("mime_version"), "1.0");
+    EXPECT_EQ(m.at("content_type"), "multipart/mixed");
+    const std::string boundary = m.at("boundary");
+    EXPECT_EQ(boundary.size(), 40u);
+    EXPECT_TRUE(std::all_of(boundary.begin(), boundary.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }));
+
+    const json& parts = m.at("parts");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].at("content_type"), "text/plain");
+    EXPECT_EQ(parts[0].at("charset"), "utf-8");
+    std::string crlf_body;
+    for (std::size_t i = 0; i < c.body.size(); ++i) {
+      if (c.body[i] == '\r' && i + 1 < c.body.size() && c.body[i + 1] == '\n') continue;
+      crlf_body += (c.body[i] == '\r' || c.body[i] == '\n') ? std::string("\r\n") : std::string(1, c.body[i]);
+    }
+    EXPECT_EQ(decode_b64(parts[0].at("content_b64")), crlf_body);
+    EXPECT_EQ(parts[1].at("content_type"), "application/pdf");
+    EXPECT_EQ(parts[1].at("disposition"), "attachment");
+    EXPECT_EQ(parts[1].at("filename"), c.attachment_name);
+    EXPECT_EQ(parts[1].at("transfer_encoding"), "base64");
+    EXPECT_EQ(decode_b64(parts[1].at("content_b64")), kPdf);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building blocks with rules of their own
+
+TEST(EmailRecipients, TrimmedAndDeduplicatedByFullLowerCase) {
+  EXPECT_EQ(email::normalize_recipients({"\u2003Anne@X.fr\u00a0", "anne@x.fr", "", "\u3000", "ΟΔΟΣ@x.gr", "οδος@x.gr",
+                                         "οδοσ@x.gr", "Bob <b@x.fr>", "bob <B@X.FR>"}),
+            (std::vector<std::string>{"Anne@X.fr", "ΟΔΟΣ@x.gr", "οδοσ@x.gr", "Bob <b@x.fr>"}));
+}
+
+TEST(EmailMailbox, AcceptedAndRefusedForms) {
+  struct Case {
+    std::string text;
+    std::string name_or_error;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"anne@exemple.fr", "", "anne@exemple.fr"},
+      {"  Anne   Marie  <anne@exemple.fr> ", "Anne Marie", "anne@exemple.fr"},
+      {"Zoë D'Arc-Ely & fils Jr. <z@exemple.fr>", "Zoë D'Arc-Ely & fils Jr.", "z@exemple.fr"},
+      {"\"Dupont, Jean (papa)\" <j@exemple.fr>", "Dupont, Jean (papa)", "j@exemple.fr"},
+      {" <j@exemple.fr>", "", "j@exemple.fr"},
+      {"jérôme@exemple.fr", "", "jérôme@exemple.fr"},
+      {"j@[127.0.0.1]", "", "j@[127.0.0.1]"},
+      {"Dupont, Jean <j@exemple.fr>", "Invalid input", ""},
+      {"Jean; <j@exemple.fr>", "Invalid input", ""},
+      {"Jean @ home <j@exemple.fr>", "Invalid input", ""},
+      {"Jean (papa) <j@exemple.fr>", "Invalid input", ""},
+      {"\"Jean\r\nBcc: x@y.fr\" <j@exemple.fr>", "Invalid input", ""},
+      {"<>", "Invalid input", ""},
+      {"exemple.fr", "Invalid input", ""},
+      {"a..b@exemple.fr", "Invalid input", ""},
+      {"a@exemple..fr", "Invalid input", ""},
+      {"a@x.fr, b@y.fr", "Invalid input", ""},
+      {"Jean <j@exemple.fr", "Invalid input", ""},
+      {"a@b@exemple.fr", "Invalid input", ""},
+      {"a.@exemple.fr", "Invalid email user", ""},
+      {"@exemple.fr", "Invalid email user", ""},
+      {"a@-exemple.fr", "Invalid email domain", ""},
+      {"a@exemple-.fr", "Invalid email domain", ""},
+      {"a@", "Invalid email domain", ""},
+      {"a@ex_ample.fr", "Invalid email domain", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      const email::Mailbox m = email::parse_mailbox(c.text);
+      EXPECT_EQ(m.name, c.name_or_error);
+      EXPECT_EQ(m.address, c.address);
+    } catch (const email::AddressError& e) {
+      EXPECT_EQ(e.what(), c.name_or_error);
+      EXPECT_TRUE(c.address.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mb

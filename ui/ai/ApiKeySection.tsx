@@ -1,0 +1,155 @@
+// Settings section of the user's AI key: save, test, replace and remove it. The key only decides
+// whether the AI suggestions are offered; the access test uses the service's access token.
+import { CircleCheck, KeyRound, Trash2 } from 'lucide-react';
+import { useCallback, useEffect, useState } from 'react';
+import { useTranslation } from '../app/i18n';
+import { Button, Card, ConfirmDialog, toast } from '../app/kit';
+import { clearAiKey, hasAiKey, setAiKey, testAiConnection } from './aiKey';
+import { ApiKeyInput } from './ApiKeyInput';
+
+const API_KEY_PAGE = 'https://aistudio.google.com/app/apikey';
+const DEFAULT_MODEL = 'gemini-2.0-flash';
+// Google AI Studio keys begin with these four characters.
+const NEW_KEY_PLACEHOLDER = 'AIza\u2026';
+
+type KeyState = 'unknown' | 'stored' | 'absent';
+
+export function ApiKeySection() {
+  const { t } = useTranslation();
+  const [keyState, setKeyState] = useState<KeyState>('unknown');
+  const [draft, setDraft] = useState('');
+  const [saving, setSaving] = useState(false);
+  const [testing, setTesting] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+
+  // A failed read leaves the section loading: there is nothing trustworthy to show.
+  const readKeyState = useCallback(async () => {
+    setKeyState((await hasAiKey()) ? 'stored' : 'absent');
+  }, []);
+
+  useEffect(() => {
+    readKeyState().catch((e) => console.error('[ApiKeySection] key state failed:', e));
+  }, [readKeyState]);
+
+  const save = async () => {
+    const key = draft.trim();
+    if (key === '') {
+      toast.error(t('reglages.ia.save.missing_key'));
+      return;
+    }
+    setSaving(true);
+    try {
+      await setAiKey(key);
+      toast.success(t('reglages.ia.save.success'));
+      setDraft('');
+      await readKeyState().catch((e) => console.error('[ApiKeySection] key state failed:', e));
+    } catch (e) {
+      console.error('[ApiKeySection] save failed:', e);
+      toast.error(t('reglages.ia.save.error'));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const test = async () => {
+    setTesting(true);
+    try {
+      await testAiConnection();
+      toast.success(t('reglages.ia.test.success'));
+    } catch (e) {
+      console.error('[ApiKeySection] test failed:', e);
+      toast.error(t('reglages.ia.test.error', { msg: typeof e === 'string' ? e : String(e) }));
+    } finally {
+      setTesting(false);
+    }
+  };
+
+  const remove = async () => {
+    try {
+      await clearAiKey();
+      toast.success(t('reglages.ia.clear.success'));
+      await readKeyState().catch((e) => console.error('[ApiKeySection] key state failed:', e));
+    } catch (e) {
+      console.error('[ApiKeySection] clear failed:', e);
+      toast.error(t('reglages.ia.clear.error'));
+    } finally {
+      setConfirmOpen(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-6">
+      <Card className="flex flex-col gap-3">
+        <h2 className="text-2xl font-bold tracking-tight text-primary">{t('reglages.ia.title')}</h2>
+        <p className="text-base text-muted-foreground">{t('reglages.ia.description')}</p>
+        <p className="text-sm text-muted-foreground">
+          {t('reglages.ia.get_key_intro')}{' '}
+          <a href={API_KEY_PAGE} target="_blank" rel="noopener noreferrer" className="font-medium text-primary underline">
+            {API_KEY_PAGE.replace(/^https:\/\//, '')}
+          </a>{' '}
+          {t('reglages.ia.get_key_suffix')} <code className="rounded bg-muted px-1">{DEFAULT_MODEL}</code>{' '}
+          {t('reglages.ia.get_key_model_info')}
+        </p>
+      </Card>
+
+      <Card className="flex flex-col gap-4">
+        {keyState === 'unknown' && <p className="text-base text-muted-foreground">{t('reglages.ia.loading')}</p>}
+
+        {keyState === 'stored' && (
+          <>
+            <div className="flex items-center gap-3 rounded-2xl border border-success/40 bg-success/10 p-4">
+              <CircleCheck aria-hidden="true" className="size-6 shrink-0 text-success" />
+              <p className="text-base">{t('reglages.ia.key_configured')}</p>
+            </div>
+            <div className="flex flex-wrap items-center gap-3">
+              <Button variant="secondary" loading={testing} onClick={test}>
+                {t('reglages.ia.test_connection')}
+              </Button>
+              <Button variant="ghost" icon={<Trash2 aria-hidden="true" className="size-5" />} onClick={() => setConfirmOpen(true)}>
+                {t('reglages.ia.remove_key')}
+              </Button>
+            </div>
+            <details className="rounded-2xl border p-4">
+              <summary className="cursor-pointer font-medium">{t('reglages.ia.replace_key_summary')}</summary>
+              <div className="mt-4 flex flex-col gap-3">
+                <ApiKeyInput value={draft} onChange={setDraft} placeholder={t('reglages.ia.replace_key_placeholder')} />
+                <div>
+                  <Button loading={saving} onClick={save}>
+                    {t('reglages.ia.replace_btn')}
+                  </Button>
+                </div>
+              </div>
+            </details>
+          </>
+        )}
+
+        {keyState === 'absent' && (
+          <>
+            <ApiKeyInput value={draft} onChange={setDraft} placeholder={NEW_KEY_PLACEHOLDER} />
+            <div>
+              <Button
+                icon={<KeyRound aria-hidden="true" className="size-5" />}
+                loading={saving}
+                disabled={draft.trim() === ''}
+                onClick={save}
+              >
+                {t('reglages.ia.save_key_btn')}
+              </Button>
+            </div>
+          </>
+        )}
+      </Card>
+
+      <ConfirmDialog
+        open={confirmOpen}
+        onOpenChange={setConfirmOpen}
+        title={t('reglages.ia.confirm_remove_title')}
+        description={t('reglages.ia.confirm_remove_description')}
+        confirmLabel={t('reglages.ia.confirm_remove_confirm')}
+        cancelLabel={t('reglages.common.cancel')}
+        tone="danger"
+        onConfirm={remove}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,409 @@
+// Settings section where the childminder sets up the sending of reports by e-mail: provider,
+// sender, password (an app password for some providers), advanced server settings, save, test
+// and removal.
+import { CircleCheck, Mail, Trash2 } from 'lucide-react';
+import { useEffect, useState, type ReactNode } from 'react';
+import { isDesktopRuntime } from '../app/bridge';
+import { openUrl } from '../app/fs';
+import { useTranslation } from '../app/i18n';
+import { Button, Card, ConfirmDialog, Input, toast } from '../app/kit';
+import { getDb } from '../db';
+import {
+  SMTP_PROVIDERS,
+  clearSmtpConfig,
+  explainSmtpError,
+  hasSmtpPassword,
+  loadSmtpConfig,
+  saveSmtpConfig,
+  setSmtpPassword,
+  testSmtp,
+  type SmtpConfig,
+  type SmtpProvider,
+  type SmtpSecurity,
+} from './smtpMailer';
+
+const EXPLAINED_ERROR_DURATION = 12_000;
+
+const SELECT_CLASSES =
+  'h-12 w-full rounded-2xl border-2 border-input bg-card px-4 text-base text-foreground ' +
+  'focus-visible:border-ring focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background ' +
+  'disabled:cursor-not-allowed disabled:bg-muted disabled:opacity-70';
+
+/** The childminder's first and last name from her profile, to propose as sender name. */
+async function profileSenderName(): Promise<string> {
+  const db = await getDb();
+  const rows = await db.select<{ prenom: string | null; nom: string | null }>(
+    'SELECT prenom, nom FROM profil_am WHERE id = $1',
+    [1],
+  );
+  const row = rows[0];
+  return [row?.prenom, row?.nom].filter((part) => part).join(' ').trim();
+}
+
+/**
+ * The password to store. App passwords are shown in groups ("abcd efgh ijkl mnop") and pasted
+ * with their spaces, which are no part of them; any other password is kept exactly as typed,
+ * since blanks can belong to it. A password of blanks only is no password.
+ */
+export function cleanedPassword(typed: string, needsAppPassword: boolean): string {
+  if (needsAppPassword) return typed.replace(/\s+/gu, '');
+  return typed.trim() === '' ? '' : typed;
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+function ExternalLink({ url }: { url: string }) {
+  return (
+    <a
+      href={url}
+      target="_blank"
+      rel="noopener noreferrer"
+      className="font-medium text-primary underline underline-offset-2"
+      onClick={(event) => {
+        // The window opens no second browsing context: the address goes to the system's browser.
+        if (!isDesktopRuntime()) return;
+        event.preventDefault();
+        openUrl(url).catch((e) => console.error('[EmailSection] open link failed:', e));
+      }}
+    >
+      {url.replace(/^https:\/\//, '')}
+    </a>
+  );
+}
+
+export function EmailProviderGuide({ provider }: { provider: SmtpProvider }) {
+  const { t } = useTranslation();
+  const values = { provider: provider.label };
+  if (provider.id === 'custom') {
+    return <p className="text-sm text-muted-foreground">{t('reglages.email.guide_custom')}</p>;
+  }
+  if (provider.needsAppPassword) {
+    return (
+      <div className="flex flex-col gap-2 rounded-2xl border-2 border-accent/40 bg-accent/10 p-4 text-sm">
+        <p className="font-semibold">{t('reglages.email.guide_app_password_title', values)}</p>
+        <p>{t('reglages.email.guide_app_password_intro', values)}</p>
+        <ol className="flex list-decimal flex-col gap-1 pl-5">
+          <li>{t('reglages.email.guide_app_password_step1', values)}</li>
+          <li>
+            {t('reglages.email.guide_app_password_step2', values)}{' '}
+            {provider.appPasswordUrl && <ExternalLink url={provider.appPasswordUrl} />} ;
+          </li>
+          <li>{t('reglages.email.guide_app_password_step3', values)}</li>
+          <li>{t('reglages.email.guide_app_password_step4', values)}</li>
+        </ol>
+      </div>
+    );
+  }
+  return (
+    <div className="flex flex-col gap-1 rounded-2xl border-2 border-success/40 bg-success/10 p-4 text-sm">
+      <p className="font-semibold">{t('reglages.email.guide_simple_title', values)}</p>
+      <p>
+        {t('reglages.email.guide_simple_intro', values)} <strong>{t('reglages.email.guide_simple_strong')}</strong>{' '}
+        {t('reglages.email.guide_simple_suffix')}
+      </p>
+    </div>
+  );
+}
+
+function NativeSelect(props: {
+  id: string;
+  label: ReactNode;
+  value: string;
+  disabled?: boolean;
+  onChange: (value: string) => void;
+  children: ReactNode;
+}) {
+  return (
+    <div className="flex flex-col gap-1.5">
+      <label htmlFor={props.id} className="text-sm font-medium text-foreground">
+        {props.label}
+      </label>
+      <select
+        id={props.id}
+        className={SELECT_CLASSES}
+        value={props.value}
+        disabled={props.disabled}
+        onChange={(e) => props.onChange(e.target.value)}
+      >
+        {props.children}
+      </select>
+    </div>
+  );
+}
+
+export function EmailSection() {
+  const { t } = useTranslation();
+  const [providerId, setProviderId] = useState(SMTP_PROVIDERS[0].id);
+  const [host, setHost] = useState(SMTP_PROVIDERS[0].host);
+  const [port, setPort] = useState(587);
+  const [security, setSecurity] = useState<SmtpSecurity>('starttls');
+  const [fromName, setFromName] = useState('');
+  const [fromEmail, setFromEmail] = useState('');
+  const [username, setUsername] = useState('');
+  const [password, setPassword] = useState('');
+  const [passwordStored, setPasswordStored] = useState(false);
+  const [loaded, setLoaded] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const [testing, setTesting] = useState(false);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+
+  const preset = SMTP_PROVIDERS.find((p) => p.id === providerId) ?? SMTP_PROVIDERS[0];
+  const isCustom = providerId === 'custom';
+
+  useEffect(() => {
+    let alive = true;
+    Promise.all([loadSmtpConfig(), hasSmtpPassword(), profileSenderName().catch(() => '')])
+      .then(([config, stored, profileName]) => {
+        if (!alive) return;
+        if (config) {
+          setHost(config.host);
+          setPort(config.port);
+          setSecurity(config.security);
+          setFromEmail(config.fromEmail);
+          setFromName(config.fromName);
+          setUsername(config.username);
+          setProviderId(SMTP_PROVIDERS.find((p) => p.host === config.host)?.id ?? 'custom');
+        } else if (profileName) {
+          setFromName(profileName);
+        }
+        setPasswordStored(stored);
+        setLoaded(true);
+      })
+      .catch((e) => console.error('[EmailSection] load failed:', e));
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  const chooseProvider = (id: string) => {
+    setProviderId(id);
+    const p = SMTP_PROVIDERS.find((row) => row.id === id);
+    if (p && id !== 'custom') {
+      setHost(p.host);
+      setPort(p.port);
+      setSecurity(p.security);
+    }
+  };
+
+  const formConfig = (): SmtpConfig => ({
+    host: host.trim(),
+    port,
+    security,
+    username: (username || fromEmail).trim(),
+    fromEmail: fromEmail.trim(),
+    fromName: fromName.trim(),
+  });
+
+  const missingFields = () => host.trim() === '' || fromEmail.trim() === '';
+
+  // Both save and test store the form first: a test always runs on what is stored.
+  const storeForm = async () => {
+    await saveSmtpConfig(formConfig());
+    const cleaned = cleanedPassword(password, preset.needsAppPassword === true);
+    if (cleaned !== '') {
+      await setSmtpPassword(cleaned);
+      setPassword('');
+      setPasswordStored(true);
+    }
+  };
+
+  const save = async () => {
+    if (missingFields()) {
+      toast.error(t('reglages.email.save.missing_fields'));
+      return;
+    }
+    setSaving(true);
+    try {
+      await storeForm();
+      toast.success(t('reglages.email.save.success'));
+    } catch (e) {
+      console.error('[EmailSection] save failed:', e);
+      toast.error(t('reglages.email.save.error'));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const test = async () => {
+    if (missingFields()) {
+      toast.error(t('reglages.email.test.missing_fields'));
+      return;
+    }
+    setTesting(true);
+    try {
+      await storeForm();
+      if (await testSmtp(formConfig())) toast.success(t('reglages.email.test.success'));
+      else toast.error(t('reglages.email.test.failure'));
+    } catch (e) {
+      console.error('[EmailSection] test failed:', e);
+      toast.error(explainSmtpError(errorText(e)), { duration: EXPLAINED_ERROR_DURATION });
+    } finally {
+      setTesting(false);
+    }
+  };
+
+  const remove = async () => {
+    try {
+      await clearSmtpConfig();
+      setPasswordStored(false);
+      setPassword('');
+      toast.success(t('reglages.email.clear.success'));
+    } catch (e) {
+      console.error('[EmailSection] clear failed:', e);
+      toast.error(t('reglages.email.clear.error'));
+    } finally {
+      setConfirmOpen(false);
+    }
+  };
+
+  if (!loaded) return <p className="text-muted-foreground">{t('reglages.email.loading')}</p>;
+
+  const passwordPlaceholder = passwordStored
+    ? t('reglages.email.password_placeholder_already_set')
+    : preset.needsAppPassword
+      ? t('reglages.email.password_placeholder_app_password')
+      : t('reglages.email.password_placeholder_regular');
+
+  return (
+    <div className="flex flex-col gap-6">
+      <Card className="flex flex-col gap-3 p-6">
+        <h2 className="text-xl font-semibold">{t('reglages.email.title')}</h2>
+        <p className="text-muted-foreground">
+          {t('reglages.email.description_prefix')} <strong>{t('reglages.email.description_strong')}</strong>
+          {t('reglages.email.description_suffix')}
+        </p>
+        {passwordStored && (
+          <div className="flex items-start gap-2 rounded-2xl border-2 border-success/40 bg-success/10 p-3 text-sm">
+            <CircleCheck aria-hidden="true" className="size-5 shrink-0 text-success" />
+            <span>{t('reglages.email.configured_notice')}</span>
+          </div>
+        )}
+      </Card>
+
+      <Card className="flex flex-col gap-5 p-6">
+        <NativeSelect
+          id="email-provider"
+          label={t('reglages.email.provider_label')}
+          value={providerId}
+          onChange={chooseProvider}
+        >
+          {SMTP_PROVIDERS.map((p) => (
+            <option key={p.id} value={p.id}>
+              {p.label}
+            </option>
+          ))}
+        </NativeSelect>
+
+        <EmailProviderGuide provider={preset} />
+
+        <div className="grid grid-cols-1 gap-4 md:grid-cols-2">
+          <Input
+            label={t('reglages.email.from_name_label')}
+            placeholder="Marie Dupont"
+            autoComplete="name"
+            value={fromName}
+            onChange={(e) => setFromName(e.target.value)}
+          />
+          <Input
+            type="email"
+            label={t('reglages.email.from_email_label')}
+            placeholder="marie.dupont@exemple.fr"
+            autoComplete="email"
+            value={fromEmail}
+            onChange={(e) => setFromEmail(e.target.value)}
+          />
+        </div>
+
+        <Input
+          type="password"
+          label={t('reglages.email.password_label')}
+          placeholder={passwordPlaceholder}
+          hint={
+            preset.needsAppPassword
+              ? t('reglages.email.password_hint_app_password')
+              : t('reglages.email.password_hint_regular')
+          }
+          autoComplete="off"
+          spellCheck={false}
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+
+        <details className="rounded-2xl border-2 border-border p-4">
+          <summary className="cursor-pointer font-medium">{t('reglages.email.advanced_summary')}</summary>
+          <div className="mt-4 flex flex-col gap-4">
+            <Input
+              label={t('reglages.email.username_label')}
+              placeholder={t('reglages.email.username_placeholder')}
+              autoComplete="off"
+              value={username}
+              onChange={(e) => setUsername(e.target.value)}
+            />
+            <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
+              <Input
+                label={t('reglages.email.smtp_host_label')}
+                placeholder="smtp.exemple.fr"
+                disabled={!isCustom}
+                value={host}
+                onChange={(e) => setHost(e.target.value)}
+              />
+              <Input
+                type="number"
+                label={t('reglages.email.smtp_port_label')}
+                disabled={!isCustom}
+                value={String(port)}
+                onChange={(e) => {
+                  const n = parseInt(e.target.value, 10);
+                  setPort(Number.isNaN(n) ? 0 : n);
+                }}
+              />
+              <NativeSelect
+                id="email-security"
+                label={t('reglages.email.smtp_security_label')}
+                value={security}
+                disabled={!isCustom}
+                onChange={(v) => setSecurity(v === 'ssl' ? 'ssl' : 'starttls')}
+              >
+                <option value="starttls">STARTTLS (587)</option>
+                <option value="ssl">SSL/TLS (465)</option>
+              </NativeSelect>
+            </div>
+          </div>
+        </details>
+
+        <div className="flex flex-wrap gap-3">
+          <Button icon={<Mail aria-hidden="true" className="size-5" />} loading={saving} onClick={save}>
+            {t('reglages.common.save')}
+          </Button>
+          <Button variant="secondary" loading={testing} onClick={test}>
+            {t('reglages.email.test_btn')}
+          </Button>
+          {passwordStored && (
+            <Button
+              variant="ghost"
+              icon={<Trash2 aria-hidden="true" className="size-5" />}
+              onClick={() => setConfirmOpen(true)}
+            >
+              {t('reglages.email.remove_config_btn')}
+            </Button>
+          )}
+        </div>
+      </Card>
+
+      <ConfirmDialog
+        open={confirmOpen}
+        onOpenChange={setConfirmOpen}
+        tone="danger"
+        title={t('reglages.email.confirm_remove_title')}
+        description={t('reglages.email.confirm_remove_description')}
+        confirmLabel={t('reglages.email.confirm_remove_confirm')}
+        cancelLabel={t('reglages.common.cancel')}
+        onConfirm={remove}
+      />
+    </div>
+  );
+}

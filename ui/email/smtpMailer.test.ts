@@ -1,0 +1,177 @@
+// The mail facade against the real host: settings in the real database, the password in the
+// real credential store, and the host's commands talking to the local SMTP fake.
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { deleteSettings, setSettings, closeDb } from '../db';
+import { startTestHost, type TestHost } from '../test/hostBridge';
+import { fakeSmtpEnv, startFakeSmtp } from '../test/fakeSmtp';
+import {
+  SMTP_PROVIDERS,
+  SMTP_SETTINGS_KEYS,
+  clearSmtpConfig,
+  explainSmtpError,
+  hasSmtpPassword,
+  isEmailReady,
+  loadSmtpConfig,
+  saveSmtpConfig,
+  sendReportEmail,
+  setSmtpPassword,
+  testSmtp,
+  type SmtpConfig,
+} from './smtpMailer';
+
+const CREDENTIALS =
+  'identifiants refusés par le serveur. vérifiez votre adresse et votre mot de passe. si votre messagerie a la ' +
+  "double authentification, utilisez un « mot de passe d'application ».";
+const UNREACHABLE = 'impossible de joindre le serveur. vérifiez le serveur SMTP, le port et votre connexion internet.';
+
+describe('explainSmtpError', () => {
+  it.each([
+    ['permanent error (534): 5.7.9 Application-specific password required', 'Gmail'],
+    ['permanent error (535): 5.7.9 x', 'Gmail'], // the app-password rule comes first
+    ['InvalidSecondFactor', 'Gmail'],
+    ['permanent error (535): 5.7.8 Username and Password not accepted', CREDENTIALS],
+    ['Invalid LOGIN', CREDENTIALS],
+    ['internal client error: No compatible authentication mechanism was found', CREDENTIALS],
+    ['Connection error: connection timed out', UNREACHABLE],
+    ['Connection error: invalid peer certificate: unknown issuer', UNREACHABLE],
+    ['network error: timed out waiting for the server', UNREACHABLE],
+    ['Connection error: could not resolve to any supported address', UNREACHABLE],
+    ['aucun mot de passe email enregistré', 'aucun mot de passe email enregistré'],
+    ['network error: Broken PIPE', 'network error: Broken PIPE'],
+  ])('%s', (error, expected) => {
+    const answer = explainSmtpError(error);
+    if (expected === 'Gmail') {
+      expect(answer).toMatch(/^Gmail demande un « mot de passe d'application »/);
+      expect(answer).toContain(SMTP_PROVIDERS[0].appPasswordUrl!);
+    } else {
+      expect(answer).toBe(expected);
+    }
+  });
+});
+
+describe('with the real host', () => {
+  let host: TestHost;
+  const fields = Object.values(SMTP_SETTINGS_KEYS);
+
+  beforeAll(async () => {
+    await startFakeSmtp(); // the fake must be up before the host, whose environment names its authority
+    host = await startTestHost(fakeSmtpEnv());
+  }, 60_000); // run on its own, this file first starts the fake, which makes its certificates
+  afterAll(async () => {
+    await clearSmtpConfig().catch(() => undefined);
+    await closeDb();
+    await host?.stop();
+  });
+  beforeEach(async () => {
+    await clearSmtpConfig();
+  });
+
+  it.each<[string, Record<string, string>, SmtpConfig | null]>([
+    ['nothing stored', {}, null],
+    ['a host without sender address', { host: 'smtp.x.fr' }, null],
+    ['an empty host', { host: '', fromEmail: 'a@x.fr' }, null],
+    [
+      'only host and sender: the defaults',
+      { host: 'smtp.x.fr', fromEmail: 'a@x.fr' },
+      { host: 'smtp.x.fr', port: 587, security: 'starttls', username: 'a@x.fr', fromEmail: 'a@x.fr', fromName: '' },
+    ],
+    [
+      'everything, read without trimming',
+      { host: ' smtp.x.fr', port: ' 465abc', security: 'ssl', username: '', fromEmail: 'a@x.fr ', fromName: 'Anne' },
+      { host: ' smtp.x.fr', port: 465, security: 'ssl', username: '', fromEmail: 'a@x.fr ', fromName: 'Anne' },
+    ],
+    [
+      'port 0, security in capitals',
+      { host: 'h', port: '0', security: 'SSL', fromEmail: 'a@x.fr' },
+      { host: 'h', port: 0, security: 'starttls', username: 'a@x.fr', fromEmail: 'a@x.fr', fromName: '' },
+    ],
+    [
+      'an empty port',
+      { host: 'h', port: '', fromEmail: 'a@x.fr' },
+      { host: 'h', port: 587, security: 'starttls', username: 'a@x.fr', fromEmail: 'a@x.fr', fromName: '' },
+    ],
+  ])('loadSmtpConfig: %s', async (_, stored, expected) => {
+    for (const [field, value] of Object.entries(stored))
+      await setSettings(SMTP_SETTINGS_KEYS[field as keyof typeof SMTP_SETTINGS_KEYS], value);
+    expect(await loadSmtpConfig()).toEqual(expected);
+  });
+
+  it('loadSmtpConfig: a port without digits reaches the host as null and is refused there', async () => {
+    await setSettings(SMTP_SETTINGS_KEYS.host, 'h');
+    await setSettings(SMTP_SETTINGS_KEYS.fromEmail, 'a@x.fr');
+    await setSettings(SMTP_SETTINGS_KEYS.port, 'abc');
+    const config = (await loadSmtpConfig())!;
+    expect(config.port).toBeNaN();
+    const error = await testSmtp(config).catch((e: string) => e);
+    expect(error).toMatch(/^invalid args `payload` for command `smtp_test`: invalid type: null, expected u16/);
+    expect(explainSmtpError(error as string)).toBe(error);
+  });
+
+  it('saves trimmed, tests and sends against the server, then clears everything', async () => {
+    const server = await startFakeSmtp();
+    const config: SmtpConfig = {
+      host: ' localhost ',
+      port: server.starttlsPort,
+      security: 'starttls',
+      username: '  ',
+      fromEmail: ' nounou@exemple.fr ',
+      fromName: ' Nadia ',
+    };
+    await saveSmtpConfig(config);
+    expect(await isEmailReady()).toBe(false); // no password yet
+    await setSmtpPassword('mot de passe');
+    expect(await isEmailReady()).toBe(true);
+
+    const loaded = (await loadSmtpConfig())!;
+    expect(loaded).toEqual({
+      host: 'localhost',
+      port: server.starttlsPort,
+      security: 'starttls',
+      username: '',
+      fromEmail: 'nounou@exemple.fr',
+      fromName: 'Nadia',
+    });
+    expect(await testSmtp(loaded)).toBe(true);
+
+    const dir = mkdtempSync(join(tmpdir(), 'mb-report-'));
+    const pdf = join(dir, 'compte-rendu.pdf');
+    writeFileSync(pdf, '%PDF-1.4\n%%EOF\n');
+    await sendReportEmail(loaded, {
+      to: ['parent@exemple.fr', 'PARENT@exemple.fr'],
+      subject: 'Compte-rendu de Léa',
+      body: 'Bonjour',
+      attachmentPath: pdf,
+      attachmentName: 'compte-rendu-Léa.pdf',
+    });
+    const [test, send] = await server.sessions();
+    // An empty login falls back to the sender address; the stored password is the one used.
+    expect(test.auth).toEqual({ mechanism: 'PLAIN', username: 'nounou@exemple.fr', password: 'mot de passe' });
+    expect(send.rcpt_to).toEqual(['parent@exemple.fr']);
+    expect(send.messages[0].parsed.subject).toBe('Compte-rendu de Léa');
+    expect(send.messages[0].parsed.parts[1].filename).toBe('compte-rendu-Léa.pdf');
+
+    await clearSmtpConfig();
+    expect(await loadSmtpConfig()).toBeNull();
+    expect(await hasSmtpPassword()).toBe(false);
+    expect(await testSmtp(loaded).catch((e: string) => e)).toBe('aucun mot de passe email enregistré');
+  });
+
+  it('clearSmtpConfig leaves the password when the settings cannot be deleted', async () => {
+    await setSmtpPassword('pw');
+    const ipc = (globalThis as unknown as { window: { __MIRABOU_IPC__: { invoke: (c: string, a?: unknown) => Promise<unknown> } } })
+      .window.__MIRABOU_IPC__;
+    const send = ipc.invoke.bind(ipc);
+    ipc.invoke = (cmd, args) =>
+      cmd === 'plugin:sql|execute' && JSON.stringify(args).includes('DELETE') ? Promise.reject('disk I/O error') : send(cmd, args);
+    try {
+      await expect(clearSmtpConfig()).rejects.toBe('disk I/O error');
+    } finally {
+      ipc.invoke = send;
+    }
+    expect(await hasSmtpPassword()).toBe(true);
+    await Promise.all(fields.map((k) => deleteSettings(k)));
+  });
+});
