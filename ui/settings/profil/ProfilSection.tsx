@@ -2,7 +2,7 @@
 // changes is held: a route change asks first, a reload or the window's closing gets the browser
 // view's own prompt.
 import { UserRound } from 'lucide-react';
-import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { Link, useBlocker } from 'react-router';
 import { LANGUAGES, useTranslation } from '../../app/i18n';
 import { languagePart } from '../../app/i18n/language';
@@ -269,7 +269,7 @@ function LabelledSelect({
   onValueChange: (value: string) => void;
   children: ReactNode;
 }) {
-  const id = `select-${label.replace(/\W+/g, '-')}`;
+  const id = useId();
   return (
     <div className="flex flex-col gap-1.5">
       <label id={id} className="text-sm font-medium">
