@@ -94,15 +94,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   g_autofree char* raw = jsc_value_to_string(message);
   Call call;
   try {
-    json msg = json::parse(raw);
-    call.name = msg.at("cmd").get<std::string>();
-    if (msg.contains("bytes")) {
-      gsize len = 0;
-      g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
-      call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
-    } else {
-      call.args = msg.value("args", json::object());
-    }
+    call = call_from_message(raw);
   } catch (const std::exception&) {
     reply_with(reply, js, error_text("malformed call"));
     return TRUE;
