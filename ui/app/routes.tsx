@@ -1,4 +1,5 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { EnfantDetailPage, EnfantsListPage } from '../children';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -31,8 +32,8 @@ export const routes: RouteObject[] = [
     children: [
       { path: '/', element: notYet },
       { path: '/planning', element: notYet },
-      { path: '/enfants', element: notYet },
-      { path: '/enfants/:id', element: notYet },
+      { path: '/enfants', element: <EnfantsListPage /> },
+      { path: '/enfants/:id', element: <EnfantDetailPage /> },
       { path: '/materiel', element: notYet },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
       { path: '/aide', element: notYet },
