@@ -298,11 +298,19 @@ type TextField =
   | 'parent2_tel'
   | 'parent2_email';
 
-/** A local copy of a stored value, put back each time the record is reloaded. */
-function useLocalValue(enfant: Enfant, stored: string): [string, (value: string) => void] {
+/**
+ * A local copy of a stored value, put back each time the record is reloaded, except in the
+ * field being typed in: a reload after another field's commit must not eat what the user is
+ * typing here (this field commits it when it loses the focus).
+ */
+function useLocalValue<E extends HTMLElement>(enfant: Enfant, stored: string) {
   const [value, setValue] = useState(stored);
-  useEffect(() => setValue(stored), [enfant, stored]);
-  return [value, setValue];
+  const ref = useRef<E>(null);
+  useEffect(() => {
+    if (ref.current !== null && ref.current === document.activeElement) return;
+    setValue(stored);
+  }, [enfant, stored]);
+  return [value, setValue, ref] as const;
 }
 
 interface CommitProps<F> {
@@ -323,7 +331,7 @@ function TextCommit({
   type,
 }: CommitProps<TextField> & { placeholder?: string; multiline?: boolean; tall?: boolean; type?: string }) {
   const stored = enfant[field] ?? '';
-  const [value, setValue] = useLocalValue(enfant, stored);
+  const [value, setValue, ref] = useLocalValue<HTMLInputElement & HTMLTextAreaElement>(enfant, stored);
   // The text goes as typed; the repository trims it and stores NULL for blank text.
   const onBlur = () => {
     if (value !== stored) void patch({ [field]: value });
@@ -331,6 +339,7 @@ function TextCommit({
   if (multiline) {
     return (
       <Textarea
+        ref={ref}
         label={label}
         placeholder={placeholder}
         value={value}
@@ -342,6 +351,7 @@ function TextCommit({
   }
   return (
     <Input
+      ref={ref}
       type={type}
       label={label}
       placeholder={placeholder}
@@ -354,9 +364,10 @@ function TextCommit({
 
 function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
   const stored = enfant[field] ?? '';
-  const [value, setValue] = useLocalValue(enfant, stored);
+  const [value, setValue, ref] = useLocalValue<HTMLInputElement>(enfant, stored);
   return (
     <Input
+      ref={ref}
       type="time"
       label={label}
       value={value}
@@ -371,9 +382,10 @@ function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee'
 function NapCommit({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
   const { t } = useTranslation();
   const stored = enfant.duree_sieste === null ? '' : String(enfant.duree_sieste);
-  const [value, setValue] = useLocalValue(enfant, stored);
+  const [value, setValue, ref] = useLocalValue<HTMLInputElement>(enfant, stored);
   return (
     <Input
+      ref={ref}
       type="number"
       min={0}
       max={300}
@@ -400,13 +412,19 @@ function Authorisation({
 }) {
   const { t } = useTranslation();
   const id = useId();
+  // Ticks at once; the reload after the change puts back what was stored.
+  const [checked, setChecked] = useState(enfant[field]);
+  useEffect(() => setChecked(enfant[field]), [enfant, field]);
   return (
     <div className="flex items-start gap-3">
       <input
         id={id}
         type="checkbox"
-        checked={enfant[field]}
-        onChange={(e) => void patch({ [field]: e.target.checked })}
+        checked={checked}
+        onChange={(e) => {
+          setChecked(e.target.checked);
+          void patch({ [field]: e.target.checked });
+        }}
         aria-describedby={`${id}-hint`}
         className="mt-1 size-5 accent-primary"
       />
