@@ -231,6 +231,18 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_i
   return web;
 }
 
+// The window icon is the product logo from the embedded icons.
+void set_window_icon(GtkWindow* window) {
+  auto png = asset_at("/icons/pwa-icon-192.png");
+  if (!png) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->body.data()), png->body.size(), nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
+  }
+  g_object_unref(loader);
+}
+
 }  // namespace
 
 int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoker, const WindowOptions& options) {
@@ -266,6 +278,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(state.window);
   gtk_window_set_title(window, ctx.window.title.c_str());
+  set_window_icon(window);
   gtk_window_set_default_size(window, ctx.window.width, ctx.window.height);
   GdkGeometry hints{};
   hints.min_width = ctx.window.min_width;

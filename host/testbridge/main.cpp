@@ -104,6 +104,10 @@ int main() {
     httplib::Server server;
     // Answers go out in several writes: without this, each call waits out the client's delayed ACK.
     server.set_tcp_nodelay(true);
+    // A client reuses an idle connection until a second before the advertised keep-alive time.
+    // A test that keeps its event loop busy longer than that (a large deep comparison on a loaded
+    // machine) finds the connection closed under its next call; one minute leaves no such race.
+    server.set_keep_alive_timeout(60);
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
       if (req.path == "/__bridge/login") {
         if (!same_secret(req.get_param_value("token"), token)) {
@@ -176,7 +180,13 @@ int main() {
         res.set_header("Content-Security-Policy", policy);
         res.set_content(inject_scripts(std::move(asset->body)), "text/html");
       } else {
-        res.set_content(std::move(asset->body), asset->mime);
+        // A provider of known length is sent as it is: the server would otherwise compress the
+        // bundle again for every request, which costs seconds.
+        auto body = std::make_shared<std::string>(std::move(asset->body));
+        res.set_content_provider(body->size(), asset->mime,
+                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                   return sink.write(body->data() + offset, length);
+                                 });
       }
     });
 

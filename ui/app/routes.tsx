@@ -1,5 +1,7 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
+import { AideArticlePage, AideIndexPage } from '../help';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -15,7 +17,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'rituels', element: notYet },
   { path: 'themes-materiel', element: notYet },
   { path: 'regles', element: notYet },
-  { path: 'mon-annee', element: notYet },
+  { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: notYet },
   { path: 'sauvegarde', element: notYet },
@@ -36,8 +38,8 @@ export const routes: RouteObject[] = [
       { path: '/enfants/:id', element: <EnfantDetailPage /> },
       { path: '/materiel', element: notYet },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
-      { path: '/aide', element: notYet },
-      { path: '/aide/:articleId', element: notYet },
+      { path: '/aide', element: <AideIndexPage /> },
+      { path: '/aide/:articleId', element: <AideArticlePage /> },
       { path: '*', element: <NotFoundPage /> },
     ],
   },

@@ -1,5 +1,8 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { getDb } from '../db';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDb, setSettings } from '../db';
+import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache } from '../sync';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
 import {
@@ -268,5 +271,86 @@ describe('presenceDemiJournee', () => {
   ];
   it.each(cases)('%s', (_, jours, demi, jour, expected) => {
     expect(presenceDemiJournee({ jours_presence: jours, demi_journees: demi }, jour)).toEqual(expected);
+  });
+});
+
+describe('the write journal', () => {
+  const DEVICE = 'dddddddd-0000-4000-8000-000000000000';
+
+  beforeEach(async () => {
+    const db = await getDb();
+    for (const table of ['sync_operations', 'sync_row_state', 'cloud_credentials']) await db.execute(`DELETE FROM ${table}`);
+    await setSettings(DEVICE_UUID_SETTINGS_KEY, DEVICE);
+    // A cloud connection opens the journal's gate.
+    await db.execute(
+      `INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at)
+       VALUES ('dropbox', 'enc', $1, 'x', 'x')`,
+      [DEVICE],
+    );
+    _resetPairingActiveCache();
+    _resetDeviceUuidCache();
+  });
+  afterEach(async () => {
+    const db = await getDb();
+    await db.execute('DELETE FROM cloud_credentials');
+    _resetPairingActiveCache();
+    vi.restoreAllMocks();
+  });
+
+  async function operations() {
+    const db = await getDb();
+    const rows = await db.select<{ row_id: string; op: string; payload_json: string; row_updated_at: string }>(
+      'SELECT row_id, op, payload_json, row_updated_at FROM sync_operations ORDER BY id',
+    );
+    return rows.map((r) => ({ rowId: r.row_id, op: r.op, payload: JSON.parse(r.payload_json), at: r.row_updated_at }));
+  }
+
+  it('records each write with what was passed, under the child\'s sync id', async () => {
+    const id = await createEnfant(input({ prenom: ' Léo ', nom: '  ' }));
+    await updateEnfant(id, { nom: '  ', autorisation_sortie: true });
+    await updateEnfant(id, {});
+    await archiveEnfant(id);
+    await unarchiveEnfant(id);
+    await deleteEnfant(id);
+
+    const ops = await operations();
+    const row = `${DEVICE}:${id}`;
+    expect(ops.map((o) => [o.rowId, o.op])).toEqual([
+      [row, 'insert'],
+      [row, 'update'],
+      [row, 'update'],
+      [row, 'update'],
+      [row, 'delete'],
+    ]);
+    const [created, updated, archived, reactivated, deleted] = ops;
+    expect(created.payload).toMatchObject({ id, prenom: ' Léo ', nom: '  ', jours_presence: ['lundi', 'mardi'] });
+    expect(created.payload.date_creation).toMatch(ISO_MS);
+    expect(created.at).toBe(created.payload.date_creation);
+    expect(updated.payload).toEqual({ id, nom: '  ', autorisation_sortie: true });
+    expect(archived.payload).toEqual({ id, est_archive: true, date_archivage: archived.at });
+    expect(reactivated.payload).toEqual({ id, est_archive: false, date_archivage: null });
+    expect(deleted.payload).toEqual({ id });
+  });
+
+  it('sends a stored photo as its JPEG data URL', async () => {
+    const photo = 'photos/0b7f9e2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b.jpg';
+    mkdirSync(join(host.dataDir, 'photos'), { recursive: true });
+    writeFileSync(join(host.dataDir, photo), Buffer.from([0xff, 0xd8, 0xff, 0xd9]));
+    const id = await createEnfant(input({ photo_path: photo }));
+    expect((await rawRow(id)).photo_path).toBe(photo);
+    const [op] = await operations();
+    expect(op.payload.photo_path).toBe('data:image/jpeg;base64,/9j/2Q==');
+  });
+
+  it('records nothing for a delete that failed', async () => {
+    const id = await createEnfant(input());
+    const db = await getDb();
+    await db.execute("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON enfants BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    try {
+      await expect(deleteEnfant(id)).rejects.toMatch(/refused/);
+    } finally {
+      await db.execute('DROP TRIGGER refuse_delete');
+    }
+    expect((await operations()).map((o) => o.op)).toEqual(['insert']);
   });
 });

@@ -4,6 +4,7 @@
 // archive, so it is never used as a path as it stands: anything that is not exactly a file name
 // this module makes counts as no photo.
 import { assetUrl, exists, join, mkdir, readFile, remove, resolveDirectory, toBase64, writeFile } from '../app/fs';
+import { setPhotoDataUrlReader } from '../sync';
 
 export const PHOTOS_FOLDER = 'photos';
 export const PHOTO_MAX_SIDE = 800;
@@ -122,3 +123,6 @@ export async function deletePhoto(path: string | null): Promise<void> {
     console.warn('[photo-storage] delete failed:', error);
   }
 }
+
+// The write journal sends stored photos of children and materials as pictures, read here.
+setPhotoDataUrlReader(photoPathToDataUrl);

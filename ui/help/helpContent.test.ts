@@ -1,77 +1,27 @@
+// @vitest-environment jsdom
+import { matchRoutes } from 'react-router';
 import { describe, expect, it } from 'vitest';
-import fr from '../../data/help/fr.json';
-import en from '../../data/help/en.json';
-import es from '../../data/help/es.json';
-import de from '../../data/help/de.json';
-
-// Records of the bundled help centre, one content set per interface language.
-interface CategorieAide {
-  id: string;
-  label: string;
-  emoji: string;
-}
-
-type BlocArticle =
-  | { type: 'p'; text: string }
-  | { type: 'ul' | 'ol'; items: string[] }
-  | { type: 'callout'; tone: 'info' | 'ok' | 'warn'; text: string };
-
-interface ArticleAide {
-  id: string;
-  title: string;
-  categorie: string;
-  keywords: string[];
-  excerpt: string;
-  blocs: BlocArticle[];
-  related: { label: string; to: string }[];
-}
+import { routes } from '../app/routes';
+import { dictionaries } from '../app/i18n/dictionaries';
+import { ARTICLES_AIDE, CATEGORIES_AIDE, type ArticleAide, type CategorieAide, type LangueAide as Langue } from './content';
 
 interface ContenuAide {
   categories: CategorieAide[];
   articles: ArticleAide[];
 }
 
-type Langue = 'fr' | 'en' | 'es' | 'de';
-
 const CONTENUS: Record<Langue, ContenuAide> = {
-  fr: fr as ContenuAide,
-  en: en as ContenuAide,
-  es: es as ContenuAide,
-  de: de as ContenuAide,
+  fr: { categories: CATEGORIES_AIDE.fr, articles: ARTICLES_AIDE.fr },
+  en: { categories: CATEGORIES_AIDE.en, articles: ARTICLES_AIDE.en },
+  es: { categories: CATEGORIES_AIDE.es, articles: ARTICLES_AIDE.es },
+  de: { categories: CATEGORIES_AIDE.de, articles: ARTICLES_AIDE.de },
 };
 const LANGUES = Object.keys(CONTENUS) as Langue[];
 
-// Every path the router knows; ":name" stands for one path segment.
-const ROUTES_APPLICATION = [
-  '/',
-  '/planning',
-  '/enfants',
-  '/enfants/:id',
-  '/materiel',
-  '/reglages',
-  '/reglages/profil',
-  '/reglages/horaires',
-  '/reglages/rituels',
-  '/reglages/themes-materiel',
-  '/reglages/regles',
-  '/reglages/mon-annee',
-  '/reglages/dossier-export',
-  '/reglages/email',
-  '/reglages/sauvegarde',
-  '/reglages/pwa-mobile',
-  '/reglages/synchronisation',
-  '/reglages/reinitialiser',
-  '/reglages/cle-api',
-  '/reglages/a-propos',
-  '/aide',
-  '/aide/:articleId',
-];
-
+// A path the application's route table serves with a page of its own, not with its catch-all.
 function estRouteConnue(chemin: string): boolean {
-  return ROUTES_APPLICATION.some((route) => {
-    const motif = route.split('/').map((part) => (part.startsWith(':') ? '[^/]+' : part)).join('/');
-    return new RegExp(`^${motif}$`).test(chemin);
-  });
+  const trouve = matchRoutes(routes, chemin);
+  return trouve !== null && trouve[trouve.length - 1].route.path !== '*';
 }
 
 // Categories: id, emoji, French label, English label.
@@ -106,7 +56,7 @@ const ARTICLES_FR: ArticleAttendu[] = [
   { id: 'archiver-enfant', categorie: 'enfants', title: 'archiver ou réactiver un enfant', keywords: ['archiver', 'supprimer', 'depart', 'reactiver', 'ancien'], excerpt: 'que faire quand un enfant part ou revient ?', routes: ['/enfants'] },
   { id: 'avatars', categorie: 'enfants', title: 'photo de profil et avatars colorés', keywords: ['avatar', 'photo', 'icone', 'initiale', 'couleur'], excerpt: "comment fonctionne la photo / l'avatar des enfants et du matériel.", routes: ['/enfants', '/materiel'] },
   { id: 'ajouter-materiel', categorie: 'materiel', title: 'ajouter du matériel', keywords: ['materiel', 'photo', 'objet', 'jouet', 'ajouter'], excerpt: "trois façons d'ajouter un objet à votre photothèque.", routes: ['/materiel'] },
-  { id: 'import-photos-lot', categorie: 'materiel', title: "importer plusieurs photos d'un coup", keywords: ['import', 'photos', 'lot', 'batch', 'script'], excerpt: 'comment importer un dossier entier de photos en une seule fois.', routes: ['/materiel'] },
+  { id: 'import-photos-lot', categorie: 'materiel', title: "importer plusieurs photos d'un coup", keywords: ['import', 'photos', 'lot', 'batch', 'script'], excerpt: "comment importer rapidement les photos d'un dossier, l'une après l'autre.", routes: ['/materiel'] },
   { id: 'filtrer-photo', categorie: 'materiel', title: 'filtrer la photothèque', keywords: ['filtrer', 'recherche', 'tri', 'theme', 'lieu'], excerpt: 'trouver rapidement le bon objet parmi des dizaines.', routes: ['/materiel'] },
   { id: 'horaires-journee', categorie: 'horaires', title: 'configurer mes horaires de journée', keywords: ['horaires', 'plages', 'journee', 'accueil', 'depart'], excerpt: "la structure type d'une journée à votre domicile.", routes: ['/reglages/horaires'] },
   { id: 'profils-journee', categorie: 'horaires', title: 'créer plusieurs profils de journée', keywords: ['profil', 'journee', 'mercredi', 'vacances', 'semaine'], excerpt: 'différentes structures pour différents jours (mercredi, vacances...).', routes: ['/reglages/horaires'] },
@@ -128,7 +78,7 @@ const ARTICLES_FR: ArticleAttendu[] = [
   { id: 'regles-planning', categorie: 'ia-meteo', title: 'ajuster les règles du planning', keywords: ['regles', 'parametres', 'moteur', 'avance', 'preferences'], excerpt: '10 paramètres avancés pour personnaliser le moteur.', routes: ['/reglages/regles'] },
   { id: 'sauvegarder', categorie: 'donnees', title: 'sauvegarder mes données', keywords: ['sauvegarde', 'export', 'backup', 'zip', 'cle usb'], excerpt: 'créer un fichier zip avec toute votre base + photos.', routes: ['/reglages/sauvegarde'] },
   { id: 'restaurer', categorie: 'donnees', title: 'restaurer une sauvegarde', keywords: ['restaurer', 'import', 'rollback', 'remonter', 'fichier'], excerpt: "remplacer vos données par celles d'un fichier .zip.", routes: ['/reglages/sauvegarde'] },
-  { id: 'ou-sont-mes-donnees', categorie: 'donnees', title: 'où sont rangées mes données ?', keywords: ['ou', 'stockage', 'fichier', 'emplacement', 'dossier'], excerpt: 'tout est dans votre dossier utilisateur windows.', routes: [] },
+  { id: 'ou-sont-mes-donnees', categorie: 'donnees', title: 'où sont rangées mes données ?', keywords: ['ou', 'stockage', 'fichier', 'emplacement', 'dossier'], excerpt: 'tout est dans votre dossier personnel, sur cet ordinateur.', routes: [] },
   { id: 'reinitialiser', categorie: 'donnees', title: 'réinitialiser tout ou partie de mes données', keywords: ['reinitialiser', 'reset', 'effacer', 'remettre', 'zero', 'recommencer', 'vider'], excerpt: "effacer chaque famille de fiches indépendamment, ou tout d'un coup.", routes: ['/reglages/reinitialiser', '/reglages/sauvegarde'] },
   { id: 'rgpd', categorie: 'confidentialite', title: 'confidentialité et rgpd', keywords: ['rgpd', 'confidentialite', 'vie privee', 'donnees', 'parents'], excerpt: 'ce que mirabou fait et ne fait pas avec vos données.', routes: ['/reglages/profil', '/reglages/a-propos'] },
   { id: 'sync-presentation', categorie: 'synchro', title: "synchroniser l'ordinateur et le téléphone", keywords: ['synchronisation', 'sync', 'cloud', 'telephone', 'mobile', 'tablette', 'google drive', 'dropbox'], excerpt: 'retrouvez vos enfants, votre matériel et vos plannings sur votre téléphone, via votre propre cloud.', routes: ['/reglages/synchronisation', '/reglages/pwa-mobile'] },
@@ -181,6 +131,11 @@ describe('help content: categories', () => {
     expect(CONTENUS.en.categories.map((c) => c.label)).toEqual(CATEGORIES.map((c) => c[3]));
   });
 
+  it.each(LANGUES)('%s names the children category as the main menu does', (langue) => {
+    const enfants = CONTENUS[langue].categories.find((c) => c.id === 'enfants');
+    expect(enfants?.label).toBe(dictionaries[langue]?.['nav.menu.children']);
+  });
+
   it.each(LANGUES)('%s puts every article in a declared category and leaves no category empty', (langue) => {
     const { categories, articles } = CONTENUS[langue];
     const ids = new Set(categories.map((c) => c.id));
@@ -224,6 +179,10 @@ describe('help content: every language tells the same articles', () => {
     }
     expect(corps).toContain('Secret Service');
   });
+
+  it.each(LANGUES)('%s never sends the reader to folders of another system', (langue) => {
+    for (const [ou, texte] of textes(CONTENUS[langue])) expect(texte, ou).not.toMatch(/windows|appdata|[a-z]:\\/i);
+  });
 });
 
 describe('help content: records are well formed', () => {
@@ -249,9 +208,9 @@ describe('help content: records are well formed', () => {
     }
   });
 
-  it('rejects paths the router does not know', () => {
-    expect(['/reglages/inconnu', '/enfants/', '/aide/x/y', 'reglages/profil'].filter(estRouteConnue)).toEqual([]);
-    expect(['/enfants/12', '/aide/rgpd', '/reglages/cle-api'].every(estRouteConnue)).toBe(true);
+  it('tells known paths from unknown ones', () => {
+    expect(['/reglages/inconnu', '/aide/x/y', '/xyz'].filter(estRouteConnue)).toEqual([]);
+    expect(['/', '/enfants/12', '/aide/rgpd', '/reglages/cle-api'].every(estRouteConnue)).toBe(true);
   });
 
   it.each(LANGUES)('%s keywords are short, trimmed, lower case and not repeated', (langue) => {

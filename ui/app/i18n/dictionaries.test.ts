@@ -7,6 +7,29 @@ import inventory from './keyInventory.fixture.json';
 const i18nRoot = resolve(__dirname, '../../../data/i18n');
 const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([^{}\s]+)\s*\}\}/g)].map((m) => m[1]).sort();
 
+// Texts that are rightly the same as the French: the same word, a name, a number format.
+const SAME_AS_FRENCH: Record<string, string[]> = {
+  en: [
+    'calendrier.clin_oeil.bonfire_night', 'calendrier.clin_oeil.world_book_day', 'calendrier.clin_oeil.independence_day',
+    'enfants.archives.titre', 'enfants.sections.allergies', 'enfants.sections.parent1', 'enfants.sections.parent2',
+    'enfants.sections.email', 'enfants.form.photo', 'enfants.preferences.legende_ok', 'materiel.avatar.aria.theme',
+    'materiel.form.notes.label', 'nav.version', 'reglages.horaires.plage.type.label', 'reglages.apropos.version',
+    'reglages.email.smtp_port_label', 'reglages.sync.pwa_title', 'reglages.sync.title', 'reglages.rituels.min_abbr',
+    'reglages.rituels.form.moment_label', 'reglages.themes.form.emoji_label', 'reglages.themes.form.emoji_aria',
+    'reglages.nav.synchronisation', 'reglages.plage_type.transition', 'themes.musical', 'themes.short.musical',
+    'themes.short.nature',
+  ],
+  es: [
+    'aujourdhui.crj.temperature_placeholder', 'calendrier.theme.carnaval', 'calendrier.clin_oeil.la_castanyada',
+    'calendrier.clin_oeil.bonfire_night', 'calendrier.clin_oeil.nikolaus', 'calendrier.clin_oeil.world_book_day',
+    'calendrier.clin_oeil.sant_jordi', 'calendrier.clin_oeil.independence_day', 'enfants.avatar.avatar_label',
+    'materiel.avatar.aria.theme', 'planning.day_short.monday', 'planning.day_short.tuesday',
+    'reglages.rituels.min_abbr', 'reglages.themes.form.emoji_label', 'reglages.themes.form.emoji_aria',
+    'themes.musical', 'themes.short.musical',
+  ],
+  de: ['aujourdhui.crj.temperature_placeholder'],
+};
+
 describe('dictionaries', () => {
   it('French holds exactly the keys the interface looks up, none empty', () => {
     const fr = dictionaries.fr!;
@@ -23,6 +46,13 @@ describe('dictionaries', () => {
       const mismatched = Object.keys(fr).filter((k) => placeholders(fr[k]).join() !== placeholders(other[k] ?? '').join());
       expect(mismatched).toEqual([]);
       expect(Object.entries(other).filter(([, text]) => text.trim() === '')).toEqual([]);
+    });
+
+    it.skipIf(!existsSync(join(i18nRoot, lang)))('is written in its own language, not left in French', () => {
+      const fr = dictionaries.fr!;
+      const other = dictionaries[lang] ?? {};
+      const same = Object.keys(fr).filter((k) => other[k] === fr[k]);
+      expect(same.sort()).toEqual([...SAME_AS_FRENCH[lang]].sort());
     });
   });
 });

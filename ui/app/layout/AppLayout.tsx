@@ -2,6 +2,7 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { Menu, X } from 'lucide-react';
 import { useState } from 'react';
 import { Outlet } from 'react-router';
+import { useSaison, useSaisonPalette } from '../../catalogue/saison';
 import { useTranslation } from '../i18n';
 import { Logo } from '../kit';
 import { overlayClasses } from '../kit/Modal';
@@ -13,6 +14,8 @@ const BRAND = 'mirabou';
 /** The frame around every page: sidebar from 768 px, header and slide-in menu below. */
 export function AppLayout() {
   const { t } = useTranslation();
+  // Today's season colours the whole interface while the frame is shown.
+  useSaisonPalette(useSaison().palette);
   return (
     <div className="min-h-screen bg-background">
       <aside

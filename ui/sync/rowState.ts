@@ -1,0 +1,71 @@
+// The map between a synced row's sync id (the same on every device) and this device's key of the
+// row, with the row's last-writer time. Rows of the natural-key tables are their own sync id;
+// the others carry the id of the device that created them, because two devices can hand out the
+// same AUTOINCREMENT id to different rows.
+import { getDb } from '../db';
+
+export const NATURAL_KEY_TABLES: ReadonlySet<string> = new Set([
+  'planning',
+  'profil_am',
+  'ratings',
+  'comptes_rendus_jour',
+  'settings',
+]);
+
+export interface RowState {
+  tableName: string;
+  syncId: string;
+  localId: string;
+  rowUpdatedAt: string;
+  deleted: boolean;
+}
+
+/**
+ * The sync id of a local row: an adopted or received row keeps the id it arrived with. After an
+ * adoption two states can name the same local row; the live, most recently written one is taken.
+ */
+export async function toSyncId(tableName: string, localId: string, deviceId: string): Promise<string> {
+  if (NATURAL_KEY_TABLES.has(tableName)) return localId;
+  const db = await getDb();
+  const rows = await db.select<{ sync_id: string }>(
+    `SELECT sync_id FROM sync_row_state WHERE table_name = $1 AND local_id = $2
+     ORDER BY deleted ASC, row_updated_at DESC LIMIT 1`,
+    [tableName, localId],
+  );
+  return rows[0]?.sync_id ?? `${deviceId}:${localId}`;
+}
+
+/** This device's key of a sync id, or null when the row is unknown here. */
+export async function toLocalId(tableName: string, syncId: string, deviceId: string): Promise<string | null> {
+  if (NATURAL_KEY_TABLES.has(tableName)) return syncId;
+  // A row created here: its local id is in the sync id, even after the row was deleted.
+  const ownPrefix = `${deviceId}:`;
+  if (syncId.startsWith(ownPrefix)) return syncId.slice(ownPrefix.length);
+  const db = await getDb();
+  const rows = await db.select<{ local_id: string }>(
+    'SELECT local_id FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
+    [tableName, syncId],
+  );
+  return rows[0]?.local_id ?? null;
+}
+
+/** The last-writer time recorded for a row, or null when there is none. */
+export async function getRowUpdatedAt(tableName: string, syncId: string): Promise<string | null> {
+  const db = await getDb();
+  const rows = await db.select<{ row_updated_at: string }>(
+    'SELECT row_updated_at FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
+    [tableName, syncId],
+  );
+  return rows[0]?.row_updated_at ?? null;
+}
+
+export async function upsertRowState(state: RowState): Promise<void> {
+  const db = await getDb();
+  await db.execute(
+    `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted)
+     VALUES ($1, $2, $3, $4, $5)
+     ON CONFLICT(table_name, sync_id) DO UPDATE SET
+       local_id = excluded.local_id, row_updated_at = excluded.row_updated_at, deleted = excluded.deleted`,
+    [state.tableName, state.syncId, state.localId, state.rowUpdatedAt, state.deleted ? 1 : 0],
+  );
+}

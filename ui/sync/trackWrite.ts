@@ -1,0 +1,89 @@
+// The write journal. Right after a journaled table changes, its repository awaits `trackWrite`,
+// which records one pending operation under the row's sync id for the next sync cycle and keeps
+// the row's state. Nothing is recorded until sync is set up on this device, and the journal
+// never fails the write it follows: a failure costs that entry only, with a console warning.
+import { getDb } from '../db';
+import { getDeviceUuid } from './deviceIdentity';
+import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
+import { toSyncId, upsertRowState } from './rowState';
+
+export type SyncOp = 'insert' | 'update' | 'delete';
+
+export interface TrackedWrite {
+  tableName: string;
+  /** The local id, or for the natural-key tables the sync id itself. */
+  rowId: number | string;
+  op: SyncOp;
+  /** The change as a record of values (never JSON text). */
+  payload: Record<string, unknown> | null;
+  /** The row's last-writer time (ISO 8601); the time of the call when absent or null. */
+  rowUpdatedAt?: string | null;
+}
+
+const PAIRED_AT_STORAGE_KEY = 'mrbu.paired_at';
+
+// The gate's answer, kept until a connection is made or removed. The generation tells an answer
+// that was asked before a reset from one asked after it.
+let pairingActive: boolean | null = null;
+let gateGeneration = 0;
+
+function pairedWithCompanion(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(PAIRED_AT_STORAGE_KEY) != null;
+  } catch {
+    return false; // storage refused (private mode and the like): not paired
+  }
+}
+
+async function askGate(): Promise<boolean> {
+  if (pairingActive !== null) return pairingActive;
+  const generation = gateGeneration;
+  const db = await getDb();
+  const rows = await db.select<{ n: number }>('SELECT count(*) AS n FROM cloud_credentials');
+  const answer = rows[0].n > 0 || pairedWithCompanion();
+  if (generation === gateGeneration) pairingActive = answer;
+  return answer;
+}
+
+/** True when this device syncs: a cloud connection exists or the companion was paired. */
+export async function isPairingActive(): Promise<boolean> {
+  try {
+    return await askGate();
+  } catch {
+    return false; // asked again at the next write
+  }
+}
+
+/** Forgets the gate's answer; called once a connection has been made or removed. */
+export function _resetPairingActiveCache(): void {
+  pairingActive = null;
+  gateGeneration += 1;
+}
+
+/** Journals one write; never throws. */
+export async function trackWrite(write: TrackedWrite): Promise<void> {
+  const localId = String(write.rowId);
+  try {
+    if (!(await askGate())) return;
+    const now = new Date().toISOString();
+    const rowUpdatedAt = write.rowUpdatedAt ?? now;
+    const syncId = await toSyncId(write.tableName, localId, await getDeviceUuid());
+    const embedded = await embedPhotoForSync(write.tableName, write.payload);
+    const payload = await dropAlreadyQueuedPhoto(write.tableName, syncId, embedded);
+    const db = await getDb();
+    await db.execute(
+      `INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at)
+       VALUES ($1, $2, $3, $4, $5, $6)`,
+      [write.tableName, syncId, write.op, JSON.stringify(payload ?? {}), rowUpdatedAt, now],
+    );
+    await upsertRowState({
+      tableName: write.tableName,
+      syncId,
+      localId,
+      rowUpdatedAt,
+      deleted: write.op === 'delete',
+    });
+  } catch (error) {
+    console.warn(`[track-write] échec pour ${write.tableName}/${localId} (best-effort, ignoré) :`, error);
+  }
+}
