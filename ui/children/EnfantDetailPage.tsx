@@ -37,7 +37,8 @@ export function parseDureeSieste(text: string): number | null {
   return Number.isNaN(value) ? null : value;
 }
 
-type Patch = (changes: EnfantChanges) => Promise<void>;
+/** Saves a change and reloads the child; answers whether the change was saved. */
+type Patch = (changes: EnfantChanges) => Promise<boolean>;
 
 /** One child's record, as sections edited in place. */
 export function EnfantDetailPage() {
@@ -73,16 +74,17 @@ export function EnfantDetailPage() {
 
   const patch: Patch = useCallback(
     async (changes) => {
-      if (id === null) return;
+      if (id === null) return false;
       try {
         await updateEnfant(id, changes);
       } catch (error) {
         // Not reloaded: the field keeps what was typed and commits it again on its next blur.
         console.error('[EnfantDetailPage] patch failed:', error);
         toast.error(t('enfants.detail.patch_erreur'));
-        return;
+        return false;
       }
       await load();
+      return true;
     },
     [id, load, t],
   );
@@ -299,18 +301,31 @@ type TextField =
   | 'parent2_email';
 
 /**
- * A local copy of a stored value, put back each time the record is reloaded, except in the
- * field being typed in: a reload after another field's commit must not eat what the user is
- * typing here (this field commits it when it loses the focus).
+ * A field's local copy of a stored value, committed when the field loses the focus and differs
+ * from what was last saved. Each reload puts the stored value back, except in the field being
+ * typed in: a reload after another field's commit must not eat what the user is typing here.
  */
-function useLocalValue<E extends HTMLElement>(enfant: Enfant, stored: string) {
+function useCommittedValue<E extends HTMLElement>(enfant: Enfant, stored: string, patch: Patch) {
   const [value, setValue] = useState(stored);
   const ref = useRef<E>(null);
+  // What the record holds once the commits sent so far are saved; the record on screen may lag
+  // behind a commit whose reload has not arrived yet.
+  const saved = useRef(stored);
   useEffect(() => {
+    saved.current = stored;
     if (ref.current !== null && ref.current === document.activeElement) return;
     setValue(stored);
   }, [enfant, stored]);
-  return [value, setValue, ref] as const;
+  const commit = (changes: EnfantChanges) => {
+    if (value === saved.current) return;
+    const before = saved.current;
+    saved.current = value;
+    void patch(changes).then((ok) => {
+      // Not saved: the next blur sends it again.
+      if (!ok && saved.current === value) saved.current = before;
+    });
+  };
+  return { value, setValue, ref, commit };
 }
 
 interface CommitProps<F> {
@@ -330,12 +345,13 @@ function TextCommit({
   tall = false,
   type,
 }: CommitProps<TextField> & { placeholder?: string; multiline?: boolean; tall?: boolean; type?: string }) {
-  const stored = enfant[field] ?? '';
-  const [value, setValue, ref] = useLocalValue<HTMLInputElement & HTMLTextAreaElement>(enfant, stored);
+  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement & HTMLTextAreaElement>(
+    enfant,
+    enfant[field] ?? '',
+    patch,
+  );
   // The text goes as typed; the repository trims it and stores NULL for blank text.
-  const onBlur = () => {
-    if (value !== stored) void patch({ [field]: value });
-  };
+  const onBlur = () => commit({ [field]: value });
   if (multiline) {
     return (
       <Textarea
@@ -363,8 +379,7 @@ function TextCommit({
 }
 
 function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
-  const stored = enfant[field] ?? '';
-  const [value, setValue, ref] = useLocalValue<HTMLInputElement>(enfant, stored);
+  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, enfant[field] ?? '', patch);
   return (
     <Input
       ref={ref}
@@ -372,9 +387,7 @@ function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee'
       label={label}
       value={value}
       onChange={(e) => setValue(e.target.value)}
-      onBlur={() => {
-        if (value !== stored) void patch({ [field]: value === '' ? null : value });
-      }}
+      onBlur={() => commit({ [field]: value === '' ? null : value })}
     />
   );
 }
@@ -382,7 +395,7 @@ function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee'
 function NapCommit({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
   const { t } = useTranslation();
   const stored = enfant.duree_sieste === null ? '' : String(enfant.duree_sieste);
-  const [value, setValue, ref] = useLocalValue<HTMLInputElement>(enfant, stored);
+  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, stored, patch);
   return (
     <Input
       ref={ref}
@@ -392,9 +405,7 @@ function NapCommit({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
       label={t('enfants.sections.duree_sieste')}
       value={value}
       onChange={(e) => setValue(e.target.value)}
-      onBlur={() => {
-        if (value !== stored) void patch({ duree_sieste: parseDureeSieste(value) });
-      }}
+      onBlur={() => commit({ duree_sieste: parseDureeSieste(value) })}
     />
   );
 }
