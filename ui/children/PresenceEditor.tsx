@@ -16,7 +16,7 @@ export function PresenceEditor({ jours, demiJournees, onChange }: PresenceEditor
   return (
     // Columns follow the room the editor has (a page section or a dialog), not the window.
     <div className="@container">
-      <div className="grid grid-cols-1 gap-3 @sm:grid-cols-2 @lg:grid-cols-3 @xl:grid-cols-4">
+      <div className="grid grid-cols-1 gap-3 @sm:grid-cols-2 @xl:grid-cols-3 @3xl:grid-cols-4">
         {JOURS_LUNDI_DIMANCHE.map((jour) => {
           const etat = etatDuJour(presence, jour);
           const nom = t(`common.day.${jour}`);
