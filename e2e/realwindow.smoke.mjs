@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { buildHarness } from './harness/build.mjs';
 
 const resultFile = process.argv[2] ?? join(tmpdir(), 'realwindow.json');
 const binary = resolve(process.env.MB_ROOT ?? '.', 'build/host/host/mira-bou');
@@ -157,6 +158,24 @@ try {
     await new Promise((r) => setTimeout(r, 800));
     const url = await wd(base, 'GET', `${session}/url`);
     if (!url.startsWith('app://localhost/')) throw new Error(`navigated to ${url}`);
+  });
+
+  await check('the camera dialog gets a video stream from the mock camera', async () => {
+    const harness = await buildHarness('camera');
+    await wd(base, 'POST', `${session}/execute/sync`, { script: harness, args: [] });
+    const state = await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, {
+        script:
+          'const h = window.__cameraHarness; const s = h && h.streams[0];' +
+          "const button = [...document.querySelectorAll('button')].find((b) => b.textContent === 'prendre la photo');" +
+          'if (!s || !button || button.disabled) return null;' +
+          'return s.getTracks().map((t) => t.kind + ":" + t.readyState).join(",");',
+        args: [],
+      }),
+    );
+    if (state !== 'video:live') throw new Error(`stream tracks ${state}`);
+    // Under WebDriver, WebKit answers media permission requests itself, so the window's own
+    // rule (video only, own origin) is covered by the host tests of that decision.
   });
 
   await check('local storage survives a restart of the program', async () => {

@@ -1,9 +1,25 @@
 #include "invoke.hpp"
 
+#include <glib.h>
+
 #include "capabilities.hpp"
 #include "commands/command_table.hpp"
 
 namespace mb {
+
+Call call_from_message(std::string_view text) {
+  const json msg = json::parse(text);
+  Call call;
+  call.name = msg.at("cmd").get<std::string>();
+  if (msg.contains("bytes")) {
+    gsize len = 0;
+    g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
+    call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
+  } else {
+    call.args = msg.value("args", json::object());
+  }
+  return call;
+}
 
 void Invoker::dispatch(Call call) const {
   constexpr std::string_view prefix = "plugin:";

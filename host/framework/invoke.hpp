@@ -6,6 +6,10 @@
 
 namespace mb {
 
+// Reads the page's message {"cmd", "args"} or {"cmd", "bytes": Base64} into a call without a reply.
+// Throws std::exception when the message is malformed.
+Call call_from_message(std::string_view text);
+
 class Invoker {
  public:
   explicit Invoker(const PluginRegistry& plugins) : plugins_(plugins) {}

@@ -7,6 +7,7 @@
 
 #include "assets.hpp"
 #include "languages.hpp"
+#include "media_permission.hpp"
 #include "page_scripts.hpp"
 #include "window.hpp"
 #include "photo_route.hpp"
@@ -94,15 +95,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   g_autofree char* raw = jsc_value_to_string(message);
   Call call;
   try {
-    json msg = json::parse(raw);
-    call.name = msg.at("cmd").get<std::string>();
-    if (msg.contains("bytes")) {
-      gsize len = 0;
-      g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
-      call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
-    } else {
-      call.args = msg.value("args", json::object());
-    }
+    call = call_from_message(raw);
   } catch (const std::exception&) {
     reply_with(reply, js, error_text("malformed call"));
     return TRUE;
@@ -176,7 +169,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_reload(view);
 }
 
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const char* uri = webkit_web_view_get_uri(view);
+    const MediaRequest asked{webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                             webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                             webkit_user_media_permission_is_for_display_device(media) != FALSE,
+                             uri ? uri : ""};
+    if (grant_media_request(asked)) {
+      webkit_permission_request_allow(request);
+      return TRUE;
+    }
+  }
   webkit_permission_request_deny(request);
   return TRUE;
 }
@@ -272,6 +277,10 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   WebKitSettings* settings = webkit_web_view_get_settings(state.view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The material dialog takes pictures with the camera; the permission handler below decides.
+  // Under automation (tests) WebKit's fake camera stands in, so no test opens a real one.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings, options.automation ? TRUE : FALSE);
   g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
   g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
   g_signal_connect(state.view, "permission-request", G_CALLBACK(on_permission_request), &state);

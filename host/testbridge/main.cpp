@@ -135,15 +135,7 @@ int main() {
     server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {
       Call call;
       try {
-        json msg = json::parse(req.body);
-        call.name = msg.at("cmd").get<std::string>();
-        if (msg.contains("bytes")) {
-          gsize len = 0;
-          g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
-          call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
-        } else {
-          call.args = msg.value("args", json::object());
-        }
+        call = call_from_message(req.body);
       } catch (const std::exception&) {
         res.status = 400;
         res.set_content("malformed call", "text/plain");

@@ -183,3 +183,23 @@ TEST_F(Dispatch, PluginCallsNeedAGrant) {
 
 }  // namespace
 }  // namespace mb
+
+namespace mb {
+namespace {
+
+TEST(CallMessage, ReadsArgumentsOrBytesAndRefusesMalformedMessages) {
+  Call args = call_from_message(R"({"cmd":"smtp_test","args":{"payload":1}})");
+  EXPECT_EQ(args.name, "smtp_test");
+  EXPECT_EQ(args.args, (json{{"payload", 1}}));
+  EXPECT_FALSE(args.bytes);
+
+  Call bytes = call_from_message(R"({"cmd":"plugin:fs|write_file","bytes":"AAEC"})");
+  EXPECT_EQ(bytes.bytes.value_or(""), std::string("\x00\x01\x02", 3));
+
+  EXPECT_EQ(call_from_message(R"({"cmd":"x"})").args, json::object());
+  for (const char* bad : {"", "[]", R"({"args":{}})", R"({"cmd":3})", "{not json"})
+    EXPECT_ANY_THROW(call_from_message(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace mb

@@ -1,6 +1,7 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai/ApiKeySection';
 import { MonAnneeSection } from '../catalogue/saison';
+import { EnfantDetailPage, EnfantsListPage } from '../children';
 import { EmailSection } from '../email/EmailSection';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { ProfilSection } from '../settings/profil/ProfilSection';
@@ -36,8 +37,8 @@ export const routes: RouteObject[] = [
     children: [
       { path: '/', element: notYet },
       { path: '/planning', element: notYet },
-      { path: '/enfants', element: notYet },
-      { path: '/enfants/:id', element: notYet },
+      { path: '/enfants', element: <EnfantsListPage /> },
+      { path: '/enfants/:id', element: <EnfantDetailPage /> },
       { path: '/materiel', element: notYet },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
       { path: '/aide', element: <AideIndexPage /> },

@@ -1,0 +1,68 @@
+import { Baby, Smile } from 'lucide-react';
+import { useEffect, useState, type CSSProperties } from 'react';
+import { useTranslation } from '../app/i18n';
+import { ageEnMois } from '../planning/dates';
+import { resolvePhotoSrc } from './photoStorage';
+import { couleurAvatar } from './presence';
+
+export interface ChildAvatarProps {
+  photoPath: string | null;
+  dateNaissance: string | null;
+  prenom: string;
+  size?: number;
+  style?: CSSProperties;
+}
+
+/** The child's photo; else its initial on a colour of its own; else an icon for its age. */
+export function ChildAvatar({ photoPath, dateNaissance, prenom, size = 64, style }: ChildAvatarProps) {
+  const { t } = useTranslation();
+  const [src, setSrc] = useState<{ path: string; src: string } | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    resolvePhotoSrc(photoPath)
+      .then((resolved) => {
+        if (current) setSrc(resolved && photoPath ? { path: photoPath, src: resolved } : null);
+      })
+      .catch((error: unknown) => {
+        if (current) setSrc(null);
+        console.warn('[ChildAvatar] resolvePhotoSrc failed:', error);
+      });
+    // An answer for an earlier path, or for an avatar that has gone, is dropped.
+    return () => {
+      current = false;
+    };
+  }, [photoPath]);
+
+  const box: CSSProperties = { width: size, height: size, ...style };
+  const frame = 'flex shrink-0 items-center justify-center overflow-hidden rounded-2xl';
+  // Shown only while it belongs to the current path.
+  if (src && src.path === photoPath) {
+    return (
+      <div className={frame} style={box}>
+        <img src={src.src} alt={t('enfants.avatar.photo_alt', { prenom })} className="size-full object-cover" />
+      </div>
+    );
+  }
+  const trimmed = prenom.trim();
+  if (trimmed !== '') {
+    const couleur = couleurAvatar(trimmed);
+    return (
+      <div
+        role="img"
+        aria-label={t('enfants.avatar.avatar_label', { prenom })}
+        className={`${frame} font-bold`}
+        style={{ ...box, backgroundColor: couleur.fond, color: couleur.texte, fontSize: size / 2 }}
+      >
+        <span aria-hidden="true">{Array.from(trimmed)[0].toUpperCase()}</span>
+      </div>
+    );
+  }
+  const mois = ageEnMois(dateNaissance);
+  const Icon = mois !== null && mois < 24 ? Baby : Smile;
+  return (
+    <div className={`${frame} bg-secondary text-secondary-foreground`} style={box} data-avatar-icon={Icon === Baby ? 'baby' : 'smile'}>
+      <Icon aria-hidden="true" style={{ width: size / 2, height: size / 2 }} />
+    </div>
+  );
+}

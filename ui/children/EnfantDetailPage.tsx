@@ -1,0 +1,512 @@
+import { ArrowLeft, Mail, Pencil, Phone, Upload } from 'lucide-react';
+import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent } from 'react';
+import { Link, useNavigate, useParams } from 'react-router';
+import { openUrl } from '../app/fs';
+import { useTranslation } from '../app/i18n';
+import {
+  Accordion,
+  AccordionContent,
+  AccordionItem,
+  AccordionTrigger,
+  Button,
+  Card,
+  ConfirmDialog,
+  Input,
+  Textarea,
+  toast,
+} from '../app/kit';
+import { formatAge } from '../planning/dates';
+import { mailtoLink, telLink } from '../today/contactLinks';
+import { ChildAvatar } from './ChildAvatar';
+import type { Enfant, EnfantChanges } from './enfant';
+import { EnfantFormModal } from './EnfantFormModal';
+import { archiveEnfant, getEnfant, updateEnfant } from './enfantsRepo';
+import { PresenceText } from './PresenceDisplay';
+import { PresenceEditor } from './PresenceEditor';
+import { deletePhoto, importPhoto } from './photoStorage';
+
+/** The child id of an address: digits only, anything else names no child. */
+export function parseEnfantId(param: string | undefined): number | null {
+  return param !== undefined && /^\d+$/.test(param) ? Number.parseInt(param, 10) : null;
+}
+
+/** The nap length as committed: null when blank, else the leading digits as an integer. */
+export function parseDureeSieste(text: string): number | null {
+  if (text.trim() === '') return null;
+  const value = Number.parseInt(text.trim(), 10);
+  return Number.isNaN(value) ? null : value;
+}
+
+/** Saves a change and reloads the child; answers whether the change was saved. */
+type Patch = (changes: EnfantChanges) => Promise<boolean>;
+
+/** One child's record, as sections edited in place. */
+export function EnfantDetailPage() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const id = parseEnfantId(useParams().id);
+  const [enfant, setEnfant] = useState<Enfant | null>(null);
+  const [loading, setLoading] = useState(id !== null);
+  const [formOpen, setFormOpen] = useState(false);
+  const [archiveOpen, setArchiveOpen] = useState(false);
+  const [archiveBusy, setArchiveBusy] = useState(false);
+  const photoInput = useRef<HTMLInputElement>(null);
+  const photoInputId = useId();
+
+  const load = useCallback(async () => {
+    if (id === null) return;
+    try {
+      setEnfant(await getEnfant(id));
+    } catch (error) {
+      console.error('[EnfantDetailPage] load failed:', error);
+      toast.error(t('enfants.detail.chargement_erreur'));
+    } finally {
+      setLoading(false);
+    }
+    // Loaded on mount and after each change, not when the language changes.
+  }, [id]);
+
+  useEffect(() => {
+    setEnfant(null);
+    setLoading(id !== null);
+    void load();
+  }, [id, load]);
+
+  const patch: Patch = useCallback(
+    async (changes) => {
+      if (id === null) return false;
+      try {
+        await updateEnfant(id, changes);
+      } catch (error) {
+        // Not reloaded: the field keeps what was typed and commits it again on its next blur.
+        console.error('[EnfantDetailPage] patch failed:', error);
+        toast.error(t('enfants.detail.patch_erreur'));
+        return false;
+      }
+      await load();
+      return true;
+    },
+    [id, load, t],
+  );
+
+  async function changePhoto(event: ChangeEvent<HTMLInputElement>) {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    input.value = '';
+    if (!file || !enfant) return;
+    let path: string;
+    try {
+      path = await importPhoto(file);
+    } catch (error) {
+      console.error('[EnfantDetailPage] photo change failed:', error);
+      toast.error(t('enfants.detail.photo_erreur'));
+      return;
+    }
+    try {
+      await updateEnfant(enfant.id, { photo_path: path });
+    } catch (error) {
+      console.error('[EnfantDetailPage] patch failed:', error);
+      toast.error(t('enfants.detail.patch_erreur'));
+      return;
+    }
+    if (enfant.photo_path) await deletePhoto(enfant.photo_path);
+    toast.success(t('enfants.detail.photo_mise_a_jour'));
+    await load();
+  }
+
+  async function archive() {
+    if (!enfant) return;
+    setArchiveBusy(true);
+    try {
+      await archiveEnfant(enfant.id);
+      toast.success(t('enfants.detail.archive_succes', { prenom: enfant.prenom }));
+      setArchiveOpen(false);
+      navigate('/enfants');
+    } catch (error) {
+      console.error('[EnfantDetailPage] archive failed:', error);
+      toast.error(t('enfants.detail.archive_erreur'));
+      setArchiveOpen(false);
+    } finally {
+      setArchiveBusy(false);
+    }
+  }
+
+  if (loading) return <p className="text-muted-foreground">{t('enfants.detail.chargement')}</p>;
+  if (!enfant) {
+    return (
+      <div className="flex flex-col items-start gap-4">
+        <p className="text-lg">{t('enfants.detail.enfant_introuvable')}</p>
+        <Link to="/enfants" className="font-semibold text-primary underline">
+          {t('enfants.detail.retour_liste')}
+        </Link>
+      </div>
+    );
+  }
+
+  return (
+    <div className="mx-auto flex max-w-5xl flex-col gap-6">
+      <Link to="/enfants" className="inline-flex items-center gap-2 self-start font-semibold text-primary hover:underline">
+        <ArrowLeft aria-hidden="true" className="size-4" />
+        {t('enfants.detail.mes_ptits_loups')}
+      </Link>
+
+      <Card className="flex flex-wrap items-center gap-6">
+        <ChildAvatar photoPath={enfant.photo_path} dateNaissance={enfant.date_naissance} prenom={enfant.prenom} size={120} />
+        <div className="flex min-w-0 flex-1 flex-col gap-1">
+          <h1 className="text-3xl font-bold tracking-tight text-primary">
+            {enfant.nom ? `${enfant.prenom} ${enfant.nom}` : enfant.prenom}
+          </h1>
+          <p className="text-muted-foreground">{formatAge(enfant.date_naissance)}</p>
+          <p>
+            <PresenceText jours={enfant.jours_presence} demiJournees={enfant.demi_journees} />
+          </p>
+        </div>
+        <div className="flex flex-wrap gap-3">
+          <Button
+            variant="ghost"
+            icon={<Upload aria-hidden="true" className="size-5" />}
+            onClick={() => photoInput.current?.click()}
+          >
+            {t('enfants.detail.modifier_photo')}
+          </Button>
+          <input
+            ref={photoInput}
+            id={photoInputId}
+            type="file"
+            accept="image/*"
+            className="hidden"
+            data-testid="enfant-photo-input"
+            onChange={(event) => void changePhoto(event)}
+          />
+          <Button variant="secondary" icon={<Pencil aria-hidden="true" className="size-5" />} onClick={() => setFormOpen(true)}>
+            {t('enfants.detail.modifier_infos')}
+          </Button>
+        </div>
+      </Card>
+
+      <Sections enfant={enfant} patch={patch} />
+
+      <div className="flex justify-end">
+        <Button
+          variant="secondary"
+          className="border-destructive text-destructive hover:bg-destructive/5"
+          onClick={() => setArchiveOpen(true)}
+        >
+          {t('enfants.detail.archiver', { prenom: enfant.prenom })}
+        </Button>
+      </div>
+
+      <EnfantFormModal open={formOpen} onOpenChange={setFormOpen} enfant={enfant} onSaved={load} />
+      <ConfirmDialog
+        open={archiveOpen}
+        onOpenChange={(open) => !archiveBusy && setArchiveOpen(open)}
+        tone="danger"
+        title={t('enfants.detail.archive_titre', { prenom: enfant.prenom })}
+        description={t('enfants.detail.archive_description')}
+        confirmLabel={t('enfants.detail.archive_confirmer')}
+        cancelLabel={t('enfants.commun.annuler')}
+        loading={archiveBusy}
+        onConfirm={() => void archive()}
+      />
+    </div>
+  );
+}
+
+function Sections({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
+  const { t } = useTranslation();
+  const text = (field: TextField, label: string, extra: { placeholder?: string; multiline?: boolean; tall?: boolean } = {}) => (
+    <TextCommit enfant={enfant} field={field} label={label} patch={patch} {...extra} />
+  );
+  return (
+    <Accordion type="multiple" defaultValue={['presence', 'particularites', 'preferences']} className="flex flex-col gap-4">
+      <AccordionItem value="presence">
+        <AccordionTrigger>{t('enfants.sections.presence_horaires')}</AccordionTrigger>
+        <AccordionContent className="flex flex-col gap-5">
+          <div className="flex flex-col gap-2">
+            <h3 className="text-sm font-medium">{t('enfants.sections.jours_presence')}</h3>
+            <p className="text-sm text-muted-foreground">{t('enfants.sections.jours_presence_hint')}</p>
+            <PresenceEditor
+              jours={enfant.jours_presence}
+              demiJournees={enfant.demi_journees}
+              onChange={({ jours, demiJournees }) => void patch({ jours_presence: jours, demi_journees: demiJournees })}
+            />
+          </div>
+          <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+            <TimeCommit enfant={enfant} field="heure_arrivee" label={t('enfants.sections.heure_arrivee')} patch={patch} />
+            <TimeCommit enfant={enfant} field="heure_depart" label={t('enfants.sections.heure_depart')} patch={patch} />
+            <TimeCommit enfant={enfant} field="heure_sieste" label={t('enfants.sections.heure_sieste')} patch={patch} />
+            <NapCommit enfant={enfant} patch={patch} />
+          </div>
+        </AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="particularites">
+        <AccordionTrigger>{t('enfants.sections.particularites')}</AccordionTrigger>
+        <AccordionContent className="flex flex-col gap-4">
+          {text('allergies', t('enfants.sections.allergies'), {
+            placeholder: t('enfants.sections.allergies_placeholder'),
+            multiline: true,
+          })}
+          {text('preferences', t('enfants.sections.preferences_label'), { multiline: true })}
+          {text('a_eviter', t('enfants.sections.a_eviter'), { multiline: true })}
+        </AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="parents">
+        <AccordionTrigger>{t('enfants.sections.coordonnees_parents')}</AccordionTrigger>
+        <AccordionContent className="flex flex-col gap-4">
+          <p className="text-muted-foreground">{t('enfants.sections.coordonnees_parents_description')}</p>
+          <ParentBlock enfant={enfant} which="parent1" patch={patch} />
+          <ParentBlock enfant={enfant} which="parent2" patch={patch} />
+        </AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="langue">
+        <AccordionTrigger>{t('enfants.sections.langue_maison')}</AccordionTrigger>
+        <AccordionContent>
+          {text('langue_maison', t('enfants.sections.langue_principale'), {
+            placeholder: t('enfants.sections.langue_placeholder'),
+          })}
+        </AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="autorisations">
+        <AccordionTrigger>{t('enfants.sections.autorisations_parentales')}</AccordionTrigger>
+        <AccordionContent className="flex flex-col gap-4">
+          <Authorisation enfant={enfant} field="autorisation_photos" name="photos" patch={patch} />
+          <Authorisation enfant={enfant} field="autorisation_compte_rendu" name="compte_rendu" patch={patch} />
+          <Authorisation enfant={enfant} field="autorisation_sortie" name="sortie" patch={patch} />
+        </AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="notes">
+        <AccordionTrigger>{t('enfants.sections.notes_libres')}</AccordionTrigger>
+        <AccordionContent>{text('notes_libres', t('enfants.sections.notes_label'), { multiline: true, tall: true })}</AccordionContent>
+      </AccordionItem>
+    </Accordion>
+  );
+}
+
+type TextField =
+  | 'allergies'
+  | 'preferences'
+  | 'a_eviter'
+  | 'langue_maison'
+  | 'notes_libres'
+  | 'parent1_nom'
+  | 'parent1_tel'
+  | 'parent1_email'
+  | 'parent2_nom'
+  | 'parent2_tel'
+  | 'parent2_email';
+
+/**
+ * A field's local copy of a stored value, committed when the field loses the focus and differs
+ * from what was last saved. Each reload puts the stored value back, except in the field being
+ * typed in: a reload after another field's commit must not eat what the user is typing here.
+ */
+function useCommittedValue<E extends HTMLElement>(enfant: Enfant, stored: string, patch: Patch) {
+  const [value, setValue] = useState(stored);
+  const ref = useRef<E>(null);
+  // What the record holds once the commits sent so far are saved; the record on screen may lag
+  // behind a commit whose reload has not arrived yet.
+  const saved = useRef(stored);
+  useEffect(() => {
+    saved.current = stored;
+    if (ref.current !== null && ref.current === document.activeElement) return;
+    setValue(stored);
+  }, [enfant, stored]);
+  const commit = (changes: EnfantChanges) => {
+    if (value === saved.current) return;
+    const before = saved.current;
+    saved.current = value;
+    void patch(changes).then((ok) => {
+      // Not saved: the next blur sends it again.
+      if (!ok && saved.current === value) saved.current = before;
+    });
+  };
+  return { value, setValue, ref, commit };
+}
+
+interface CommitProps<F> {
+  enfant: Enfant;
+  field: F;
+  label: string;
+  patch: Patch;
+}
+
+function TextCommit({
+  enfant,
+  field,
+  label,
+  patch,
+  placeholder,
+  multiline = false,
+  tall = false,
+  type,
+}: CommitProps<TextField> & { placeholder?: string; multiline?: boolean; tall?: boolean; type?: string }) {
+  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement & HTMLTextAreaElement>(
+    enfant,
+    enfant[field] ?? '',
+    patch,
+  );
+  // The text goes as typed; the repository trims it and stores NULL for blank text.
+  const onBlur = () => commit({ [field]: value });
+  if (multiline) {
+    return (
+      <Textarea
+        ref={ref}
+        label={label}
+        placeholder={placeholder}
+        value={value}
+        onChange={(e) => setValue(e.target.value)}
+        onBlur={onBlur}
+        className={tall ? 'min-h-48' : undefined}
+      />
+    );
+  }
+  return (
+    <Input
+      ref={ref}
+      type={type}
+      label={label}
+      placeholder={placeholder}
+      value={value}
+      onChange={(e) => setValue(e.target.value)}
+      onBlur={onBlur}
+    />
+  );
+}
+
+function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
+  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, enfant[field] ?? '', patch);
+  return (
+    <Input
+      ref={ref}
+      type="time"
+      label={label}
+      value={value}
+      onChange={(e) => setValue(e.target.value)}
+      onBlur={() => commit({ [field]: value === '' ? null : value })}
+    />
+  );
+}
+
+function NapCommit({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
+  const { t } = useTranslation();
+  const stored = enfant.duree_sieste === null ? '' : String(enfant.duree_sieste);
+  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, stored, patch);
+  return (
+    <Input
+      ref={ref}
+      type="number"
+      min={0}
+      max={300}
+      label={t('enfants.sections.duree_sieste')}
+      value={value}
+      onChange={(e) => setValue(e.target.value)}
+      onBlur={() => commit({ duree_sieste: parseDureeSieste(value) })}
+    />
+  );
+}
+
+function Authorisation({
+  enfant,
+  field,
+  name,
+  patch,
+}: {
+  enfant: Enfant;
+  field: 'autorisation_photos' | 'autorisation_compte_rendu' | 'autorisation_sortie';
+  name: 'photos' | 'compte_rendu' | 'sortie';
+  patch: Patch;
+}) {
+  const { t } = useTranslation();
+  const id = useId();
+  // Ticks at once; the reload after the change puts back what was stored.
+  const [checked, setChecked] = useState(enfant[field]);
+  useEffect(() => setChecked(enfant[field]), [enfant, field]);
+  return (
+    <div className="flex items-start gap-3">
+      <input
+        id={id}
+        type="checkbox"
+        checked={checked}
+        onChange={(e) => {
+          setChecked(e.target.checked);
+          void patch({ [field]: e.target.checked });
+        }}
+        aria-describedby={`${id}-hint`}
+        className="mt-1 size-5 accent-primary"
+      />
+      <div className="flex flex-col">
+        <label htmlFor={id} className="font-medium">
+          {t(`enfants.autorisations.${name}_label`)}
+        </label>
+        <p id={`${id}-hint`} className="text-sm text-muted-foreground">
+          {t(`enfants.autorisations.${name}_hint`)}
+        </p>
+      </div>
+    </div>
+  );
+}
+
+function ParentBlock({ enfant, which, patch }: { enfant: Enfant; which: 'parent1' | 'parent2'; patch: Patch }) {
+  const { t } = useTranslation();
+  const titre = t(`enfants.sections.${which}`);
+  // Built from the stored values: a number being typed gets its button once it is saved.
+  const tel = telLink(enfant[`${which}_tel`]);
+  const mail = mailtoLink({ to: [enfant[`${which}_email`]] });
+  const open = async (link: string) => {
+    try {
+      await openUrl(link);
+    } catch (error) {
+      console.warn('[EnfantDetailPage] openUrl failed:', error);
+      toast.error(t('enfants.detail.open_url_erreur'));
+    }
+  };
+  return (
+    <fieldset className="flex flex-col gap-3 rounded-2xl border p-4">
+      <legend className="px-1 font-semibold">{titre}</legend>
+      <TextCommit
+        enfant={enfant}
+        field={`${which}_nom`}
+        label={t('enfants.sections.nom_du_parent', { titre })}
+        placeholder={t('enfants.sections.nom_parent_placeholder')}
+        patch={patch}
+      />
+      <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+        <TextCommit
+          enfant={enfant}
+          field={`${which}_tel`}
+          type="tel"
+          label={t('enfants.sections.telephone')}
+          placeholder="06 12 34 56 78"
+          patch={patch}
+        />
+        <TextCommit
+          enfant={enfant}
+          field={`${which}_email`}
+          type="email"
+          label={t('enfants.sections.email')}
+          placeholder="prenom.nom@exemple.fr"
+          patch={patch}
+        />
+      </div>
+      {(tel || mail) && (
+        <div className="flex flex-wrap gap-2">
+          {tel && (
+            <Button size="sm" variant="secondary" icon={<Phone aria-hidden="true" className="size-4" />} onClick={() => void open(tel)}>
+              {t('enfants.sections.appeler')}
+            </Button>
+          )}
+          {mail && (
+            <Button size="sm" variant="secondary" icon={<Mail aria-hidden="true" className="size-4" />} onClick={() => void open(mail)}>
+              {t('enfants.sections.ecrire')}
+            </Button>
+          )}
+        </div>
+      )}
+    </fieldset>
+  );
+}

@@ -1,0 +1,404 @@
+import { ImageIcon, Upload } from 'lucide-react';
+import { useEffect, useId, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useTranslation } from '../app/i18n';
+import {
+  Button,
+  Input,
+  Modal,
+  ModalFooter,
+  ModalHeader,
+  ModalScrollBody,
+  ModalTitle,
+  Textarea,
+  buttonClasses,
+  cn,
+  toast,
+} from '../app/kit';
+import type { DemiJournees, Enfant, EnfantInput, Genre } from './enfant';
+import { createEnfant, updateEnfant } from './enfantsRepo';
+import { PresenceEditor } from './PresenceEditor';
+import { deletePhoto, importPhoto, resolvePhotoSrc } from './photoStorage';
+
+/** The largest picture the form takes in (it is reduced on import anyway). */
+export const PHOTO_MAX_INPUT_BYTES = 5 * 1024 * 1024;
+
+const TEXT_FIELDS = [
+  'nom',
+  'date_naissance',
+  'heure_arrivee',
+  'heure_depart',
+  'allergies',
+  'preferences',
+  'a_eviter',
+  'langue_maison',
+  'parent1_nom',
+  'parent1_tel',
+  'parent1_email',
+  'parent2_nom',
+  'parent2_tel',
+  'parent2_email',
+] as const;
+
+type TextField = (typeof TEXT_FIELDS)[number];
+
+interface FormValues extends Record<TextField, string> {
+  prenom: string;
+  genre: '' | Genre;
+  photo_path: string | null;
+  jours_presence: string[];
+  demi_journees: DemiJournees;
+}
+
+function initialValues(enfant: Enfant | null | undefined): FormValues {
+  const texts = Object.fromEntries(TEXT_FIELDS.map((f) => [f, enfant?.[f] ?? ''])) as Record<TextField, string>;
+  return {
+    ...texts,
+    prenom: enfant?.prenom ?? '',
+    genre: enfant?.genre ?? '',
+    photo_path: enfant?.photo_path ?? null,
+    jours_presence: enfant ? enfant.jours_presence : ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'],
+    demi_journees: enfant ? enfant.demi_journees : {},
+  };
+}
+
+function toInput(values: FormValues): EnfantInput {
+  const texts = Object.fromEntries(TEXT_FIELDS.map((f) => [f, values[f] === '' ? null : values[f]])) as Record<
+    TextField,
+    string | null
+  >;
+  return {
+    ...texts,
+    prenom: values.prenom,
+    genre: values.genre === '' ? null : values.genre,
+    photo_path: values.photo_path,
+    jours_presence: values.jours_presence,
+    demi_journees: values.demi_journees,
+  };
+}
+
+export interface EnfantFormModalProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The child to edit; none to add a new one. */
+  enfant?: Enfant | null;
+  /** Awaited after a successful save (the owner reloads its data). */
+  onSaved: () => Promise<void> | void;
+}
+
+/** The two-step dialog that adds a child or edits its main fields. */
+export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantFormModalProps) {
+  const { t } = useTranslation();
+  const [step, setStep] = useState<1 | 2>(1);
+  const [values, setValues] = useState<FormValues>(() => initialValues(enfant));
+  const [preview, setPreview] = useState<string | null>(null);
+  const [photoChanged, setPhotoChanged] = useState(false);
+  const [saving, setSaving] = useState(false);
+
+  // Every opening starts again from step 1 with the record's values.
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    setStep(1);
+    setValues(initialValues(enfant));
+    setPhotoChanged(false);
+    setPreview(null);
+    resolvePhotoSrc(enfant?.photo_path ?? null)
+      .then((src) => current && setPreview(src))
+      .catch((error: unknown) => console.warn('[EnfantFormModal] photo preview failed:', error));
+    return () => {
+      current = false;
+    };
+  }, [open, enfant]);
+
+  const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) =>
+    setValues((v) => ({ ...v, [key]: value }));
+
+  async function choosePhoto(event: ChangeEvent<HTMLInputElement>) {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    // Emptied at once, so the same file can be chosen again.
+    input.value = '';
+    if (!file) return;
+    if (file.size > PHOTO_MAX_INPUT_BYTES) {
+      toast.error(t('enfants.form.photo_trop_lourde'));
+      return;
+    }
+    try {
+      const path = await importPhoto(file);
+      const src = await resolvePhotoSrc(path);
+      setValues((v) => ({ ...v, photo_path: path }));
+      setPreview(src);
+      setPhotoChanged(true);
+    } catch (error) {
+      console.error('[EnfantFormModal] photo import failed:', error);
+      toast.error(t('enfants.detail.photo_erreur'));
+    }
+  }
+
+  async function save() {
+    if (values.prenom.trim() === '') {
+      toast.error(t('enfants.form.prenom_manquant'));
+      setStep(1);
+      return;
+    }
+    setSaving(true);
+    try {
+      const input = toInput(values);
+      const prenom = values.prenom.trim();
+      if (enfant) {
+        const { demi_journees = {}, ...rest } = input;
+        await updateEnfant(enfant.id, { ...rest, demi_journees });
+        // The old file goes only once no record points at it any more.
+        if (photoChanged && enfant.photo_path && enfant.photo_path !== input.photo_path) {
+          await deletePhoto(enfant.photo_path);
+        }
+        toast.success(t('enfants.form.modifie_succes', { prenom }));
+      } else {
+        await createEnfant(input);
+        toast.success(t('enfants.form.ajoute_succes', { prenom }));
+      }
+      await onSaved();
+      onOpenChange(false);
+    } catch (error) {
+      console.error('[EnfantFormModal] save failed:', error);
+      toast.error(t('enfants.detail.patch_erreur'));
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  const optional = <span className="font-normal text-muted-foreground"> {t('enfants.form.optionnel')}</span>;
+  const title = enfant ? t('enfants.form.titre_modifier', { prenom: enfant.prenom }) : t('enfants.form.titre_ajouter');
+
+  return (
+    <Modal open={open} onOpenChange={onOpenChange} size="md">
+      <ModalHeader>
+        <ModalTitle>
+          {title} <span className="text-base font-normal text-muted-foreground">{t('enfants.form.etape', { step })}</span>
+        </ModalTitle>
+      </ModalHeader>
+      <ModalScrollBody>
+        {step === 1 ? (
+          <StepIdentity values={values} set={set} optional={optional} preview={preview} onPhoto={choosePhoto} />
+        ) : (
+          <StepDetails values={values} set={set} optional={optional} />
+        )}
+      </ModalScrollBody>
+      <ModalFooter>
+        {step === 1 ? (
+          <>
+            <Button type="button" variant="ghost" onClick={() => onOpenChange(false)}>
+              {t('enfants.commun.annuler')}
+            </Button>
+            <Button type="button" onClick={() => setStep(2)}>
+              {t('enfants.form.suivant')}
+            </Button>
+          </>
+        ) : (
+          <>
+            <Button type="button" variant="ghost" disabled={saving} onClick={() => setStep(1)}>
+              {t('enfants.form.precedent')}
+            </Button>
+            <Button type="button" loading={saving} onClick={() => void save()}>
+              {t('enfants.form.enregistrer')}
+            </Button>
+          </>
+        )}
+      </ModalFooter>
+    </Modal>
+  );
+}
+
+interface StepProps {
+  values: FormValues;
+  set: <K extends keyof FormValues>(key: K, value: FormValues[K]) => void;
+  optional: ReactNode;
+}
+
+function StepIdentity({
+  values,
+  set,
+  optional,
+  preview,
+  onPhoto,
+}: StepProps & { preview: string | null; onPhoto: (event: ChangeEvent<HTMLInputElement>) => void }) {
+  const { t } = useTranslation();
+  const fileId = useId();
+  const genres: Array<['' | Genre, string]> = [
+    ['fille', t('enfants.form.genre_fille')],
+    ['garcon', t('enfants.form.genre_garcon')],
+    ['', t('enfants.form.genre_non_precise')],
+  ];
+  return (
+    <div className="flex flex-col gap-5 pb-1">
+      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+        <Input
+          label={t('enfants.form.prenom')}
+          placeholder={t('enfants.form.prenom_placeholder')}
+          value={values.prenom}
+          onChange={(e) => set('prenom', e.target.value)}
+          autoFocus
+        />
+        <Input
+          label={
+            <>
+              {t('enfants.form.nom')}
+              {optional}
+            </>
+          }
+          value={values.nom}
+          onChange={(e) => set('nom', e.target.value)}
+        />
+      </div>
+      <Input
+        type="date"
+        label={t('enfants.form.date_naissance')}
+        value={values.date_naissance}
+        onChange={(e) => set('date_naissance', e.target.value)}
+      />
+      <fieldset className="flex flex-col gap-2">
+        <legend className="text-sm font-medium">
+          {t('enfants.form.genre')}
+          {optional}
+        </legend>
+        <p className="text-sm text-muted-foreground">{t('enfants.form.genre_description')}</p>
+        <div className="flex flex-wrap gap-2">
+          {genres.map(([value, label]) => (
+            <button
+              key={value || 'none'}
+              type="button"
+              aria-pressed={values.genre === value}
+              onClick={() => set('genre', value)}
+              className={cn(
+                'h-10 rounded-xl border-2 px-4 text-sm font-semibold',
+                'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2',
+                values.genre === value ? 'border-primary bg-primary text-primary-foreground' : 'border-input bg-card hover:bg-muted',
+              )}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      </fieldset>
+      <div className="flex items-center gap-4">
+        <div
+          className={cn(
+            'flex size-20 shrink-0 items-center justify-center overflow-hidden rounded-2xl',
+            preview ? 'border' : 'border-2 border-dashed border-input text-muted-foreground',
+          )}
+        >
+          {preview ? (
+            <img src={preview} alt={t('enfants.form.photo_apercu')} className="size-full object-cover" />
+          ) : (
+            <ImageIcon aria-hidden="true" className="size-8" />
+          )}
+        </div>
+        <div className="flex flex-col gap-2">
+          <span className="text-sm font-medium">
+            {t('enfants.form.photo')}
+            {optional}
+          </span>
+          <label htmlFor={fileId} className={cn(buttonClasses('secondary', 'sm'), 'cursor-pointer focus-within:ring-2 focus-within:ring-ring')}>
+            <Upload aria-hidden="true" className="size-4" />
+            {preview ? t('enfants.form.changer_photo') : t('enfants.form.choisir_photo')}
+            <input id={fileId} type="file" accept="image/*" className="sr-only" onChange={onPhoto} />
+          </label>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function StepDetails({ values, set, optional }: StepProps) {
+  const { t } = useTranslation();
+  const parents = [
+    ['parent1', 'parent1_nom', 'parent1_tel', 'parent1_email'],
+    ['parent2', 'parent2_nom', 'parent2_tel', 'parent2_email'],
+  ] as const;
+  return (
+    <div className="flex flex-col gap-5 pb-1">
+      <section className="flex flex-col gap-2">
+        <h3 className="text-sm font-medium">{t('enfants.sections.jours_presence')}</h3>
+        <p className="text-sm text-muted-foreground">{t('enfants.sections.jours_presence_hint')}</p>
+        <PresenceEditor
+          jours={values.jours_presence}
+          demiJournees={values.demi_journees}
+          onChange={({ jours, demiJournees }) => {
+            set('jours_presence', jours);
+            set('demi_journees', demiJournees);
+          }}
+        />
+      </section>
+      <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
+        <Input
+          type="time"
+          label={t('enfants.sections.heure_arrivee')}
+          value={values.heure_arrivee}
+          onChange={(e) => set('heure_arrivee', e.target.value)}
+        />
+        <Input
+          type="time"
+          label={t('enfants.sections.heure_depart')}
+          value={values.heure_depart}
+          onChange={(e) => set('heure_depart', e.target.value)}
+        />
+      </div>
+      <Textarea
+        label={t('enfants.sections.allergies')}
+        placeholder={t('enfants.sections.allergies_placeholder')}
+        value={values.allergies}
+        onChange={(e) => set('allergies', e.target.value)}
+      />
+      <Textarea
+        label={t('enfants.sections.preferences_label')}
+        value={values.preferences}
+        onChange={(e) => set('preferences', e.target.value)}
+      />
+      <Textarea label={t('enfants.sections.a_eviter')} value={values.a_eviter} onChange={(e) => set('a_eviter', e.target.value)} />
+      <Input
+        label={
+          <>
+            {t('enfants.sections.langue_maison')}
+            {optional}
+          </>
+        }
+        placeholder={t('enfants.sections.langue_placeholder')}
+        value={values.langue_maison}
+        onChange={(e) => set('langue_maison', e.target.value)}
+      />
+      <fieldset className="flex flex-col gap-4 rounded-2xl border p-4">
+        <legend className="px-1 text-sm font-medium">
+          {t('enfants.sections.coordonnees_parents')}
+          {optional}
+        </legend>
+        <p className="text-sm text-muted-foreground">{t('enfants.form.coordonnees_description')}</p>
+        {parents.map(([titre, nom, tel, email]) => (
+          <div key={titre} className="flex flex-col gap-3">
+            <Input
+              label={t('enfants.sections.nom_du_parent', { titre: t(`enfants.sections.${titre}`) })}
+              placeholder={t('enfants.sections.nom_parent_placeholder')}
+              value={values[nom]}
+              onChange={(e) => set(nom, e.target.value)}
+            />
+            <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+              <Input
+                type="tel"
+                label={t('enfants.sections.telephone')}
+                placeholder="06 12 34 56 78"
+                value={values[tel]}
+                onChange={(e) => set(tel, e.target.value)}
+              />
+              <Input
+                type="email"
+                label={t('enfants.sections.email')}
+                placeholder="prenom.nom@exemple.fr"
+                value={values[email]}
+                onChange={(e) => set(email, e.target.value)}
+              />
+            </div>
+          </div>
+        ))}
+      </fieldset>
+    </div>
+  );
+}

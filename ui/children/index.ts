@@ -1,0 +1,24 @@
+// The children: record and repository, photo storage, pages and their shared components.
+export * from './enfant';
+export * from './enfantsRepo';
+export {
+  PHOTO_JPEG_QUALITY,
+  PHOTO_MAX_SIDE,
+  deletePhoto,
+  fitWithin,
+  importPhoto,
+  isDataUrl,
+  isStoredPhotoPath,
+  parseDataUrl,
+  photoPathToDataUrl,
+  resolvePhotoSrc,
+  type ParsedDataUrl,
+} from './photoStorage';
+export { CameraCaptureModal, type CameraCaptureModalProps } from './CameraCaptureModal';
+export { ChildAvatar, type ChildAvatarProps } from './ChildAvatar';
+export { PresenceEditor, type PresenceEditorProps } from './PresenceEditor';
+export { PresenceDots, PresenceText } from './PresenceDisplay';
+export { COULEURS_AVATAR, phrasePresence, type Presence } from './presence';
+export { EnfantFormModal, type EnfantFormModalProps } from './EnfantFormModal';
+export { EnfantsListPage } from './EnfantsListPage';
+export { EnfantDetailPage } from './EnfantDetailPage';

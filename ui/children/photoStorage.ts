@@ -1,0 +1,128 @@
+// Photo storage: the pictures of children and materials, as JPEG files in the "photos" folder of
+// the local app-data folder. A record holds "photos/<uuid>.jpg" or, for a picture that came
+// from the companion application, a data URL. A stored path may come from a peer or a restored
+// archive, so it is never used as a path as it stands: anything that is not exactly a file name
+// this module makes counts as no photo.
+import { assetUrl, exists, join, mkdir, readFile, remove, resolveDirectory, toBase64, writeFile } from '../app/fs';
+import { setPhotoDataUrlReader } from '../sync';
+
+export const PHOTOS_FOLDER = 'photos';
+export const PHOTO_MAX_SIDE = 800;
+export const PHOTO_JPEG_QUALITY = 0.85;
+
+const STORED_PHOTO = /^photos\/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.jpg$/;
+const DATA_URL = /^data:([^;]+);base64,([\s\S]+)$/;
+// The picture types a data URL may carry to be shown or sent; anything else (SVG with scripts,
+// HTML) is treated as no picture.
+const SHOWABLE_TYPES = new Set(['image/jpeg', 'image/png', 'image/webp']);
+
+export interface ParsedDataUrl {
+  mime: string;
+  base64: string;
+}
+
+export function isDataUrl(path: string): boolean {
+  return path.startsWith('data:');
+}
+
+/** The media type and Base64 data of a Base64 data URL; null for anything else. */
+export function parseDataUrl(text: string): ParsedDataUrl | null {
+  const match = DATA_URL.exec(text);
+  return match ? { mime: match[1], base64: match[2] } : null;
+}
+
+/** True for "photos/<lower-case uuid>.jpg", the only form of a picture file this module makes. */
+export function isStoredPhotoPath(path: string): boolean {
+  return STORED_PHOTO.test(path);
+}
+
+function isShowableDataUrl(text: string): boolean {
+  const parsed = parseDataUrl(text);
+  return parsed !== null && SHOWABLE_TYPES.has(parsed.mime.toLowerCase());
+}
+
+async function localPath(storedPath: string): Promise<string> {
+  return join(await resolveDirectory('appLocalData'), storedPath);
+}
+
+/** The size a picture of w × h pixels is stored at: fitted into 800 × 800, never enlarged. */
+export function fitWithin(width: number, height: number, max = PHOTO_MAX_SIDE): { width: number; height: number } {
+  if (width <= max && height <= max) return { width, height };
+  // Scaled as max × side / longer side: a quotient of integers, so a true half stays a half
+  // for Math.round to take up.
+  const scaled = (side: number, longer: number) => Math.max(1, Math.round((side * max) / longer));
+  return width >= height
+    ? { width: max, height: scaled(height, width) }
+    : { width: scaled(width, height), height: max };
+}
+
+function encodeJpeg(canvas: HTMLCanvasElement, quality: number): Promise<Blob | null> {
+  return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
+}
+
+/** Stores a picture (fitted into 800 × 800, JPEG 0.85) under a new name; answers its stored path. */
+export async function importPhoto(file: Blob): Promise<string> {
+  const folder = await localPath(PHOTOS_FOLDER);
+  if (!(await exists(folder))) await mkdir(folder, { recursive: true });
+
+  const bitmap = await createImageBitmap(file);
+  let jpeg: Blob | null;
+  try {
+    const { width, height } = fitWithin(bitmap.width, bitmap.height);
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error('canvas 2d context unavailable');
+    // JPEG has no transparency: transparent pixels would turn black, so they sit on white.
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, width, height);
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(bitmap, 0, 0, width, height);
+    jpeg = await encodeJpeg(canvas, PHOTO_JPEG_QUALITY);
+  } finally {
+    bitmap.close();
+  }
+  if (!jpeg) throw new Error('toBlob returned null');
+
+  const name = `${crypto.randomUUID()}.jpg`;
+  await writeFile(await join(folder, name), new Uint8Array(await jpeg.arrayBuffer()));
+  return `${PHOTOS_FOLDER}/${name}`;
+}
+
+/** The address an image shows a stored picture from; null when there is no picture to show. */
+export async function resolvePhotoSrc(path: string | null): Promise<string | null> {
+  if (!path) return null;
+  if (isDataUrl(path)) return isShowableDataUrl(path) ? path : null;
+  if (!isStoredPhotoPath(path)) return null;
+  return assetUrl(await localPath(path));
+}
+
+/** A stored picture as a JPEG data URL (for the sync journal); null when there is none to read. */
+export async function photoPathToDataUrl(path: string | null): Promise<string | null> {
+  if (!path) return path;
+  if (isDataUrl(path)) return isShowableDataUrl(path) ? path : null;
+  if (!isStoredPhotoPath(path)) return null;
+  try {
+    const file = await localPath(path);
+    if (!(await exists(file))) return null;
+    return `data:image/jpeg;base64,${toBase64(await readFile(file))}`;
+  } catch (error) {
+    console.warn('[photo-storage] photoPathToDataUrl échec (photo ignorée) :', error);
+    return null;
+  }
+}
+
+/** Removes a stored picture's file; never fails. */
+export async function deletePhoto(path: string | null): Promise<void> {
+  if (!path || !isStoredPhotoPath(path)) return;
+  try {
+    const file = await localPath(path);
+    if (await exists(file)) await remove(file);
+  } catch (error) {
+    console.warn('[photo-storage] delete failed:', error);
+  }
+}
+
+// The write journal sends stored photos of children and materials as pictures, read here.
+setPhotoDataUrlReader(photoPathToDataUrl);
