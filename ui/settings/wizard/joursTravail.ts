@@ -1,10 +1,10 @@
 // The childminder's working days and half-days: one map from weekday to its two halves, kept as
 // compact JSON in `profil_am.jours_travail` (row 1). Written by the wizard and the profile page.
+import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../../children/enfant';
 import { getDb } from '../../db';
 
-export const JOURS_LUNDI_DIMANCHE = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche'] as const;
-
-export type JourSemaine = (typeof JOURS_LUNDI_DIMANCHE)[number];
+// One weekday list for the whole interface: the children's presence uses the same.
+export { JOURS_LUNDI_DIMANCHE, type JourSemaine };
 
 export interface DemiJourneeTravail {
   matin: boolean;

@@ -1,10 +1,14 @@
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
+import { _resetPairingActiveCache } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { ageEnfantTexte } from './ageEnfant';
 import { loadJoursTravail, parseJoursTravail, saveJoursTravail } from './joursTravail';
 import {
   addEnfantRapide,
+  deleteEnfantRapide,
   listEnfantsRapides,
   loadHorairesAccueil,
   loadPrenomAm,
@@ -99,7 +103,7 @@ describe('wizard storage', () => {
   });
   beforeEach(async () => {
     const db = await getDb();
-    for (const table of ['profil_am', 'horaires', 'preferences_themes', 'enfants']) await db.execute(`DELETE FROM ${table}`);
+    for (const table of ['profil_am', 'horaires', 'preferences_themes', 'comptes_rendus_jour', 'ratings', 'enfants']) await db.execute(`DELETE FROM ${table}`);
     await deleteSettings('wizard_completed');
     await deleteSettings('wizard_current_step');
   });
@@ -191,5 +195,46 @@ describe('wizard storage', () => {
     expect((await listEnfantsRapides())[0]).toEqual({ id: leo.id, prenom: 'Léon', date_naissance: null });
     const [created] = await select<{ date_creation: string }>('SELECT date_creation FROM enfants WHERE id = $1', [leo.id]);
     expect(created.date_creation).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it('deletes a child with its history and photo file, and journals the deletion', async () => {
+    await addEnfantRapide('Léo', null);
+    await addEnfantRapide('Emma', null);
+    const [leo, emma] = await listEnfantsRapides();
+    const photo = 'photos/0b7f9e2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b.jpg';
+    mkdirSync(join(host.dataDir, 'photos'), { recursive: true });
+    writeFileSync(join(host.dataDir, photo), Buffer.from([0xff, 0xd8, 0xff, 0xe0]));
+    const db = await getDb();
+    await db.execute('UPDATE enfants SET photo_path = $1 WHERE id = $2', [photo, leo.id]);
+    for (const id of [leo.id, emma.id]) {
+      await db.execute(
+        "INSERT INTO comptes_rendus_jour (enfant_id, date, created_at, updated_at) VALUES ($1, '2026-01-05', 'x', 'x')",
+        [id],
+      );
+      await db.execute(
+        "INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value) VALUES ($1, '2026-01-05', 1, 'ACT001', 'OK')",
+        [id],
+      );
+    }
+    await setSettings('sync.device_uuid', 'dddddddd-0000-4000-8000-000000000000');
+    await db.execute(
+      `INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at)
+       VALUES ('dropbox', 'enc', 'dddddddd-0000-4000-8000-000000000000', 'x', 'x')`,
+    );
+    _resetPairingActiveCache();
+    try {
+      await deleteEnfantRapide(leo.id);
+    } finally {
+      await db.execute('DELETE FROM cloud_credentials');
+      _resetPairingActiveCache();
+    }
+
+    expect(await listEnfantsRapides()).toEqual([emma]);
+    const history = 'SELECT enfant_id FROM comptes_rendus_jour UNION ALL SELECT enfant_id FROM ratings';
+    expect(await select(history)).toEqual([{ enfant_id: emma.id }, { enfant_id: emma.id }]);
+    expect(existsSync(join(host.dataDir, photo))).toBe(false);
+    expect(await select("SELECT table_name, op FROM sync_operations WHERE op = 'delete'")).toEqual([
+      { table_name: 'enfants', op: 'delete' },
+    ]);
   });
 });

@@ -1,6 +1,8 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
 // and hours on profile row 1, the template day, a quick list of children and the preferred
 // themes. None of these writes is journaled, except a child's deletion (through the children).
+import { deleteEnfant, getEnfant } from '../../children/enfantsRepo';
+import { deletePhoto } from '../../children/photoStorage';
 import { getDb, withTransaction } from '../../db';
 
 export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
@@ -150,8 +152,12 @@ export async function saveThemesPreferes(choisis: readonly string[]): Promise<vo
   });
 }
 
-// Replaced by the children's own deletion once it is available on this branch.
+/**
+ * Deletes a child the way the children's pages do: its reports and ratings go with it, the
+ * deletion is journaled, and its stored photo file is removed.
+ */
 export async function deleteEnfantRapide(id: number): Promise<void> {
-  const db = await getDb();
-  await db.execute('DELETE FROM enfants WHERE id = $1', [id]);
+  const enfant = await getEnfant(id);
+  await deleteEnfant(id);
+  await deletePhoto(enfant?.photo_path ?? null);
 }
