@@ -27,6 +27,8 @@ function isPlainObject(value: unknown): value is Payload {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+const IMAGE_DATA_URL = /^data:image\/(jpeg|png|webp)[;,]/i;
+
 function withoutPhoto(payload: Payload): Payload {
   const { photo_path: _dropped, ...rest } = payload;
   return rest;
@@ -36,7 +38,9 @@ function withoutPhoto(payload: Payload): Payload {
 export async function embedPhotoForSync(tableName: string, payload: unknown): Promise<unknown> {
   if (!PHOTO_SYNC_TABLES.has(tableName) || !isPlainObject(payload)) return payload;
   const path = payload.photo_path;
-  if (typeof path !== 'string' || path === '' || path.startsWith('data:') || !isDesktopRuntime()) return payload;
+  // A picture that came as a data URL is passed on only when it is a picture the peer can show.
+  if (typeof path === 'string' && path.startsWith('data:')) return IMAGE_DATA_URL.test(path) ? payload : withoutPhoto(payload);
+  if (typeof path !== 'string' || path === '' || !isDesktopRuntime()) return payload;
   if (!STORED_PHOTO.test(path)) return payload;
   let dataUrl: string | null;
   try {

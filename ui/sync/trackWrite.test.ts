@@ -285,6 +285,13 @@ describe('photos in the journal', () => {
     expect(await embedPhotoForSync('enfants', null)).toBeNull();
   });
 
+  it('passes on a data URL only when it is a JPEG, PNG or WebP picture', async () => {
+    const png = 'data:image/png;base64,iVBORw0KGgo=';
+    expect(await embedPhotoForSync('enfants', { id: 1, photo_path: png })).toEqual({ id: 1, photo_path: png });
+    for (const other of ['data:text/html,<script>alert(1)</script>', 'data:image/svg+xml;base64,PHN2Zz4='])
+      expect(await embedPhotoForSync('enfants', { id: 1, photo_path: other })).toEqual({ id: 1 });
+  });
+
   it('sends a picture once per row, and again when it changes', async () => {
     const pictures: Record<string, string> = { [PHOTO_A]: dataUrl(60, 'A'), [PHOTO_B]: dataUrl(60, 'B') };
     setPhotoDataUrlReader(async (path) => pictures[path] ?? null);
