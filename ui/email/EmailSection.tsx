@@ -7,7 +7,7 @@ import { isDesktopRuntime } from '../app/bridge';
 import { openUrl } from '../app/fs';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, Input, toast } from '../app/kit';
-import { getDb } from '../db';
+import { loadProfilComplet } from '../settings/profil/profil';
 import {
   SMTP_PROVIDERS,
   clearSmtpConfig,
@@ -31,13 +31,8 @@ const SELECT_CLASSES =
 
 /** The childminder's first and last name from her profile, to propose as sender name. */
 async function profileSenderName(): Promise<string> {
-  const db = await getDb();
-  const rows = await db.select<{ prenom: string | null; nom: string | null }>(
-    'SELECT prenom, nom FROM profil_am WHERE id = $1',
-    [1],
-  );
-  const row = rows[0];
-  return [row?.prenom, row?.nom].filter((part) => part).join(' ').trim();
+  const { prenom, nom } = await loadProfilComplet();
+  return [prenom, nom].filter((part) => part).join(' ').trim();
 }
 
 /**
