@@ -1,11 +1,9 @@
 // Starts the test bridge on fresh data folders and hands tests its address and token.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import type { ChildProcess } from 'node:child_process';
 import { test as base, type Page } from '@playwright/test';
+import { freshHome as newHome, launchBridge, stopBridge } from '../ui/test/bridgeProcess';
 
-export const BRIDGE_BIN = resolve(process.env.MB_ROOT ?? '.', 'build/host/host/mira-bou-testbridge');
+export { BRIDGE_BIN } from '../ui/test/bridgeProcess';
 
 export interface Bridge {
   url: string;
@@ -17,44 +15,17 @@ export interface Bridge {
 }
 
 export function freshHome(): string {
-  const home = mkdtempSync(join(tmpdir(), 'mirabou-e2e-'));
-  for (const d of ['config', 'data', 'cache', 'Downloads', 'Documents', 'Desktop', 'Pictures']) mkdirSync(join(home, d));
-  return home;
+  return newHome('mirabou-e2e-');
 }
 
 export async function startBridge(home = freshHome(), env: Record<string, string> = {}): Promise<Bridge> {
-  const child = spawn(BRIDGE_BIN, [], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      ...env,
-    },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const line = await new Promise<string>((ok, fail) => {
-    let out = '';
-    child.stdout!.on('data', (chunk: Buffer) => {
-      out += chunk.toString();
-      const m = out.match(/^MIRABOU_BRIDGE .*$/m);
-      if (m) ok(m[0]);
-    });
-    child.on('exit', (code) => fail(new Error(`test bridge exited (${code})`)));
-  });
-  const [, url, token] = line.split(' ');
+  const { child, url, token } = await launchBridge(home, env);
   return {
     url,
     token,
     home,
     process: child,
-    async stop() {
-      if (child.exitCode !== null) return;
-      const exited = new Promise((r) => child.once('exit', r));
-      child.kill('SIGTERM');
-      await exited;
-    },
+    stop: () => stopBridge(child),
     async invoke(cmd, args = {}) {
       const r = await fetch(`${url}/__bridge/invoke`, {
         method: 'POST',
