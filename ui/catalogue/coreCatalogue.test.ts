@@ -1,29 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import core from '../../data/catalogue/core.json';
+import type { Activite } from './activite';
 
 // Shape of one entry of the bundled core catalogue (whole-year activities:
 // no season window, no seasonal theme, never personal).
-interface CoreEntry {
-  id: string;
-  titre: string;
-  theme_principal: string;
-  themes_secondaires: string[];
-  age_min_mois: number;
-  age_max_mois: number;
-  duree_min_min: number;
-  duree_max_min: number;
-  nb_enfants_min: number | null;
-  nb_enfants_max: number | null;
-  materiel_texte: string;
-  lieu: string;
-  autonomie_am: string;
-  energie_enfant: string;
-  deroule: string;
-  benefices: string;
-  variations: string;
-  conseils_securite: string;
-  saisonnalite: string;
-}
+type CoreEntry = Omit<Activite, 'est_personnel' | 'saison_debut' | 'saison_fin' | 'fete_id'>;
 
 const catalogue = core as CoreEntry[];
 

@@ -1,30 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import seasonal from '../../data/catalogue/seasonal.json';
+import type { Activite } from './activite';
 
 // The seasonal catalogue is hand-written content: these checks guard its shape
 // and its agreed distribution so that an edit cannot silently unbalance what
 // the planning engine can pick from.
 
-type SeasonalActivity = {
-  id: string;
-  titre: string;
-  theme_principal: string;
-  themes_secondaires: string[];
-  age_min_mois: number;
-  age_max_mois: number;
-  duree_min_min: number;
-  duree_max_min: number;
-  nb_enfants_min: number | null;
-  nb_enfants_max: number | null;
-  materiel_texte: string;
-  lieu: string;
-  autonomie_am: string;
-  energie_enfant: string;
-  deroule: string;
-  benefices: string;
-  variations: string;
-  conseils_securite: string;
-  saisonnalite: string;
+type SeasonalActivity = Omit<Activite, 'est_personnel' | 'saison_debut' | 'saison_fin' | 'fete_id'> & {
   saison_debut: string;
   saison_fin: string;
   fete_id: string;
