@@ -2,10 +2,10 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join, resolve } from 'node:path';
 
-export const BRIDGE_BIN = fileURLToPath(new URL('../../build/host/host/mira-bou-testbridge', import.meta.url));
+// Both runners start from the repository's root (scripts/test sets MB_ROOT to it).
+export const BRIDGE_BIN = resolve(process.env.MB_ROOT ?? process.cwd(), 'build/host/host/mira-bou-testbridge');
 
 export interface BridgeProcess {
   child: ChildProcess;
