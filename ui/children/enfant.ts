@@ -49,27 +49,27 @@ export interface Enfant {
 }
 
 /** What a new child is made of; nap, authorisations and notes come later, from the detail page. */
-export interface EnfantInput {
-  prenom: string;
-  nom: string | null;
-  date_naissance: string | null;
-  genre: Genre | null;
-  photo_path: string | null;
-  jours_presence: string[];
-  demi_journees?: DemiJournees;
-  heure_arrivee: string | null;
-  heure_depart: string | null;
-  allergies: string | null;
-  preferences: string | null;
-  a_eviter: string | null;
-  langue_maison: string | null;
-  parent1_nom: string | null;
-  parent1_tel: string | null;
-  parent1_email: string | null;
-  parent2_nom: string | null;
-  parent2_tel: string | null;
-  parent2_email: string | null;
-}
+export type EnfantInput = Pick<
+  Enfant,
+  | 'prenom'
+  | 'nom'
+  | 'date_naissance'
+  | 'genre'
+  | 'photo_path'
+  | 'jours_presence'
+  | 'heure_arrivee'
+  | 'heure_depart'
+  | 'allergies'
+  | 'preferences'
+  | 'a_eviter'
+  | 'langue_maison'
+  | 'parent1_nom'
+  | 'parent1_tel'
+  | 'parent1_email'
+  | 'parent2_nom'
+  | 'parent2_tel'
+  | 'parent2_email'
+> & { demi_journees?: DemiJournees };
 
 /** The fields `updateEnfant` may change. */
 export type EnfantChanges = Partial<Omit<Enfant, 'id' | 'est_archive' | 'date_creation' | 'date_archivage'>>;
