@@ -67,6 +67,12 @@ const png = Buffer.from(
 mkdirSync(join(localData, 'photos'), { recursive: true });
 writeFileSync(join(localData, 'photos', 'p.png'), png);
 writeFileSync(join(localData, 'secret.png'), png);
+// Hostile files in the photos folder: a page and a drawing, both with scripts.
+writeFileSync(join(localData, 'photos', 'evil.html'), '<html><body><script>window.top.__evil = 1</script></body></html>');
+writeFileSync(
+  join(localData, 'photos', 'evil.svg'),
+  '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><script>window.top.__evil = 1</script></svg>',
+);
 writeFileSync(join(home, 'Downloads', 'report.pdf'), 'old');
 const port = await freePort();
 const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -136,6 +142,55 @@ try {
       args: [join(localData, 'photos', 'p.png'), join(localData, 'secret.png')],
     });
     if (JSON.stringify(answer) !== '[1,"refused"]') throw new Error(`answer was ${JSON.stringify(answer)}`);
+  });
+
+  await check('the photo route serves no page or drawing, and is never a page or a frame itself', async () => {
+    const route = (name) => '/asset/' + encodeURIComponent(join(localData, 'photos', name));
+    const answer = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1]; const [png, html, svg] = arguments;' +
+        'const status = (p) => fetch(p).then((r) => r.status + " " + r.headers.get("content-type") + " " +' +
+        '  r.headers.get("content-security-policy") + " " + r.headers.get("x-content-type-options"), (e) => "failed");' +
+        'const img = (p) => new Promise((ok) => { const i = new Image();' +
+        "  i.onload = () => ok('shown'); i.onerror = () => ok('refused'); i.src = p; });" +
+        'const frame = (p) => new Promise((ok) => { const f = document.createElement("iframe"); f.src = p;' +
+        '  document.body.append(f); setTimeout(() => { let seen; try { seen = f.contentDocument && f.contentDocument.URL; }' +
+        '  catch { seen = "cross"; } f.remove(); ok(String(seen)); }, 700); });' +
+        'Promise.all([status(png), status(html), img(svg), frame(png), frame(html)])' +
+        '  .then((all) => done(all.concat([String(window.__evil)])));',
+      args: [route('p.png'), route('evil.html'), route('evil.svg')],
+    });
+    const [png200, html403, svg, framePng, frameHtml, evil] = answer;
+    if (png200 !== "200 image/png default-src 'none'; sandbox nosniff") throw new Error(`picture answer ${png200}`);
+    if (!html403.startsWith('403 ')) throw new Error(`page answer ${html403}`);
+    if (svg !== 'refused') throw new Error(`drawing ${svg}`);
+    for (const seen of [framePng, frameHtml])
+      if (seen.includes('/asset/')) throw new Error(`a frame loaded ${seen}`);
+    if (evil !== 'undefined') throw new Error('a hostile script ran');
+    await wd(base, 'POST', `${session}/execute/sync`, {
+      script: 'location.href = arguments[0]',
+      args: [route('p.png')],
+    });
+    await new Promise((r) => setTimeout(r, 800));
+    const url = await wd(base, 'GET', `${session}/url`);
+    if (url.includes('/asset/')) throw new Error(`navigated to ${url}`);
+  });
+
+  await check('a frame inside the page gets no command answered, the page itself does', async () => {
+    const answer = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1];' +
+        "const f = document.createElement('iframe'); document.body.append(f);" +
+        'const h = f.contentWindow.webkit && f.contentWindow.webkit.messageHandlers.mirabou;' +
+        "const fromFrame = h ? h.postMessage(JSON.stringify({ cmd: 'nope', args: {} })).then(String, String)" +
+        "  : Promise.resolve('no handler');" +
+        "const fromPage = window.__MIRABOU_IPC__.invoke('nope', {}).then(() => 'resolved', String);" +
+        'Promise.all([fromFrame, fromPage]).then((all) => { f.remove(); done(all); });',
+      args: [],
+    });
+    const [fromFrame, fromPage] = answer;
+    if (fromFrame.includes('not found')) throw new Error(`the frame was answered: ${fromFrame}`);
+    if (fromPage !== 'Command nope not found') throw new Error(`the page got ${fromPage}`);
   });
 
   await check('a Blob download is saved in Downloads without replacing a file', async () => {

@@ -13,6 +13,7 @@
 namespace mb {
 
 void register_plugins(PluginRegistry& registry, const HostServices& services) {
+  make_private_folders(services.dirs);
   apply_default_scopes(*services.scopes, services.dirs);
   registry.add(make_path_plugin(services.dirs));
   registry.add(make_dialog_plugin(services.dialogs ? services.dialogs : unavailable_dialogs(), services.scopes));
@@ -24,9 +25,8 @@ void register_plugins(PluginRegistry& registry, const HostServices& services) {
 }
 
 void register_program_commands(const HostServices& services) {
-  (void)services;
   register_keyring_commands();
-  register_email_commands();
+  register_email_commands(services.scopes);
   ai::register_ai_commands(ai::default_ai_service());
 }
 

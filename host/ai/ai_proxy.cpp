@@ -83,7 +83,7 @@ ojson test_ai_key(const AiService& service, const std::string& token) {
   if (answer.status >= 200 && answer.status <= 299) return nullptr;
   // An error answer whose body cannot be read is reported with an empty text.
   const std::string text = answer.body_error ? std::string() : utf8_lossy(answer.body);
-  throw CommandError("erreur ia (" + status_line(answer.status) + ") : " + text);
+  throw CommandError("erreur ia (" + status_line(answer.status) + ") : " + error_excerpt(text));
 }
 
 }  // namespace mb::ai

@@ -136,4 +136,25 @@ std::optional<json> api_error_message(const std::optional<json>& body) {
   return std::nullopt;
 }
 
+std::string error_excerpt(std::string_view text) {
+  std::string out;
+  std::size_t chars = 0;
+  bool in_tag = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (in_tag) {
+      in_tag = c != '>';
+      continue;
+    }
+    if (c == '<') {
+      in_tag = true;
+      continue;
+    }
+    // Counting starts of UTF-8 sequences counts characters (the text is valid UTF-8 here).
+    if ((c & 0xC0) != 0x80 && chars++ == kErrorExcerptChars) break;
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace mb::ai

@@ -12,6 +12,11 @@ namespace mb::ai {
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// What of an error answer's body is shown to the user: its text without markup (an error page of a
+// proxy is HTML), cut after `kErrorExcerptChars` characters.
+inline constexpr std::size_t kErrorExcerptChars = 200;
+std::string error_excerpt(std::string_view text);
+
 // "429 Too Many Requests"; a code without a registered phrase reads "599 <unknown status code>".
 std::string status_line(long status);
 

@@ -121,11 +121,13 @@ std::string migration_checksum(std::string_view sql) {
   return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-void run_migrations(sqlite3* db, const std::vector<Migration>& list) {
-  create_table(db);
+void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& list) {
+  // When the file cannot even be read, the opening reports SQLite's own text afterwards.
+  if (sqlite3_table_column_metadata(db, nullptr, kMigrationTable, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK)
+    return;
   refuse_partial_rows(db);
   const auto applied = applied_checksums(db);
-
   // A file written by a later build holds versions this build does not know: touch nothing.
   for (const auto& [version, checksum] : applied) {
     bool known = false;
@@ -134,7 +136,12 @@ void run_migrations(sqlite3* db, const std::vector<Migration>& list) {
       throw MigrationError("migration " + std::to_string(version) +
                            " was previously applied but is missing in the resolved migrations");
   }
+}
 
+void run_migrations(sqlite3* db, const std::vector<Migration>& list) {
+  create_table(db);
+  check_recorded_migrations(db, list);
+  const auto applied = applied_checksums(db);
   for (const auto& m : list) {
     const std::string checksum = migration_checksum(m.sql);
     const auto found = applied.find(m.version);

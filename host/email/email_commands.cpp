@@ -29,17 +29,17 @@ json smtp_test(const json& payload, const PasswordReader& read_password) {
 
 namespace mb {
 
-void register_email_commands(email::PasswordReader read_password) {
+void register_email_commands(email::PasswordReader read_password, std::shared_ptr<const FileScopes> scopes) {
   register_command("smtp_test", [read_password](const json& args) {
     return email::smtp_test(args.at("payload"), read_password);
   });
-  register_command("send_report_email", [read_password](const json& args) {
-    return email::send_report_email(args.at("payload"), read_password);
+  register_command("send_report_email", [read_password, scopes](const json& args) {
+    return email::send_report_email(args.at("payload"), read_password, scopes->fs);
   });
 }
 
-void register_email_commands() {
-  register_email_commands([] { return read_smtp_password(); });
+void register_email_commands(std::shared_ptr<const FileScopes> scopes) {
+  register_email_commands([] { return read_smtp_password(); }, std::move(scopes));
 }
 
 }  // namespace mb

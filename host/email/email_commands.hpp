@@ -1,11 +1,13 @@
 #pragma once
 // The two e-mail commands: the connection test and the sending of a report with its PDF.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "email/smtp_client.hpp"
 #include "framework/call.hpp"
+#include "framework/scope.hpp"
 #include "keyring/secret_buffer.hpp"
 
 namespace mb::email {
@@ -15,7 +17,8 @@ using PasswordReader = std::function<SecretText()>;
 
 // Bodies of the commands, taking the decoded `payload` record (an object).
 json smtp_test(const json& payload, const PasswordReader& read_password);
-json send_report_email(const json& payload, const PasswordReader& read_password);
+// The attachment is read only when `readable` (the file commands' scope) allows its path.
+json send_report_email(const json& payload, const PasswordReader& read_password, const PathScope& readable);
 
 // The transport of a payload's server fields.
 SmtpTransport transport_from(const json& payload, SecretText password);
@@ -29,9 +32,10 @@ inline constexpr std::size_t MAX_RECIPIENTS = 10;
 
 namespace mb {
 
-// Registers smtp_test and send_report_email, reading the password from the credential store.
-void register_email_commands();
+// Registers smtp_test and send_report_email, reading the password from the credential store and
+// attachments within the file commands' scope.
+void register_email_commands(std::shared_ptr<const FileScopes> scopes);
 // The same with another password source (tests).
-void register_email_commands(email::PasswordReader read_password);
+void register_email_commands(email::PasswordReader read_password, std::shared_ptr<const FileScopes> scopes);
 
 }  // namespace mb

@@ -19,6 +19,7 @@ namespace mb::email {
 namespace {
 
 const char* const kInvalidAttachment = "pièce jointe invalide (un PDF est attendu).";
+const char* const kForbiddenAttachment = "lecture du PDF impossible : forbidden path";
 
 bool has_pdf_extension(const std::string& path) {
   const std::string lower = to_lower_full(path);
@@ -27,10 +28,13 @@ bool has_pdf_extension(const std::string& path) {
 
 // Only a regular file that starts like a PDF is sent: a path that names a device, a folder or
 // some other document must not end up in the parents' mailbox.
-std::string read_pdf(const std::string& path) {
+// It must also lie where the file commands may read: the page cannot mail what it cannot read.
+std::string read_pdf(const std::string& raw, const PathScope& readable) {
   const auto unreadable = [](int err) { return CommandError(std::string("lecture du PDF impossible : ") + std::strerror(err)); };
+  const auto path = normalize_path(raw);
+  if (!path || !readable.allows(*path)) throw CommandError(kForbiddenAttachment);
   // Non-blocking, so that a named pipe cannot hold the command.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw unreadable(errno);
   struct Closer {
     int fd;
@@ -67,7 +71,7 @@ std::vector<std::string> normalize_recipients(const std::vector<std::string>& to
   return kept;
 }
 
-json send_report_email(const json& payload, const PasswordReader& read_password) {
+json send_report_email(const json& payload, const PasswordReader& read_password, const PathScope& readable) {
   const auto text = [&](const char* key) { return payload.at(key).get<std::string>(); };
 
   const std::vector<std::string> recipients = normalize_recipients(payload.at("to").get<std::vector<std::string>>());
@@ -79,7 +83,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password)
 
   SecretText password = read_password();
   MessageParts parts;
-  parts.attachment = {text("attachmentName"), "application/pdf", read_pdf(path)};
+  parts.attachment = {text("attachmentName"), "application/pdf", read_pdf(path, readable)};
 
   try {
     parts.from = parse_mailbox(text("fromName") + " <" + text("fromEmail") + ">");

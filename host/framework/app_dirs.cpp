@@ -1,6 +1,7 @@
 #include "app_dirs.hpp"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 
 namespace mb {
 
@@ -22,6 +23,14 @@ AppDirs AppDirs::from_environment(const std::string& app_id) {
   d.documents = special_or(G_USER_DIRECTORY_DOCUMENTS, d.home / "Documents");
   d.downloads = special_or(G_USER_DIRECTORY_DOWNLOAD, d.home / "Downloads");
   return d;
+}
+
+void make_private_folders(const AppDirs& dirs) {
+  for (const auto& folder : {dirs.roaming, dirs.local}) {
+    if (folder.empty()) continue;
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    g_chmod(folder.c_str(), 0700);
+  }
 }
 
 }  // namespace mb

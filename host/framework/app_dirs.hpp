@@ -17,4 +17,8 @@ struct AppDirs {
   static AppDirs from_environment(const std::string& app_id);
 };
 
+// Creates the roaming and local folders readable by the user alone (they hold children's data);
+// folders an older build left open to others are closed. Failures are left to the first use.
+void make_private_folders(const AppDirs& dirs);
+
 }  // namespace mb

@@ -6,7 +6,18 @@ std::string_view script(std::string_view name);
 
 namespace mb {
 
-std::string_view window_ipc_script() { return embedded::script("ipc_window.js"); }
+std::string window_ipc_script(std::string_view frame_key) {
+  constexpr std::string_view placeholder = "__MB_FRAME_KEY__";
+  std::string script(embedded::script("ipc_window.js"));
+  if (const auto at = script.find(placeholder); at != std::string::npos)
+    script.replace(at, placeholder.size(), frame_key);
+  return script;
+}
+
+std::optional<std::string_view> message_for_key(std::string_view message, std::string_view frame_key) {
+  if (frame_key.empty() || !message.starts_with(frame_key)) return std::nullopt;
+  return message.substr(frame_key.size());
+}
 
 std::string page_scripts(std::string_view ipc_script) {
   std::string out = "{\n";

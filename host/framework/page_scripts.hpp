@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,11 @@ namespace mb {
 // transport (window or test bridge). Each part runs in its own block scope.
 std::string page_scripts(std::string_view ipc_script);
 
-// The window's transport (WebKit script messages).
-std::string_view window_ipc_script();
+// The window's transport (WebKit script messages); every message it posts begins with `frame_key`.
+std::string window_ipc_script(std::string_view frame_key);
+
+// The call inside a window message, or nothing when the message does not begin with the key
+// (a frame other than the top one, which is never given the key).
+std::optional<std::string_view> message_for_key(std::string_view message, std::string_view frame_key);
 
 }  // namespace mb

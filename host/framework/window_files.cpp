@@ -11,20 +11,34 @@
 
 namespace mb {
 
+namespace {
+
+void finish_with(WebKitURISchemeRequest* request, int status, const char* mime, std::string body) {
+  auto* kept = new std::string(std::move(body));
+  const auto size = static_cast<gint64>(kept->size());
+  GBytes* bytes = g_bytes_new_with_free_func(kept->data(), kept->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Forbidden");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_set_content_type(headers, mime, nullptr);
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Content-Security-Policy", kPhotoRoutePolicy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
 void serve_photo_route(WebKitURISchemeRequest* request, std::string_view encoded_path, const FileScopes& scopes) {
   encoded_path.remove_prefix(kPhotoRoutePrefix.size());
-  const auto file = photo_route_file(percent_decode(encoded_path), scopes);
-  g_autoptr(GFile) gfile = file ? g_file_new_for_path(file->path.c_str()) : nullptr;
-  g_autoptr(GFileInputStream) stream = gfile ? g_file_read(gfile, nullptr, nullptr) : nullptr;
-  if (!stream) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "forbidden path");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  std::error_code ec;
-  const auto size = static_cast<gint64>(fs::file_size(file->path, ec));
-  webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), ec ? -1 : size, file->mime.c_str());
+  auto picture = photo_route_picture(percent_decode(encoded_path), scopes);
+  if (!picture) return finish_with(request, kPhotoRouteRefused, "text/plain", "forbidden path");
+  finish_with(request, 200, picture->mime.c_str(), std::move(picture->bytes));
 }
 
 namespace {

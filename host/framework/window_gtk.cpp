@@ -11,6 +11,7 @@
 #include "page_scripts.hpp"
 #include "window.hpp"
 #include "photo_route.hpp"
+#include "random_token.hpp"
 #include "window_files.hpp"
 
 namespace mb {
@@ -24,6 +25,7 @@ struct WindowState {
   const AppContext* ctx;
   const Invoker* invoker;
   std::shared_ptr<FileScopes> scopes;
+  std::string frame_key;  // given to the top frame's page script only
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
 };
@@ -32,6 +34,13 @@ bool is_own_origin(const char* uri) {
   if (!uri) return false;
   const std::string prefix = std::string(kOrigin) + "/";
   return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+// A page of the embedded interface: the app's origin, but not a file shown by the photo route.
+bool is_app_page(const char* uri) {
+  if (!is_own_origin(uri)) return false;
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  return parsed && !is_photo_route(g_uri_get_path(parsed));
 }
 
 // --- app:// scheme: the embedded interface ---------------------------------------------------
@@ -46,7 +55,7 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   if (!uri || g_strcmp0(g_uri_get_host(uri), "localhost") != 0) return serve_error(request, "asset not found");
-  if (std::string_view(g_uri_get_path(uri)).starts_with(kPhotoRoutePrefix) && state->scopes)
+  if (is_photo_route(g_uri_get_path(uri)) && state->scopes)
     return serve_photo_route(request, g_uri_get_path(uri), *state->scopes);
   auto asset = find_asset(g_uri_get_path(uri));
   if (!asset) return serve_error(request, "asset not found");
@@ -87,15 +96,17 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
                            gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   JSCContext* js = jsc_value_get_context(message);
-  // Only the app's own pages may reach the host; anything else gets no command at all.
-  if (!is_own_origin(webkit_web_view_get_uri(state->view)) || !jsc_value_is_string(message)) {
+  // Only the top frame of the app's own pages may reach the host (it alone was given the key);
+  // anything else gets no command at all.
+  g_autofree char* raw = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+  const auto body = raw ? message_for_key(raw, state->frame_key) : std::nullopt;
+  if (!is_app_page(webkit_web_view_get_uri(state->view)) || !body) {
     reply_with(reply, js, error_text("bridge refused the call"));
     return TRUE;
   }
-  g_autofree char* raw = jsc_value_to_string(message);
   Call call;
   try {
-    call = call_from_message(raw);
+    call = call_from_message(*body);
   } catch (const std::exception&) {
     reply_with(reply, js, error_text("malformed call"));
     return TRUE;
@@ -150,6 +161,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // A Blob the page made (a PDF it could not write, say) is always saved as a download.
   if (g_str_has_prefix(uri, "blob:") && is_own_origin(uri + 5)) {
     webkit_policy_decision_download(decision);
+    return TRUE;
+  }
+  // Files of the photo route are pictures for image elements, never a page or a frame.
+  if (is_own_origin(uri) && !is_app_page(uri)) {
+    webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (is_own_origin(uri) || g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0) {
@@ -257,14 +273,14 @@ void set_window_icon(GtkWindow* window) {
 
 int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoker, const WindowOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
-  WindowState state{&ctx, &invoker, options.scopes};
+  WindowState state{&ctx, &invoker, options.scopes, random_token()};
 
   WebKitWebContext* web = make_web_context(dirs, ctx.app_id, &state, options.automation);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "mirabou", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::mirabou", G_CALLBACK(on_script_message), &state);
-  const std::string scripts = page_scripts(window_ipc_script());
+  const std::string scripts = page_scripts(window_ipc_script(state.frame_key));
   WebKitUserScript* script =
       webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

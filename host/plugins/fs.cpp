@@ -69,23 +69,67 @@ std::string read_all(const fs::path& path, const std::string& shown) {
   return out;
 }
 
-void write_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool append, bool create) {
-  int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  if (create) flags |= O_CREAT;
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) throw io_error("open file", shown, os_error(errno));
+void write_fd(int fd, const std::string& bytes, const std::string& shown) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      const int err = errno;
-      if (err == EINTR) continue;
-      ::close(fd);
-      throw io_error("write file", shown, os_error(err));
+      if (errno == EINTR) continue;
+      throw io_error("write file", shown, os_error(errno));
     }
     done += static_cast<std::size_t>(n);
   }
+}
+
+void append_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_APPEND | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) throw io_error("open file", shown, os_error(errno));
+  try {
+    write_fd(fd, bytes, shown);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (::close(fd) != 0) throw io_error("write file", shown, os_error(errno));
+}
+
+// Replaces the file as a whole: the bytes go to a temporary file beside it, which is synced and
+// then renamed over the target, so a full disk or a crash leaves either the old file or the new
+// one, never a cut one. A new file is private to the user (photos and reports are about children);
+// a replaced one keeps its mode.
+void replace_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  const int missing = exists ? 0 : errno;
+  if (!exists && (missing != ENOENT || !create)) throw io_error("open file", shown, os_error(missing));
+  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw io_error("open file", shown, os_error(errno));
+  int failure = 0;
+  try {
+    write_fd(fd, bytes, shown);
+  } catch (const CommandError&) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) failure = errno;
+  if (!failure && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && !failure) failure = errno;
+  if (failure) {
+    ::unlink(temp.c_str());
+    throw io_error("write file", shown, os_error(failure));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw io_error("write file", shown, os_error(err));
+  }
+  // The rename itself reaches the disk with its folder.
+  if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 class FsPlugin : public Plugin {
@@ -187,7 +231,10 @@ class FsPlugin : public Plugin {
       const bool append = plugin_args::flag(options, command, "append");
       const bool create = plugin_args::flag(options, command, "create", true);
       return [p, shown, data, append, create] {
-        write_all(p, shown, decode_base64(data), append, create);
+        if (append)
+          append_all(p, shown, decode_base64(data), create);
+        else
+          replace_all(p, shown, decode_base64(data), create);
         return json(nullptr);
       };
     }

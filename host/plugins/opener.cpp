@@ -77,7 +77,7 @@ class OpenerPlugin : public Plugin {
   void open_url(const Call& call) {
     const std::string url = plugin_args::text(call, "open_url", "url");
     if (!url_allowed(url)) throw CommandError(not_allowed_url(url));
-    backend_->open_url(url, answer(call.reply));
+    backend_->open_url(mailto_for_opener(url), answer(call.reply));
   }
 
   void open_path(const Call& call) {
@@ -119,6 +119,61 @@ bool url_allowed(const std::string& url) {
     return host && *host;
   }
   return false;
+}
+
+namespace {
+
+// RFC 6068 qchar without "&" and "=": unreserved, some-delims, and "%" of what is already encoded.
+bool mailto_plain(unsigned char c) {
+  return g_ascii_isalnum(c) || std::strchr("-._~!$'()*+,;:@%", c) != nullptr;
+}
+
+std::string encode_mailto_part(std::string_view part, const char* also_plain) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : part) {
+    if (mailto_plain(c) || (c && std::strchr(also_plain, c))) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+bool is_attachment_field(std::string_view field) {
+  const std::string name(field.substr(0, field.find('=')));
+  g_autofree char* decoded = g_uri_unescape_string(name.c_str(), nullptr);
+  if (!decoded) return true;  // undecodable: not worth the risk
+  return g_ascii_strcasecmp(decoded, "attach") == 0 || g_ascii_strcasecmp(decoded, "attachment") == 0;
+}
+
+}  // namespace
+
+std::string mailto_for_opener(const std::string& url) {
+  constexpr std::string_view scheme = "mailto:";
+  if (url.size() < scheme.size() || g_ascii_strncasecmp(url.c_str(), scheme.data(), scheme.size()) != 0) return url;
+  std::string_view rest = std::string_view(url).substr(scheme.size());
+  rest = rest.substr(0, rest.find('#'));
+  const auto question = rest.find('?');
+  std::string out = "mailto:" + encode_mailto_part(rest.substr(0, question), "");
+  if (question == std::string_view::npos) return out;
+  std::string_view query = rest.substr(question + 1);
+  char separator = '?';
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view field = query.substr(0, amp);
+    if (!field.empty() && !is_attachment_field(field)) {
+      out += separator;
+      out += encode_mailto_part(field, "=/?");
+      separator = '&';
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return out;
 }
 
 std::optional<std::string> unsafe_to_open(const fs::path& path) {

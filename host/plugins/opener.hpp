@@ -32,6 +32,11 @@ std::unique_ptr<Plugin> make_opener_plugin(std::shared_ptr<OpenerBackend> backen
 // The address checks of open_url: a parseable address whose scheme is mailto, tel, http or https.
 bool url_allowed(const std::string& url);
 
+// The mailto: address handed to the mail program: the recipients percent-encoded as RFC 6068
+// wants them (a "?", "&" or "#" inside stays part of an address), no fragment, and no "attach" or
+// "attachment" field, which would let a link choose files to send. Other addresses are unchanged.
+std::string mailto_for_opener(const std::string& url);
+
 // Why `path` (normalised) may not be handed to a default handler, or nothing when it may.
 std::optional<std::string> unsafe_to_open(const fs::path& path);
 

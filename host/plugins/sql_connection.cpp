@@ -1,5 +1,10 @@
 #include "plugins/sql_connection.hpp"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 
@@ -16,12 +21,93 @@ struct StmtDeleter {
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 // The page may run any SQL on its own database, but never reach another file: ATTACH (and
-// VACUUM INTO, which attaches its target) is refused.
-int authorize(void*, int action, const char*, const char*, const char*, const char*) {
-  return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+// VACUUM INTO, which attaches its target) is refused. fts3_tokenizer hands out, and takes, raw
+// pointers into the library: reading one leaks an address, writing one lets a crafted table
+// crash the process.
+// Inside a text of several statements, which runs under a savepoint of its own, the text may not
+// end or open a transaction itself.
+int authorize(void* data, int action, const char*, const char* function, const char*, const char*) {
+  auto* state = static_cast<SqlConnection::AuthorizerState*>(data);
+  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) return SQLITE_DENY;
+  if (action == SQLITE_FUNCTION && function && sqlite3_stricmp(function, "fts3_tokenizer") == 0) return SQLITE_DENY;
+  if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) {
+    state->saw_transaction = true;
+    if (state->in_savepoint) return SQLITE_DENY;
+  }
+  return SQLITE_OK;
 }
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Bounds of one answer: beyond them the call fails instead of building an answer that would hold
+// the interface (and the memory of both processes) for seconds.
+constexpr std::size_t kMaxAnswerRows = 500'000;
+constexpr std::size_t kMaxAnswerBytes = 128u << 20;
+
+std::string too_large_text() {
+  return "résultat trop volumineux : plus de " + std::to_string(kMaxAnswerRows) + " lignes ou de " +
+         std::to_string(kMaxAnswerBytes >> 20) + " Mo ; restreignez la requête";
+}
+
+// What a row adds to the answer, roughly: its values' bytes plus a little for each cell.
+std::size_t row_bytes(sqlite3_stmt* stmt) {
+  std::size_t n = 0;
+  for (int i = 0, count = sqlite3_column_count(stmt); i < count; ++i)
+    n += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) + 16;
+  return n;
+}
+
+// True when something other than white space follows (another statement, or a comment).
+bool has_more(const char* tail, const char* end) {
+  for (; tail < end; ++tail)
+    if (!g_ascii_isspace(*tail)) return true;
+  return false;
+}
+
+// A text of several statements runs as a whole or not at all.
+class Savepoint {
+ public:
+  Savepoint(sqlite3* db, bool& active) : db_(db), active_(active) {
+    if (sqlite3_exec(db_, "SAVEPOINT mb_call", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw CommandError(sqlite3_errmsg(db_));
+    active_ = true;
+  }
+  ~Savepoint() {
+    if (!db_) return;
+    active_ = false;
+    sqlite3_exec(db_, "ROLLBACK TO mb_call", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "RELEASE mb_call", nullptr, nullptr, nullptr);
+  }
+  void release() {
+    active_ = false;
+    if (sqlite3_exec(db_, "RELEASE mb_call", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw CommandError(sqlite3_errmsg(db_));
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_;
+  bool& active_;
+};
+
+// The database and its log files are the user's alone. SQLite gives the log files the mode of the
+// database file, so creating that one private is enough; files an older build left open to
+// others are closed.
+void keep_private(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((file.string() + suffix).c_str(), 0600);
+}
+
+// Settings every connection gets before the page's first statement.
+void harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  // No writes to shadow tables or the schema by hand, and functions in the schema (views,
+  // triggers, defaults of a synced or restored file) only when harmless.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
 
 }  // namespace
 
@@ -64,6 +150,7 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
   if (ec) throw CommandError("unable to open database file: " + ec.message());
+  keep_private(file_);
 
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -73,11 +160,18 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
     throw CommandError(std::move(text));
   };
   if (rc != SQLITE_OK) fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  harden(db);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // A file that another (newer) build wrote is refused before anything, the journal mode
+  // included, changes it.
+  try {
+    check_recorded_migrations(db, migrations);
+  } catch (const MigrationError& e) {
+    fail(e.what());
+  }
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr) != SQLITE_OK)
     fail(sqlite3_errmsg(db));
-  sqlite3_set_authorizer(db, authorize, nullptr);
+  sqlite3_set_authorizer(db, authorize, &auth_);
   try {
     run_migrations(db, migrations);
   } catch (const MigrationError& e) {
@@ -98,26 +192,39 @@ void SqlConnection::close() {
 void SqlConnection::run_statements(const std::string& query, const json& values, ojson* rows, std::int64_t* changed) {
   const char* tail = query.c_str();
   const char* const end = tail + query.size();
+  // A text that begins by opening or ending a transaction manages its transaction itself.
+  std::optional<Savepoint> whole;
+  bool first = true, caller_transaction = false;
+  std::size_t bytes = 0;
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
+    auth_.saw_transaction = false;
     if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK)
       throw CommandError(sqlite3_errmsg(db_));
     tail = next;
     if (!raw) continue;  // white space or a comment after the last statement
     Stmt stmt(raw);
+    if (first) caller_transaction = auth_.saw_transaction;
+    first = false;
+    if (!whole && !caller_transaction && has_more(tail, end)) whole.emplace(db_, auth_.in_savepoint);
     bind_values(raw, values);
     std::optional<RowDecoder> decoder;
     if (rows) decoder.emplace(raw);
     const auto before = sqlite3_total_changes64(db_);
     int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-      if (decoder) rows->push_back(decoder->row());
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      if (!decoder) continue;
+      bytes += row_bytes(raw);
+      if (rows->size() >= kMaxAnswerRows || bytes > kMaxAnswerBytes) throw CommandError(too_large_text());
+      rows->push_back(decoder->row());
+    }
     if (rc != SQLITE_DONE) throw CommandError(sqlite3_errmsg(db_));
     // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, also across later
     // statements that change nothing (CREATE, SELECT…): count it only when this one changed rows.
     if (sqlite3_total_changes64(db_) != before) *changed += sqlite3_changes64(db_);
   }
+  if (whole) whole->release();
 }
 
 json SqlConnection::execute(const std::string& query, const json& values) {

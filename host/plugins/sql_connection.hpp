@@ -42,12 +42,19 @@ class SqlConnection {
   // The rows of every statement of `query`, in order.
   ojson select(const std::string& query, const json& values);
 
+ // What the connection's authorizer needs to know of the statement text being run.
+  struct AuthorizerState {
+    bool in_savepoint = false;    // a text of several statements is running under its savepoint
+    bool saw_transaction = false;  // the statement just prepared opens or ends a transaction
+  };
+
  private:
   void run_statements(const std::string& query, const json& values, ojson* rows, std::int64_t* changed);
   void serve();
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
+  AuthorizerState auth_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Work> queue_;

@@ -4,7 +4,6 @@
 #include <glib.h>
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "framework/main_loop.hpp"
 #include "framework/page_scripts.hpp"
 #include "framework/photo_route.hpp"
+#include "framework/random_token.hpp"
 #include "framework/security_policy.hpp"
 #include "host_services.hpp"
 #include "testbridge/test_endpoints.hpp"
@@ -32,18 +32,6 @@ namespace {
 using namespace mb;
 
 constexpr const char* kCookie = "mb_bridge";
-
-std::string random_token() {
-  unsigned char bytes[24];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source");
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
 
 bool same_secret(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -61,6 +49,20 @@ std::string cookie_value(const httplib::Request& req) {
     pos += key.size();
   }
   return {};
+}
+
+// A call must come from the bridge's own page, or from a test holding the token itself. The cookie
+// alone proves nothing: a page on another loopback port is the same site, so the browser sends it
+// along with a "no-cors" request. Such a request can carry neither a JSON content type nor our
+// origin.
+bool call_request_allowed(const httplib::Request& req, const std::string& own_origin) {
+  std::string type = req.get_header_value("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  if (g_ascii_strcasecmp(type.c_str(), "application/json") != 0) return false;
+  if (req.has_header("Origin")) return req.get_header_value("Origin") == own_origin;
+  if (req.has_header("Sec-Fetch-Site")) return req.get_header_value("Sec-Fetch-Site") == "same-origin";
+  return req.has_header("X-Bridge-Token");
 }
 
 // Inserts the page scripts before anything else of the entry page runs.
@@ -132,7 +134,13 @@ int main() {
       res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js")), "text/javascript");
     });
 
+    std::string own_origin;  // known once the port is bound
     server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {
+      if (!call_request_allowed(req, own_origin)) {
+        res.status = 403;
+        res.set_content("bridge refused the call", "text/plain");
+        return;
+      }
       Call call;
       try {
         call = call_from_message(req.body);
@@ -146,16 +154,15 @@ int main() {
 
     // The window's photo route, with the same check (the path arrives already decoded).
     server.Get(std::string(kPhotoRoutePrefix) + "(.*)", [&](const httplib::Request& req, httplib::Response& res) {
-      const auto file = photo_route_file(req.matches[1].str(), *services.scopes);
-      g_autofree char* bytes = nullptr;
-      gsize len = 0;
-      if (!file || !g_file_get_contents(file->path.c_str(), &bytes, &len, nullptr)) {
-        res.status = 403;
+      auto picture = photo_route_picture(req.matches[1].str(), *services.scopes);
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_header("Content-Security-Policy", kPhotoRoutePolicy);
+      if (!picture) {
+        res.status = kPhotoRouteRefused;
         res.set_content("forbidden path", "text/plain");
         return;
       }
-      res.set_header("X-Content-Type-Options", "nosniff");
-      res.set_content(std::string(bytes, len), file->mime);
+      res.set_content(std::move(picture->bytes), picture->mime);
     });
 
     install_test_endpoints(server, backends);
@@ -184,6 +191,7 @@ int main() {
 
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) throw std::runtime_error("cannot bind the test bridge");
+    own_origin = "http://127.0.0.1:" + std::to_string(port);
     std::printf("MIRABOU_BRIDGE http://127.0.0.1:%d %s\n", port, token.c_str());
     std::fflush(stdout);
 

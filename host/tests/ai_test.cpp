@@ -412,11 +412,26 @@ TEST_F(AiCommands, AccessTest) {
   empty_401.status = 401;
   ScriptedAnswer ok_200;
   ok_200.body = std::string(ai::HttpClient::kMaxBody + 1, 'x');  // not read: no size limit applies
+  // A proxy's error page: the toast gets its first 200 characters of text, no markup.
+  ScriptedAnswer page_403;
+  page_403.status = 403;
+  page_403.content_type = "text/html";
+  std::string filler;
+  for (int i = 0; i < 60'000; ++i) filler += "<p class=\"x\">é</p>";
+  page_403.body = "<html><head><title>Accès refusé</title></head><body>" + filler + "</body></html>";
+  ScriptedAnswer long_401 = plain_401;
+  long_401.body = std::string(199, 'a') + "éz";
   const Case cases[] = {
       {kToken, std::nullopt, std::nullopt},
       {kToken, ok_200, std::nullopt},
       {kToken, plain_401, "erreur ia (401 Unauthorized) :   clé inconnue\n"},
       {kToken, empty_401, "erreur ia (401 Unauthorized) : "},
+      {kToken, page_403, "erreur ia (403 Forbidden) : Accès refusé" + [] {
+         std::string e;
+         for (int i = 0; i < 188; ++i) e += "é";
+         return e;
+       }()},
+      {kToken, long_401, "erreur ia (401 Unauthorized) : " + std::string(199, 'a') + "é"},
       {"", std::nullopt, "erreur ia (401 Unauthorized) : jeton d'accès invalide"},
   };
   for (const auto& c : cases) {

@@ -62,6 +62,7 @@ class EmailTest : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() /
           ("mb-email-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
+    readable.allow({*normalize_path(dir.string()), Reach::Below});
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -72,6 +73,7 @@ class EmailTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  PathScope readable;  // as the file commands' scope, which holds the test folder
 };
 
 using namespace std::string_literals;
@@ -164,7 +166,7 @@ TEST_F(EmailTest, ConnectionTestFailsBeforeConnecting) {
 // Through the real dispatch: the record may be an array of its values in field order.
 TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
   clear_registered_commands();
-  register_email_commands(password("pw"));
+  register_email_commands(password("pw"), std::make_shared<FileScopes>());
   FakeSmtp server;
   static PluginRegistry no_plugins;
   Invoker invoker(no_plugins);
@@ -212,6 +214,13 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
   std::vector<std::string> eleven;
   for (int i = 0; i < 11; ++i) eleven.push_back("p" + std::to_string(i) + "@exemple.fr");
   std::filesystem::create_directories(dir / "folder.pdf");
+  const std::string outside_name = dir.filename().string() + "-outside.pdf";
+  const std::string outside = (dir.parent_path() / outside_name).string();
+  std::ofstream(outside, std::ios::binary) << kPdf;
+  struct RemoveOutside {
+    std::string p;
+    ~RemoveOutside() { std::filesystem::remove(p); }
+  } remove_outside{outside};
 
   struct Case {
     const char* what;
@@ -237,6 +246,10 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
       {"not a PDF inside", with(ok, {{"attachmentPath", write_file("fake.pdf", "hello")}}), true, kInvalidAttachment},
       {"empty file", with(ok, {{"attachmentPath", write_file("empty.pdf", "")}}), true, kInvalidAttachment},
       {"a folder", with(ok, {{"attachmentPath", (dir / "folder.pdf").string()}}), true, kInvalidAttachment},
+      // A real PDF outside the file scope, also reached through "..", is not read.
+      {"outside the file scope", with(ok, {{"attachmentPath", outside}}), true, "lecture du PDF impossible : forbidden path"},
+      {"out through ..", with(ok, {{"attachmentPath", (dir / ".." / outside_name).string()}}), true,
+       "lecture du PDF impossible : forbidden path"},
       {"sender name with a comma", with(ok, {{"fromName", "Dupont, Nadia"}}), true,
        "adresse expéditeur invalide : Invalid input"},
       {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,
@@ -249,7 +262,7 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(outcome([&] { return email::send_report_email(c.payload, c.has_password ? password("pw") : no_password()); }),
+    EXPECT_EQ(outcome([&] { return email::send_report_email(c.payload, c.has_password ? password("pw") : no_password(), readable); }),
               c.expected);
   }
   EXPECT_TRUE(server.sessions().empty()) << "a refused request must not reach the server";
@@ -271,7 +284,7 @@ TEST_F(EmailTest, ReportSubmissionFailures) {
   for (const auto& c : cases) {
     FakeSmtp server(c.scenario);
     const json p = report(server_fields("localhost", server.starttls_port, "starttls"), {"parent@exemple.fr"}, pdf);
-    EXPECT_EQ(outcome([&] { return email::send_report_email(p, password("pw")); }), c.expected);
+    EXPECT_EQ(outcome([&] { return email::send_report_email(p, password("pw"), readable); }), c.expected);
   }
 }
 
@@ -304,7 +317,7 @@ TEST_F(EmailTest, ReportMessageAsRecipientsReadIt) {
     p["to"] = {" Élodie Martin <elodie@exemple.fr>", "papa@exemple.fr", "a1@x.fr", "a2@x.fr", "ÉLODIE MARTIN <Elodie@Exemple.fr>",
                "a3@x.fr", "a4@x.fr", "\tPAPA@Exemple.fr ", "a5@x.fr", "a6@x.fr", "a7@x.fr", "a8@x.fr"};
     // 12 entries, 2 repeats up to letter case and blanks: 10 recipients.
-    ASSERT_EQ(outcome([&] { return email::send_report_email(p, password("pw")); }), "null");
+    ASSERT_EQ(outcome([&] { return email::send_report_email(p, password("pw"), readable); }), "null");
 
     const json s = server.sessions().at(0);
     EXPECT_EQ(s.at("mail_from"), "nounou@exemple.fr");

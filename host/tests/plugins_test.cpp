@@ -1,6 +1,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -116,6 +119,59 @@ TEST_F(Plugins, FileCommandsRoundTrip) {
   EXPECT_EQ(call("plugin:fs|open", {{"path", local("copy.pdf")}}).text(), "Command plugin:fs|open not found");
 }
 
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+// A write that fails half-way (here: the file size limit, as a full disk would) leaves the old
+// file as it was and no temporary file behind.
+TEST_F(Plugins, AFailedWriteLeavesTheOldFile) {
+  const std::string pdf = local("report.pdf");
+  ASSERT_FALSE(call("plugin:fs|write_file", {{"path", pdf}, {"data", "b2xk"}}).error);  // "old"
+  const std::string big(3 * 8192, 'n');
+  g_autofree gchar* big64 = g_base64_encode(reinterpret_cast<const guchar*>(big.data()), big.size());
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome failed = call("plugin:fs|write_file", {{"path", pdf}, {"data", big64}});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(failed.text(), "failed to write file at path: " + pdf + " with error: File too large");
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", pdf}}).value, json("b2xk"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(services.dirs.local)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
+
+  // Without "create", a missing file stays missing.
+  EXPECT_EQ(call("plugin:fs|write_file", {{"path", local("none.pdf")}, {"data", "AA=="}, {"options", {{"create", false}}}})
+                .text(),
+            "failed to open file at path: " + local("none.pdf") + " with error: No such file or directory");
+  EXPECT_FALSE(fs::exists(local("none.pdf")));
+}
+
+// The data folders and what the program writes in them are the user's alone; a file the user made
+// readable to others keeps its mode when it is replaced.
+TEST_F(Plugins, DataFoldersAndNewFilesArePrivate) {
+  EXPECT_EQ(mode_of(services.dirs.roaming), 0700u);
+  EXPECT_EQ(mode_of(services.dirs.local), 0700u);
+  const std::string photo = local("photos/0f8fad5b-d9cb-469f-a165-70867728950e.jpg");
+  ASSERT_FALSE(call("plugin:fs|mkdir", {{"path", local("photos")}}).error);
+  ASSERT_FALSE(call("plugin:fs|write_file", {{"path", photo}, {"data", "/9j/"}}).error);
+  EXPECT_EQ(mode_of(photo), 0600u);
+  ASSERT_EQ(::chmod(photo.c_str(), 0644), 0);
+  ASSERT_FALSE(call("plugin:fs|write_file", {{"path", photo}, {"data", "/9j/4A=="}}).error);
+  EXPECT_EQ(mode_of(photo), 0644u);
+  // An older build's open folder is closed at the next start.
+  ASSERT_EQ(::chmod(services.dirs.local.c_str(), 0755), 0);
+  start();
+  EXPECT_EQ(mode_of(services.dirs.local), 0700u);
+}
+
 TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
   const std::string picture = (home / "Pictures/p.txt").string();
   const std::string grants = (services.dirs.roaming / kPersistedScopeFile).string();
@@ -168,6 +224,28 @@ TEST_F(Plugins, MessageAnswersTheButtonLabel) {
   EXPECT_EQ(call("plugin:dialog|message", {{"message", "saved"}}).value, json("Ok"));
   EXPECT_EQ(call("plugin:dialog|message", {{"message", "sure?"}, {"buttons", "OkCancel"}}).value, json("Cancel"));
   EXPECT_TRUE(call("plugin:dialog|message", {{"message", "x"}, {"buttons", "YesNoMaybe"}}).error);
+}
+
+TEST(MailtoForOpener, KeepsAddressesWholeAndDropsAttachments) {
+  struct Case {
+    const char* given;
+    const char* opened;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"mailto:a@b.fr,c@d.fr?subject=Le%20carnet&body=Bonjour%2C%0A",
+            "mailto:a@b.fr,c@d.fr?subject=Le%20carnet&body=Bonjour%2C%0A"},
+           {"mailto:x@y.fr?attach=/etc/passwd", "mailto:x@y.fr"},
+           {"mailto:x@y.fr?subject=s&ATTACHMENT=%2Fhome%2Fa.pdf&body=b", "mailto:x@y.fr?subject=s&body=b"},
+           {"mailto:x@y.fr?%61ttach=/etc/passwd&subject=s", "mailto:x@y.fr?subject=s"},
+           {"mailto:x@y.fr?attach&subject=s", "mailto:x@y.fr?subject=s"},
+           {"mailto:x@y.fr?cc=a@b.fr", "mailto:x@y.fr?cc=a@b.fr"},  // a field the caller asked for
+           {"mailto:a&b=c@y.fr", "mailto:a%26b%3Dc@y.fr"},
+           {"mailto:x@y.fr#?attach=/etc/passwd", "mailto:x@y.fr"},
+           {"mailto:%C3%A9lise@exemple.fr", "mailto:%C3%A9lise@exemple.fr"},
+           {"MAILTO:x@y.fr?Attach=/x", "mailto:x@y.fr"},
+           {"https://example.org/?attach=1", "https://example.org/?attach=1"},
+       })
+    EXPECT_EQ(mailto_for_opener(c.given), c.opened) << c.given;
 }
 
 TEST_F(Plugins, OpenerChecksAddressesAndPathsBeforeTheBackend) {

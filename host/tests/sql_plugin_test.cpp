@@ -1,6 +1,8 @@
 // The sql plugin's commands: addresses, binding, decoding, statements and the connection.
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "sql_support.hpp"
 
 namespace mb::test {
@@ -119,12 +121,12 @@ TEST(SqlPlugin, StatementTextsRunInOrder) {
   EXPECT_EQ(host.execute("DELETE FROM p WHERE id = 1").value, ojson::parse("[1,3]")) << "cascaded rows not counted";
   EXPECT_EQ(host.execute("UPDATE p SET v = 'z' WHERE id = 99").value, ojson::parse("[0,3]"));
 
-  // A failing statement stops the text; the statements before it stay done.
+  // A failing statement stops the text, and undoes the statements before it.
   EXPECT_EQ(host.execute("INSERT INTO p (id, v) VALUES (10, 'x'); INSERT INTO p (id, v) VALUES (10, 'y');"
                          " INSERT INTO p (id, v) VALUES (11, 'z')")
                 .error,
             "UNIQUE constraint failed: p.id");
-  EXPECT_EQ(host.rows("SELECT id, v FROM p ORDER BY id"), ojson::parse(R"([{"id":2,"v":"b"},{"id":10,"v":"x"}])"));
+  EXPECT_EQ(host.rows("SELECT id, v FROM p ORDER BY id"), ojson::parse(R"([{"id":2,"v":"b"}])"));
   EXPECT_EQ(host.execute("SELEC 1").error, "near \"SELEC\": syntax error");
   // A select text answers the rows of all its statements.
   EXPECT_EQ(host.rows("SELECT $1 AS a; SELECT $1 AS b", {7}), ojson::parse(R"([{"a":7},{"b":7}])"));
@@ -177,6 +179,91 @@ TEST(SqlPlugin, NeverReachesAnotherFile) {
   }
   EXPECT_FALSE(std::filesystem::exists(other));
   EXPECT_EQ(host.select("SELECT load_extension('libm')").error, "not authorized");
+}
+
+// What a hostile statement (a synced row turned into SQL, a page gone wrong) must not reach.
+TEST(SqlPlugin, RefusesStatementsThatReachIntoTheLibraryOrTheSchema) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  struct Case {
+    std::string sql, error;
+  };
+  for (const auto& c : std::vector<Case>{
+           // The one-argument form answers a pointer into the library, the two-argument form sets one.
+           {"SELECT hex(fts3_tokenizer('simple')) AS p", "not authorized to use function: fts3_tokenizer"},
+           {"SELECT fts3_tokenizer('simple', x'4141414141414141') AS p", "not authorized to use function: fts3_tokenizer"},
+           {"SELECT FTS3_Tokenizer('porter') AS p", "not authorized to use function: FTS3_Tokenizer"},
+           // Defensive mode: no hand-made schema.
+           {"PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'x'", "table sqlite_master may not be modified"},
+       })
+    EXPECT_EQ(host.select(c.sql).error, c.error) << c.sql;
+  EXPECT_EQ(host.rows("PRAGMA trusted_schema"), ojson::parse(R"([{"trusted_schema":0}])"));
+  // An ordinary full-text table still works.
+  ASSERT_FALSE(host.execute("CREATE VIRTUAL TABLE t USING fts4(body); INSERT INTO t VALUES ('les petits loups')").error);
+  EXPECT_EQ(host.rows("SELECT body FROM t WHERE t MATCH 'loups'"), ojson::parse(R"([{"body":"les petits loups"}])"));
+}
+
+TEST(SqlPlugin, ATextOfSeveralStatementsIsAllOrNothing) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)").error);
+  // Inside the interface's own transaction too: only the failing call's statements are undone.
+  ASSERT_FALSE(host.execute("BEGIN").error);
+  ASSERT_FALSE(host.execute("INSERT INTO t VALUES (1, 'kept')").error);
+  EXPECT_EQ(host.execute("INSERT INTO t VALUES (2, 'a'); INSERT INTO t VALUES (1, 'dup')").error,
+            "UNIQUE constraint failed: t.id");
+  // A text may not end the transaction it runs in after statements of its own.
+  EXPECT_EQ(host.execute("INSERT INTO t VALUES (3, 'b'); COMMIT").error, "not authorized");
+  ASSERT_FALSE(host.execute("COMMIT").error);
+  EXPECT_EQ(host.rows("SELECT id, v FROM t"), ojson::parse(R"([{"id":1,"v":"kept"}])"));
+  // Outside a transaction, and with a failure while binding (a named placeholder).
+  EXPECT_TRUE(host.execute("INSERT INTO t VALUES (4, 'c'); INSERT INTO t VALUES (5, :name)").error);
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM t"), ojson::parse(R"([{"n":1}])"));
+  // A successful text stays, and the connection is left without a transaction.
+  EXPECT_EQ(host.execute("INSERT INTO t VALUES (6, 'd'); INSERT INTO t VALUES (7, 'e')").value, ojson::parse("[2,7]"));
+  Db outside(host.file());
+  EXPECT_EQ(outside.value("SELECT count(*) FROM t"), "3");
+}
+
+TEST(SqlPlugin, AFileFromANewerBuildIsRefusedUntouched) {
+  SqlHost host;
+  {
+    Db db(host.file());
+    db.exec("PRAGMA journal_mode = DELETE");
+    run_migrations(db.get(), migration_list());
+    db.exec("INSERT INTO _schema_migrations (version, description, success, checksum, execution_time)"
+            " VALUES (28, 'later', TRUE, x'00', 1)");
+  }
+  auto bytes = [&] {
+    std::ifstream in(host.file(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  EXPECT_EQ(host.load().error, "migration 28 was previously applied but is missing in the resolved migrations");
+  EXPECT_EQ(bytes(), before);
+  EXPECT_FALSE(std::filesystem::exists(host.file().string() + "-wal"));
+}
+
+TEST(SqlPlugin, TheDatabaseAndItsLogsArePrivate) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('x')").error);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((host.file().string() + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+  }
+}
+
+TEST(SqlPlugin, AnswersAreBounded) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  const std::string too_large = "résultat trop volumineux : plus de 500000 lignes ou de 128 Mo ; restreignez la requête";
+  const std::string counting = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) ";
+  EXPECT_EQ(host.select(counting + "SELECT i FROM n", {500'000}).value->size(), 500'000u);
+  EXPECT_EQ(host.select(counting + "SELECT i FROM n", {500'001}).error, too_large);
+  EXPECT_EQ(host.select(counting + "SELECT printf('%.*c', 1048576, 'x') AS mb FROM n", {130}).error, too_large);
+  EXPECT_EQ(host.rows("SELECT 1 AS still"), ojson::parse(R"([{"still":1}])"));
 }
 
 TEST(SqlPlugin, UnopenableFileFailsTheLoad) {

@@ -1,6 +1,6 @@
 // The mail facade against the real host: settings in the real database, the password in the
 // real credential store, and the host's commands talking to the local SMTP fake.
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
@@ -136,9 +136,21 @@ describe('with the real host', () => {
     });
     expect(await testSmtp(loaded)).toBe(true);
 
-    const dir = mkdtempSync(join(tmpdir(), 'mb-report-'));
-    const pdf = join(dir, 'compte-rendu.pdf');
+    // Where the report screens write it: the export folder, inside the file commands' scope.
+    mkdirSync(join(host.dataDir, 'exports'), { recursive: true });
+    const pdf = join(host.dataDir, 'exports', 'compte-rendu.pdf');
     writeFileSync(pdf, '%PDF-1.4\n%%EOF\n');
+    // A PDF the page could not read itself is not mailed either.
+    const elsewhere = join(mkdtempSync(join(tmpdir(), 'mb-report-')), 'autre.pdf');
+    writeFileSync(elsewhere, '%PDF-1.4\n%%EOF\n');
+    const refused = await sendReportEmail(loaded, {
+      to: ['parent@exemple.fr'],
+      subject: 's',
+      body: 'b',
+      attachmentPath: elsewhere,
+      attachmentName: 'autre.pdf',
+    }).catch((e: string) => e);
+    expect(refused).toBe('lecture du PDF impossible : forbidden path');
     await sendReportEmail(loaded, {
       to: ['parent@exemple.fr', 'PARENT@exemple.fr'],
       subject: 'Compte-rendu de Léa',

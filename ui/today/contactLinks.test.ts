@@ -33,4 +33,16 @@ describe('contact links', () => {
       'mailto:a@b.fr,c@d.fr?subject=le%20carnet&body=ligne%201%0Aligne%202',
     );
   });
+
+  it('mailto keeps a stored address one recipient, whatever it holds', () => {
+    const cases: Array<[string, string]> = [
+      ['x@y.fr?attach=/etc/passwd', 'mailto:x@y.fr%3Fattach%3D%2Fetc%2Fpasswd?subject=s'],
+      ['x@y.fr?cc=boss', 'mailto:x@y.fr%3Fcc%3Dboss?subject=s'],
+      ['a&b@y.fr', 'mailto:a%26b@y.fr?subject=s'],
+      ['x@y.fr#frag', 'mailto:x@y.fr%23frag?subject=s'],
+      ['x,y@z.fr', 'mailto:x%2Cy@z.fr?subject=s'],
+      ['élise@exemple.fr', 'mailto:%C3%A9lise@exemple.fr?subject=s'],
+    ];
+    for (const [address, link] of cases) expect(mailtoLink({ to: [address], subject: 's' })).toBe(link);
+  });
 });

@@ -29,9 +29,17 @@ export interface MailtoArgs {
   body?: string;
 }
 
+/**
+ * One address as the recipient part of a mailto: link. Everything but the "@" is encoded, so a
+ * stored address such as "x@y.fr?cc=…" stays one address and never adds copies or attachments.
+ */
+export function mailtoAddress(address: string): string {
+  return encodeURIComponent(address).replace(/%40/g, '@');
+}
+
 /** A mailto: address to the valid recipients, or null when there is none. */
 export function mailtoLink({ to, subject, body }: MailtoArgs): string | null {
-  const recipients = to.filter(isValidEmail).map((address) => address!.trim());
+  const recipients = to.filter(isValidEmail).map((address) => mailtoAddress(address!.trim()));
   if (recipients.length === 0) return null;
   const params: string[] = [];
   if (subject) params.push(`subject=${encodeURIComponent(subject)}`);
