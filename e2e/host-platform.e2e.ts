@@ -63,6 +63,59 @@ test('requests without the token are refused', async ({ bridge }) => {
   expect(login.status).toBe(403);
 });
 
+test('a call needs JSON and the bridge page\'s own origin, not only the cookie', async ({ bridge }) => {
+  const login = await fetch(`${bridge.url}/__bridge/login?token=${bridge.token}`, { redirect: 'manual' });
+  const cookie = (login.headers.get('set-cookie') ?? '').split(';')[0];
+  const json = 'application/json';
+  const cases: Array<[string, Record<string, string>, number]> = [
+    ['the page itself', { Cookie: cookie, 'Content-Type': json, Origin: bridge.url }, 200],
+    ['the page, by fetch metadata', { Cookie: cookie, 'Content-Type': json, 'Sec-Fetch-Site': 'same-origin' }, 200],
+    ['a test holding the token', { 'X-Bridge-Token': bridge.token, 'Content-Type': 'application/json; charset=utf-8' }, 200],
+    ['another loopback port', { Cookie: cookie, 'Content-Type': json, Origin: 'http://127.0.0.1:1' }, 403],
+    ['a sandboxed page', { Cookie: cookie, 'Content-Type': json, Origin: 'null' }, 403],
+    ['a same-site page', { Cookie: cookie, 'Content-Type': json, 'Sec-Fetch-Site': 'same-site' }, 403],
+    ['a cookie and nothing else', { Cookie: cookie, 'Content-Type': json }, 403],
+    ['a form-like body', { Cookie: cookie, 'Content-Type': 'text/plain', Origin: bridge.url }, 403],
+    ['no type', { 'X-Bridge-Token': bridge.token }, 403],
+  ];
+  for (const [what, headers, status] of cases) {
+    const r = await fetch(`${bridge.url}/__bridge/invoke`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify({ cmd: 'nope', args: {} }),
+    });
+    expect(r.status, what).toBe(status);
+  }
+});
+
+test('a page on another loopback port cannot write a file through the bridge', async ({ page, bridge }) => {
+  await openApp(page, bridge);
+  const target = `${bridge.home}/data/fr.mirabou.desktop/pwned.txt`;
+  const server = createServer((_, res) => {
+    res.setHeader('Content-Type', 'text/html');
+    res.end('<!doctype html><title>other</title>');
+  });
+  await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
+  try {
+    const port = (server.address() as AddressInfo).port;
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.evaluate(
+      ([url, path]) =>
+        fetch(`${url}/__bridge/invoke`, {
+          method: 'POST',
+          mode: 'no-cors',
+          credentials: 'include',
+          body: JSON.stringify({ cmd: 'plugin:fs|write_file', args: { path, data: 'cHduZWQ=' } }),
+        }).catch(() => undefined),
+      [bridge.url, target] as const,
+    );
+    await page.waitForTimeout(300);
+    expect(await bridge.invoke('plugin:fs|exists', { path: target })).toEqual({ ok: false });
+  } finally {
+    server.close();
+  }
+});
+
 test('the login cookie is HttpOnly and SameSite=Strict', async ({ bridge }) => {
   const r = await fetch(`${bridge.url}/__bridge/login?token=${bridge.token}`, { redirect: 'manual' });
   expect(r.status).toBe(302);

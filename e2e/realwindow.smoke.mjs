@@ -189,7 +189,8 @@ try {
       args: [],
     });
     const [fromFrame, fromPage] = answer;
-    if (fromFrame.includes('not found')) throw new Error(`the frame was answered: ${fromFrame}`);
+    if (!fromFrame.includes('bridge refused the call') && fromFrame !== 'no handler')
+      throw new Error(`the frame was answered: ${fromFrame}`);
     if (fromPage !== 'Command nope not found') throw new Error(`the page got ${fromPage}`);
   });
 
