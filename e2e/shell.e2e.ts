@@ -31,7 +31,10 @@ test.describe('boot', () => {
       await openApp(page, bridge, '/', { asIs: true });
       await expect(page.getByRole('heading', { level: 1, name: "le programme n'a pas pu démarrer" })).toBeVisible();
       await expect(page.locator('pre')).not.toBeEmpty();
-      await expect(page.getByText('~/Library/Application Support/fr.mirabou.desktop')).toBeVisible();
+      // The screen names this system's own data folders, as the host resolves them.
+      await expect(page.getByText(roaming, { exact: true })).toBeVisible();
+      await expect(page.getByText(join(home, 'data', 'fr.mirabou.desktop'), { exact: true })).toBeVisible();
+      await expect(page.getByText('Library/Application Support')).toHaveCount(0);
       await expect(sidebar(page)).toHaveCount(0);
 
       // The retry button reloads the page, which boots again (and fails again).
@@ -63,7 +66,7 @@ test.describe('in English', () => {
     await openApp(page, bridge);
     await expect(page.getByRole('heading', { name: "the program couldn't start" })).toBeVisible();
     await expect(page.getByRole('button', { name: 'try again' })).toBeVisible();
-    await expect(page.getByText('~/Library/Application Support/fr.mirabou.desktop')).toBeVisible();
+    await expect(page.getByText("open the program's data folders:")).toBeVisible();
     await expect(page.locator('pre')).toContainText("cette page (index.html) est l'entrée");
     expect(await page.evaluate(() => localStorage.getItem('mrbu-language'))).toBe('en-GB');
   });

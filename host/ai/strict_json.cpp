@@ -48,6 +48,9 @@ StrictJson parse_strict(std::string_view text) {
     return top.object ? top.path + "/" + top.last_key : top.path + "/[]";
   };
   json::parser_callback_t note = [&](int, json::parse_event_t event, json& parsed) {
+    // Each level keeps its path: a deep answer would cost memory with the square of its depth.
+    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && stack.size() >= static_cast<std::size_t>(kMaxJsonDepth)) throw ReadError("recursion limit exceeded");
     switch (event) {
       case json::parse_event_t::object_start: stack.push_back({true, child_path(), {}, {}}); break;
       case json::parse_event_t::array_start: stack.push_back({false, child_path(), {}, {}}); break;

@@ -42,25 +42,24 @@ const CommandSpec* find_command_spec(std::string_view name) {
   return nullptr;
 }
 
-namespace {
-
-// Describes a JSON value the way the reader names it in mismatch texts.
-std::string describe(const json& v) {
+std::string describe_argument(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
     case json::value_t::number_integer: return "integer `" + v.dump() + "`";
     case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
     case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::string: return "string " + v.dump();
+    case json::value_t::string: return "string";
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     default: return "value";
   }
 }
 
+namespace {
+
 [[noreturn]] void mismatch(const json& v, const std::string& expected) {
-  throw CommandError("invalid type: " + describe(v) + ", expected " + expected);
+  throw CommandError("invalid type: " + describe_argument(v) + ", expected " + expected);
 }
 
 void expect_string(const json& v) {
@@ -69,13 +68,13 @@ void expect_string(const json& v) {
 
 void expect_unsigned(const json& v, std::uint64_t max, const char* type) {
   if (v.is_number_unsigned()) {
-    if (v.get<std::uint64_t>() > max) throw CommandError("invalid value: " + describe(v) + ", expected " + type);
+    if (v.get<std::uint64_t>() > max) throw CommandError("invalid value: " + describe_argument(v) + ", expected " + type);
     return;
   }
   if (v.is_number_integer()) {
     const auto n = v.get<std::int64_t>();
     if (n < 0 || static_cast<std::uint64_t>(n) > max)
-      throw CommandError("invalid value: " + describe(v) + ", expected " + type);
+      throw CommandError("invalid value: " + describe_argument(v) + ", expected " + type);
     return;
   }
   mismatch(v, type);

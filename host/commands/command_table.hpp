@@ -55,4 +55,8 @@ bool invoke_handler(Call& call);
 
 std::string not_found_text(std::string_view name);
 
+// How a mismatch text names a value: its type, and the literal only of a number or a boolean
+// (short by nature); never the content of a string, an array or an object.
+std::string describe_argument(const json& v);
+
 }  // namespace mb

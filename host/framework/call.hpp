@@ -28,6 +28,10 @@ struct Call {
   Reply reply;
 };
 
+// The deepest nesting of arrays and objects read from the page or from a service. Deeper values are
+// refused while they are parsed: copying, printing or binding them recurses once per level.
+inline constexpr int kMaxJsonDepth = 64;
+
 // A failure whose text is shown to the caller as is.
 class CommandError : public std::runtime_error {
  public:

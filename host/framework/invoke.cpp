@@ -7,8 +7,17 @@
 
 namespace mb {
 
+std::string too_deep_text() {
+  return "malformed call: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
 Call call_from_message(std::string_view text) {
-  const json msg = json::parse(text);
+  // The callback sees each array or object start with the number of levels around it.
+  const json msg = json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t event, json&) {
+    const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJsonDepth) throw CommandError(too_deep_text());
+    return true;
+  });
   Call call;
   call.name = msg.at("cmd").get<std::string>();
   if (msg.contains("bytes")) {

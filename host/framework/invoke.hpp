@@ -7,7 +7,8 @@
 namespace mb {
 
 // Reads the page's message {"cmd", "args"} or {"cmd", "bytes": Base64} into a call without a reply.
-// Throws std::exception when the message is malformed.
+// Throws std::exception when the message is malformed, CommandError (with the text to answer) when
+// it nests deeper than kMaxJsonDepth.
 Call call_from_message(std::string_view text);
 
 class Invoker {

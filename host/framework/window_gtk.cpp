@@ -107,6 +107,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   Call call;
   try {
     call = call_from_message(*body);
+  } catch (const CommandError& e) {
+    reply_with(reply, js, error_text(e.what()));
+    return TRUE;
   } catch (const std::exception&) {
     reply_with(reply, js, error_text("malformed call"));
     return TRUE;

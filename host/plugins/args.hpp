@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command_table.hpp"
 #include "framework/call.hpp"
 
 namespace mb::plugin_args {
@@ -20,7 +21,7 @@ inline std::string text(const Call& call, std::string_view command, const char* 
   if (!call.args.is_object() || !call.args.contains(key))
     throw invalid(command, key, "command " + std::string(command) + " missing required key " + key);
   const json& v = call.args.at(key);
-  if (!v.is_string()) throw invalid(command, key, "invalid type: " + v.dump() + ", expected a string");
+  if (!v.is_string()) throw invalid(command, key, "invalid type: " + describe_argument(v) + ", expected a string");
   return v.get<std::string>();
 }
 
@@ -34,14 +35,14 @@ inline const json* member(const json& object, const char* key) {
 inline bool flag(const json& object, std::string_view command, const char* key, bool fallback = false) {
   const json* v = member(object, key);
   if (!v) return fallback;
-  if (!v->is_boolean()) throw invalid(command, key, "invalid type: " + v->dump() + ", expected a boolean");
+  if (!v->is_boolean()) throw invalid(command, key, "invalid type: " + describe_argument(*v) + ", expected a boolean");
   return v->get<bool>();
 }
 
 inline std::optional<std::string> optional_text(const json& object, std::string_view command, const char* key) {
   const json* v = member(object, key);
   if (!v) return std::nullopt;
-  if (!v->is_string()) throw invalid(command, key, "invalid type: " + v->dump() + ", expected a string");
+  if (!v->is_string()) throw invalid(command, key, "invalid type: " + describe_argument(*v) + ", expected a string");
   return v->get<std::string>();
 }
 

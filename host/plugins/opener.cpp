@@ -94,7 +94,7 @@ class OpenerPlugin : public Plugin {
     std::vector<fs::path> paths;
     for (const auto& item : *list) {
       if (!item.is_string())
-        throw plugin_args::invalid("reveal_item_in_dir", "paths", "invalid type: " + item.dump() + ", expected a string");
+        throw plugin_args::invalid("reveal_item_in_dir", "paths", "invalid type: " + describe_argument(item) + ", expected a string");
       paths.push_back(checked_path(item.get<std::string>()));
     }
     backend_->reveal(paths, answer(call.reply));

@@ -42,7 +42,7 @@ class PathPlugin : public Plugin {
       throw plugin_args::invalid("join", "paths", "expected a list of texts");
     std::vector<std::string> parts;
     for (const auto& p : *paths) {
-      if (!p.is_string()) throw plugin_args::invalid("join", "paths", "invalid type: " + p.dump() + ", expected a string");
+      if (!p.is_string()) throw plugin_args::invalid("join", "paths", "invalid type: " + describe_argument(p) + ", expected a string");
       parts.push_back(p.get<std::string>());
     }
     return join_paths(parts);

@@ -16,7 +16,7 @@ using plugin_args::text;
 json values_arg(const Call& call, std::string_view command) {
   const json* v = plugin_args::member(call.args, "values");
   if (!v) return json::array();
-  if (!v->is_array()) throw invalid(command, "values", "invalid type: " + v->dump() + ", expected a sequence");
+  if (!v->is_array()) throw invalid(command, "values", "invalid type: " + describe_argument(*v) + ", expected a sequence");
   return *v;
 }
 

@@ -144,6 +144,9 @@ int main() {
       Call call;
       try {
         call = call_from_message(req.body);
+      } catch (const CommandError& e) {
+        res.set_content(ojson{{"err", e.what()}}.dump(), "application/json");
+        return;
       } catch (const std::exception&) {
         res.status = 400;
         res.set_content("malformed call", "text/plain");

@@ -80,9 +80,9 @@ TEST_F(Dispatch, ArgumentTable) {
       {"smtp_test", {{"payload", smtp(-1)}},
        "invalid args `payload` for command `smtp_test`: invalid value: integer `-1`, expected u16"},
       {"smtp_test", {{"payload", smtp("587")}},
-       "invalid args `payload` for command `smtp_test`: invalid type: string \"587\", expected u16"},
+       "invalid args `payload` for command `smtp_test`: invalid type: string, expected u16"},
       {"smtp_test", {{"payload", "x"}},
-       "invalid args `payload` for command `smtp_test`: invalid type: string \"x\", expected struct TestSmtpArgs"},
+       "invalid args `payload` for command `smtp_test`: invalid type: string, expected struct TestSmtpArgs"},
       {"send_report_email", {{"payload", email()}}, nullptr},
       {"send_report_email", {{"payload", email_without_subject}},
        "invalid args `payload` for command `send_report_email`: missing field `subject`"},
@@ -199,6 +199,54 @@ TEST(CallMessage, ReadsArgumentsOrBytesAndRefusesMalformedMessages) {
   EXPECT_EQ(call_from_message(R"({"cmd":"x"})").args, json::object());
   for (const char* bad : {"", "[]", R"({"args":{}})", R"({"cmd":3})", "{not json"})
     EXPECT_ANY_THROW(call_from_message(bad)) << bad;
+}
+
+// A message of `levels` nested arrays and objects in all (the message object itself is one).
+std::string nested_message(int levels) {
+  std::string inner;
+  for (int i = 2; i < levels; ++i) inner += i % 2 ? "[" : "{\"a\":";
+  inner += "0";
+  for (int i = levels - 1; i >= 2; --i) inner += i % 2 ? "]" : "}";
+  return R"({"cmd":"plugin:sql|execute","args":)" + (levels >= 2 ? "{\"values\":" + inner + "}" : std::string("0")) + "}";
+}
+
+TEST(CallMessage, DeepNestingIsRefusedWhileParsing) {
+  const std::string refused = "malformed call: nested deeper than 64 levels";
+  struct Case {
+    int levels;
+    bool accepted;
+  };
+  for (const auto& c : std::vector<Case>{{3, true}, {64, true}, {65, false}, {100'000, false}}) {
+    const std::string text = nested_message(c.levels);
+    if (c.accepted) {
+      EXPECT_NO_THROW(call_from_message(text)) << c.levels;
+      continue;
+    }
+    try {
+      call_from_message(text);
+      ADD_FAILURE() << c.levels << " levels accepted";
+    } catch (const CommandError& e) {
+      EXPECT_EQ(std::string(e.what()), refused) << c.levels;
+    }
+  }
+}
+
+// A mismatch text names the type of what was given, never its content (a page may send megabytes).
+TEST(ArgumentTexts, NameTheTypeNotTheContent) {
+  struct Case {
+    json value;
+    std::string named;
+  };
+  for (const auto& c : std::vector<Case>{
+           {std::string(100'000, 'x'), "string"},
+           {json::array({std::string(1000, 'x')}), "sequence"},
+           {json{{"k", std::string(1000, 'x')}}, "map"},
+           {5, "integer `5`"},
+           {-2.5, "floating point `-2.5`"},
+           {true, "boolean `true`"},
+           {nullptr, "null"},
+       })
+    EXPECT_EQ(describe_argument(c.value), c.named);
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ TEST_F(EmailTest, AsciiOnlyAttachmentArrivesByteIdentical) {
   const std::string ascii_pdf = "%PDF-1.4\r\n1 0 obj\r\n<< /Type /Catalog >>\r\nendobj\r\n.\r\n%%EOF\r\n";
   const std::string pdf = write_file("ascii.pdf", ascii_pdf);
   FakeSmtp server;
-  ASSERT_EQ(outcome([&] { return email::send_report_email(report(server_fields("localhost", server.ssl_port, "ssl"), {"parent@exemple.fr"}, pdf), password("pw")); }),
+  ASSERT_EQ(outcome([&] { return email::send_report_email(report(server_fields("localhost", server.ssl_port, "ssl"), {"parent@exemple.fr"}, pdf), password("pw"), readable); }),
             "null");
   const json part = server.sessions().at(0).at("messages").at(0).at("parsed").at("parts").at(1);
   EXPECT_EQ(part.at("transfer_encoding"), "base64");

@@ -1,6 +1,26 @@
+import { useEffect, useState } from 'react';
 import { useTranslation } from '../../app/i18n';
+import { isDesktopRuntime, resolveDirectory } from '../../host';
 
-const APP_ID = 'fr.mirabou.desktop';
+/**
+ * The folders that hold this installation's data (the database, then photos and exports), as the
+ * host names them; none when the host cannot be asked (outside the desktop program).
+ */
+function useDataFolders(): string[] {
+  const [folders, setFolders] = useState<string[]>([]);
+  useEffect(() => {
+    if (!isDesktopRuntime()) return;
+    let live = true;
+    Promise.all([resolveDirectory('appData'), resolveDirectory('appLocalData')]).then(
+      (found) => live && setFolders(found),
+      (e: unknown) => console.error('[boot] data folders unknown:', e),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return folders;
+}
 
 export function LoadingScreen() {
   const { t } = useTranslation();
@@ -14,6 +34,7 @@ export function LoadingScreen() {
 /** Shown when the boot fails; the only way on is reloading the page. */
 export function BootErrorScreen({ technical }: { technical: string }) {
   const { t } = useTranslation();
+  const folders = useDataFolders();
   return (
     <div className="flex min-h-screen items-center justify-center bg-background p-6">
       <div className="flex w-full max-w-2xl flex-col gap-4 rounded-2xl border border-destructive/40 bg-destructive/5 p-6">
@@ -25,7 +46,16 @@ export function BootErrorScreen({ technical }: { technical: string }) {
           <ol className="list-decimal pl-5">
             <li>{t('common.boot-error.step1')}</li>
             <li>
-              {t('common.boot-error.step2')} <code>~/Library/Application Support/{APP_ID}</code>)
+              {t('common.boot-error.step2')}
+              {folders.length > 0 && (
+                <ul className="pl-2">
+                  {folders.map((folder) => (
+                    <li key={folder}>
+                      <code className="break-all">{folder}</code>
+                    </li>
+                  ))}
+                </ul>
+              )}
             </li>
             <li>{t('common.boot-error.step3')}</li>
             <li>{t('common.boot-error.step4')}</li>
