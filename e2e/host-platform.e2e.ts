@@ -116,6 +116,24 @@ test('a page on another loopback port cannot write a file through the bridge', a
   }
 });
 
+test('a deeply nested call is answered with an error and the host goes on', async ({ bridge }) => {
+  const nested = (levels: number) =>
+    `{"cmd":"plugin:sql|select","args":{"values":${'['.repeat(levels - 2)}${']'.repeat(levels - 2)}}}`;
+  for (const [levels, answer] of [
+    [65, { err: 'malformed call: nested deeper than 64 levels' }],
+    [100_000, { err: 'malformed call: nested deeper than 64 levels' }],
+    [64, { err: 'invalid args `db` for command `select`: command select missing required key db' }],
+  ] as const) {
+    const r = await fetch(`${bridge.url}/__bridge/invoke`, {
+      method: 'POST',
+      headers: { 'X-Bridge-Token': bridge.token, 'Content-Type': 'application/json' },
+      body: nested(levels),
+    });
+    expect(await r.json(), `${levels} levels`).toEqual(answer);
+  }
+  expect(await bridge.invoke('plugin:path|join', { paths: ['/a', 'b'] })).toEqual({ ok: '/a/b' });
+});
+
 test('the login cookie is HttpOnly and SameSite=Strict', async ({ bridge }) => {
   const r = await fetch(`${bridge.url}/__bridge/login?token=${bridge.token}`, { redirect: 'manual' });
   expect(r.status).toBe(302);

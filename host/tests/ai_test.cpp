@@ -310,6 +310,12 @@ TEST_F(AiCommands, StatusesMapToTheirTexts) {
   EXPECT_EQ(o.error.value_or("<answered>").rfind("réseau indisponible : ", 0), 0u) << o.error.value_or("");
 }
 
+// A material answer whose `themes` holds arrays nested so that the answer has `levels` levels.
+std::string deep(int levels) {
+  return R"({"age_min_mois":1,"lieu":"I","justification":"J","themes":[)" + std::string(levels - 2, '[') + "\"x\"" +
+         std::string(levels - 1, ']') + "}";
+}
+
 TEST_F(AiCommands, MaterialAnswersAreReadStrictly) {
   struct Case {
     std::string content;
@@ -342,6 +348,10 @@ TEST_F(AiCommands, MaterialAnswersAreReadStrictly) {
       {R"({"themes":["Langage"],"age_min_mois":12,"lieu":"I","justification":null})",
        "invalid type: null, expected a string", false},
       {"[1, 2]", "invalid type: sequence, expected struct MaterialSuggestion", false},
+      // A deeply nested answer is refused while it is read (its reading costs grow with depth squared).
+      {deep(64), "invalid type: sequence, expected a string", false},
+      {deep(65), "recursion limit exceeded", false},
+      {deep(20'000), "recursion limit exceeded", false},
   };
   for (const auto& c : cases) {
     service().reset();
