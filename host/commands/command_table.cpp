@@ -223,7 +223,8 @@ bool invoke_handler(Call& call) {
     return true;
   }
 
-  TaskPool::shared().spawn([spec, body = *body, call]() {
+  // Every task command waits on the network (mail server, AI service, OAuth redirect).
+  TaskPool::network().spawn([spec, body = *body, call]() {
     try {
       answer_on_main(call.reply, body(decode_args(*spec, call)));
     } catch (const std::exception& e) {

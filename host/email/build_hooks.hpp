@@ -13,4 +13,8 @@ std::string extra_trusted_roots_pem();
 // Bound on each wait for the server once connected (reads, writes, TLS handshakes).
 std::chrono::milliseconds io_timeout();
 
+// Bound on a whole SMTP dialogue without a message (the connection test), from the first
+// connection attempt to the answer: a server that trickles bytes must not keep a command for ever.
+std::chrono::milliseconds dialogue_time_limit();
+
 }  // namespace mb::email

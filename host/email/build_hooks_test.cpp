@@ -23,4 +23,10 @@ std::chrono::milliseconds io_timeout() {
   return std::chrono::seconds(5);
 }
 
+std::chrono::milliseconds dialogue_time_limit() {
+  const char* ms = std::getenv("MB_TEST_SMTP_TIME_LIMIT_MS");
+  if (ms && *ms) return std::chrono::milliseconds(std::strtol(ms, nullptr, 10));
+  return std::chrono::minutes(2);
+}
+
 }  // namespace mb::email

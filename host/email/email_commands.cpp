@@ -1,6 +1,7 @@
 #include "email/email_commands.hpp"
 
 #include "commands/command_table.hpp"
+#include "email/build_hooks.hpp"
 #include "email/smtp_client.hpp"
 #include "email/smtp_error.hpp"
 #include "keyring/keyring_commands.hpp"
@@ -14,7 +15,8 @@ SmtpTransport transport_from(const json& payload, SecretText password) {
 }
 
 json smtp_test(const json& payload, const PasswordReader& read_password) {
-  const SmtpTransport transport = transport_from(payload, read_password());
+  SmtpTransport transport = transport_from(payload, read_password());
+  transport.time_limit = dialogue_time_limit();
   try {
     SmtpSession session = SmtpSession::open(transport);
     const bool connected = session.noop();

@@ -107,7 +107,8 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
     throw CommandError(std::string("construction du message : ") + e.what());
   }
 
-  const SmtpTransport transport = transport_from(payload, std::move(password));
+  SmtpTransport transport = transport_from(payload, std::move(password));
+  transport.time_limit = sending_time_limit(message.size());
   std::vector<std::string> envelope;
   for (const auto& m : parts.to) envelope.push_back(m.address);
   try {

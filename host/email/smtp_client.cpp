@@ -199,13 +199,18 @@ struct SmtpSession::Impl {
   }
 };
 
+std::chrono::milliseconds sending_time_limit(std::size_t message_bytes) {
+  return dialogue_time_limit() + std::chrono::milliseconds(message_bytes / 8);  // 8 KiB/s ≈ 8 bytes/ms
+}
+
 SmtpSession::SmtpSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SmtpSession::SmtpSession(SmtpSession&&) noexcept = default;
 SmtpSession::~SmtpSession() = default;
 
 SmtpSession SmtpSession::open(const SmtpTransport& t) {
   check_server_name(t.host);
-  auto impl = std::make_unique<Impl>(SmtpStream::connect(t.host, t.port, t.connect_timeout, io_timeout()));
+  const auto deadline = std::chrono::steady_clock::now() + t.time_limit;
+  auto impl = std::make_unique<Impl>(SmtpStream::connect(t.host, t.port, t.connect_timeout, io_timeout(), deadline));
   if (t.implicit_tls) impl->stream.start_tls(t.host);
   Impl::expect_positive(impl->read_reply());
   impl->ehlo();

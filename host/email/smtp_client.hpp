@@ -19,7 +19,13 @@ struct SmtpTransport {
   std::string username;
   SecretText password;
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(60)};
+  // The whole dialogue, connection attempts included, ends by then with a time-out error.
+  std::chrono::milliseconds time_limit{std::chrono::minutes(2)};
 };
+
+// The time a dialogue that sends `message_bytes` may take: the connection test's, plus the time to
+// send the message at a slow 8 KiB per second.
+std::chrono::milliseconds sending_time_limit(std::size_t message_bytes);
 
 // Implicit TLS only when `security` is exactly "ssl"; the given port is always used.
 SmtpTransport build_smtp_transport(const std::string& host, std::uint16_t port, const std::string& security,

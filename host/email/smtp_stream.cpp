@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -99,6 +100,12 @@ bool poll_one(int fd, short events, std::chrono::milliseconds timeout) {
   }
 }
 
+// The shorter of `limit` and what is left until `deadline` (never negative).
+std::chrono::milliseconds within(std::chrono::milliseconds limit, SmtpStream::Deadline deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return std::max(std::chrono::milliseconds(0), std::min(limit, left));
+}
+
 // One attempt: 0 on success with `fd` set, else the errno (ETIMEDOUT when the time ran out).
 int try_connect(const addrinfo& ai, std::chrono::milliseconds timeout, int& fd) {
   fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
@@ -129,7 +136,7 @@ void check_server_name(const std::string& host) {
 }
 
 SmtpStream SmtpStream::connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds connect_timeout,
-                               std::chrono::milliseconds io_timeout) {
+                               std::chrono::milliseconds io_timeout, Deadline deadline) {
   ignore_broken_pipes();
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -144,15 +151,15 @@ SmtpStream SmtpStream::connect(const std::string& host, std::uint16_t port, std:
   int last_error = 0;
   for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
     int fd = -1;
-    last_error = try_connect(*ai, connect_timeout, fd);
-    if (last_error == 0) return SmtpStream(fd, io_timeout);
+    last_error = try_connect(*ai, within(connect_timeout, deadline), fd);
+    if (last_error == 0) return SmtpStream(fd, io_timeout, deadline);
   }
   if (last_error == ETIMEDOUT) throw connection("connection timed out");
   throw connection(std::strerror(last_error));
 }
 
 SmtpStream::SmtpStream(SmtpStream&& other) noexcept
-    : fd_(other.fd_), io_timeout_(other.io_timeout_), ctx_(other.ctx_), ssl_(other.ssl_) {
+    : fd_(other.fd_), io_timeout_(other.io_timeout_), deadline_(other.deadline_), ctx_(other.ctx_), ssl_(other.ssl_) {
   other.fd_ = -1;
   other.ctx_ = nullptr;
   other.ssl_ = nullptr;
@@ -164,7 +171,7 @@ SmtpStream::~SmtpStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool SmtpStream::wait_for(short events) { return poll_one(fd_, events, io_timeout_); }
+bool SmtpStream::wait_for(short events) { return poll_one(fd_, events, within(io_timeout_, deadline_)); }
 
 void SmtpStream::start_tls(const std::string& server_name) {
   check_server_name(server_name);

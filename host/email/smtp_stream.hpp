@@ -13,10 +13,13 @@ namespace mb::email {
 
 class SmtpStream {
  public:
+  using Deadline = std::chrono::steady_clock::time_point;
+
   // Resolves `host` and tries each address in turn, each attempt bounded by `connect_timeout`.
+  // No wait of the stream, connection attempts included, goes past `deadline`.
   // Throws "Connection error: …".
   static SmtpStream connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds connect_timeout,
-                            std::chrono::milliseconds io_timeout);
+                            std::chrono::milliseconds io_timeout, Deadline deadline);
 
   SmtpStream(SmtpStream&& other) noexcept;
   SmtpStream& operator=(SmtpStream&&) = delete;
@@ -33,11 +36,13 @@ class SmtpStream {
   void write_all(std::string_view data);
 
  private:
-  SmtpStream(int fd, std::chrono::milliseconds io_timeout) : fd_(fd), io_timeout_(io_timeout) {}
-  bool wait_for(short events);  // false when the I/O time-out ran out
+  SmtpStream(int fd, std::chrono::milliseconds io_timeout, Deadline deadline)
+      : fd_(fd), io_timeout_(io_timeout), deadline_(deadline) {}
+  bool wait_for(short events);  // false when the I/O time-out or the deadline ran out
 
   int fd_ = -1;
   std::chrono::milliseconds io_timeout_;
+  Deadline deadline_;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
 };

@@ -38,8 +38,12 @@ void TaskPool::work() {
 }
 
 TaskPool& TaskPool::shared() {
-  // Long-waiting tasks (the OAuth listener, SMTP dialogues) must not starve short ones.
   static TaskPool pool(8);
+  return pool;
+}
+
+TaskPool& TaskPool::network() {
+  static TaskPool pool(4);
   return pool;
 }
 

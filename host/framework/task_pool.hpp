@@ -20,6 +20,9 @@ class TaskPool {
 
   // The process-wide pool, started on first use.
   static TaskPool& shared();
+  // A small pool of its own for work that waits on the network (mail servers, outside services),
+  // so a slow or hostile server never delays the file commands.
+  static TaskPool& network();
 
  private:
   void work();
