@@ -91,3 +91,4 @@ export {
   type SyncEngineConfig,
   type SyncResult,
 } from './syncEngine';
+export { SEEDED_SETTINGS_KEY, seedExistingRowsForSync, setSeedSources, type SeedResult, type SeedSources } from './seeding';

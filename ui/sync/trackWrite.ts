@@ -61,10 +61,10 @@ export function _resetPairingActiveCache(): void {
 }
 
 /** Journals one write; never throws. */
-export async function trackWrite(write: TrackedWrite): Promise<void> {
+export async function trackWrite(write: TrackedWrite, options: RecordOptions = {}): Promise<void> {
   try {
     if (!(await askGate())) return;
-    await recordWrite(write);
+    await recordWrite(write, undefined, options);
   } catch (error) {
     console.warn(`[track-write] échec pour ${write.tableName}/${String(write.rowId)} (best-effort, ignoré) :`, error);
   }
