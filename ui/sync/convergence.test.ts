@@ -232,19 +232,23 @@ describe('convergence', () => {
     const cloud = new MemoryCloud();
     const w: World = { r: rng(seed), clock: Date.UTC(2025, 0, 1), cloud, companion: new FakeCompanion(cloud, C, KEY), names: 0, rated: new Set(), deleted: new Set() };
 
+    // Every device shows itself in the folder first: a segment is deleted once the devices present
+    // have read it, and a device that turns up later is served by a re-send of the library.
+    await syncUntilQuiet(w);
     for (let i = 0; i < WRITES; i++) {
       const roll = w.r.next();
       if (roll < 0.8) {
         const d = w.r.pick(desktops);
         await on(d, () => randomWrite(w, d));
       } else if (roll < 0.88) {
-        await companionWrite(w);
+        await companionWrite(w).catch(() => undefined);
       } else if (roll < 0.97) {
         if (w.r.next() < 0.3) cloud.fail(w.r.pick(['listFiles', 'readFile', 'writeFile', 'deleteFile'] as const));
         const d = w.r.pick(desktops);
         await on(d, async () => (await engine(d, cloud)).syncOnce());
       } else {
-        await w.companion.sync();
+        if (w.r.next() < 0.3) cloud.fail(w.r.pick(['listFiles', 'readFile', 'writeFile'] as const));
+        await w.companion.sync().catch(() => undefined);
       }
     }
     await syncUntilQuiet(w);

@@ -29,6 +29,8 @@ export interface CompanionRow {
   payload: Record<string, unknown>;
   updatedAt: string;
   deleted: boolean;
+  /** The device that wrote this version. */
+  writer: string;
 }
 
 const concat = (a: Uint8Array, b: Uint8Array) => {
@@ -77,18 +79,22 @@ export class FakeCompanion {
     if (!this.rows.has(e.tableName)) this.rows.set(e.tableName, new Map());
     const table = this.rows.get(e.tableName)!;
     const current = table.get(e.rowId);
+    // It keeps no conflicts, so at equal instants it weighs the remote device against the one
+    // that wrote the version it holds: two writes of one device in the same millisecond then
+    // keep their order.
     const { kind } = decideConflict({
       remoteUpdatedAt: e.rowUpdatedAt,
       localUpdatedAt: current?.updatedAt ?? null,
       remoteDeviceUuid: from,
-      localDeviceUuid: this.deviceUuid,
+      localDeviceUuid: current?.writer ?? this.deviceUuid,
     });
-    if (from !== this.deviceUuid && kind !== 'apply_remote') return;
+    if (from !== this.deviceUuid && kind === 'keep_local_and_record') return;
     const payload = typeof e.payload === 'object' && e.payload !== null ? (e.payload as Record<string, unknown>) : {};
     table.set(e.rowId, {
       payload: e.op === 'delete' ? {} : { ...(current && !current.deleted ? current.payload : {}), ...payload },
       updatedAt: e.rowUpdatedAt,
       deleted: e.op === 'delete',
+      writer: from,
     });
   }
 
