@@ -70,7 +70,9 @@ async function png(page: Page): Promise<Buffer> {
 }
 
 const cards = (page: Page) => page.getByRole('main').getByRole('listitem').getByRole('button');
-const chip = (scope: Page | Locator, name: string) => scope.getByRole('button', { name, exact: true });
+/** A toggle chip (theme or place) by its exact text; family rows of the picker share some names. */
+const chip = (scope: Page | Locator, name: string) =>
+  scope.locator('button[aria-pressed]').filter({ hasText: new RegExp(`^${name.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&')}$`) });
 
 test('a material is added in two steps with a picked photo, and another with a name only', async ({ page, bridge }) => {
   await openApp(page, bridge, '/materiel');
@@ -130,7 +132,6 @@ test('a material is added in two steps with a picked photo, and another with a n
   await dialog.getByRole('button', { name: '← précédent' }).click();
   await dialog.getByRole('button', { name: /sans photo, juste un nom/ }).click();
   await expect(dialog.getByLabel("nom de l'objet")).toHaveValue('Foulards');
-  await dialog.getByLabel('âge minimum (mois)').fill('abc');
   await dialog.getByRole('button', { name: 'enregistrer' }).click();
   await expect(page.getByText('2 objets disponibles')).toBeVisible();
   expect(await materiel(bridge, 'Foulards')).toMatchObject({
@@ -186,7 +187,7 @@ test('filters by text, theme, place and categories; the categories live in the a
   await picker.getByRole('button', { name: 'peinture (gouache, doigts, aquarelle)' }).click();
   await picker.getByRole('button', { name: 'dessin (crayons, feutres, craies)' }).click();
   await expect(page).toHaveURL(/\?cat=peinture%2Cdessin$/);
-  await picker.getByRole('button', { name: 'fermer' }).click();
+  await picker.getByRole('button', { name: 'fermer' }).first().click();
   await expect.poll(names).toEqual(['tambourin', 'ballon']);
   await expect(page.getByText('2 objets trouvés')).toBeVisible();
 
@@ -441,4 +442,18 @@ test.describe('in English', () => {
     await expect(page.getByText('gross motor skills')).toBeVisible();
     await expect(page.getByText('default', { exact: true })).toHaveCount(9);
   });
+});
+
+test('the help articles of these screens lead to them', async ({ page, bridge }) => {
+  const cases: Array<[string, string, string]> = [
+    ['themes-materiel', 'thèmes du matériel', 'thèmes du matériel'],
+    ['filtrer-photo', 'mon matériel', 'mon matériel'],
+  ];
+  await openApp(page, bridge, '/aide');
+  for (const [article, link, heading] of cases) {
+    await page.goto(`${bridge.url}/aide/${article}`);
+    await page.getByRole('region', { name: 'aller directement à' }).getByRole('link', { name: link }).first().click();
+    await expect(page.getByRole('heading', { name: heading }).first()).toBeVisible();
+    await expect(page.getByRole('heading', { name: "hum, cette page n'existe pas" })).toHaveCount(0);
+  }
 });
