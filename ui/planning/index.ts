@@ -1,3 +1,4 @@
-// Planning: calendar helpers and the text folding the engine and the material matching share.
-export * from './dates';
+// Planning: the calendar dates and ages every screen shows, and the text folding that the engine
+// and the material matching share.
+export { ageEnMois, formatAge, parseIsoDate } from './dates';
 export { motsSignificatifs, normaliserTexte } from './texte';
