@@ -7,20 +7,10 @@ import { join } from 'node:path';
 import type { Locator, Page } from '@playwright/test';
 import { AI_SERVICE_TOKEN } from '../ui/ai/config';
 import { startFakeAiService, type FakeAiService } from '../ui/test/fakeAiService';
-import { expect, openApp, startBridge, test, type Bridge } from './bridge';
+import { expect, openApp, sql, startBridge, test, type Bridge } from './bridge';
 
-const DB = 'sqlite:mirabou.db';
 const localDir = (bridge: Bridge) => join(bridge.home, 'data', 'fr.mirabou.desktop');
 const STORED_PHOTO = /^photos\/[0-9a-f-]{36}\.jpg$/;
-
-async function sql<T = Record<string, unknown>>(bridge: Bridge, query: string, values: unknown[] = []): Promise<T[]> {
-  const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
-  const loaded = await bridge.invoke('plugin:sql|load', { db: DB });
-  if (loaded.err) throw new Error(loaded.err);
-  const answer = await bridge.invoke(cmd, { db: DB, query, values });
-  if (answer.err) throw new Error(answer.err);
-  return answer.ok as T[];
-}
 
 interface Seed {
   nom: string;

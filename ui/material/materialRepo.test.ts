@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { getDb, setSettings } from '../db';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache } from '../sync';
+import { getDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
+import { closeJournal, openJournal } from '../test/journal';
 import { hexToRgba, type MaterielInput } from './materiel';
 import { createMateriel, deleteMateriel, listMateriel, updateMateriel } from './materielRepo';
 import { loadCategoriesTree } from './categoriesRepo';
@@ -108,23 +108,10 @@ describe('the write journal of material items', () => {
   const DEVICE = 'eeeeeeee-0000-4000-8000-000000000000';
 
   beforeEach(async () => {
-    const db = await getDb();
-    for (const table of ['materiel', 'sync_operations', 'sync_row_state', 'cloud_credentials']) {
-      await db.execute(`DELETE FROM ${table}`);
-    }
-    await setSettings(DEVICE_UUID_SETTINGS_KEY, DEVICE);
-    await db.execute(
-      `INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at)
-       VALUES ('dropbox', 'enc', $1, 'x', 'x')`,
-      [DEVICE],
-    );
-    _resetPairingActiveCache();
-    _resetDeviceUuidCache();
+    await (await getDb()).execute('DELETE FROM materiel');
+    await openJournal(DEVICE);
   });
-  afterEach(async () => {
-    await (await getDb()).execute('DELETE FROM cloud_credentials');
-    _resetPairingActiveCache();
-  });
+  afterEach(closeJournal);
 
   async function operations() {
     const rows = await (await getDb()).select<{ table_name: string; op: string; payload_json: string; row_updated_at: string }>(
