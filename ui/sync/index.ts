@@ -37,6 +37,7 @@ export {
 } from './bookkeeping';
 export { parseSyncTime } from './syncTime';
 export {
+  concatBytes,
   decodeJournalEntries,
   encodeJournalEntries,
   type DecodedJournal,

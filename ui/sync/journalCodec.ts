@@ -20,6 +20,16 @@ export interface DecodedJournal {
 const OPS: ReadonlySet<string> = new Set(['insert', 'update', 'delete']);
 const LINE_FEED = 0x0a;
 
+export function concatBytes(parts: readonly Uint8Array[]): Uint8Array {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
 export function encodeJournalEntries(entries: readonly JournalEntry[]): Uint8Array {
   const lines = entries.map((e) =>
     JSON.stringify({

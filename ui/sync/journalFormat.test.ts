@@ -1,7 +1,7 @@
 // The bytes the desktop and the companion exchange: lines, names, manifests and segments.
 import { describe, expect, it } from 'vitest';
 import { decodeCursorsManifest, encodeCursorsManifest } from './cursorsManifest';
-import { decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
+import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
 import {
   cursorsFileName,
   parseCursorsFileName,
@@ -22,15 +22,7 @@ import {
 
 const enc = (s: string) => new TextEncoder().encode(s);
 const hex = (h: string) => Uint8Array.from(h.match(/../g)!.map((x) => parseInt(x, 16)));
-const concat = (...parts: Uint8Array[]) => {
-  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of parts) {
-    out.set(p, at);
-    at += p.length;
-  }
-  return out;
-};
+const concat = (...parts: Uint8Array[]) => concatBytes(parts);
 
 const entry = (over: Partial<JournalEntry> = {}): JournalEntry => ({
   sourceId: 3,

@@ -3,6 +3,7 @@
 // still be read.
 import { deleteSettings, getSettings, setSettings } from '../db';
 import { importJournalKey, newJournalKeyBase64 } from './journalCipher';
+import { parseTextList } from './jsonText';
 
 export const JOURNAL_KEY_SETTINGS_KEY = 'sync.journal_key';
 export const RETIRED_JOURNAL_KEYS_SETTINGS_KEY = 'sync.journal_keys_retired';
@@ -20,14 +21,7 @@ async function readCurrentJournalKey(): Promise<string | null> {
 }
 
 async function readRetiredJournalKeys(): Promise<string[]> {
-  const value = await getSettings(RETIRED_JOURNAL_KEYS_SETTINGS_KEY);
-  if (!value) return [];
-  try {
-    const list: unknown = JSON.parse(value);
-    return Array.isArray(list) ? list.filter((k): k is string => typeof k === 'string') : [];
-  } catch {
-    return [];
-  }
+  return parseTextList(await getSettings(RETIRED_JOURNAL_KEYS_SETTINGS_KEY));
 }
 
 async function retireJournalKey(retired: string, keepOut: string): Promise<void> {

@@ -1,7 +1,7 @@
 // A stored row as the journal carries it whole: the payload a device needs to create the row
 // from nothing. The seeding sends these, and settling a conflict sends the kept version.
 import type { Row, Transaction } from '../db';
-import { ENFANT_FIELD_MAP, MATERIEL_FIELD_MAP, type FieldMap } from './mergeFields';
+import { ENFANT_FIELD_MAP, ENFANT_FLAGS, MATERIEL_FIELD_MAP, type FieldMap } from './mergeFields';
 import { readLocalRow } from './localRows';
 import { toSyncId } from './rowState';
 
@@ -15,8 +15,6 @@ function parseJson(text: unknown, fallback: unknown): unknown {
     return fallback;
   }
 }
-
-const ENFANT_FLAGS = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie', 'est_archive']);
 
 function fromMap(row: Row, map: FieldMap, read: (key: string, value: unknown) => unknown): Payload {
   const out: Payload = { id: row.id };

@@ -44,7 +44,7 @@ export const PROFIL_AM_SYNC_FIELDS: FieldMap = same([
 
 export const RATING_VALUES: ReadonlySet<string> = new Set(['LOVED', 'OK', 'PASSED']);
 
-const ENFANT_FLAGS = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie', 'est_archive']);
+export const ENFANT_FLAGS: ReadonlySet<string> = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie', 'est_archive']);
 
 const asFlag = (v: unknown) => (v === true || (typeof v === 'number' && v !== 0) || (typeof v === 'string' && v !== '') ? 1 : 0);
 

@@ -18,7 +18,8 @@ import { decideConflict } from './conflictRule';
 import { decodeCursorsManifest, encodeCursorsManifest } from './cursorsManifest';
 import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './deferredEntries';
 import { decryptSegment, encryptSegment, isEncipheredSegment, selectSegmentKey } from './journalCipher';
-import { decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
+import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
+import { parseTextList } from './jsonText';
 import type { JournalKeyring } from './journalKeys';
 import {
   cursorsFileName,
@@ -78,16 +79,6 @@ const addOutcomes = (a: PullOutcome, b: PullOutcome): PullOutcome => ({
 const DATABASE_REFUSAL = /constraint failed|datatype mismatch/i;
 const isDatabaseRefusal = (error: unknown) => DATABASE_REFUSAL.test(String(error instanceof Error ? error.message : error));
 
-function parseKnownList(value: string | null): string[] {
-  if (!value) return [];
-  try {
-    const list: unknown = JSON.parse(value);
-    return Array.isArray(list) ? list.filter((x): x is string => typeof x === 'string') : [];
-  } catch {
-    return [];
-  }
-}
-
 function parseFloors(value: string | null): Record<string, number> {
   try {
     const o: unknown = value ? JSON.parse(value) : {};
@@ -108,16 +99,6 @@ function toEntry(op: PendingSyncOperation): JournalEntry {
     payload = op.payloadJson;
   }
   return { sourceId: op.id, tableName: op.tableName, rowId: op.rowId, op: op.op, rowUpdatedAt: op.rowUpdatedAt, payload };
-}
-
-function concatLines(lines: Uint8Array[]): Uint8Array {
-  const out = new Uint8Array(lines.reduce((n, l) => n + l.length, 0));
-  let at = 0;
-  for (const line of lines) {
-    out.set(line, at);
-    at += line.length;
-  }
-  return out;
 }
 
 export class SyncEngine {
@@ -192,7 +173,7 @@ export class SyncEngine {
       const keyring = this.config.keyring;
       if (!keyring) throw new Error('clé de journal inutilisable');
       const batch = this.takeSegmentBatch(pending);
-      const plain = concatLines(batch.lines);
+      const plain = concatBytes(batch.lines);
       const bytes = await encryptSegment(keyring.current, plain);
       const seq: number = lastSeq === null ? await this.nextSequenceNumber(listing) : lastSeq + 1;
       await this.config.cloud.writeFile(folderId, segmentFileName(this.config.thisDeviceUuid, seq), bytes);
@@ -477,7 +458,7 @@ export class SyncEngine {
     const present = this.peersIn(listing);
     const stored = await getSettings(KNOWN_PEERS_SETTINGS_KEY);
     const firstTime = stored === null;
-    const known = parseKnownList(stored);
+    const known = parseTextList(stored);
     const fresh = present.filter((d) => !known.includes(d));
     if (fresh.length === 0 && !firstTime) return;
     const union = [...new Set([...known, ...present])].sort();

@@ -4,6 +4,7 @@
 // its segments once acknowledged. It reads the desktop's segments into a small row store, and
 // can put bad input into the folder.
 import {
+  concatBytes,
   decideConflict,
   decodeCursorsManifest,
   decodeJournalEntries,
@@ -33,17 +34,10 @@ export interface CompanionRow {
   writer: string;
 }
 
-const concat = (a: Uint8Array, b: Uint8Array) => {
-  const out = new Uint8Array(a.length + b.length);
-  out.set(a, 0);
-  out.set(b, a.length);
-  return out;
-};
-
 export class FakeCompanion {
   private seq = 0;
   private sourceId = 0;
-  private legacy = new Uint8Array(0);
+  private legacy: Uint8Array = new Uint8Array(0);
   private readonly consumed = new Map<string, Set<number>>();
   /** table → sync id → row, as the companion holds them. */
   readonly rows = new Map<string, Map<string, CompanionRow>>();
@@ -129,7 +123,7 @@ export class FakeCompanion {
   async appendLegacy(entries: JournalEntry[] | Uint8Array): Promise<void> {
     const bytes = entries instanceof Uint8Array ? entries : encodeJournalEntries(entries);
     if (!(entries instanceof Uint8Array)) this.remember(entries, this.deviceUuid);
-    this.legacy = concat(this.legacy, bytes);
+    this.legacy = concatBytes([this.legacy, bytes]);
     await this.cloud.writeFile(await this.folder(), `journal-${sanitizeDeviceId(this.deviceUuid)}.ndjson`, this.legacy);
   }
 
