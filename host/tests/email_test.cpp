@@ -7,7 +7,6 @@
 #include <fstream>
 #include <optional>
 
-#include "commands/command_table.hpp"
 #include "email/email_commands.hpp"
 #include "email/mailbox.hpp"
 #include "email/mime.hpp"
@@ -163,18 +162,17 @@ TEST_F(EmailTest, ConnectionTestFailsBeforeConnecting) {
 
 // Through the real dispatch: the record may be an array of its values in field order.
 TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
-  clear_registered_commands();
-  register_email_commands(password("pw"));
+  CommandRegistry commands;
+  commands.add(email::commands(password("pw")));
   FakeSmtp server;
-  static PluginRegistry no_plugins;
-  Invoker invoker(no_plugins);
+  Invoker invoker(commands);
   auto run = [&](const std::string& name, json args) {
     auto answer = std::make_shared<std::optional<std::string>>();
     Call call;
     call.name = name;
     call.args = std::move(args);
-    call.reply.resolve = [answer](json v) { *answer = v.dump(); };
-    call.reply.reject = [answer](std::string e) { *answer = e; };
+    call.reply = ReplyOnce([answer](json v) { *answer = v.dump(); },
+                        [answer](std::string e) { *answer = e; });
     invoker.dispatch(std::move(call));
     const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
     while (!*answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -190,7 +188,6 @@ TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
   EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl"}}}),
             "invalid args `payload` for command `send_report_email`: invalid length 3, expected struct "
             "SendEmailArgs with 11 elements");
-  clear_registered_commands();
 }
 
 // ---------------------------------------------------------------------------------------------

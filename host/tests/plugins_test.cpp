@@ -60,7 +60,7 @@ class Plugins : public ::testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   void start() {
-    registry = std::make_unique<PluginRegistry>();
+    registry = std::make_unique<CommandRegistry>();
     services.scopes = std::make_shared<FileScopes>();
     register_plugins(*registry, services);
   }
@@ -72,8 +72,8 @@ class Plugins : public ::testing::Test {
     Call c;
     c.name = name;
     c.args = std::move(args);
-    c.reply.resolve = [out, answered](json v) { out->value = std::move(v), ++*answered; };
-    c.reply.reject = [out, answered](std::string e) { out->error = std::move(e), ++*answered; };
+    c.reply = ReplyOnce([out, answered](json v) { out->value = std::move(v), ++*answered; },
+                        [out, answered](std::string e) { out->error = std::move(e), ++*answered; });
     invoker.dispatch(std::move(c));
     const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     while (*answered == 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -87,7 +87,7 @@ class Plugins : public ::testing::Test {
   HostServices services;
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
-  std::unique_ptr<PluginRegistry> registry;
+  std::unique_ptr<CommandRegistry> registry;
 };
 
 TEST_F(Plugins, FileCommandsRoundTrip) {
@@ -113,7 +113,8 @@ TEST_F(Plugins, FileCommandsRoundTrip) {
   EXPECT_NE(call("plugin:fs|remove", {{"path", local("exports")}}).text().find("failed to remove"), std::string::npos);
   EXPECT_FALSE(call("plugin:fs|remove", {{"path", local("exports")}, {"options", {{"recursive", true}}}}).error);
   EXPECT_EQ(call("plugin:fs|exists", {{"path", pdf}}).value, json(false));
-  EXPECT_EQ(call("plugin:fs|open", {{"path", local("copy.pdf")}}).text(), "Command plugin:fs|open not found");
+  // The handle-based commands have no body here, so no grant either.
+  EXPECT_EQ(call("plugin:fs|open", {{"path", local("copy.pdf")}}).text(), "Command plugin:fs|open not allowed by ACL");
 }
 
 TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
