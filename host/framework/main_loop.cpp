@@ -2,12 +2,22 @@
 
 #include <glib.h>
 
+#include <exception>
+#include <iostream>
+
 namespace mb {
 
 namespace {
 using Job = UniqueFunction<void()>;
 gboolean run_once(gpointer data) {
-  (*static_cast<Job*>(data))();
+  // The main loop's catch-all: an exception must not leave through GLib, which would end the process.
+  try {
+    (*static_cast<Job*>(data))();
+  } catch (const std::exception& e) {
+    std::cerr << "[main-loop] unexpected failure: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "[main-loop] unexpected failure of an unknown kind\n";
+  }
   return G_SOURCE_REMOVE;
 }
 void destroy_fn(gpointer data) { delete static_cast<Job*>(data); }

@@ -32,12 +32,19 @@ const json& options_of(const json& a) {
   return it == a.end() ? none : *it;
 }
 
+// The options both file dialogs share.
+template <class Request>
+Request file_request(const json& o, std::string_view command) {
+  Request r;
+  r.title = args::optional_text(o, command, "title").value_or("");
+  r.default_path = args::optional_text(o, command, "defaultPath");
+  r.filters = read_filters(o, command);
+  return r;
+}
+
 void open_dialog(DialogBackend& backend, const std::shared_ptr<FileScopes>& scopes, const json& a, ReplyOnce& reply) {
   const json& o = options_of(a);
-  OpenDialogRequest r;
-  r.title = args::optional_text(o, "open", "title").value_or("");
-  r.default_path = args::optional_text(o, "open", "defaultPath");
-  r.filters = read_filters(o, "open");
+  auto r = file_request<OpenDialogRequest>(o, "open");
   r.directory = args::flag(o, "open", "directory");
   r.multiple = args::flag(o, "open", "multiple");
   r.recursive = args::flag(o, "open", "recursive");
@@ -59,11 +66,7 @@ void open_dialog(DialogBackend& backend, const std::shared_ptr<FileScopes>& scop
 }
 
 void save_dialog(DialogBackend& backend, const std::shared_ptr<FileScopes>& scopes, const json& a, ReplyOnce& reply) {
-  const json& o = options_of(a);
-  SaveDialogRequest r;
-  r.title = args::optional_text(o, "save", "title").value_or("");
-  r.default_path = args::optional_text(o, "save", "defaultPath");
-  r.filters = read_filters(o, "save");
+  const auto r = file_request<SaveDialogRequest>(options_of(a), "save");
   backend.save(r, [reply = share(reply), scopes](auto path, auto error) {
     if (error) return std::move(*reply).reject(*error);
     if (!path) return std::move(*reply).resolve(nullptr);

@@ -1,6 +1,7 @@
 // The e-mail commands against the local SMTP server of tests/fakes: real TCP, real TLS with a
 // test authority, and each received message parsed back by another mail library.
 #include <glib.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -209,6 +210,7 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
   std::vector<std::string> eleven;
   for (int i = 0; i < 11; ++i) eleven.push_back("p" + std::to_string(i) + "@exemple.fr");
   std::filesystem::create_directories(dir / "folder.pdf");
+  mkfifo((dir / "pipe.pdf").c_str(), 0600);
 
   struct Case {
     const char* what;
@@ -234,6 +236,7 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
       {"not a PDF inside", with(ok, {{"attachmentPath", write_file("fake.pdf", "hello")}}), true, kInvalidAttachment},
       {"empty file", with(ok, {{"attachmentPath", write_file("empty.pdf", "")}}), true, kInvalidAttachment},
       {"a folder", with(ok, {{"attachmentPath", (dir / "folder.pdf").string()}}), true, kInvalidAttachment},
+      {"a named pipe", with(ok, {{"attachmentPath", (dir / "pipe.pdf").string()}}), true, kInvalidAttachment},
       {"sender name with a comma", with(ok, {{"fromName", "Dupont, Nadia"}}), true,
        "adresse expéditeur invalide : Invalid input"},
       {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "framework/invoke.hpp"
+#include "framework/regular_file.hpp"
 #include "host_services.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
@@ -132,6 +133,39 @@ TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
   // Removing the roaming folder would take the grants file with it.
   EXPECT_EQ(call("plugin:fs|remove", {{"path", services.dirs.roaming.string()}, {"options", {{"recursive", true}}}}).text(),
             "forbidden path: " + services.dirs.roaming.string());
+}
+
+// A named pipe with no writer would hold a task thread for ever if it were opened for reading.
+TEST_F(Plugins, ReadingAFileTakesOnlyARegularFile) {
+  ASSERT_EQ(mkfifo((services.dirs.local / "pipe.pdf").c_str(), 0600), 0);
+  fs::create_directories(services.dirs.local / "folder.pdf");
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", local("pipe.pdf")}}).text(),
+            "failed to open file at path: " + local("pipe.pdf") + " with error: not a regular file");
+  EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", local("folder.pdf")}}).text(),
+            "failed to open file at path: " + local("folder.pdf") + " with error: not a regular file");
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", local("none.pdf")}}).text(),
+            "failed to open file at path: " + local("none.pdf") + " with error: No such file or directory");
+}
+
+TEST(RegularFile, ReadsUpToItsLimit) {
+  char tmpl[] = "/tmp/mb-regular-XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  std::ofstream(dir / "ten") << "0123456789";
+  EXPECT_EQ(read_regular_file(dir / "ten", 10), "0123456789");
+  try {
+    read_regular_file(dir / "ten", 9);
+    ADD_FAILURE() << "a file past the limit was read";
+  } catch (const FileReadError& e) {
+    EXPECT_EQ(e.stage(), FileReadError::Stage::Read);
+    EXPECT_EQ(e.code(), EFBIG);
+  }
+  try {
+    read_regular_file(dir, 10);
+    ADD_FAILURE() << "a folder was read";
+  } catch (const FileReadError& e) {
+    EXPECT_TRUE(e.not_regular());
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(Plugins, RemovingALinkKeepsWhatItPointsTo) {
