@@ -1,11 +1,14 @@
 # make run  — set up (if needed), build and start the program
 # make test — set up (if needed), build and run every suite; ends with "N passed, N failed"
+# make install [PREFIX=/usr/local] [DESTDIR=…] — the program, its launcher, icons and AppStream file
 BUILD := build
 HOST_BUILD := $(BUILD)/host
 STAMP := $(BUILD)/.setup-stamp
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui host build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all setup ui host build run test bench clean install
 
 all: build
 
@@ -24,6 +27,9 @@ host: ui
 
 build: host
 
+install: build
+	cmake --install $(HOST_BUILD) --prefix $(PREFIX)
+
 run: build
 	./$(HOST_BUILD)/host/mira-bou
 
@@ -33,6 +39,7 @@ test: build
 # Benchmarks print ratios against baselines measured in the same run.
 bench: build
 	xvfb-run -a -s "-screen 0 1440x900x24" node bench/window.bench.mjs
+	npx vitest run --config bench/vitest.bench.config.ts
 
 clean:
 	rm -rf $(BUILD)

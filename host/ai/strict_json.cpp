@@ -5,7 +5,7 @@ namespace mb::ai {
 namespace {
 
 [[noreturn]] void wrong_kind(const json& v, const std::string& expected) {
-  throw ReadError("invalid type: " + describe(v) + ", expected " + expected);
+  throw ReadError("invalid type: " + describe(v, StringShown::Quoted) + ", expected " + expected);
 }
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the reason.
@@ -17,20 +17,6 @@ std::string reader_message(const std::exception& e) {
 }
 
 }  // namespace
-
-std::string describe(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::string: return "string " + v.dump();
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
 
 StrictJson parse_strict(std::string_view text) {
   // The parser keeps the last of two equal keys silently; the callback notes them instead.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "email/smtp_client.hpp"
-#include "framework/call.hpp"
+#include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
 #include "keyring/secret_buffer.hpp"
 
@@ -30,12 +30,18 @@ inline constexpr std::size_t MAX_RECIPIENTS = 10;
 
 }  // namespace mb::email
 
-namespace mb {
+namespace mb::email {
 
-// Registers smtp_test and send_report_email, reading the password from the credential store and
-// attachments within the file commands' scope.
-void register_email_commands(std::shared_ptr<const FileScopes> scopes);
-// The same with another password source (tests).
-void register_email_commands(email::PasswordReader read_password, std::shared_ptr<const FileScopes> scopes);
+// Readers of the two payload records: {smtpHost, smtpPort u16, security, username}, and the same
+// followed by {fromEmail, fromName, to [string], subject, body, attachmentPath, attachmentName}.
+// Each may come as an object or as an array of its values in field order.
+args::Reader test_smtp_args();
+args::Reader send_email_args();
 
-}  // namespace mb
+// The rows of smtp_test and send_report_email (network tasks, no grant), reading the password from
+// the credential store or, for tests, from `read_password`, and attachments within the file
+// commands' scope.
+std::vector<CommandRow> commands(std::shared_ptr<const FileScopes> scopes);
+std::vector<CommandRow> commands(PasswordReader read_password, std::shared_ptr<const FileScopes> scopes);
+
+}  // namespace mb::email

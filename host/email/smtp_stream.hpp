@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "framework/socket.hpp"
+
 namespace mb::email {
 
 class SmtpStream {
  public:
-  using Deadline = std::chrono::steady_clock::time_point;
+  using Deadline = TcpSocket::Deadline;
 
   // Resolves `host` and tries each address in turn, each attempt bounded by `connect_timeout`.
   // No wait of the stream, connection attempts included, goes past `deadline`.
@@ -36,13 +38,12 @@ class SmtpStream {
   void write_all(std::string_view data);
 
  private:
-  SmtpStream(int fd, std::chrono::milliseconds io_timeout, Deadline deadline)
-      : fd_(fd), io_timeout_(io_timeout), deadline_(deadline) {}
+  SmtpStream(TcpSocket socket, std::chrono::milliseconds io_timeout)
+      : socket_(std::move(socket)), io_timeout_(io_timeout) {}
   bool wait_for(short events);  // false when the I/O time-out or the deadline ran out
 
-  int fd_ = -1;
+  TcpSocket socket_;
   std::chrono::milliseconds io_timeout_;
-  Deadline deadline_;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
 };

@@ -1,9 +1,15 @@
 #include "photo_route.hpp"
 
-#include <fstream>
-#include <iterator>
+#include "regular_file.hpp"
 
 namespace mb {
+
+namespace {
+
+// Far above any photo a phone or a camera takes; past it the file is not a child's photo.
+constexpr std::size_t kMaxPictureBytes = 64u * 1024 * 1024;
+
+}  // namespace
 
 std::optional<std::string> picture_type(std::string_view b) {
   if (b.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
@@ -17,12 +23,12 @@ bool is_photo_route(std::string_view path) { return path.starts_with(kPhotoRoute
 std::optional<Picture> photo_route_picture(std::string_view absolute_path, const FileScopes& scopes) {
   const auto path = normalize_path(absolute_path);
   if (!path || !scopes.assets.allows(*path)) return std::nullopt;
-  std::error_code ec;
-  if (!fs::is_regular_file(*path, ec)) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
+  std::string bytes;
+  try {
+    bytes = read_regular_file(*path, kMaxPictureBytes);
+  } catch (const FileReadError&) {
+    return std::nullopt;
+  }
   auto mime = picture_type(bytes);
   if (!mime) return std::nullopt;
   return Picture{std::move(*mime), std::move(bytes)};

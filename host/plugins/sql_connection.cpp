@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -140,7 +141,14 @@ void SqlConnection::serve() {
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    work(*this);
+    // The one catch-all of the connection's thread: no failure of a work item may end the process.
+    try {
+      work(*this);
+    } catch (const std::exception& e) {
+      std::cerr << "[sql] unexpected failure: " << e.what() << "\n";
+    } catch (...) {
+      std::cerr << "[sql] unexpected failure of an unknown kind\n";
+    }
   }
   close();
 }

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_table.hpp"
 #include "email/email_commands.hpp"
+#include "framework/command_registry.hpp"
 #include "framework/invoke.hpp"
 #include "host_services.hpp"
 
@@ -76,17 +76,16 @@ TEST(NetworkWork, ATricklingServerIsEndedByTheDeadlineWhileFileCommandsAnswer) {
   services.dirs.home = home;
   services.dirs.local = home / "data/app";
   services.dirs.roaming = home / "config/app";
-  PluginRegistry plugins;
-  register_plugins(plugins, services);
-  clear_registered_commands();
-  register_email_commands(
+  CommandRegistry commands;
+  register_plugins(commands, services);
+  commands.add(email::commands(
       [] {
         SecretText pw(2);
         pw.data()[0] = 'p', pw.data()[1] = 'w';
         return pw;
       },
-      services.scopes);
-  Invoker invoker(plugins);
+      services.scopes));
+  Invoker invoker(commands);
   TricklingServer server;
 
   constexpr int kTests = 8;
@@ -96,8 +95,8 @@ TEST(NetworkWork, ATricklingServerIsEndedByTheDeadlineWhileFileCommandsAnswer) {
     Call call;
     call.name = "smtp_test";
     call.args = {{"payload", {{"smtpHost", "127.0.0.1"}, {"smtpPort", server.port}, {"security", "starttls"}, {"username", "u"}}}};
-    call.reply.resolve = [answers](ojson v) { answers->push_back(v.dump()); };
-    call.reply.reject = [answers](std::string e) { answers->push_back(e); };
+    call.reply = ReplyOnce([answers](ojson v) { answers->push_back(v.dump()); },
+                           [answers](std::string e) { answers->push_back(e); });
     invoker.dispatch(std::move(call));
   }
   // Let every test connect and start waiting on the server.
@@ -107,8 +106,7 @@ TEST(NetworkWork, ATricklingServerIsEndedByTheDeadlineWhileFileCommandsAnswer) {
   Call probe;
   probe.name = "plugin:fs|exists";
   probe.args = {{"path", (services.dirs.local / "x").string()}};
-  probe.reply.resolve = [exists](ojson v) { *exists = std::move(v); };
-  probe.reply.reject = [exists](std::string e) { *exists = ojson(e); };
+  probe.reply = ReplyOnce([exists](ojson v) { *exists = std::move(v); }, [exists](std::string e) { *exists = ojson(e); });
   const gint64 asked = g_get_monotonic_time();
   invoker.dispatch(std::move(probe));
   while (!*exists && g_get_monotonic_time() - asked < 5'000'000) g_main_context_iteration(nullptr, FALSE);
@@ -120,7 +118,6 @@ TEST(NetworkWork, ATricklingServerIsEndedByTheDeadlineWhileFileCommandsAnswer) {
   // Two rounds on the small network pool, each ended by the 2-second deadline.
   EXPECT_LT(g_get_monotonic_time() - started, 6'000'000);
   for (const auto& a : *answers) EXPECT_EQ(a.rfind("network error: ", 0), 0u) << a;
-  clear_registered_commands();
   fs::remove_all(home);
 }
 

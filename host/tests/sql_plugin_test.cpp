@@ -174,7 +174,7 @@ TEST(SqlPlugin, NeverReachesAnotherFile) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);
   const auto other = host.file().parent_path() / "other.db";
-  for (const std::string sql : {"ATTACH DATABASE '" + other.string() + "' AS o", "VACUUM INTO '" + other.string() + "'"}) {
+  for (const std::string& sql : {"ATTACH DATABASE '" + other.string() + "' AS o", "VACUUM INTO '" + other.string() + "'"}) {
     EXPECT_TRUE(host.execute(sql).error) << sql;
   }
   EXPECT_FALSE(std::filesystem::exists(other));
@@ -227,19 +227,20 @@ TEST(SqlPlugin, ATextOfSeveralStatementsIsAllOrNothing) {
 
 TEST(SqlPlugin, AFileFromANewerBuildIsRefusedUntouched) {
   SqlHost host;
+  const std::string later = std::to_string(migration_list().back().version + 1);
   {
     Db db(host.file());
     db.exec("PRAGMA journal_mode = DELETE");
     run_migrations(db.get(), migration_list());
     db.exec("INSERT INTO _schema_migrations (version, description, success, checksum, execution_time)"
-            " VALUES (28, 'later', TRUE, x'00', 1)");
+            " VALUES (" + later + ", 'later', TRUE, x'00', 1)");
   }
   auto bytes = [&] {
     std::ifstream in(host.file(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
   const std::string before = bytes();
-  EXPECT_EQ(host.load().error, "migration 28 was previously applied but is missing in the resolved migrations");
+  EXPECT_EQ(host.load().error, "migration " + later + " was previously applied but is missing in the resolved migrations");
   EXPECT_EQ(bytes(), before);
   EXPECT_FALSE(std::filesystem::exists(host.file().string() + "-wal"));
 }
@@ -295,7 +296,7 @@ TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
     db.exec("UPDATE activites SET theme_principal = 'Nature'");
   }
   ASSERT_TRUE(host.load().value);
-  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::parse(R"([{"n":27}])"));
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::parse(R"([{"n":28}])"));
   EXPECT_EQ(host.rows("SELECT theme_principal FROM activites"), ojson::parse(R"([{"theme_principal":"nature"}])"));
 
   // A file put back from an older copy is migrated again at the next load.
