@@ -314,6 +314,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
   g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (options.instance) options.instance->on_activate([window] { gtk_window_present(window); });
 
   webkit_web_view_load_uri(state.view, (std::string(kOrigin) + "/").c_str());
   gtk_widget_show_all(state.window);
