@@ -9,7 +9,7 @@ std::vector<Grant> build_grants() {
     std::vector<const char*> commands;
   };
   const std::vector<Row> rows = {
-      {"sql", {"load", "execute", "select", "close"}},
+      {"sql", {"load", "execute", "select", "close", "snapshot", "restore"}},
       {"fs",
        {"exists", "mkdir", "open", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
         "read_text_file_lines_next", "remove", "write", "write_file", "copy_file"}},

@@ -120,6 +120,13 @@ class FsPlugin : public Plugin {
     if (!path || !scopes_->fs.allows(*path)) throw CommandError(forbidden_path_text(raw));
     return *path;
   }
+  // The same, for a path the command creates, replaces or removes.
+  fs::path scoped_change(const Call& call, std::string_view command, const char* key,
+                         LastLink last = LastLink::Follow) const {
+    const fs::path path = scoped(call, command, key, last);
+    if (!scopes_->fs.allows_change(path)) throw CommandError(forbidden_path_text(plugin_args::text(call, command, key)));
+    return path;
+  }
 
   Work prepare(std::string_view command, const Call& call) const {
     if (command == "exists") {
@@ -130,7 +137,7 @@ class FsPlugin : public Plugin {
       };
     }
     if (command == "mkdir") {
-      const fs::path p = scoped(call, command, "path");
+      const fs::path p = scoped_change(call, command, "path");
       const std::string shown = call.args.at("path");
       const bool recursive = plugin_args::flag(plugin_args::options(call), command, "recursive");
       return [p, shown, recursive] {
@@ -179,7 +186,7 @@ class FsPlugin : public Plugin {
       };
     }
     if (command == "write_file") {
-      const fs::path p = scoped(call, command, "path");
+      const fs::path p = scoped_change(call, command, "path");
       const std::string shown = call.args.at("path");
       const std::string data = plugin_args::text(call, command, "data");
       if (!valid_base64(data)) throw plugin_args::invalid(command, "data", "expected Base64 text");
@@ -193,7 +200,7 @@ class FsPlugin : public Plugin {
     }
     if (command == "remove") {
       // A link is removed as a link: what it points to is left alone.
-      const fs::path p = scoped(call, command, "path", LastLink::Keep);
+      const fs::path p = scoped_change(call, command, "path", LastLink::Keep);
       const std::string shown = call.args.at("path");
       const bool recursive = plugin_args::flag(plugin_args::options(call), command, "recursive");
       // A recursive removal must not reach a denied file through its folder.
@@ -212,7 +219,7 @@ class FsPlugin : public Plugin {
     }
     if (command == "copy_file") {
       const fs::path from = scoped(call, command, "fromPath");
-      const fs::path to = scoped(call, command, "toPath");
+      const fs::path to = scoped_change(call, command, "toPath");
       const std::string shown_from = call.args.at("fromPath");
       const std::string shown_to = call.args.at("toPath");
       return [from, to, shown_from, shown_to] {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "db/restore.hpp"
+#include "db/snapshot.hpp"
 #include "framework/main_loop.hpp"
 #include "plugins/args.hpp"
 
@@ -24,14 +26,18 @@ std::string not_loaded(const std::string& address) { return "database " + addres
 
 }  // namespace
 
-SqlPlugin::SqlPlugin(std::filesystem::path folder, std::vector<Migration> migrations)
-    : folder_(std::move(folder)), migrations_(std::move(migrations)) {}
+SqlPlugin::SqlPlugin(std::filesystem::path folder, std::vector<Migration> migrations, std::filesystem::path local)
+    : folder_(std::move(folder)), local_(std::move(local)), migrations_(std::move(migrations)) {
+  if (!local_.empty()) recover_interrupted_restore({folder_, local_});
+}
 
 void SqlPlugin::handle(std::string_view command, Call call) {
   try {
     if (command == "load") return load(call);
     if (command == "execute" || command == "select") return run(command, call);
     if (command == "close") return close(call);
+    if (command == "snapshot") return snapshot(call);
+    if (command == "restore") return restore(call);
     call.reply.reject("Command plugin:sql|" + std::string(command) + " not found");
   } catch (const CommandError& e) {
     call.reply.reject(e.what());
@@ -42,15 +48,52 @@ void SqlPlugin::load(const Call& call) {
   const std::string address = text(call, "load", "db");
   // Only the program's own database: the page never chooses which file the host opens.
   if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
-  auto& connection = connections_[address];
-  if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
   // Every load checks the file against the migration list (cheap when it is up to date), so a
   // retry after a failed run, or a restored older file, never gets a database with pending ones.
-  connection->submit([this, reply = call.reply, address](SqlConnection& c) {
+  connection(address).submit([this, reply = call.reply, address](SqlConnection& c) {
     try {
       c.open(migrations_);
       answer_on_main(reply, address);
     } catch (const CommandError& e) {
+      fail_on_main(reply, e.what());
+    }
+  });
+}
+
+SqlConnection& SqlPlugin::connection(const std::string& address) {
+  auto& connection = connections_[address];
+  if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
+  return *connection;
+}
+
+// Runs on the connection's thread, so it sits in order between the page's own calls.
+void SqlPlugin::snapshot(const Call& call) {
+  const std::string address = text(call, "snapshot", "db");
+  if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
+  if (local_.empty()) throw CommandError("snapshot failed: no local data folder");
+  const std::filesystem::path target = snapshot_target(local_, text(call, "snapshot", "target"));
+  connection(address).submit([reply = call.reply, file = folder_ / "mirabou.db", target](SqlConnection&) {
+    try {
+      snapshot_database(file, target);
+      answer_on_main(reply, target.string());
+    } catch (const std::exception& e) {
+      fail_on_main(reply, e.what());
+    }
+  });
+}
+
+void SqlPlugin::restore(const Call& call) {
+  const std::string address = text(call, "restore", "db");
+  if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
+  if (local_.empty()) throw CommandError("restore failed: no local data folder");
+  connection(address).submit([this, reply = call.reply, layout = RestoreLayout{folder_, local_}](SqlConnection& c) {
+    try {
+      RestoreHooks hooks;
+      hooks.close_live = [&c] { c.close(); };
+      hooks.reopen_live = [this, &c] { c.open(migrations_); };
+      restore_from_staging(layout, migrations_, hooks);
+      answer_on_main(reply, true);
+    } catch (const std::exception& e) {
       fail_on_main(reply, e.what());
     }
   });

@@ -189,7 +189,7 @@ TEST(Grants, TableAndRefusalTexts) {
     const auto bar = g.command.find('|');
     per_plugin[g.command.substr(7, bar - 7)] += 1;
   }
-  EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"sql", 4}, {"fs", 12}, {"dialog", 3}, {"opener", 3}, {"path", 2}}));
+  EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"sql", 6}, {"fs", 12}, {"dialog", 3}, {"opener", 3}, {"path", 2}}));
   EXPECT_TRUE(is_granted("plugin:path|join", "main"));
   EXPECT_TRUE(is_granted("plugin:path|resolve_directory", "main"));
   for (const char* refused : {"plugin:fs|rename", "plugin:fs|stat", "plugin:path|resolve", "plugin:persisted-scope|x"})

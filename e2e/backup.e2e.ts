@@ -1,0 +1,122 @@
+// Backup, restore and the data reset through the settings pages, with scripted file dialogs.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from '@playwright/test';
+import { expect, openApp, test, type Bridge } from './bridge';
+
+const DB = 'sqlite:mirabou.db';
+
+async function sql(bridge: Bridge, query: string, values: unknown[] = []): Promise<Record<string, unknown>[]> {
+  const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
+  const loaded = await bridge.invoke('plugin:sql|load', { db: DB });
+  if (loaded.err) throw new Error(loaded.err);
+  const answer = await bridge.invoke(cmd, { db: DB, query, values });
+  if (answer.err) throw new Error(answer.err);
+  return answer.ok as Record<string, unknown>[];
+}
+
+const names = async (bridge: Bridge) =>
+  (await sql(bridge, 'SELECT prenom FROM enfants ORDER BY id')).map((r) => r.prenom);
+
+async function setChildren(bridge: Bridge, ...prenoms: string[]) {
+  await sql(bridge, 'DELETE FROM enfants');
+  for (const p of prenoms)
+    await sql(bridge, "INSERT INTO enfants (prenom, jours_presence_json, date_creation) VALUES ($1, '[\"lundi\"]', '2026-01-01')", [p]);
+}
+
+async function scriptDialog(bridge: Bridge, answer: Record<string, unknown>) {
+  await fetch(`${bridge.url}/__bridge/test/dialog`, {
+    method: 'POST',
+    headers: { 'X-Bridge-Token': bridge.token },
+    body: JSON.stringify(answer),
+  });
+}
+
+/** Every text the page's status lines showed, kept as they change. */
+async function recordStatusLines(page: Page) {
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __seen: string[] }).__seen = seen;
+    new MutationObserver(() => {
+      for (const el of document.querySelectorAll('[role="status"]')) {
+        const text = el.textContent ?? '';
+        if (text && seen[seen.length - 1] !== text) seen.push(text);
+      }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+const statusLines = (page: Page) => page.evaluate(() => (window as unknown as { __seen: string[] }).__seen);
+
+test('a backup is exported and restored, showing its progress', async ({ page, bridge }) => {
+  await setChildren(bridge, 'Léa');
+  const photos = join(bridge.home, 'data', 'fr.mirabou.desktop', 'photos');
+  mkdirSync(photos, { recursive: true });
+  writeFileSync(join(photos, 'a.jpg'), 'photo');
+  const archive = join(bridge.home, 'Documents', 'sauvegarde.zip');
+
+  await openApp(page, bridge, '/reglages/sauvegarde');
+  await recordStatusLines(page);
+  await scriptDialog(bridge, { save: archive });
+  await page.getByRole('button', { name: 'sauvegarder mes données' }).click();
+  await expect(page.getByText('sauvegarde enregistrée. conservez-la en lieu sûr.')).toBeVisible();
+  expect(await statusLines(page)).toContain('photos 1 / 1');
+
+  await setChildren(bridge, 'Zoé');
+  await scriptDialog(bridge, { open: archive });
+  await page.getByRole('button', { name: 'restaurer depuis un fichier' }).click();
+  await page.getByRole('button', { name: 'oui, restaurer' }).click();
+  await expect(page.getByText('restauration réussie. rechargement en cours…')).toBeVisible();
+  await page.waitForEvent('load');
+  await page.goto(`${bridge.url}/enfants`);
+  await expect(page.getByText('Léa')).toBeVisible();
+  await expect(page.getByText('Zoé')).toHaveCount(0);
+});
+
+test('a file that is not a backup is refused and changes nothing', async ({ page, bridge }) => {
+  await setChildren(bridge, 'Léa');
+  const bad = join(bridge.home, 'Documents', 'pas-une-sauvegarde.zip');
+  writeFileSync(bad, 'hello');
+  await openApp(page, bridge, '/reglages/sauvegarde');
+  await scriptDialog(bridge, { open: bad });
+  await page.getByRole('button', { name: 'restaurer depuis un fichier' }).click();
+  await page.getByRole('button', { name: 'oui, restaurer' }).click();
+  await expect(
+    page.getByText("la restauration a échoué : ce fichier n'est pas une sauvegarde mirabou."),
+  ).toBeVisible();
+  expect(await names(bridge)).toEqual(['Léa']);
+});
+
+async function eraseFromPicker(page: Page, labels: string[]) {
+  await page.getByRole('button', { name: 'choisir ce que je veux effacer…' }).click();
+  for (const label of labels) await page.getByLabel(label).check();
+  await page.getByRole('button', { name: 'effacer la sélection' }).click();
+  await page.getByRole('button', { name: 'oui, effacer' }).click();
+  await expect(page.getByText('réinitialisation effectuée. la fenêtre va se recharger.')).toBeVisible();
+  await page.waitForEvent('load');
+}
+
+test('erasing the children and the plannings keeps the profile', async ({ page, bridge }) => {
+  await setChildren(bridge, 'Léa', 'Noé');
+  await sql(bridge, "INSERT INTO profil_am (id, prenom) VALUES (1, 'Anne')");
+  await sql(bridge, "INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ('2026-03-05', 1, '[]', '2026-03-05')");
+  await openApp(page, bridge, '/reglages/reinitialiser');
+  await eraseFromPicker(page, ['les enfants', 'les plannings et évaluations']);
+  expect(await names(bridge)).toEqual([]);
+  expect(await sql(bridge, 'SELECT count(*) AS n FROM planning')).toEqual([{ n: 0 }]);
+  expect(await sql(bridge, 'SELECT prenom FROM profil_am')).toEqual([{ prenom: 'Anne' }]);
+  await page.goto(`${bridge.url}/enfants`);
+  await expect(page.getByText('Léa')).toHaveCount(0);
+});
+
+test('erasing the profile brings the first-run wizard back at its first step', async ({ page, bridge }) => {
+  await openApp(page, bridge, '/reglages/reinitialiser');
+  // "tout effacer" ticks the four; unticking one unticks it.
+  await page.getByRole('button', { name: 'choisir ce que je veux effacer…' }).click();
+  await page.getByLabel('tout effacer').check();
+  await expect(page.getByLabel('les enfants')).toBeChecked();
+  await page.getByLabel('les enfants').uncheck();
+  await expect(page.getByLabel('tout effacer')).not.toBeChecked();
+  await page.getByRole('button', { name: 'annuler' }).click();
+  await eraseFromPicker(page, ['mon profil']);
+  await expect(page.getByRole('progressbar')).toHaveAccessibleName('étape 1 sur 7');
+});
