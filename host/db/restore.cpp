@@ -317,7 +317,16 @@ void restore_from_staging(const RestoreLayout& l, const std::vector<Migration>& 
   } catch (const std::exception& e) {
     const std::string failure = e.what();
     std::cerr << "[restore] swap failed, putting the previous data back: " << failure << "\n";
-    if (present(l.marker())) roll_back(l);
+    try {
+      // A connection already reopened on the new file must not outlive it (its closing would
+      // remove companion files by name).
+      if (hooks.close_live) hooks.close_live();
+      if (present(l.marker())) roll_back(l);
+    } catch (const std::exception& undo) {
+      // The marker stays: the next start tries again, before the database is opened.
+      std::cerr << "[restore] putting the previous data back failed: " << undo.what() << "\n";
+      throw CommandError(failure);
+    }
     try {
       if (hooks.reopen_live) hooks.reopen_live();
     } catch (const std::exception& reopen) {

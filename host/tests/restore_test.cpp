@@ -73,8 +73,7 @@ class RestoreFixture : public ::testing::Test {
     hooks.close_live = [this] { ++closed_; };
     hooks.reopen_live = [this] {
       ++reopened_;
-      Db check(layout_.live_db());
-      EXPECT_EQ(check.value("PRAGMA integrity_check"), "ok");
+      reopened_on_ = children(layout_.live_db());
     };
     return hooks;
   }
@@ -83,6 +82,7 @@ class RestoreFixture : public ::testing::Test {
   RestoreLayout layout_;
   int closed_ = 0;
   int reopened_ = 0;
+  std::vector<std::string> reopened_on_;  // the children of the file last reopened
 };
 
 TEST(Snapshot, NeverCopiesHalfATransaction) {
@@ -214,7 +214,7 @@ TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
     hooks.before_step = [failing](std::string_view step) {
       if (step == failing) throw CommandError("disk full");
     };
-    const int reopened_before = reopened_;
+    reopened_on_.clear();
     try {
       restore_from_staging(layout_, migration_list(), hooks);
       ADD_FAILURE() << "succeeded";
@@ -224,7 +224,7 @@ TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
     EXPECT_EQ(children(layout_.live_db()), std::vector<std::string>{"Léa"});
     EXPECT_EQ(folder_state(layout_.live_photos()), "old.jpg=old photo;");
     EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
-    EXPECT_EQ(reopened_, reopened_before + 1) << "the previous database is open again";
+    EXPECT_EQ(reopened_on_, std::vector<std::string>{"Léa"}) << "the previous database is open again";
     fs::remove_all(layout_.staging());
   }
 }
