@@ -4,7 +4,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './app/i18n';
-import { AppRoot } from './app/boot/AppRoot';
+import { AppRoot } from './shell';
 import './app/theme/index.css';
 import { runAutoBackup } from './sync';
 

@@ -3,11 +3,10 @@
 // and removal.
 import { CircleCheck, Mail, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { isDesktopRuntime } from '../app/bridge';
-import { openUrl } from '../app/fs';
+import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, Input, toast } from '../app/kit';
-import { loadProfilComplet } from '../settings/profil/profil';
+import { loadProfilComplet } from '../settings';
 import {
   SMTP_PROVIDERS,
   clearSmtpConfig,

@@ -1,7 +1,7 @@
 // The one way the interface reaches e-mail delivery: the provider presets, the SMTP account in
 // the settings store, the password in the credential store, the host's test and report commands,
 // and the explanations of SMTP failures. It keeps no state: every call reads the store again.
-import { invoke } from '../app/bridge';
+import { invoke } from '../host';
 import { deleteSettings, getSettings, setSettings } from '../db';
 
 export type SmtpSecurity = 'starttls' | 'ssl';

@@ -2,7 +2,7 @@
 // with the content of such a file.
 import { Download, ShieldCheck, Upload } from 'lucide-react';
 import { useState } from 'react';
-import { openDialog, readFile } from '../app/fs';
+import { openDialog, readFile } from '../host';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, toast } from '../app/kit';
 import { exportBackupZip, restoreBackupZip, type BackupProgress } from './backup';

@@ -1,6 +1,6 @@
 // The daily copy of the database: at most one a day, taken as a snapshot (never a raw copy of a
 // file being written), the three newest kept. Silent for the user; failures go to the console.
-import { exists, join, mkdir, readDir, remove, resolveDirectory } from '../app/fs';
+import { exists, join, mkdir, readDir, remove, resolveDirectory } from '../host';
 import { BACKUP_DATABASE_ENTRY } from './backupArchive';
 import { snapshotDatabase } from './backup';
 

@@ -1,8 +1,7 @@
 // The backup archive: build it from a consistent snapshot of the database and the photos folder,
 // write it where the user chooses, and restore one through the host's staged, validated swap.
 // fflate is loaded on first use only.
-import { exists, join, mkdir, readDir, readFile, remove, resolveDirectory, saveDialog, writeFile } from '../app/fs';
-import { invoke } from '../app/bridge';
+import { exists, invoke, join, mkdir, readDir, readFile, remove, resolveDirectory, saveDialog, writeFile } from '../host';
 import { DATABASE_ADDRESS, closeDb } from '../db';
 import {
   BACKUP_DATABASE_ENTRY,

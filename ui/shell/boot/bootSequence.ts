@@ -1,6 +1,7 @@
-import { isDesktopRuntime } from '../bridge';
+import { isDesktopRuntime } from '../../host';
 import { selfTestDb } from '../../db';
-import { loadWizardState } from '../../settings/wizard/wizardState';
+import { loadWizardState } from '../../settings';
+import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
 export const RUNTIME_MISSING_MESSAGE =
@@ -18,6 +19,7 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
+  connectDomains();
   await selfTestDb();
   const wizard = await loadWizardState();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
