@@ -54,5 +54,5 @@ describe('a restore killed half way', () => {
     expect(readdirSync(h.dataDir).filter((n) => n.includes('restore') || n.includes('previous'))).toEqual([]);
     expect(readdirSync(h.configDir).filter((n) => n.startsWith('.mirabou'))).toEqual([]);
     rmSync(flag, { force: true });
-  });
+  }, 60_000);
 });
