@@ -59,7 +59,10 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await scriptDialog(bridge, { save: archive });
   await page.getByRole('button', { name: 'sauvegarder mes données' }).click();
   await expect(page.getByText('sauvegarde enregistrée. conservez-la en lieu sûr.')).toBeVisible();
-  expect(await statusLines(page)).toContain('photos 1 / 1');
+  const seen = await statusLines(page);
+  expect(seen).toContain('copie de la base de données…');
+  expect(seen.some((line) => /^photos \d \/ 1$/.test(line))).toBe(true);
+  expect(seen).toContain('enregistrement du fichier…');
 
   await setChildren(bridge, 'Zoé');
   await scriptDialog(bridge, { open: archive });
