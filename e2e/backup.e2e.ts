@@ -2,18 +2,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
-import { expect, openApp, test, type Bridge } from './bridge';
-
-const DB = 'sqlite:mirabou.db';
-
-async function sql(bridge: Bridge, query: string, values: unknown[] = []): Promise<Record<string, unknown>[]> {
-  const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
-  const loaded = await bridge.invoke('plugin:sql|load', { db: DB });
-  if (loaded.err) throw new Error(loaded.err);
-  const answer = await bridge.invoke(cmd, { db: DB, query, values });
-  if (answer.err) throw new Error(answer.err);
-  return answer.ok as Record<string, unknown>[];
-}
+import { expect, openApp, sql, test, type Bridge } from './bridge';
 
 const names = async (bridge: Bridge) =>
   (await sql(bridge, 'SELECT prenom FROM enfants ORDER BY id')).map((r) => r.prenom);
