@@ -1,7 +1,7 @@
 // The daily copy of the database: at most one a day, taken as a snapshot (never a raw copy of a
 // file being written), the three newest kept. Silent for the user; failures go to the console.
 import { exists, join, mkdir, readDir, remove, resolveDirectory } from '../host';
-import { BACKUP_DATABASE_ENTRY } from './backupArchive';
+import { BACKUP_DATABASE_ENTRY, localDate } from './backupArchive';
 import { snapshotDatabase } from './backup';
 
 export type AutoBackupResult =
@@ -13,16 +13,10 @@ const NAME_PREFIX = 'mirabou-backup-';
 const NAME_SUFFIX = '.db';
 export const AUTO_BACKUPS_KEPT = 3;
 
-function pad2(n: number): string {
-  return String(n).padStart(2, '0');
-}
-
 /** "YYYYMMDD-HHMM" in local time. */
 export function autoBackupStamp(now: Date): string {
-  return (
-    `${now.getFullYear()}${pad2(now.getMonth() + 1)}${pad2(now.getDate())}-` +
-    `${pad2(now.getHours())}${pad2(now.getMinutes())}`
-  );
+  const time = [now.getHours(), now.getMinutes()].map((n) => String(n).padStart(2, '0')).join('');
+  return `${localDate(now).replaceAll('-', '')}-${time}`;
 }
 
 /** The eight-digit date of a daily copy's name, or null for any other name. */
