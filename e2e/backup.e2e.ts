@@ -112,3 +112,16 @@ test('erasing the profile brings the first-run wizard back at its first step', a
   await eraseFromPicker(page, ['mon profil']);
   await expect(page.getByRole('progressbar')).toHaveAccessibleName('étape 1 sur 7');
 });
+
+test('the help articles on backups and the reset lead to their pages', async ({ page, bridge }) => {
+  for (const [article, link, heading] of [
+    ['sauvegarder', 'sauvegarde', 'sauvegarder et restaurer'],
+    ['restaurer', 'sauvegarde', 'sauvegarder et restaurer'],
+    ['reinitialiser', 'réinitialiser', 'réinitialiser mes données'],
+  ]) {
+    await openApp(page, bridge, `/aide/${article}`);
+    const related = page.getByRole('region', { name: 'aller directement à' });
+    await related.getByRole('link', { name: link, exact: true }).click();
+    await expect(page.getByRole('heading', { name: heading })).toBeVisible();
+  }
+});
