@@ -141,7 +141,7 @@ TEST_F(RestoreFixture, SwapsInTheStagedDataBroughtUpToDate) {
 
   EXPECT_EQ(children(layout_.live_db()), std::vector<std::string>{"Noé"});
   Db db(layout_.live_db());
-  EXPECT_EQ(db.value("SELECT count(*) FROM _schema_migrations"), "27");
+  EXPECT_EQ(db.value("SELECT count(*) FROM _schema_migrations"), std::to_string(migration_list().size()));
   EXPECT_EQ(folder_state(layout_.live_photos()), "new.jpg=new photo;");
   EXPECT_EQ(closed_, 1);
   EXPECT_EQ(reopened_, 1);
@@ -172,10 +172,10 @@ TEST_F(RestoreFixture, RefusedFilesLeaveTheLiveFilesAsTheyWere) {
          write_bytes(f, b);
        },
        kRestoreDamaged},
-      {"version 28",
+      {"a version this build does not know",
        [](const fs::path& f) {
          Db(f).exec("INSERT INTO _schema_migrations (version, description, success, checksum, execution_time) "
-                    "VALUES (28, 'later', 1, x'00', 1)");
+                    "VALUES (9999, 'later', 1, x'00', 1)");
        },
        kRestoreNewerVersion},
       {"changed checksum",

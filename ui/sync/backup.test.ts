@@ -136,7 +136,9 @@ describe('backup archive', () => {
     execFileSync('python3', [join(process.cwd(), 'ui/test/oldDatabase.py'), old, '20']);
     await restoreBackupZip(zipSync({ 'mirabou.db': new Uint8Array(readFileSync(old)) }));
     const db = await getDb();
-    expect(await db.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: 27 }]);
+    // Every migration of this build, as the host's list names them.
+    const listed = readFileSync(join(process.cwd(), 'host/db/migrations.cpp'), 'utf8').match(/entry\(\d+,/g)!.length;
+    expect(await db.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: listed }]);
     expect(await childNames()).toEqual(['Ancien']);
     expect(photos()).toEqual({});
   });
