@@ -12,6 +12,7 @@
 #include <iostream>
 #include <thread>
 
+#include "db/restore.hpp"
 #include "framework/assets.hpp"
 #include "framework/context.hpp"
 #include "framework/invoke.hpp"
@@ -82,8 +83,24 @@ ojson run_call(const Invoker& invoker, Call call) {
 
 }  // namespace
 
+// MIRABOU_TEST_RESTORE_PAUSE="<step>:<flag file>": the restore stops for good before that step,
+// after creating the flag file, so a test can kill the process there.
+void install_restore_pause() {
+  const char* spec = std::getenv("MIRABOU_TEST_RESTORE_PAUSE");
+  if (!spec || !*spec) return;
+  const std::string text = spec;
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return;
+  mb::set_restore_step_observer([step = text.substr(0, colon), flag = text.substr(colon + 1)](std::string_view now) {
+    if (now != step) return;
+    if (FILE* f = std::fopen(flag.c_str(), "w")) std::fclose(f);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  });
+}
+
 int main() {
   try {
+    install_restore_pause();
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     CommandRegistry commands;
     TestBackends backends = install_test_backends(services);

@@ -47,7 +47,8 @@ export function launchBridge(home: string, env: Record<string, string> = {}): Pr
 
 /** Ends the bridge and waits until it has exited. */
 export async function stopBridge(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null) return;
+  // A process ended by a signal has no exit code, only the signal.
+  if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
   await exited;

@@ -12,6 +12,8 @@ export interface TestHost {
   stop(): Promise<void>;
   /** Stops and starts the bridge again on the same folders. */
   restart(): Promise<void>;
+  /** Ends the bridge at once with SIGKILL, as a crash would (no clean-up of any kind). */
+  kill(): Promise<void>;
 }
 
 const APP_ID = 'fr.mirabou.desktop';
@@ -57,6 +59,12 @@ export async function startTestHost(env: Record<string, string> = {}): Promise<T
     async restart() {
       await stopChild();
       current = await launchBridge(home, env);
+    },
+    async kill() {
+      if (current.child.exitCode !== null || current.child.signalCode !== null) return;
+      const exited = new Promise((r) => current.child.once('exit', r));
+      current.child.kill('SIGKILL');
+      await exited;
     },
   };
   return host;
