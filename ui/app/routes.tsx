@@ -5,6 +5,7 @@ import { EnfantDetailPage, EnfantsListPage } from '../children';
 import { EmailSection } from '../email/EmailSection';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { ProfilSection } from '../settings/profil/ProfilSection';
+import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -28,7 +29,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'synchronisation', element: notYet },
   { path: 'reinitialiser', element: notYet },
   { path: 'cle-api', element: <ApiKeySection /> },
-  { path: 'a-propos', element: notYet },
+  { path: 'a-propos', element: <AproposSection /> },
 ];
 
 export const routes: RouteObject[] = [

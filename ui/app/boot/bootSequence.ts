@@ -1,6 +1,8 @@
 import { isDesktopRuntime } from '../bridge';
 import { selfTestDb } from '../../db';
 import { loadWizardState } from '../../settings/wizard/wizardState';
+import { loadUpdateCheck } from '../../updates';
+import { useAppStore } from '../appStore';
 
 /** Message of the failure when the page is opened outside the desktop host. */
 export const RUNTIME_MISSING_MESSAGE =
@@ -20,7 +22,19 @@ export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
   await selfTestDb();
   const wizard = await loadWizardState();
+  startBackgroundTasks();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/** Work the boot starts and never waits for; none of it can reach the error screen. */
+function startBackgroundTasks(): void {
+  // The start-up check never fails; only loading its module can.
+  loadUpdateCheck()
+    .then((m) => m.checkForUpdateAtStartup())
+    .then((update) => {
+      if (update) useAppStore.getState().setPendingUpdate(update);
+    })
+    .catch((e) => console.info('[update-check] ignoré :', e));
 }
 
 /** The line shown on the boot error screen: "Type: message", or the failure value as text. */
