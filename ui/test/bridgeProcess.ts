@@ -29,6 +29,9 @@ export function launchBridge(home: string, env: Record<string, string> = {}): Pr
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
       XDG_CACHE_HOME: join(home, 'cache'),
+      // Tests never ask the real maker's site: unless a test brings its stand-in, the start-up
+      // update check meets a closed loopback port and stays silent.
+      MIRABOU_TEST_MAKER_ORIGIN: 'https://127.0.0.1:9',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
