@@ -48,10 +48,12 @@ export function launchBridge(home: string, env: Record<string, string> = {}): Pr
   });
 }
 
-/** Ends the bridge and waits until it has exited. */
-export async function stopBridge(child: ChildProcess): Promise<void> {
+/** Ends a child process (the bridge, a local stand-in) and waits until it has exited. */
+export async function stopProcess(child: ChildProcess): Promise<void> {
   if (child.exitCode !== null) return;
   const exited = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
   await exited;
 }
+
+export const stopBridge = stopProcess;

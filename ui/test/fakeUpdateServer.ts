@@ -3,6 +3,7 @@
 // GET, recorded requests. `hostEnv` makes it the maker's site of a test bridge.
 import { spawn } from 'node:child_process';
 import { resolve } from 'node:path';
+import { stopProcess } from './bridgeProcess';
 
 const script = resolve(process.env.MB_ROOT ?? process.cwd(), 'tests/fakes/update_server.py');
 
@@ -59,11 +60,6 @@ export async function startFakeUpdateServer(): Promise<FakeUpdateServer> {
     manifest: (manifest) => answer({ status: 200, body: manifest }),
     requests: async () => (await (await fetch(control + '/requests')).json()) as RecordedUpdateRequest[],
     reset: () => post('/reset'),
-    async stop() {
-      if (child.exitCode !== null) return;
-      const exited = new Promise((r) => child.once('exit', r));
-      child.kill('SIGTERM');
-      await exited;
-    },
+    stop: () => stopProcess(child),
   };
 }

@@ -5,6 +5,7 @@ import { Fragment, version as reactVersion, useState, type ReactNode } from 'rea
 import { useTranslation } from '../app/i18n';
 import { Button, Card, Logo, toast } from '../app/kit';
 import { APP_VERSION } from '../app/version';
+import { loadUpdateCheck, openDownloadPageOnDemand } from './onDemand';
 import type { UpdateInfo } from './updateCheck';
 import { UpdateNotes } from './UpdateNotes';
 
@@ -51,7 +52,7 @@ function IdentityCard() {
   const check = async () => {
     setState({ kind: 'checking' });
     try {
-      const { checkForUpdate } = await import('./updateCheck');
+      const { checkForUpdate } = await loadUpdateCheck();
       const update = await checkForUpdate();
       setState(update ? { kind: 'available', update } : { kind: 'uptodate' });
     } catch (e) {
@@ -62,15 +63,8 @@ function IdentityCard() {
 
   const download = async (update: UpdateInfo) => {
     setOpening(true);
-    let opened = false;
-    try {
-      const { openDownloadPage } = await import('./updateCheck');
-      opened = await openDownloadPage(update.downloadUrl);
-    } catch (e) {
-      console.warn('[apropos] module de mise à jour indisponible :', e);
-    } finally {
-      setOpening(false);
-    }
+    const opened = await openDownloadPageOnDemand(update.downloadUrl);
+    setOpening(false);
     if (!opened) toast.error(t('common.update.open_error'));
   };
 

@@ -5,6 +5,7 @@ import { useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Modal, ModalBody, ModalDescription, ModalFooter, ModalHeader, ModalTitle, toast } from '../app/kit';
 import { APP_VERSION } from '../app/version';
+import { loadUpdateCheck, openDownloadPageOnDemand } from './onDemand';
 import type { UpdateInfo } from './updateCheck';
 import { UpdateNotes } from './UpdateNotes';
 
@@ -30,7 +31,7 @@ function OpenUpdateDialog({ update, onClose }: { update: UpdateInfo; onClose: ()
     closing.current = true;
     if (skip) {
       try {
-        const { skipUpdateVersion } = await import('./updateCheck');
+        const { skipUpdateVersion } = await loadUpdateCheck();
         await skipUpdateVersion(update.version);
       } catch (e) {
         console.warn('[update] mémorisation de la version écartée KO :', e);
@@ -44,14 +45,7 @@ function OpenUpdateDialog({ update, onClose }: { update: UpdateInfo; onClose: ()
     if (closing.current) return;
     closing.current = true;
     setDownloading(true);
-    let opened = false;
-    try {
-      const { openDownloadPage } = await import('./updateCheck');
-      opened = await openDownloadPage(update.downloadUrl);
-    } catch (e) {
-      console.warn('[update] module de mise à jour indisponible :', e);
-    }
-    if (!opened) toast.error(t('common.update.open_error'));
+    if (!(await openDownloadPageOnDemand(update.downloadUrl))) toast.error(t('common.update.open_error'));
     setDownloading(false);
     onClose();
   };

@@ -3,6 +3,4 @@
 export type { UpdateInfo } from './updateCheck';
 export { AproposSection } from './AproposSection';
 export { UpdateDialog, type UpdateDialogProps } from './UpdateDialog';
-
-/** The update-check module, fetched the first time it is needed. */
-export const loadUpdateCheck = () => import('./updateCheck');
+export { loadUpdateCheck } from './onDemand';
