@@ -4,7 +4,7 @@ import { CircleCheck, Download, ExternalLink, Heart, RefreshCw, ShieldCheck } fr
 import { Fragment, version as reactVersion, useState, type ReactNode } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, Logo, toast } from '../app/kit';
-import { APP_VERSION } from '../app/version';
+import { APP_VERSION } from '../app';
 import { loadUpdateCheck, openDownloadPageOnDemand } from './onDemand';
 import type { UpdateInfo } from './updateCheck';
 import { UpdateNotes } from './UpdateNotes';

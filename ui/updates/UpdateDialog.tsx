@@ -4,7 +4,7 @@ import { Download, Sparkles } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Modal, ModalBody, ModalDescription, ModalFooter, ModalHeader, ModalTitle, toast } from '../app/kit';
-import { APP_VERSION } from '../app/version';
+import { APP_VERSION } from '../app';
 import { loadUpdateCheck, openDownloadPageOnDemand } from './onDemand';
 import type { UpdateInfo } from './updateCheck';
 import { UpdateNotes } from './UpdateNotes';

@@ -1,9 +1,8 @@
 // The update check: reads the manifest the maker publishes at "<site>/version.json" and tells
 // whether it names a version newer than this one. Loaded on demand (boot, dialog, about page).
-import { APP_VERSION } from '../app/version';
-import { makerOrigin } from '../app/makerSite';
-import { openUrl } from '../app/fs';
+import { APP_VERSION } from '../app';
 import { getSettings, setSettings } from '../db';
+import { makerOrigin, openUrl } from '../host';
 
 /** Setting holding the version the user asked never to be offered again at start-up. */
 export const UPDATE_SKIPPED_KEY = 'update.skipped_version';

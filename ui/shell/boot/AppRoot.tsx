@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
-import { OnboardingWizard } from '../../settings/wizard/OnboardingWizard';
+import { OnboardingWizard } from '../../settings';
 import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
-import { AppToaster } from '../kit';
+import { AppToaster } from '../../app/kit';
 import { appRouter } from '../routes';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { runBootSequence, technicalLine, type BootOutcome } from './bootSequence';

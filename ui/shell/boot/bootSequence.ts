@@ -1,8 +1,9 @@
-import { isDesktopRuntime } from '../bridge';
+import { isDesktopRuntime } from '../../host';
 import { selfTestDb } from '../../db';
-import { loadWizardState } from '../../settings/wizard/wizardState';
+import { loadWizardState } from '../../settings';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
+import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
 export const RUNTIME_MISSING_MESSAGE =
@@ -20,6 +21,7 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
+  connectDomains();
   await selfTestDb();
   const wizard = await loadWizardState();
   startBackgroundTasks();
