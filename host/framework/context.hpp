@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "build_settings.hpp"
-#include "capabilities.hpp"
 
 namespace mb {
 
@@ -31,7 +30,6 @@ struct AppContext {
   WindowConfig window;
   std::string security_policy;
   std::string asset_scope = "$APPLOCALDATA/photos/**";
-  const std::vector<Grant>* grants = nullptr;
 };
 
 AppContext generated_context();
