@@ -109,6 +109,11 @@ int main() {
     AppContext ctx = build_context_on_thread();
     std::vector<std::string> extra;
     if (const char* origin = std::getenv("MIRABOU_TEST_CONNECT_SRC"); origin && *origin) extra.emplace_back(origin);
+    // Tests put their local update server in the maker's place; the program itself has no override.
+    if (const char* maker = std::getenv("MIRABOU_TEST_MAKER_ORIGIN"); maker && *maker) {
+      ctx.maker_origin = maker;
+      extra.emplace_back(maker);
+    }
     const std::string policy = security_policy(extra);
     Invoker invoker(commands);
     const std::string token = random_token();
@@ -140,8 +145,9 @@ int main() {
       return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    server.Get("/__bridge/page-scripts.js", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js")), "text/javascript");
+    server.Get("/__bridge/page-scripts.js", [&ctx](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js"), ctx.maker_origin),
+                      "text/javascript");
     });
 
     server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {

@@ -2,3 +2,4 @@
 // services built on it.
 export { invoke, isDesktopRuntime, type InvokeArgs } from './bridge';
 export * from './fs';
+export { makerOrigin } from './makerSite';

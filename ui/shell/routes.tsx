@@ -7,6 +7,7 @@ import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
 import { ProfilSection, ReinitialisationSection } from '../settings';
 import { SauvegardeSection } from '../sync';
+import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -30,7 +31,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'synchronisation', element: notYet },
   { path: 'reinitialiser', element: <ReinitialisationSection /> },
   { path: 'cle-api', element: <ApiKeySection /> },
-  { path: 'a-propos', element: notYet },
+  { path: 'a-propos', element: <AproposSection /> },
 ];
 
 export const routes: RouteObject[] = [

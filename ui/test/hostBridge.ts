@@ -1,7 +1,7 @@
 // Vitest helper: runs interface code against the real host. Starts the test bridge on fresh data
 // folders and installs the same `window.__MIRABOU_IPC__` transport the page gets, over HTTP.
 import { join } from 'node:path';
-import { freshHome, launchBridge, stopBridge } from './bridgeProcess';
+import { freshHome, launchBridge, stopProcess } from './bridgeProcess';
 
 export interface TestHost {
   url: string;
@@ -44,7 +44,7 @@ export async function startTestHost(env: Record<string, string> = {}): Promise<T
       return answer.ok ?? null;
     },
   };
-  const stopChild = () => stopBridge(current.child);
+  const stopChild = () => stopProcess(current.child);
   const host: TestHost = {
     get url() {
       return current.url;
