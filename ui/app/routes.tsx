@@ -2,6 +2,7 @@ import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai/ApiKeySection';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
+import { ReglesSection, RituelsSection } from '../day';
 import { EmailSection } from '../email/EmailSection';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { ProfilSection } from '../settings/profil/ProfilSection';
@@ -17,9 +18,9 @@ const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
   { path: 'profil', element: <ProfilSection /> },
   { path: 'horaires', element: notYet },
-  { path: 'rituels', element: notYet },
+  { path: 'rituels', element: <RituelsSection /> },
   { path: 'themes-materiel', element: notYet },
-  { path: 'regles', element: notYet },
+  { path: 'regles', element: <ReglesSection /> },
   { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: <EmailSection /> },

@@ -1,4 +1,5 @@
 import { isDesktopRuntime } from '../bridge';
+import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { loadWizardState } from '../../settings/wizard/wizardState';
 
@@ -20,7 +21,20 @@ export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
   await selfTestDb();
   const wizard = await loadWizardState();
+  if (wizard.completed) await ensureDefaultDay();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/**
+ * The today and planning screens need a day profile; one that could not be built now is built
+ * again by the next boot or the hours section, so a failure here does not stop the start.
+ */
+export async function ensureDefaultDay(): Promise<void> {
+  try {
+    await ensureDefaultProfil();
+  } catch (error) {
+    console.error('[boot] default day profile not built:', error);
+  }
 }
 
 /** The line shown on the boot error screen: "Type: message", or the failure value as text. */

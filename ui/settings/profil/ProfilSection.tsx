@@ -2,7 +2,7 @@
 // changes is held: a route change asks first, a reload or the window's closing gets the browser
 // view's own prompt.
 import { UserRound } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { Link, useBlocker } from 'react-router';
 import { LANGUAGES, useTranslation } from '../../app/i18n';
 import { languagePart } from '../../app/i18n/language';
@@ -13,11 +13,8 @@ import {
   CardTitle,
   ConfirmDialog,
   Input,
-  Select,
-  SelectContent,
+  SelectField,
   SelectItem,
-  SelectTrigger,
-  SelectValue,
   Textarea,
   toast,
 } from '../../app/kit';
@@ -256,36 +253,6 @@ function PhotoField({ photo, onChange }: { photo: string | null; onChange: (phot
   );
 }
 
-function LabelledSelect({
-  label,
-  hint,
-  value,
-  onValueChange,
-  children,
-}: {
-  label: string;
-  hint?: string;
-  value: string;
-  onValueChange: (value: string) => void;
-  children: ReactNode;
-}) {
-  const id = useId();
-  return (
-    <div className="flex flex-col gap-1.5">
-      <label id={id} className="text-sm font-medium">
-        {label}
-      </label>
-      <Select value={value} onValueChange={onValueChange}>
-        <SelectTrigger aria-labelledby={id}>
-          <SelectValue />
-        </SelectTrigger>
-        <SelectContent>{children}</SelectContent>
-      </Select>
-      {hint && <p className="text-sm text-muted-foreground">{hint}</p>}
-    </div>
-  );
-}
-
 function ActiviteCard({ profil, update }: CardProps) {
   const { t } = useTranslation();
   return (
@@ -304,7 +271,7 @@ function ActiviteCard({ profil, update }: CardProps) {
         />
       </div>
       {/* A stored capacity outside the offered values selects nothing and stays as it is. */}
-      <LabelledSelect
+      <SelectField
         label={t('reglages.profil.activite.capacite.label')}
         value={String(profil.capacite_accueil)}
         onValueChange={(value) => update('capacite_accueil', Number(value))}
@@ -316,7 +283,7 @@ function ActiviteCard({ profil, update }: CardProps) {
             })}
           </SelectItem>
         ))}
-      </LabelledSelect>
+      </SelectField>
       <Textarea
         label={<OptionalLabel label={t('reglages.profil.activite.adresse.label')} />}
         placeholder={t('reglages.profil.activite.adresse.placeholder')}
@@ -347,7 +314,7 @@ function PreferencesCard({ profil, update }: CardProps) {
   return (
     <Section title={t('reglages.profil.preferences.title')}>
       {/* The interface language applies at once and is not part of the page's changes. */}
-      <LabelledSelect
+      <SelectField
         label={t('reglages.language.label')}
         hint={t('reglages.language.hint')}
         value={languagePart(i18n.language)}
@@ -358,8 +325,8 @@ function PreferencesCard({ profil, update }: CardProps) {
             {LANGUAGE_NAMES[code]}
           </SelectItem>
         ))}
-      </LabelledSelect>
-      <LabelledSelect
+      </SelectField>
+      <SelectField
         label={t('reglages.profil.preferences.demarrer_par.label')}
         value={profil.demarrer_par}
         onValueChange={(value) => update('demarrer_par', value as DemarrerPar)}
@@ -369,7 +336,7 @@ function PreferencesCard({ profil, update }: CardProps) {
             {t(key)}
           </SelectItem>
         ))}
-      </LabelledSelect>
+      </SelectField>
       <label className="flex items-start gap-3">
         <input
           type="checkbox"

@@ -1,0 +1,1 @@
+export type { PlanningPreferences, VarieteParJour } from './preferences';
