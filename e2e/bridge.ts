@@ -56,6 +56,14 @@ export async function markWizardDone(bridge: Bridge): Promise<void> {
   }
 }
 
+/** Runs one SQL statement on the application's database through the bridge; the rows of a select. */
+export async function sql(bridge: Bridge, query: string, values: unknown[] = []): Promise<Record<string, unknown>[]> {
+  const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
+  const answer = await bridge.invoke(cmd, { db: 'sqlite:mirabou.db', query, values });
+  if (answer.err !== undefined) throw new Error(`${query}: ${answer.err}`);
+  return cmd === 'plugin:sql|select' ? (answer.ok as Record<string, unknown>[]) : [];
+}
+
 export interface OpenOptions {
   /** Leave the data folder as it is: a fresh one then shows the first-run wizard. */
   asIs?: boolean;
