@@ -1,0 +1,15 @@
+// The today view and the small presentation pieces other screens share with it.
+export { mailtoLink, telLink } from './contactLinks';
+export {
+  PLAGE_TYPE_COULEURS,
+  PLAGE_TYPE_FAMILLES,
+  PLAGE_TYPE_STYLES,
+  type PlageTypeCouleur,
+  type PlageTypeFamille,
+  type PlageTypeStyle,
+} from './plageTypeStyles';
+export { THEME_CHIP_LABELS, THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
+export { isNonBlank, parseIntOrNull } from './formValues';
+export { BigButton } from './BigButton';
+export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
+export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
