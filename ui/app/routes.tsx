@@ -2,7 +2,7 @@ import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai/ApiKeySection';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
-import { ReglesSection, RituelsSection } from '../day';
+import { HorairesSection, ReglesSection, RituelsSection } from '../day';
 import { EmailSection } from '../email/EmailSection';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { ProfilSection } from '../settings/profil/ProfilSection';
@@ -17,7 +17,7 @@ const notYet = <NotFoundPage />;
 const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
   { path: 'profil', element: <ProfilSection /> },
-  { path: 'horaires', element: notYet },
+  { path: 'horaires', element: <HorairesSection /> },
   { path: 'rituels', element: <RituelsSection /> },
   { path: 'themes-materiel', element: notYet },
   { path: 'regles', element: <ReglesSection /> },

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { estHeureComplete, findOverlaps, formatHeure, toMinutes } from './heures';
 import { lireNombreBorne } from './nombreBorne';
+import { placeBloc } from './timeline';
 
 describe('times of day', () => {
   it.each([
@@ -70,5 +71,18 @@ describe('bounded number field', () => {
     ['abc', 1, 5, null],
   ])('%j within %d..%d keeps %j', (entry, min, max, kept) => {
     expect(lireNombreBorne(entry, min, max)).toBe(kept);
+  });
+});
+
+describe('timeline blocks', () => {
+  it.each([
+    ['09:00', '10:00', 180, 60],
+    ['09:00', '09:15', 180, 24],
+    ['09:00', '09:43', 180, 43],
+    ['05:30', '06:30', -30, 60],
+    ['21:30', '23:00', 930, 90],
+    ['10:00', '09:30', 240, 24],
+  ])('%s–%s sits %d px from the top of the track, %d px high', (heure_debut, heure_fin, top, height) => {
+    expect(placeBloc({ heure_debut, heure_fin })).toEqual({ top, height });
   });
 });

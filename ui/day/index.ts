@@ -54,3 +54,11 @@ export { ChampNombreBorne, type ChampNombreBorneProps } from './ChampNombreBorne
 export { ReglesSection } from './ReglesSection';
 export { RituelFormModal, type RituelFormModalProps } from './RituelFormModal';
 export { RituelsSection } from './RituelsSection';
+export { ChampHeure, type ChampHeureProps } from './ChampHeure';
+export { HorairesLegende } from './HorairesLegende';
+export { HorairesSection } from './HorairesSection';
+export { HorairesTimeline, type HorairesTimelineProps } from './HorairesTimeline';
+export { PlageCard, type PlageCardProps } from './PlageCard';
+export { PLAGE_VIDE, PlageFormModal, type PlageFormModalProps, type PlageValeurs } from './PlageFormModal';
+export { ProfilNameModal, type ProfilNameModalProps } from './ProfilNameModal';
+export { ProfilSelector, type ProfilSelectorProps } from './ProfilSelector';
