@@ -32,6 +32,10 @@ suite('host', 'ctest.xml', (xml) => {
   }
   return [p, f];
 });
+suite('layers and types', 'checks.json', (json) => {
+  const r = JSON.parse(json);
+  return [r.passed, r.failed];
+});
 suite('interface', 'vitest.json', (json) => {
   const r = JSON.parse(json);
   return [r.numPassedTests, r.numFailedTests + (r.success || r.numFailedTests ? 0 : 1)];

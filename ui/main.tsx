@@ -3,7 +3,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './app/i18n';
-import { AppRoot } from './app/boot/AppRoot';
+import { AppRoot } from './shell';
 import './app/theme/index.css';
 
 createRoot(document.getElementById('root')!).render(

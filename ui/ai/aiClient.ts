@@ -1,6 +1,6 @@
 // The interface's way to the AI commands of the host. Every call carries the service's access
 // token; nothing is checked, retried or cached here, and failures reject with the host's text.
-import { invoke } from '../app/bridge';
+import { invoke } from '../host';
 import { AI_SERVICE_TOKEN } from './config';
 import type { ChildInput, DayActivityInput, MaterialSuggestion, PersonalizedConsigne } from './types';
 

@@ -1,6 +1,6 @@
 // The user's own AI key in the credential store, and the access test of the AI service.
 // The stored key only tells whether the AI suggestions are offered; the test does not use it.
-import { invoke } from '../app/bridge';
+import { invoke } from '../host';
 import { AI_SERVICE_TOKEN } from './config';
 
 export async function setAiKey(value: string): Promise<void> {

@@ -1,7 +1,7 @@
 import { Baby, Smile } from 'lucide-react';
 import { useEffect, useState, type CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
-import { ageEnMois } from '../planning/dates';
+import { ageEnMois } from '../planning';
 import { resolvePhotoSrc } from './photoStorage';
 import { couleurAvatar } from './presence';
 

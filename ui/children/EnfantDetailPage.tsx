@@ -1,7 +1,7 @@
 import { ArrowLeft, Mail, Pencil, Phone, Upload } from 'lucide-react';
 import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
-import { openUrl } from '../app/fs';
+import { openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
 import {
   Accordion,
@@ -15,8 +15,8 @@ import {
   Textarea,
   toast,
 } from '../app/kit';
-import { formatAge } from '../planning/dates';
-import { mailtoLink, telLink } from '../today/contactLinks';
+import { formatAge } from '../planning';
+import { mailtoLink, telLink } from '../today';
 import { ChildAvatar } from './ChildAvatar';
 import type { Enfant, EnfantChanges } from './enfant';
 import { EnfantFormModal } from './EnfantFormModal';

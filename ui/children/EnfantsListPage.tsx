@@ -12,7 +12,7 @@ import {
   ConfirmDialog,
   toast,
 } from '../app/kit';
-import { formatAge, parseIsoDate } from '../planning/dates';
+import { formatAge, parseIsoDate } from '../planning';
 import { ChildAvatar } from './ChildAvatar';
 import type { Enfant } from './enfant';
 import { EnfantFormModal } from './EnfantFormModal';

@@ -2,7 +2,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb, setSettings } from '../db';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache } from '../sync';
+import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache, setPhotoDataUrlReader } from '../sync';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
 import {
@@ -15,12 +15,15 @@ import {
   unarchiveEnfant,
   updateEnfant,
 } from './enfantsRepo';
+import { photoPathToDataUrl } from './photoStorage';
 
 let host: TestHost;
 let commands: Array<{ cmd: string; query?: string }> = [];
 
 beforeAll(async () => {
   host = await startTestHost();
+  // As the boot wires it: the journal reads stored photos through photo storage.
+  setPhotoDataUrlReader(photoPathToDataUrl);
   const ipc = (globalThis as unknown as { window: { __MIRABOU_IPC__: { invoke: (c: string, a?: unknown) => Promise<unknown> } } })
     .window.__MIRABOU_IPC__;
   const send = ipc.invoke.bind(ipc);

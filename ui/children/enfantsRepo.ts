@@ -2,8 +2,6 @@
 // the write journal so that the change reaches the companion application.
 import { getDb, withTransaction } from '../db';
 import { trackWrite } from '../sync';
-// Loaded with the repository so that the journal can send a child's stored photo as a picture.
-import './photoStorage';
 import { ENFANT_COLUMNS, rowToEnfant, type Enfant, type EnfantChanges, type EnfantInput, type EnfantRow } from './enfant';
 
 const SELECT_ENFANTS = `SELECT ${ENFANT_COLUMNS.join(', ')} FROM enfants`;

@@ -3,8 +3,7 @@
 // from the companion application, a data URL. A stored path may come from a peer or a restored
 // archive, so it is never used as a path as it stands: anything that is not exactly a file name
 // this module makes counts as no photo.
-import { assetUrl, exists, join, mkdir, readFile, remove, resolveDirectory, toBase64, writeFile } from '../app/fs';
-import { setPhotoDataUrlReader } from '../sync';
+import { assetUrl, exists, join, mkdir, readFile, remove, resolveDirectory, toBase64, writeFile } from '../host';
 
 export const PHOTOS_FOLDER = 'photos';
 export const PHOTO_MAX_SIDE = 800;
@@ -123,6 +122,3 @@ export async function deletePhoto(path: string | null): Promise<void> {
     console.warn('[photo-storage] delete failed:', error);
   }
 }
-
-// The write journal sends stored photos of children and materials as pictures, read here.
-setPhotoDataUrlReader(photoPathToDataUrl);

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dictionaries } from '../app/i18n/dictionaries';
-import { lookup } from '../app/i18n/lookup';
+import { dictionaries, lookup } from '../app/i18n';
 import type { DemiJournees } from './enfant';
 import { basculerDemiJournee, couleurAvatar, etatDuJour, hashPrenom, phrasePresence } from './presence';
 

@@ -1,7 +1,7 @@
 // The interface's one database: a lazily loaded handle on "sqlite:mirabou.db" through the host's
 // sql commands, the boot self-test, the checkpoint and close used around backups, and the one
 // way to run a transaction.
-import { invoke } from '../app/bridge';
+import { invoke } from '../host';
 import { DbGate } from './gate';
 
 export const DATABASE_ADDRESS = 'sqlite:mirabou.db';

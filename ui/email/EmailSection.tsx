@@ -3,17 +3,17 @@
 // and removal.
 import { CircleCheck, Mail, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
-import { isDesktopRuntime } from '../app/bridge';
-import { openUrl } from '../app/fs';
+import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, Input, toast } from '../app/kit';
-import { loadProfilComplet } from '../settings/profil/profil';
+import { loadProfilComplet } from '../settings';
 import {
   SMTP_PROVIDERS,
   clearSmtpConfig,
   explainSmtpError,
   hasSmtpPassword,
   loadSmtpConfig,
+  portSecurityMismatch,
   saveSmtpConfig,
   setSmtpPassword,
   testSmtp,
@@ -369,6 +369,15 @@ export function EmailSection() {
             </div>
           </div>
         </details>
+
+        {portSecurityMismatch(port, security) && (
+          <p role="status" className="rounded-lg border border-warning bg-warning/15 px-3 py-2 text-sm text-warning-foreground">
+            {t('reglages.email.warning.port_security', {
+              port,
+              security: security === 'ssl' ? 'SSL/TLS' : 'STARTTLS',
+            })}
+          </p>
+        )}
 
         <div className="flex flex-wrap gap-3">
           <Button icon={<Mail aria-hidden="true" className="size-5" />} loading={saving} onClick={save}>

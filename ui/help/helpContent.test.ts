@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { matchRoutes } from 'react-router';
 import { describe, expect, it } from 'vitest';
-import { routes } from '../app/routes';
-import { dictionaries } from '../app/i18n/dictionaries';
+import { routes } from '../shell';
+import { dictionaries } from '../app/i18n';
 import { ARTICLES_AIDE, CATEGORIES_AIDE, type ArticleAide, type CategorieAide, type LangueAide as Langue } from './content';
 
 interface ContenuAide {

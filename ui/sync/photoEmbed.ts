@@ -1,7 +1,7 @@
 // Pictures travel inside the journal: the stored photo of a child, a material or a moment is
 // replaced in the payload by its JPEG data URL, within a size cap, and a picture that an earlier
 // entry of the same row already carries is not sent again.
-import { isDesktopRuntime } from '../app/bridge';
+import { isDesktopRuntime } from '../host';
 import { getDb } from '../db';
 
 export const PHOTO_SYNC_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel', 'photos_moment']);

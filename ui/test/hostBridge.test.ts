@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { invoke } from '../app/bridge';
+import { invoke } from '../host';
 import { startTestHost, type TestHost } from './hostBridge';
 
 let host: TestHost;

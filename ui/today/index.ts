@@ -1,5 +1,5 @@
 // The today view and the small presentation pieces other screens share with it.
-export { mailtoLink, telLink } from './contactLinks';
+export { isValidEmail, isValidPhone, mailtoLink, normalizePhone, telLink, type MailtoArgs } from './contactLinks';
 export {
   PLAGE_TYPE_COULEURS,
   PLAGE_TYPE_FAMILLES,

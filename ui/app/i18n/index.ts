@@ -5,8 +5,9 @@ import { dictionaries, type Dictionaries } from './dictionaries';
 import { LANGUAGE_STORAGE_KEY, detectLanguage, isSupported, languagePart, localeOf } from './language';
 import { lookup, type TranslateOptions } from './lookup';
 
-export type { TranslateOptions } from './lookup';
-export { LANGUAGES, type Language } from './dictionaries';
+export { lookup, type TranslateOptions } from './lookup';
+export { LANGUAGES, dictionaries, type Dictionaries, type Language } from './dictionaries';
+export { languagePart } from './language';
 
 /** The product's display name, offered to every text as "{{product}}". */
 export const PRODUCT_NAME = 'Mirabou';

@@ -13,6 +13,7 @@ export {
   ModalHeader,
   ModalScrollBody,
   ModalTitle,
+  overlayClasses,
   type ModalProps,
 } from './Modal';
 export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';

@@ -4,8 +4,7 @@
 import { UserRound } from 'lucide-react';
 import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { Link, useBlocker } from 'react-router';
-import { LANGUAGES, useTranslation } from '../../app/i18n';
-import { languagePart } from '../../app/i18n/language';
+import { LANGUAGES, languagePart, useTranslation } from '../../app/i18n';
 import {
   Button,
   Card,

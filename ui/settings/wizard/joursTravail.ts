@@ -1,6 +1,6 @@
 // The childminder's working days and half-days: one map from weekday to its two halves, kept as
 // compact JSON in `profil_am.jours_travail` (row 1). Written by the wizard and the profile page.
-import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../../children/enfant';
+import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../../children';
 import { getDb } from '../../db';
 
 // One weekday list for the whole interface: the children's presence uses the same.

@@ -1,8 +1,7 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
 // and hours on profile row 1, the template day, a quick list of children and the preferred
 // themes. None of these writes is journaled, except a child's deletion (through the children).
-import { deleteEnfant, getEnfant } from '../../children/enfantsRepo';
-import { deletePhoto } from '../../children/photoStorage';
+import { deleteEnfant, deletePhoto, getEnfant } from '../../children';
 import { getDb, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
 

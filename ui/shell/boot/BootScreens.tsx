@@ -1,4 +1,4 @@
-import { useTranslation } from '../i18n';
+import { useTranslation } from '../../app/i18n';
 
 const APP_ID = 'fr.mirabou.desktop';
 

@@ -1,11 +1,11 @@
 import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
-import { ApiKeySection } from '../ai/ApiKeySection';
+import { ApiKeySection } from '../ai';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
 import { HorairesSection, ReglesSection, RituelsSection } from '../day';
-import { EmailSection } from '../email/EmailSection';
+import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
-import { ProfilSection } from '../settings/profil/ProfilSection';
+import { ProfilSection } from '../settings';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';

@@ -1,5 +1,5 @@
 import { useNavigate } from 'react-router';
-import { Button } from '../kit';
+import { Button } from '../../app/kit';
 
 /** Fixed French texts, shown in every interface language. */
 export function NotFoundPage() {

@@ -1,6 +1,6 @@
 import { NavLink } from 'react-router';
-import { useTranslation } from '../i18n';
-import { cn } from '../kit';
+import { useTranslation } from '../../app/i18n';
+import { cn } from '../../app/kit';
 import { MAIN_NAVIGATION } from './navigation';
 
 export function MainNavigation({ onNavigate }: { onNavigate?: () => void }) {

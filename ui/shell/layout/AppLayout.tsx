@@ -3,10 +3,9 @@ import { Menu, X } from 'lucide-react';
 import { useState } from 'react';
 import { Outlet } from 'react-router';
 import { useSaison, useSaisonPalette } from '../../catalogue/saison';
-import { useTranslation } from '../i18n';
-import { Logo } from '../kit';
-import { overlayClasses } from '../kit/Modal';
-import { APP_VERSION } from '../version';
+import { useTranslation } from '../../app/i18n';
+import { Logo, overlayClasses } from '../../app/kit';
+import { APP_VERSION } from '../../app';
 import { MainNavigation } from './MainNavigation';
 
 const BRAND = 'mirabou';

@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
-import { OnboardingWizard } from '../../settings/wizard/OnboardingWizard';
+import { OnboardingWizard } from '../../settings';
 import { useAppStore } from '../appStore';
-import { AppToaster } from '../kit';
+import { AppToaster } from '../../app/kit';
 import { appRouter } from '../routes';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';

@@ -1,6 +1,6 @@
 import { NavLink, Outlet } from 'react-router';
-import { useTranslation } from '../i18n';
-import { cn } from '../kit';
+import { useTranslation } from '../../app/i18n';
+import { cn } from '../../app/kit';
 import { SETTINGS_SECTIONS, settingsLabelKey } from './navigation';
 
 export function ReglagesLayout() {

@@ -1,7 +1,8 @@
-import { isDesktopRuntime } from '../bridge';
+import { isDesktopRuntime } from '../../host';
 import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
-import { loadWizardState } from '../../settings/wizard/wizardState';
+import { loadWizardState } from '../../settings';
+import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
 export const RUNTIME_MISSING_MESSAGE =
@@ -19,6 +20,7 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
+  connectDomains();
   await selfTestDb();
   const wizard = await loadWizardState();
   if (wizard.completed) await ensureDefaultDay();

@@ -1,0 +1,4 @@
+// The interface's only way to the host: the command bridge and the file, path, dialog and opener
+// services built on it.
+export { invoke, isDesktopRuntime, type InvokeArgs } from './bridge';
+export * from './fs';

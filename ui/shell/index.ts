@@ -1,0 +1,4 @@
+// The shell: boot, route table, frame and the application state the boot sets.
+export { AppRoot } from './boot/AppRoot';
+export { routes, appRouter } from './routes';
+export { useAppStore, type AppState } from './appStore';
