@@ -1,4 +1,5 @@
-// Planning: the calendar dates and ages every screen shows, and the text folding that the engine
-// and the material matching share.
-export { ageEnMois, formatAge, parseIsoDate } from './dates';
+// Planning: calendar helpers, the text folding the engine and the material matching share, and
+// the planner's preferences.
+export * from './dates';
 export { motsSignificatifs, normaliserTexte } from './texte';
+export type { PlanningPreferences, VarieteParJour } from './preferences';
