@@ -1,5 +1,16 @@
-// Planning: calendar helpers, the text folding the engine and the material matching share, and
-// the planner's preferences.
+// Planning: calendar helpers, the text folding the engine and the material matching share, the
+// planner's records and preferences, and the stored plans.
 export * from './dates';
 export { motsSignificatifs, normaliserTexte } from './texte';
 export type { PlanningPreferences, VarieteParJour } from './preferences';
+export * from './records';
+export {
+  listLatestPlanning,
+  loadLatestDayPlanning,
+  recentActiviteIds,
+  saveDayPlanning,
+  savePlanningResult,
+  type PlanningDuJour,
+} from './planningRepo';
+export { lirePlagesPlanifiees } from './plagesJson';
+export { showPlanningAlerts, texteAlerte, type Traduire } from './alertesToast';
