@@ -14,3 +14,28 @@ export {
 } from './planningRepo';
 export { lirePlagesPlanifiees } from './plagesJson';
 export { showPlanningAlerts, texteAlerte, type Traduire } from './alertesToast';
+export { ALLERGENES, EQUIVALENTS_ALLERGENES, allergenesDe, type Allergene } from './allergenes';
+export {
+  FILTRES,
+  MOTS_VIDES_MATERIEL,
+  filterBySaison,
+  filtreAge,
+  filtreAllergies,
+  filtreDureePlage,
+  filtreEnergie,
+  filtreLieuMeteo,
+  filtreMateriel,
+  filtreSaisonSemaine,
+  filtreTailleGroupe,
+  passeFiltresDurs,
+} from './filtres';
+export { choisirActivite, scoreActivite } from './choix';
+export {
+  ERREUR_NOMBRE_JOURS,
+  TYPES_PLAGE_ACTIVITE,
+  autreIdee,
+  computeStatistiques,
+  decouperMateriel,
+  genererPlanning,
+  toActivitePlanifiee,
+} from './generateur';
