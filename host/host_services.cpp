@@ -9,6 +9,7 @@
 #include "plugins/path.hpp"
 #include "plugins/persisted_scope.hpp"
 #include "plugins/sql.hpp"
+#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -28,6 +29,7 @@ void register_program_commands(const HostServices& services) {
   register_keyring_commands();
   register_email_commands();
   ai::register_ai_commands(ai::default_ai_service());
+  register_weather_commands(default_weather_services());
 }
 
 }  // namespace mb

@@ -31,6 +31,7 @@ const std::vector<CommandSpec>& command_specs() {
        {{"activites", DayActivityList}, {"enfants", ChildInputList}, {"lang", String}, {"token", String}},
        RunMode::Task},
       {"oauth_loopback_listen", {{"expectedState", String}, {"timeoutSecs", U64}}, RunMode::Task},
+      {"weather_service_urls", {}, RunMode::OnReceivingThread},
   };
   return specs;
 }

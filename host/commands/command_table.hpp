@@ -34,7 +34,7 @@ struct CommandSpec {
   RunMode mode;
 };
 
-// The 13 commands, in the order of the command table.
+// The program's commands, in the order of the command table.
 const std::vector<CommandSpec>& command_specs();
 const CommandSpec* find_command_spec(std::string_view name);
 

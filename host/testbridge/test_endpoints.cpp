@@ -9,6 +9,7 @@
 #include "ai/ai_commands.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
+#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -35,6 +36,18 @@ void point_ai_at_stand_in() {
     pem = text.str();
   }
   ai::register_ai_commands({url, pem});
+}
+
+// Points the weather at the tests' stand-in: MIRABOU_TEST_GEOCODER_URL and
+// MIRABOU_TEST_FORECAST_URL replace the build's addresses, each on its own.
+void point_weather_at_stand_in() {
+  WeatherServices services = default_weather_services();
+  const char* geocoder = std::getenv("MIRABOU_TEST_GEOCODER_URL");
+  const char* forecast = std::getenv("MIRABOU_TEST_FORECAST_URL");
+  if (!(geocoder && *geocoder) && !(forecast && *forecast)) return;
+  if (geocoder && *geocoder) services.geocoder = geocoder;
+  if (forecast && *forecast) services.forecast = forecast;
+  register_weather_commands(services);
 }
 
 }  // namespace
@@ -150,6 +163,7 @@ TestBackends install_test_backends(HostServices& services) {
 // Runs after the program's commands are registered, so the registrations made here replace them.
 void install_test_endpoints(httplib::Server& server, TestBackends& backends) {
   point_ai_at_stand_in();
+  point_weather_at_stand_in();
   server.Post("/__bridge/test/dialog", [&backends](const httplib::Request& req, httplib::Response& res) {
     try {
       const json body = json::parse(req.body);

@@ -39,3 +39,19 @@ export {
   genererPlanning,
   toActivitePlanifiee,
 } from './generateur';
+export {
+  CLE_CACHE_METEO,
+  METEO_INDISPONIBLE,
+  cleCacheMeteo,
+  conditionMeteoPlanning,
+  getMeteo,
+  meteoDuCodeWmo,
+  type ConditionMeteo,
+  type IconeMeteo,
+  type MeteoActuelle,
+  type MeteoBundle,
+  type MeteoDuCode,
+  type MeteoJour,
+  type RaisonSansMeteo,
+  type ResultatMeteo,
+} from './meteo';
