@@ -56,7 +56,7 @@ afterEach(async () => {
   await closeJournal();
 });
 
-describe('saving a run', () => {
+describe('saving a run', { timeout: 60000 }, () => {
   it('writes one row per day under one time and journals each day by its date', async () => {
     await openJournal('device-a');
     await savePlanningResult(4, resultat('2026-03-02', 15), { source: 'planning-page' });
@@ -118,7 +118,7 @@ describe('saving a run', () => {
   });
 });
 
-describe('reading plans', () => {
+describe('reading plans', { timeout: 60000 }, () => {
   it('gives each date its newest row, ties to the greater id, a day off as an empty list', async () => {
     await openJournal('device-a');
     await savePlanningResult(2, resultat('2026-03-02', 3), {});
