@@ -3,8 +3,11 @@
 // it learns where they are from the host, so that a build (or the test bridge) can point it
 // elsewhere without a rebuilt interface.
 #include <string>
+#include <vector>
 
-namespace mb {
+#include "framework/command_registry.hpp"
+
+namespace mb::weather {
 
 struct WeatherServices {
   std::string geocoder;  // base address; the interface appends "/search/"
@@ -14,7 +17,7 @@ struct WeatherServices {
 // The addresses this build was configured with.
 WeatherServices default_weather_services();
 
-// Registers "weather_service_urls", answering {geocoder, forecast}.
-void register_weather_commands(const WeatherServices& services);
+// The row of "weather_service_urls", answering {geocoder, forecast}.
+std::vector<CommandRow> commands(const WeatherServices& services);
 
-}  // namespace mb
+}  // namespace mb::weather
