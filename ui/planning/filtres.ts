@@ -119,13 +119,13 @@ export function filtreDureePlage(activite: Activite, plage: Pick<Plage, 'heure_d
   return activite.duree_min_min <= minutes;
 }
 
-export function filtreLieuMeteo(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreLieuMeteo(activite: Activite, ctx: Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs'>): boolean {
   if (activite.lieu !== 'exterieur') return true;
   if (ctx.contexte === 'tout-dedans') return false;
   return !(ctx.prefs.interieurSiPluie && (ctx.meteo === 'pluie' || ctx.meteo === 'froid'));
 }
 
-export function filtreEnergie(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'contexte'>): boolean {
   return !(activite.energie_enfant === 'dynamique' && (ctx.contexte === 'fatigues' || ctx.contexte === 'patraque'));
 }
 
@@ -140,7 +140,7 @@ export function filtreAllergies(activite: Activite, ctx: ContexteChoix): boolean
   return !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
 }
 
-export function filtreMateriel(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreMateriel(activite: Activite, ctx: Pick<ContexteChoix, 'materielDispo' | 'mappingMateriel'>): boolean {
   const materiels = preparerMateriels(ctx.materielDispo);
   const lies = ctx.mappingMateriel.get(activite.id);
   if (lies && lies.length > 0) return lies.every((id) => materiels.ids.has(id));
@@ -155,7 +155,7 @@ function moisJour(jour: string | Date): string {
   return typeof jour === 'string' ? jour.slice(5, 10) : `${pad2(jour.getMonth() + 1)}-${pad2(jour.getDate())}`;
 }
 
-export function filterBySaison(activite: Activite, ctx: ContexteChoix): boolean {
+export function filterBySaison(activite: Activite, ctx: Pick<ContexteChoix, 'dateDuJour'>): boolean {
   if (ctx.dateDuJour === undefined) return true;
   const debut = activite.saison_debut;
   const fin = activite.saison_fin;
@@ -196,7 +196,9 @@ export function passeFiltresDurs(activite: Activite, plage: Pick<Plage, 'heure_d
  * The filters that depend only on the day (weather, kind of day, season window) and on the
  * run's materials: a run applies them once a day, and each slot then filters what is left.
  */
-export function filtresDuJour(catalogue: Activite[], ctx: ContexteChoix): Activite[] {
+export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'materielDispo' | 'mappingMateriel' | 'dateDuJour'>;
+
+export function filtresDuJour(catalogue: Activite[], ctx: ContexteDuJour): Activite[] {
   return catalogue.filter(
     (activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx) && filtreMateriel(activite, ctx),
   );

@@ -221,12 +221,10 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
 
 function candidatsDuJour(jour: JourDuRun, ctx: ContextePlanning, prefs: PlanningPreferences): Activite[] {
   return filtresDuJour(ctx.catalogue, {
-    enfants: [],
     meteo: jour.meteo,
     contexte: jour.contexte,
     materielDispo: ctx.materielDispo,
     mappingMateriel: ctx.mappingMateriel,
-    scoring: undefined as never,
     prefs,
     dateDuJour: jour.iso,
   });
