@@ -1,7 +1,7 @@
 import type { CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import { hexToRgba, useThemesMaterielStore } from '../material';
+import { hexToRgba, themeDisplayName, useThemesMaterielStore } from '../material';
 
 const DEFAULT_EMOJI = '📦';
 
@@ -19,7 +19,7 @@ export function ThemeIcon({ themeId, size, style, rounded = 'lg', className }: T
   const { t } = useTranslation();
   const theme = useThemesMaterielStore((state) => state.getById(themeId));
   const label = theme
-    ? t('materiel.avatar.aria.theme', { theme: t(`themes.${theme.id}`) })
+    ? t('materiel.avatar.aria.theme', { theme: themeDisplayName(theme, t) })
     : t('materiel.avatar.aria.default');
   const box: CSSProperties = size ? { width: size, height: size } : { width: '100%', height: '100%' };
   return (

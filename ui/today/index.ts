@@ -1,4 +1,5 @@
-// The today view and the small presentation pieces other screens share with it.
+// The day's view: the links that call or write to a parent, and the small presentation pieces
+// other screens share with it.
 export { isValidEmail, isValidPhone, mailtoLink, normalizePhone, telLink, type MailtoArgs } from './contactLinks';
 export {
   PLAGE_TYPE_COULEURS,
