@@ -10,6 +10,7 @@
 #include "plugins/path.hpp"
 #include "plugins/persisted_scope.hpp"
 #include "plugins/sql.hpp"
+#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -43,6 +44,7 @@ void register_program_commands(CommandRegistry& registry, const HostServices& se
   registry.add(keyring::commands());
   registry.add(email::commands());
   registry.add(ai::commands(services.ai));
+  registry.add(weather::commands(services.weather));
 }
 
 }  // namespace mb
