@@ -13,6 +13,7 @@ import {
   buttonClasses,
   cn,
   toast,
+  useAction,
 } from '../app/kit';
 import type { DemiJournees, Enfant, EnfantInput, Genre } from './enfant';
 import { createEnfant, updateEnfant } from './enfantsRepo';
@@ -92,7 +93,6 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
   const [values, setValues] = useState<FormValues>(() => initialValues(enfant));
   const [preview, setPreview] = useState<string | null>(null);
   const [photoChanged, setPhotoChanged] = useState(false);
-  const [saving, setSaving] = useState(false);
 
   // Every opening starts again from step 1 with the record's values.
   useEffect(() => {
@@ -113,38 +113,22 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) =>
     setValues((v) => ({ ...v, [key]: value }));
 
-  async function choosePhoto(event: ChangeEvent<HTMLInputElement>) {
-    const input = event.currentTarget;
-    const file = input.files?.[0];
-    // Emptied at once, so the same file can be chosen again.
-    input.value = '';
-    if (!file) return;
-    if (file.size > PHOTO_MAX_INPUT_BYTES) {
-      toast.error(t('enfants.form.photo_trop_lourde'));
-      return;
-    }
-    try {
+  const [runImportPhoto] = useAction(
+    { tag: 'EnfantFormModal photo import', errorKey: 'enfants.detail.photo_erreur' },
+    async (file: File) => {
       const path = await importPhoto(file);
       const src = await resolvePhotoSrc(path);
       setValues((v) => ({ ...v, photo_path: path }));
       setPreview(src);
       setPhotoChanged(true);
-    } catch (error) {
-      console.error('[EnfantFormModal] photo import failed:', error);
-      toast.error(t('enfants.detail.photo_erreur'));
-    }
-  }
+    },
+  );
 
-  async function save() {
-    if (values.prenom.trim() === '') {
-      toast.error(t('enfants.form.prenom_manquant'));
-      setStep(1);
-      return;
-    }
-    setSaving(true);
-    try {
-      const input = toInput(values);
-      const prenom = values.prenom.trim();
+  const [runSave, saving] = useAction(
+    { tag: 'EnfantFormModal save', errorKey: 'enfants.detail.patch_erreur' },
+    async (current: FormValues) => {
+      const input = toInput(current);
+      const prenom = current.prenom.trim();
       if (enfant) {
         const { demi_journees = {}, ...rest } = input;
         await updateEnfant(enfant.id, { ...rest, demi_journees });
@@ -159,12 +143,29 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
       }
       await onSaved();
       onOpenChange(false);
-    } catch (error) {
-      console.error('[EnfantFormModal] save failed:', error);
-      toast.error(t('enfants.detail.patch_erreur'));
-    } finally {
-      setSaving(false);
+    },
+  );
+
+  async function choosePhoto(event: ChangeEvent<HTMLInputElement>) {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    // Emptied at once, so the same file can be chosen again.
+    input.value = '';
+    if (!file) return;
+    if (file.size > PHOTO_MAX_INPUT_BYTES) {
+      toast.error(t('enfants.form.photo_trop_lourde'));
+      return;
     }
+    await runImportPhoto(file);
+  }
+
+  async function save() {
+    if (values.prenom.trim() === '') {
+      toast.error(t('enfants.form.prenom_manquant'));
+      setStep(1);
+      return;
+    }
+    await runSave(values);
   }
 
   const optional = <span className="font-normal text-muted-foreground"> {t('enfants.form.optionnel')}</span>;

@@ -19,3 +19,4 @@ export {
 export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';
 export { Spinner } from './Spinner';
 export { AppToaster, toast, type ToastOptions } from './toast';
+export { useAction, type ActionOptions, type ActionOutcome } from './useAction';
