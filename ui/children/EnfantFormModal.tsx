@@ -15,7 +15,7 @@ import {
   toast,
   useAction,
 } from '../app/kit';
-import type { DemiJournees, Enfant, EnfantInput, Genre } from './enfant';
+import { ENFANT_TYPED_FIELDS, type DemiJournees, type Enfant, type EnfantInput, type EnfantTypedField, type Genre } from './enfant';
 import { createEnfant, updateEnfant } from './enfantsRepo';
 import { PresenceEditor } from './PresenceEditor';
 import { deletePhoto, importPhoto, resolvePhotoSrc } from './photoStorage';
@@ -23,26 +23,7 @@ import { deletePhoto, importPhoto, resolvePhotoSrc } from './photoStorage';
 /** The largest picture the form takes in (it is reduced on import anyway). */
 export const PHOTO_MAX_INPUT_BYTES = 5 * 1024 * 1024;
 
-const TEXT_FIELDS = [
-  'nom',
-  'date_naissance',
-  'heure_arrivee',
-  'heure_depart',
-  'allergies',
-  'preferences',
-  'a_eviter',
-  'langue_maison',
-  'parent1_nom',
-  'parent1_tel',
-  'parent1_email',
-  'parent2_nom',
-  'parent2_tel',
-  'parent2_email',
-] as const;
-
-type TextField = (typeof TEXT_FIELDS)[number];
-
-interface FormValues extends Record<TextField, string> {
+interface FormValues extends Record<EnfantTypedField, string> {
   prenom: string;
   genre: '' | Genre;
   photo_path: string | null;
@@ -51,7 +32,7 @@ interface FormValues extends Record<TextField, string> {
 }
 
 function initialValues(enfant: Enfant | null | undefined): FormValues {
-  const texts = Object.fromEntries(TEXT_FIELDS.map((f) => [f, enfant?.[f] ?? ''])) as Record<TextField, string>;
+  const texts = Object.fromEntries(ENFANT_TYPED_FIELDS.map((f) => [f, enfant?.[f] ?? ''])) as Record<EnfantTypedField, string>;
   return {
     ...texts,
     prenom: enfant?.prenom ?? '',
@@ -63,8 +44,8 @@ function initialValues(enfant: Enfant | null | undefined): FormValues {
 }
 
 function toInput(values: FormValues): EnfantInput {
-  const texts = Object.fromEntries(TEXT_FIELDS.map((f) => [f, values[f] === '' ? null : values[f]])) as Record<
-    TextField,
+  const texts = Object.fromEntries(ENFANT_TYPED_FIELDS.map((f) => [f, values[f] === '' ? null : values[f]])) as Record<
+    EnfantTypedField,
     string | null
   >;
   return {

@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { getDb, setSettings } from '../db';
 import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache, setPhotoDataUrlReader } from '../sync';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
+import { ENFANT_COLUMNS, JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
 import {
   archiveEnfant,
   createEnfant,
@@ -71,6 +71,12 @@ async function rawRow(id: number) {
 const ISO_MS = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 
 describe('creating and reading a child', () => {
+  it('knows every column of the table, and only those', async () => {
+    const db = await getDb();
+    const columns = await db.select<{ name: string }>("SELECT name FROM pragma_table_info('enfants')");
+    expect([...ENFANT_COLUMNS].sort()).toEqual(columns.map((c) => c.name).sort());
+  });
+
   it('stores trimmed texts, JSON presence and defaults, and reads the record back', async () => {
     const id = await createEnfant(
       input({
