@@ -56,6 +56,18 @@ export async function markWizardDone(bridge: Bridge): Promise<void> {
   }
 }
 
+/** Runs one statement on the program's database through the bridge; a SELECT answers its rows. */
+export async function sql<T = Record<string, unknown>>(bridge: Bridge, query: string, values: unknown[] = []): Promise<T[]> {
+  const db = 'sqlite:mirabou.db';
+  const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
+  // Loading opens (and migrates) the file the first time; later loads answer at once.
+  const loaded = await bridge.invoke('plugin:sql|load', { db });
+  if (loaded.err) throw new Error(loaded.err);
+  const answer = await bridge.invoke(cmd, { db, query, values });
+  if (answer.err) throw new Error(answer.err);
+  return answer.ok as T[];
+}
+
 export interface OpenOptions {
   /** Leave the data folder as it is: a fresh one then shows the first-run wizard. */
   asIs?: boolean;

@@ -4,20 +4,9 @@ import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { buildHarness } from './harness/build.mjs';
-import { expect, openApp, test, type Bridge } from './bridge';
+import { expect, openApp, sql, test, type Bridge } from './bridge';
 
-const DB = 'sqlite:mirabou.db';
 const localDir = (bridge: Bridge) => join(bridge.home, 'data', 'fr.mirabou.desktop');
-
-async function sql<T = Record<string, unknown>>(bridge: Bridge, query: string, values: unknown[] = []): Promise<T[]> {
-  const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
-  // Loading opens (and migrates) the file the first time; later loads answer at once.
-  const loaded = await bridge.invoke('plugin:sql|load', { db: DB });
-  if (loaded.err) throw new Error(loaded.err);
-  const answer = await bridge.invoke(cmd, { db: DB, query, values });
-  if (answer.err) throw new Error(answer.err);
-  return answer.ok as T[];
-}
 
 async function child(bridge: Bridge, prenom: string) {
   const [row] = await sql(bridge, 'SELECT * FROM enfants WHERE prenom = $1', [prenom]);

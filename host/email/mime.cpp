@@ -98,15 +98,21 @@ std::string quoted_printable(std::string_view text) {
 }
 
 // RFC 2047 encoded words (UTF-8, base64), cut at character boundaries, folded between words.
-std::string encoded_words(std::string_view text) {
+// `used` is what the header line holds before the first word; each line stays within 78 characters.
+std::string encoded_words(std::string_view text, std::size_t used = 0) {
+  static constexpr std::size_t kWordFrame = 12;  // "=?utf-8?b?" + "?="
   std::string out;
   std::size_t i = 0;
   do {
-    std::size_t end = std::min(text.size(), i + 45);
+    const std::size_t room = kMaxFoldedLine > used + kWordFrame ? kMaxFoldedLine - used - kWordFrame : 4;
+    const std::size_t bytes = std::max<std::size_t>(room / 4 * 3, 3);
+    std::size_t end = std::min(text.size(), i + bytes);
     while (end < text.size() && end > i && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (end == i) end = std::min(text.size(), i + bytes);  // a malformed run: cut anyway
     if (!out.empty()) out += "\r\n ";
     out += "=?utf-8?b?" + base64_encode(text.substr(i, end - i)) + "?=";
     i = end;
+    used = 1;  // a continuation line starts with one space
   } while (i < text.size());
   return out;
 }
@@ -140,7 +146,7 @@ std::string subject_text(std::string_view subject, std::size_t used) {
   const bool plain = all_printable_ascii(subject) && subject.find("=?") == std::string_view::npos &&
                      (subject.empty() || (subject.front() != ' ' && subject.back() != ' ')) &&
                      subject.find("  ") == std::string_view::npos;
-  if (!plain) return encoded_words(subject);
+  if (!plain) return encoded_words(subject, used);
   std::string out;
   std::size_t line = used;
   std::size_t start = 0;
@@ -148,7 +154,7 @@ std::string subject_text(std::string_view subject, std::size_t used) {
     std::size_t end = subject.find(' ', start);
     if (end == std::string_view::npos) end = subject.size();
     const std::string_view word = subject.substr(start, end - start);
-    if (word.size() > kMaxLine - 2) return encoded_words(subject);
+    if (word.size() > kMaxLine - 2) return encoded_words(subject, used);
     if (start > 0) {
       if (line + 1 + word.size() > kMaxFoldedLine) {
         out += "\r\n";
@@ -173,18 +179,25 @@ std::string recipients_text(const std::vector<Mailbox>& to) {
   return out;
 }
 
-// filename="…" for printable ASCII, else the RFC 2231 form cut into numbered pieces.
+// filename="…" for printable ASCII, else the RFC 2231 form cut into numbered pieces. A piece
+// ends only between whole UTF-8 characters, so each piece decodes on its own.
 std::string filename_parameter(std::string_view name) {
   if (all_printable_ascii(name) && name.size() <= 200) return "filename=" + quoted_string(name);
   static const char* hex = "0123456789ABCDEF";
   std::vector<std::string> pieces(1);
   pieces[0] = "utf-8''";
-  for (char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c < 0x80 && std::isalnum(c)) || (c && std::strchr("!#$&+-.^_`|~", c));
-    const std::string enc = plain ? std::string(1, ch) : std::string{'%', hex[c >> 4], hex[c & 15]};
-    if (pieces.back().size() + enc.size() > 60) pieces.emplace_back();
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t end = i + 1;
+    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    std::string enc;
+    for (std::size_t k = i; k < end; ++k) {
+      const auto c = static_cast<unsigned char>(name[k]);
+      const bool plain = (c < 0x80 && std::isalnum(c)) || (c && c < 0x80 && std::strchr("!#$&+-.^_`|~", c));
+      enc += plain ? std::string(1, static_cast<char>(c)) : std::string{'%', hex[c >> 4], hex[c & 15]};
+    }
+    if (pieces.back().size() + enc.size() > 60 && !pieces.back().empty()) pieces.emplace_back();
     pieces.back() += enc;
+    i = end;
   }
   std::string out;
   for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -243,19 +256,32 @@ std::string base64_decode(std::string_view text) {
   return out;
 }
 
-std::string random_boundary() {
+std::string random_token(std::size_t length) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string out;
-  while (out.size() < 40) {
+  while (out.size() < length) {
     unsigned char bytes[64];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source for the boundary");
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random source for the message");
     for (unsigned char b : bytes)
-      if (b < 248 && out.size() < 40) out += alphabet[b % 62];  // 248 = 4 × 62: no bias
+      if (b < 248 && out.size() < length) out += alphabet[b % 62];  // 248 = 4 × 62: no bias
   }
   return out;
 }
 
-std::string build_message(const MessageParts& parts, std::time_t now, const std::string& boundary) {
+std::string random_boundary() { return random_token(40); }
+
+std::string new_message_id(std::string_view sender_address) {
+  const auto at = sender_address.rfind('@');
+  std::string_view domain = at == std::string_view::npos ? std::string_view{} : sender_address.substr(at + 1);
+  // The identifier must be plain ASCII without spaces or angle brackets.
+  const bool usable = !domain.empty() && std::all_of(domain.begin(), domain.end(), [](char c) {
+    return is_printable_ascii(c) && c != ' ' && c != '<' && c != '>' && c != '"' && c != '\\';
+  });
+  return "<" + random_token(32) + "@" + std::string(usable ? domain : std::string_view("localhost")) + ">";
+}
+
+std::string build_message(const MessageParts& parts, std::time_t now, const std::string& boundary,
+                          const std::string& message_id) {
   const std::string body = crlf_lines(parts.body);
   std::string text_encoding = "7bit";
   std::string text_content = body;
@@ -263,8 +289,6 @@ std::string build_message(const MessageParts& parts, std::time_t now, const std:
     text_encoding = mostly_binary(body) ? "base64" : "quoted-printable";
     text_content = text_encoding == "base64" ? base64_lines(body) : quoted_printable(body);
   }
-  const std::string& bytes = parts.attachment.bytes;
-  const bool attachment_7bit = fits_7bit(bytes);
 
   const std::string subject_prefix = "Subject: ";
   std::string m;
@@ -272,6 +296,7 @@ std::string build_message(const MessageParts& parts, std::time_t now, const std:
   m += "To: " + recipients_text(parts.to) + "\r\n";
   m += subject_prefix + subject_text(parts.subject, subject_prefix.size()) + "\r\n";
   m += "Date: " + rfc5322_date(now) + "\r\n";
+  m += "Message-ID: " + message_id + "\r\n";
   m += "MIME-Version: 1.0\r\n";
   m += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n";
   m += "\r\n";
@@ -283,8 +308,9 @@ std::string build_message(const MessageParts& parts, std::time_t now, const std:
   m += "--" + boundary + "\r\n";
   m += "Content-Type: " + parts.attachment.content_type + "\r\n";
   m += "Content-Disposition: attachment;\r\n " + filename_parameter(parts.attachment.filename) + "\r\n";
-  m += std::string("Content-Transfer-Encoding: ") + (attachment_7bit ? "7bit" : "base64") + "\r\n\r\n";
-  m += (attachment_7bit ? bytes : base64_lines(bytes)) + "\r\n";
+  // Always base64: servers rewrite line ends of 7bit parts, and the parents must get the exact file.
+  m += "Content-Transfer-Encoding: base64\r\n\r\n";
+  m += base64_lines(parts.attachment.bytes) + "\r\n";
   m += "--" + boundary + "--\r\n";
   return m;
 }

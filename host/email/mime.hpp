@@ -25,10 +25,15 @@ struct MessageParts {
 };
 
 // The whole message with CRLF line ends, dated `now`, parts separated by `boundary`.
-std::string build_message(const MessageParts& parts, std::time_t now, const std::string& boundary);
+std::string build_message(const MessageParts& parts, std::time_t now, const std::string& boundary,
+                          const std::string& message_id);
 
 // 40 random ASCII letters and digits.
 std::string random_boundary();
+
+// "<random@domain of the sender>": receivers score mail without an identifier as spam, and a
+// provider's relay does not always add one.
+std::string new_message_id(std::string_view sender_address);
 
 std::string base64_encode(std::string_view data);
 // Lenient: characters outside the alphabet are skipped.

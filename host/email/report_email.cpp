@@ -98,7 +98,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password)
 
   std::string message;
   try {
-    message = build_message(parts, std::time(nullptr), random_boundary());
+    message = build_message(parts, std::time(nullptr), random_boundary(), new_message_id(parts.from.address));
   } catch (const std::exception& e) {
     throw CommandError(std::string("construction du message : ") + e.what());
   }

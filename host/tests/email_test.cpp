@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 #include "commands/command_table.hpp"
 #include "email/email_commands.hpp"
@@ -312,7 +313,8 @@ TEST_F(EmailTest, ReportMessageAsRecipientsReadIt) {
                                      "a5@x.fr", "a6@x.fr", "a7@x.fr", "a8@x.fr"}));
     const json m = s.at("messages").at(0).at("parsed");
     EXPECT_EQ(m.at("defects"), json::array());
-    EXPECT_EQ(m.at("header_names"), json({"From", "To", "Subject", "Date", "MIME-Version", "Content-Type"}));
+    EXPECT_EQ(m.at("header_names"), json({"From", "To", "Subject", "Date", "Message-ID", "MIME-Version", "Content-Type"}));
+    EXPECT_TRUE(std::regex_match(m.at("message_id").get<std::string>(), std::regex("<[A-Za-z0-9]{32}@exemple\\.fr>")));
     const std::string expected_name = c.from_name == "\"Dupont, Jeanne\"" ? "Dupont, Jeanne" : c.from_name;
     EXPECT_EQ(m.at("from"), json({{{"name", expected_name}, {"address", "nounou@exemple.fr"}}}));
     EXPECT_EQ(m.at("to").size(), 10u);
@@ -345,6 +347,85 @@ TEST_F(EmailTest, ReportMessageAsRecipientsReadIt) {
 
 // ---------------------------------------------------------------------------------------------
 // Building blocks with rules of their own
+
+TEST_F(EmailTest, AsciiOnlyAttachmentArrivesByteIdentical) {
+  // A PDF written only in ASCII with CRLF line ends: servers rewrite the line ends of a 7bit part.
+  const std::string ascii_pdf = "%PDF-1.4\r\n1 0 obj\r\n<< /Type /Catalog >>\r\nendobj\r\n.\r\n%%EOF\r\n";
+  const std::string pdf = write_file("ascii.pdf", ascii_pdf);
+  FakeSmtp server;
+  ASSERT_EQ(outcome([&] { return email::send_report_email(report(server_fields("localhost", server.ssl_port, "ssl"), {"parent@exemple.fr"}, pdf), password("pw")); }),
+            "null");
+  const json part = server.sessions().at(0).at("messages").at(0).at("parsed").at("parts").at(1);
+  EXPECT_EQ(part.at("transfer_encoding"), "base64");
+  EXPECT_EQ(decode_b64(part.at("content_b64")), ascii_pdf);
+}
+
+std::vector<std::string> message_lines(const std::string& message) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < message.size();) {
+    const std::size_t end = std::min(message.find("\r\n", start), message.size());
+    lines.push_back(message.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool is_whole_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string percent_decoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+TEST(EmailMessage, EncodedHeadersStayWithinLinesAndWholeCharacters) {
+  email::MessageParts parts;
+  parts.from = {"Zoë", "z@exemple.fr"};
+  parts.to = {{"", "p@exemple.fr"}};
+  parts.attachment = {"", "application/pdf", "%PDF-"};
+  const std::vector<std::string> subjects = {"Compte-rendu de Léa — 12 mars, une journée très remplie à la crèche",
+                                             std::string(30, 'e') + "é" + std::string(40, 'x'), "ééééééééééééééééééééééééééééééééééééééééé"};
+  const std::vector<std::string> names = {"compte-rendu-jour-Éloïse-Anaïs-Gaëlle-Zoé-Noémie-Hélène-Jérôme-2026-03-12.pdf",
+                                          std::string(58, 'a') + "é€😀" + std::string(20, 'b') + "ü.pdf"};
+  for (const auto& subject : subjects) {
+    for (const auto& name : names) {
+      SCOPED_TRACE(subject + " / " + name);
+      parts.subject = subject;
+      parts.attachment.filename = name;
+      const std::string m = email::build_message(parts, 0, email::random_boundary(), "<id@exemple.fr>");
+      // Headers and base64 alike: no line over 78 characters (the text part is empty here).
+      for (const auto& line : message_lines(m)) EXPECT_LE(line.size(), 78u) << line;
+      std::string whole;
+      const std::regex piece("filename\\*(\\d+)\\*=([^;\\r\\n]*)");
+      const std::string body_head = m.substr(m.find("Content-Disposition"));
+      for (std::sregex_iterator it(body_head.begin(), body_head.end(), piece), end; it != end; ++it) {
+        std::string value = (*it)[2];
+        if ((*it)[1] == "0") value = value.substr(std::string("utf-8''").size());
+        const std::string decoded = percent_decoded(value);
+        EXPECT_TRUE(is_whole_utf8(decoded)) << value;
+        whole += decoded;
+      }
+      EXPECT_EQ(whole, name);
+    }
+  }
+}
 
 TEST(EmailRecipients, TrimmedAndDeduplicatedByFullLowerCase) {
   EXPECT_EQ(email::normalize_recipients({"\u2003Anne@X.fr\u00a0", "anne@x.fr", "", "\u3000", "ΟΔΟΣ@x.gr", "οδος@x.gr",

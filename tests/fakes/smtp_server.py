@@ -103,6 +103,7 @@ def parse_message(raw):
         "to": addresses("To"),
         "subject": str(msg["Subject"]) if msg["Subject"] is not None else None,
         "date": str(msg["Date"]) if msg["Date"] is not None else None,
+        "message_id": str(msg["Message-ID"]) if msg["Message-ID"] is not None else None,
         "mime_version": msg["MIME-Version"],
         "content_type": msg.get_content_type(),
         "boundary": msg.get_boundary(),

@@ -1,9 +1,10 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getDb, setSettings } from '../db';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache, setPhotoDataUrlReader } from '../sync';
+import { getDb } from '../db';
+import { setPhotoDataUrlReader } from '../sync';
 import { startTestHost, type TestHost } from '../test/hostBridge';
+import { closeJournal, openJournal } from '../test/journal';
 import { ENFANT_COLUMNS, JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
 import {
   archiveEnfant,
@@ -286,23 +287,9 @@ describe('presenceDemiJournee', () => {
 describe('the write journal', () => {
   const DEVICE = 'dddddddd-0000-4000-8000-000000000000';
 
-  beforeEach(async () => {
-    const db = await getDb();
-    for (const table of ['sync_operations', 'sync_row_state', 'cloud_credentials']) await db.execute(`DELETE FROM ${table}`);
-    await setSettings(DEVICE_UUID_SETTINGS_KEY, DEVICE);
-    // A cloud connection opens the journal's gate.
-    await db.execute(
-      `INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at)
-       VALUES ('dropbox', 'enc', $1, 'x', 'x')`,
-      [DEVICE],
-    );
-    _resetPairingActiveCache();
-    _resetDeviceUuidCache();
-  });
+  beforeEach(() => openJournal(DEVICE));
   afterEach(async () => {
-    const db = await getDb();
-    await db.execute('DELETE FROM cloud_credentials');
-    _resetPairingActiveCache();
+    await closeJournal();
     vi.restoreAllMocks();
   });
 

@@ -13,6 +13,7 @@ import {
   explainSmtpError,
   hasSmtpPassword,
   loadSmtpConfig,
+  portSecurityMismatch,
   saveSmtpConfig,
   setSmtpPassword,
   testSmtp,
@@ -364,6 +365,15 @@ export function EmailSection() {
             </div>
           </div>
         </details>
+
+        {portSecurityMismatch(port, security) && (
+          <p role="status" className="rounded-lg border border-warning bg-warning/15 px-3 py-2 text-sm text-warning-foreground">
+            {t('reglages.email.warning.port_security', {
+              port,
+              security: security === 'ssl' ? 'SSL/TLS' : 'STARTTLS',
+            })}
+          </p>
+        )}
 
         <div className="flex flex-wrap gap-3">
           <Button icon={<Mail aria-hidden="true" className="size-5" />} loading={saving} onClick={save}>

@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { deleteSettings, setSettings, closeDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
+import { LANGUAGES, changeLanguage } from '../app/i18n';
 import { fakeSmtpEnv, startFakeSmtp } from '../test/fakeSmtp';
 import {
   SMTP_PROVIDERS,
@@ -15,6 +16,7 @@ import {
   hasSmtpPassword,
   isEmailReady,
   loadSmtpConfig,
+  portSecurityMismatch,
   saveSmtpConfig,
   sendReportEmail,
   setSmtpPassword,
@@ -25,6 +27,12 @@ import {
 const CREDENTIALS =
   'identifiants refusés par le serveur. vérifiez votre adresse et votre mot de passe. si votre messagerie a la ' +
   "double authentification, utilisez un « mot de passe d'application ».";
+const CERTIFICATE =
+  "le serveur a répondu, mais son certificat de sécurité n'est pas valable pour ce nom de serveur. vérifiez le nom du " +
+  "serveur SMTP exactement comme votre messagerie l'indique.";
+const NO_STARTTLS =
+  'ce serveur ne propose pas le chiffrement STARTTLS sur ce port. choisissez « SSL/TLS (465) » dans la sécurité, ou ' +
+  'vérifiez le port que donne votre messagerie.';
 const UNREACHABLE = 'impossible de joindre le serveur. vérifiez le serveur SMTP, le port et votre connexion internet.';
 
 describe('explainSmtpError', () => {
@@ -36,7 +44,9 @@ describe('explainSmtpError', () => {
     ['Invalid LOGIN', CREDENTIALS],
     ['internal client error: No compatible authentication mechanism was found', CREDENTIALS],
     ['Connection error: connection timed out', UNREACHABLE],
-    ['Connection error: invalid peer certificate: unknown issuer', UNREACHABLE],
+    ['Connection error: invalid peer certificate: unknown issuer', CERTIFICATE],
+    ['Connection error: invalid peer certificate: not valid for this server name', CERTIFICATE],
+    ['internal client error: STARTTLS is not supported on this server', NO_STARTTLS],
     ['network error: timed out waiting for the server', UNREACHABLE],
     ['Connection error: could not resolve to any supported address', UNREACHABLE],
     ['aucun mot de passe email enregistré', 'aucun mot de passe email enregistré'],
@@ -50,6 +60,35 @@ describe('explainSmtpError', () => {
       expect(answer).toBe(expected);
     }
   });
+});
+
+describe('explanations that must not read as refused credentials', () => {
+  it.each(LANGUAGES)('%s', (lang) => {
+    changeLanguage(lang);
+    try {
+      for (const error of [
+        'internal client error: STARTTLS is not supported on this server',
+        'Connection error: invalid peer certificate: unknown issuer',
+      ]) {
+        const answer = explainSmtpError(error);
+        expect(answer).not.toBe(error);
+        expect(answer.toLowerCase()).not.toContain('auth');
+      }
+    } finally {
+      changeLanguage('fr');
+    }
+  });
+});
+
+it.each([
+  [465, 'starttls', true],
+  [587, 'ssl', true],
+  [465, 'ssl', false],
+  [587, 'starttls', false],
+  [25, 'ssl', false],
+  [2525, 'starttls', false],
+] as const)('port %i with %s is a mismatch: %s', (port, security, expected) => {
+  expect(portSecurityMismatch(port, security)).toBe(expected);
 });
 
 describe('with the real host', () => {

@@ -3,6 +3,7 @@
 // and the explanations of SMTP failures. It keeps no state: every call reads the store again.
 import { invoke } from '../host';
 import { deleteSettings, getSettings, setSettings } from '../db';
+import { translate } from '../app/i18n';
 
 export type SmtpSecurity = 'starttls' | 'ssl';
 
@@ -154,7 +155,17 @@ export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): 
   });
 }
 
-const EXPLANATIONS: { pieces: string[]; answer: string }[] = [
+// Rules in order: the first whose piece appears in the lower-cased error text gives the answer.
+// The certificate and STARTTLS rules come before the network rule, since the server did answer.
+const EXPLANATIONS: { pieces: string[]; answer: string | (() => string) }[] = [
+  {
+    pieces: ['starttls is not supported'],
+    answer: () => translate('reglages.email.explain.starttls_missing'),
+  },
+  {
+    pieces: ['invalid peer certificate: unknown issuer', 'invalid peer certificate: not valid for this server name'],
+    answer: () => translate('reglages.email.explain.certificate'),
+  },
   {
     pieces: ['application-specific password', '5.7.9', 'invalidsecondfactor'],
     answer:
@@ -177,7 +188,13 @@ const EXPLANATIONS: { pieces: string[]; answer: string }[] = [
 export function explainSmtpError(error: string): string {
   const lower = error.toLowerCase();
   const rule = EXPLANATIONS.find((r) => r.pieces.some((p) => lower.includes(p)));
-  return rule ? rule.answer : error;
+  if (!rule) return error;
+  return typeof rule.answer === 'function' ? rule.answer() : rule.answer;
+}
+
+/** True when the port is the well-known one of the other security mode (465 with STARTTLS, 587 with SSL/TLS). */
+export function portSecurityMismatch(port: number, security: SmtpSecurity): boolean {
+  return (port === 465 && security === 'starttls') || (port === 587 && security === 'ssl');
 }
 
 export async function isEmailReady(): Promise<boolean> {

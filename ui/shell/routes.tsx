@@ -4,6 +4,7 @@ import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
 import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
+import { MaterielPage, ThemesMateriel } from '../material';
 import { ProfilSection } from '../settings';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -18,7 +19,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'profil', element: <ProfilSection /> },
   { path: 'horaires', element: notYet },
   { path: 'rituels', element: notYet },
-  { path: 'themes-materiel', element: notYet },
+  { path: 'themes-materiel', element: <ThemesMateriel /> },
   { path: 'regles', element: notYet },
   { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
@@ -39,7 +40,7 @@ export const routes: RouteObject[] = [
       { path: '/planning', element: notYet },
       { path: '/enfants', element: <EnfantsListPage /> },
       { path: '/enfants/:id', element: <EnfantDetailPage /> },
-      { path: '/materiel', element: notYet },
+      { path: '/materiel', element: <MaterielPage /> },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
       { path: '/aide', element: <AideIndexPage /> },
       { path: '/aide/:articleId', element: <AideArticlePage /> },

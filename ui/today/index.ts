@@ -1,2 +1,16 @@
-// The day's view. For now: the links that call or write to a parent.
+// The day's view: the links that call or write to a parent, and the small presentation pieces
+// other screens share with it.
 export { isValidEmail, isValidPhone, mailtoLink, normalizePhone, telLink, type MailtoArgs } from './contactLinks';
+export {
+  PLAGE_TYPE_COULEURS,
+  PLAGE_TYPE_FAMILLES,
+  PLAGE_TYPE_STYLES,
+  type PlageTypeCouleur,
+  type PlageTypeFamille,
+  type PlageTypeStyle,
+} from './plageTypeStyles';
+export { THEME_CHIP_LABELS, THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
+export { isNonBlank, parseIntOrNull } from './formValues';
+export { BigButton } from './BigButton';
+export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
+export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';

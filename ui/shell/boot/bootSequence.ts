@@ -1,5 +1,6 @@
 import { isDesktopRuntime } from '../../host';
 import { selfTestDb } from '../../db';
+import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
 import { connectDomains } from './wiring';
 
@@ -14,14 +15,17 @@ export interface BootOutcome {
 }
 
 /**
- * The awaited steps of the boot, in order; the first failure ends it. The material stores and
- * the background tasks join here when their modules exist.
+ * The awaited steps of the boot, in order; the first failure ends it. Screens read the material
+ * themes and categories from their stores, so both are filled before the first one shows. The
+ * background tasks join here when their modules exist.
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
   connectDomains();
   await selfTestDb();
   const wizard = await loadWizardState();
+  await useThemesMaterielStore.getState().refresh();
+  await useCategoriesMaterielStore.getState().refresh();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
 }
 

@@ -1,0 +1,20 @@
+// The material library: records, repository, shared stores, the material page and dialog, and
+// the theme settings.
+export * from './materiel';
+export * from './materielRepo';
+export * from './themesRepo';
+export { loadCategoriesTree } from './categoriesRepo';
+export * from './stores';
+export { themeDisplayName } from './themeName';
+export { LIEU_ALIASES, applySuggestion, readPhotoForAi, type SuggestionTarget } from './aiSuggestion';
+export { useMaterielAiSuggestion, type MaterielAiSuggestion } from './useMaterielAiSuggestion';
+export { CategoriePicker, type CategoriePickerProps } from './CategoriePicker';
+export { FilterChip, type FilterChipProps } from './FilterChip';
+export { CategoriesFilterChip, MaterielFilters } from './MaterielFilters';
+export { MaterielCard } from './MaterielCard';
+export { MaterielChips, MaterielThumb, type MaterielChipsProps } from './MaterielChips';
+export { MaterielFormModal, type MaterielFormModalProps } from './MaterielFormModal';
+export { MaterielPage } from './MaterielPage';
+export { THEME_COLOR_PRESETS, THEME_EMOJI_PRESETS } from './themePresets';
+export { ThemeFormModal } from './ThemeFormModal';
+export { ThemesMateriel } from './ThemesMateriel';

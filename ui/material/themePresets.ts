@@ -1,0 +1,40 @@
+// The colours and emoji the theme form offers; the first nine of each are the built-in themes'.
+
+export const THEME_COLOR_PRESETS = [
+  '#7BAE7F',
+  '#F2C94C',
+  '#2E5C8A',
+  '#C084FC',
+  '#F472B6',
+  '#E8804A',
+  '#818CF8',
+  '#06B6D4',
+  '#059669',
+  '#EF4444',
+  '#A855F7',
+  '#14B8A6',
+  '#EAB308',
+  '#64748B',
+  '#0EA5E9',
+] as const;
+
+export const THEME_EMOJI_PRESETS = [
+  '🏃',
+  '✋',
+  '💬',
+  '👀',
+  '🧸',
+  '🎨',
+  '🎵',
+  '🧩',
+  '🌳',
+  '📚',
+  '🎲',
+  '\u{1F37D}\u{FE0F}',
+  '🌈',
+  '🐾',
+  '⚽',
+  '🧪',
+  '🌙',
+  '🌍',
+] as const;

@@ -1,0 +1,20 @@
+// Text folding shared by the planning engine and the material matching: words compare without
+// accents, ligatures or letter case, so "Cubes en BOIS" and "cubes en bois" name the same thing.
+
+/** The text decomposed, without accents, with œ and æ spelt out, in lower case. */
+export function normaliserTexte(text: string): string {
+  return text
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/œ/gi, 'oe')
+    .replace(/æ/gi, 'ae')
+    .toLowerCase();
+}
+
+/** The folded words of 4 letters or digits or more, each once, in order of first appearance. */
+export function motsSignificatifs(text: string): string[] {
+  const words = normaliserTexte(text)
+    .split(/[^a-z0-9]+/)
+    .filter((word) => word.length >= 4);
+  return [...new Set(words)];
+}

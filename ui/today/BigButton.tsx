@@ -1,0 +1,6 @@
+import { Button, cn, type ButtonProps } from '../app/kit';
+
+/** The large call-to-action button of the first-run and empty screens. */
+export function BigButton({ className, ...rest }: Omit<ButtonProps, 'size'>) {
+  return <Button size="lg" className={cn('h-16 px-10 text-lg shadow-lifted', className)} {...rest} />;
+}
