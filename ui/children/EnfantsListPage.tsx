@@ -27,6 +27,22 @@ export function formatArchiveDate(stamp: string, locale: string): string {
   return date.toLocaleDateString(locale, { day: 'numeric', month: 'long', year: 'numeric' });
 }
 
+/** An action on one child of the list; its success text names the child. */
+function useChildAction(tag: string, errorKey: string, successKey: string, act: (id: number) => Promise<void>) {
+  return useAction(
+    {
+      tag: `EnfantsListPage ${tag}`,
+      errorKey,
+      successKey,
+      successValues: (enfant: Enfant) => ({ prenom: enfant.prenom }),
+    },
+    async (enfant: Enfant) => {
+      await act(enfant.id);
+      return enfant;
+    },
+  );
+}
+
 /** The children in care as cards, and the archived ones below. */
 export function EnfantsListPage() {
   const { t, i18n } = useTranslation();
@@ -43,30 +59,17 @@ export function EnfantsListPage() {
     setActifs(a);
     setArchives(b);
   });
-  const withPrenom = (enfant: Enfant) => ({ prenom: enfant.prenom });
-  const [runReactivate, reactivating] = useAction(
-    {
-      tag: 'EnfantsListPage reactivate',
-      errorKey: 'enfants.liste.reactivation_erreur',
-      successKey: 'enfants.liste.reactivation_succes',
-      successValues: withPrenom,
-    },
-    async (enfant: Enfant) => {
-      await unarchiveEnfant(enfant.id);
-      return enfant;
-    },
+  const [runReactivate, reactivating] = useChildAction(
+    'reactivate',
+    'enfants.liste.reactivation_erreur',
+    'enfants.liste.reactivation_succes',
+    unarchiveEnfant,
   );
-  const [runRemove, removing] = useAction(
-    {
-      tag: 'EnfantsListPage delete',
-      errorKey: 'enfants.liste.suppression_erreur',
-      successKey: 'enfants.liste.suppression_succes',
-      successValues: withPrenom,
-    },
-    async (enfant: Enfant) => {
-      await deleteEnfant(enfant.id);
-      return enfant;
-    },
+  const [runRemove, removing] = useChildAction(
+    'delete',
+    'enfants.liste.suppression_erreur',
+    'enfants.liste.suppression_succes',
+    deleteEnfant,
   );
 
   const load = useCallback(async () => {
