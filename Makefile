@@ -1,11 +1,14 @@
 # make run  — set up (if needed), build and start the program
 # make test — set up (if needed), build and run every suite; ends with "N passed, N failed"
+# make install [PREFIX=/usr/local] [DESTDIR=…] — the program, its launcher, icons and AppStream file
 BUILD := build
 HOST_BUILD := $(BUILD)/host
 STAMP := $(BUILD)/.setup-stamp
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup ui host build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: all setup ui host build run test bench clean install
 
 all: build
 
@@ -23,6 +26,9 @@ host: ui
 	cmake --build $(HOST_BUILD) -j $(JOBS)
 
 build: host
+
+install: build
+	cmake --install $(HOST_BUILD) --prefix $(PREFIX)
 
 run: build
 	./$(HOST_BUILD)/host/mira-bou

@@ -40,5 +40,6 @@ export default defineConfig({
     include: ['ui/**/*.test.{ts,tsx}', 'data/**/*.test.ts'],
     environment: 'node',
     testTimeout: 20000,
+    setupFiles: [here('ui/test/setup.ts')],
   },
 });

@@ -61,11 +61,11 @@ std::size_t plugin_call(const Invoker& invoker, const std::string& command, json
   Call call;
   call.name = "plugin:sql|" + command;
   call.args = std::move(args);
-  call.reply.resolve = [&](ojson v) { bytes = v.dump().size(), answered = true; };
-  call.reply.reject = [&](std::string e) {
+  call.reply = ReplyOnce([&](ojson v) { bytes = v.dump().size(), answered = true; },
+                      [&](std::string e) {
     std::fprintf(stderr, "%s\n", e.c_str());
     std::exit(1);
-  };
+  });
   invoker.dispatch(std::move(call));
   while (!answered) g_main_context_iteration(nullptr, TRUE);
   return bytes;
@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
   const double direct_all = median_ms(15, [&] { direct_select(db, kAllRows); });
   sqlite3_close(db);
 
-  PluginRegistry registry;
-  registry.add(std::make_unique<SqlPlugin>(file.parent_path(), migration_list()));
+  CommandRegistry registry;
+  registry.add(sql_commands(file.parent_path(), migration_list()));
   Invoker invoker(registry);
   plugin_call(invoker, "load", {{"db", kDatabaseAddress}});
   auto select = [&](const char* sql) {

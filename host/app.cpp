@@ -8,8 +8,7 @@
 #include "framework/invoke.hpp"
 #include "framework/window.hpp"
 #include "host_services.hpp"
-#include "plugins/dialog.hpp"
-
+#include "framework/dialogs.hpp"
 
 namespace mb {
 
@@ -27,11 +26,11 @@ int run(int argc, char** argv) {
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     services.dialogs = gtk_dialogs();
     options.scopes = services.scopes;
-    PluginRegistry plugins;
-    register_plugins(plugins, services);
-    register_program_commands(services);
+    CommandRegistry commands;
+    register_plugins(commands, services);
+    register_program_commands(commands, services);
     AppContext ctx = build_context_on_thread();
-    Invoker invoker(plugins);
+    Invoker invoker(commands);
     try {
       return run_window(ctx, services.dirs, invoker, options);
     } catch (const std::exception& e) {

@@ -12,22 +12,20 @@
 
 namespace mb {
 
-void register_plugins(PluginRegistry& registry, const HostServices& services) {
+void register_plugins(CommandRegistry& registry, const HostServices& services) {
   apply_default_scopes(*services.scopes, services.dirs);
-  registry.add(make_path_plugin(services.dirs));
-  registry.add(make_dialog_plugin(services.dialogs ? services.dialogs : unavailable_dialogs(), services.scopes));
-  registry.add(make_fs_plugin(services.scopes));
   install_persisted_scope(*services.scopes, services.dirs);
-  registry.add(make_persisted_scope_plugin());
-  registry.add(make_opener_plugin(services.opener ? services.opener : gio_opener(), services.scopes));
-  registry.add(std::make_unique<SqlPlugin>(services.dirs.roaming, services.migrations));
+  registry.add(path_commands(services.dirs));
+  registry.add(dialog_commands(services.dialogs ? services.dialogs : unavailable_dialogs(), services.scopes));
+  registry.add(fs_commands(services.scopes));
+  registry.add(opener_commands(services.opener ? services.opener : gio_opener(), services.scopes));
+  registry.add(sql_commands(services.dirs.roaming, services.migrations));
 }
 
-void register_program_commands(const HostServices& services) {
-  (void)services;
-  register_keyring_commands();
-  register_email_commands();
-  ai::register_ai_commands(ai::default_ai_service());
+void register_program_commands(CommandRegistry& registry, const HostServices& services) {
+  registry.add(keyring::commands());
+  registry.add(email::commands());
+  registry.add(ai::commands(services.ai));
 }
 
 }  // namespace mb

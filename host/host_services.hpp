@@ -1,11 +1,13 @@
 #pragma once
-// What the host's plugins and commands need from the start-up: folders and the migration list.
+// What the host's plugins and commands need from the start-up, and the registration of every
+// command row in the one registry.
 #include <memory>
 #include <vector>
 
+#include "ai/ai_proxy.hpp"
 #include "db/migrations.hpp"
 #include "framework/app_dirs.hpp"
-#include "framework/plugin.hpp"
+#include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
 
 namespace mb {
@@ -22,12 +24,15 @@ struct HostServices {
   std::shared_ptr<OpenerBackend> opener = nullptr;
   // File-access scopes of the fs and opener plugins and of the photo route; set up by register_plugins.
   std::shared_ptr<FileScopes> scopes = std::make_shared<FileScopes>();
+  // Where the AI commands send their requests; the test bridge points them at its stand-in.
+  ai::AiService ai = ai::default_ai_service();
 };
 
-// Registers path, then dialog, fs, persisted-scope, opener and sql, in this order (those this build has).
-void register_plugins(PluginRegistry& registry, const HostServices& services);
+// Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,
+// fs, opener and sql plugins.
+void register_plugins(CommandRegistry& registry, const HostServices& services);
 
-// Registers the bodies of the program's own commands with the command handler.
-void register_program_commands(const HostServices& services);
+// Registers the program's own commands: credential store, e-mail and AI.
+void register_program_commands(CommandRegistry& registry, const HostServices& services);
 
 }  // namespace mb

@@ -49,5 +49,9 @@ await render(main, 512, 'pwa-icon-512.png', true);
 // Opaque, square tiles; the maskable one keeps the drawing inside the central safe circle.
 await render(icon({ radius: 0, scale: 0.22, y: 282 }), 512, 'pwa-maskable-512.png', false);
 await render(icon({ radius: 0, scale: 0.3116, y: 279.37 }), 180, 'apple-touch-icon.png', false);
+// The desktop's launcher icons (installed into the hicolor theme).
+await render(main, 32, '32x32.png', true);
+await render(main, 128, '128x128.png', true);
+await render(main, 256, '128x128@2x.png', true);
 await browser.close();
 console.log('icons written to data/icons');

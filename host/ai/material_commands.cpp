@@ -1,8 +1,7 @@
 #include "material_commands.hpp"
 
-#include <glib.h>
-
 #include "ai/chat_request.hpp"
+#include "framework/unicode_text.hpp"
 
 namespace mb::ai {
 
@@ -10,24 +9,7 @@ namespace {
 
 constexpr size_t kMaxPhotoBase64 = 2'000'000;
 
-// The Unicode White_Space property: a short fixed list.
-bool is_white_space(gunichar c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Trims white space from both ends of a valid UTF-8 text.
-std::string trim_unicode(const std::string& text) {
-  const char* begin = text.c_str();
-  const char* end = begin + text.size();
-  while (begin < end && is_white_space(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
-  while (end > begin) {
-    const char* last = g_utf8_find_prev_char(begin, end);
-    if (!last || !is_white_space(g_utf8_get_char(last))) break;
-    end = last;
-  }
-  return std::string(begin, end);
-}
+std::string trimmed(const std::string& text) { return std::string(trim_white_space(text)); }
 
 std::string arg(const json& args, const char* key) { return args.at(key).get<std::string>(); }
 
@@ -65,7 +47,7 @@ ojson read_material_suggestion(const StrictJson& doc) {
 }
 
 ojson analyze_material(const AiService& service, const json& args) {
-  const std::string name = trim_unicode(arg(args, "nom"));
+  const std::string name = trimmed(arg(args, "nom"));
   const std::string lang = arg(args, "lang");
   const std::string token = arg(args, "token");
   if (name.empty()) throw CommandError("nom vide");
@@ -78,7 +60,7 @@ ojson analyze_material(const AiService& service, const json& args) {
 
 ojson analyze_material_from_photo(const AiService& service, const json& args) {
   const std::string& photo = args.at("photoBase64").get_ref<const std::string&>();
-  const std::string mime = trim_unicode(arg(args, "mimeType"));
+  const std::string mime = trimmed(arg(args, "mimeType"));
   const std::string lang = arg(args, "lang");
   const std::string token = arg(args, "token");
   if (photo.empty()) throw CommandError("photo vide");

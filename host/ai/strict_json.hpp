@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/call.hpp"
+#include "framework/arg_readers.hpp"
 
 namespace mb::ai {
 
@@ -27,9 +27,6 @@ struct StrictJson {
 
 // Reads exactly one JSON value; only whitespace may follow it.
 StrictJson parse_strict(std::string_view text);
-
-// "integer `3`", "string \"x\"", "sequence", "map"…: how the messages name a value.
-std::string describe(const json& value);
 
 // The fields of one JSON object read as the record `record`. Keys it does not ask for are skipped.
 class RecordReader {

@@ -82,8 +82,32 @@ void rollback_if_open(sqlite3* db) {
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void apply(sqlite3* db, const Migration& m, const std::string& checksum) {
-  exec_bookkeeping(db, "BEGIN");
+bool is_recorded(sqlite3* db, std::int64_t version, const std::string& checksum) {
+  Stmt stmt = prepare(db, "SELECT checksum FROM " + table() + " WHERE version = ?1");
+  sqlite3_bind_int64(stmt.get(), 1, version);
+  const int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) bookkeeping_failed(db);
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 0));
+  if (std::string(bytes ? bytes : "", sqlite3_column_bytes(stmt.get(), 0)) != checksum)
+    throw MigrationError("migration " + std::to_string(version) + " was previously applied but has been modified");
+  return true;
+}
+
+// Returns false when another connection applied the migration first.
+bool apply(sqlite3* db, const Migration& m, const std::string& checksum) {
+  // The write lock comes before the check: two programs opening a fresh file at once would
+  // otherwise both see the migration pending and the second would fail on its bookkeeping row.
+  exec_bookkeeping(db, "BEGIN IMMEDIATE");
+  try {
+    if (is_recorded(db, m.version, checksum)) {
+      exec_bookkeeping(db, "COMMIT");
+      return false;
+    }
+  } catch (const MigrationError&) {
+    rollback_if_open(db);
+    throw;
+  }
   const auto started = Clock::now();
   if (sqlite3_exec(db, m.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string error = error_of(db);
@@ -109,6 +133,7 @@ void apply(sqlite3* db, const Migration& m, const std::string& checksum) {
   sqlite3_bind_int64(update.get(), 1, elapsed);
   sqlite3_bind_int64(update.get(), 2, m.version);
   step_done(db, update.get());
+  return true;
 }
 
 }  // namespace

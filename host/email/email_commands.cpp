@@ -1,6 +1,5 @@
 #include "email/email_commands.hpp"
 
-#include "commands/command_table.hpp"
 #include "email/smtp_client.hpp"
 #include "email/smtp_error.hpp"
 #include "keyring/keyring_commands.hpp"
@@ -27,19 +26,37 @@ json smtp_test(const json& payload, const PasswordReader& read_password) {
 
 }  // namespace mb::email
 
-namespace mb {
+namespace mb::email {
 
-void register_email_commands(email::PasswordReader read_password) {
-  register_command("smtp_test", [read_password](const json& args) {
-    return email::smtp_test(args.at("payload"), read_password);
-  });
-  register_command("send_report_email", [read_password](const json& args) {
-    return email::send_report_email(args.at("payload"), read_password);
-  });
+namespace {
+
+std::vector<args::Field> server_fields() {
+  return {{"smtpHost", args::text()}, {"smtpPort", args::u16()}, {"security", args::text()}, {"username", args::text()}};
 }
 
-void register_email_commands() {
-  register_email_commands([] { return read_smtp_password(); });
+}  // namespace
+
+args::Reader test_smtp_args() { return args::record("TestSmtpArgs", server_fields(), true); }
+
+args::Reader send_email_args() {
+  std::vector<args::Field> fields = server_fields();
+  for (const char* f : {"fromEmail", "fromName"}) fields.push_back({f, args::text()});
+  fields.push_back({"to", args::list(args::text())});
+  for (const char* f : {"subject", "body", "attachmentPath", "attachmentName"}) fields.push_back({f, args::text()});
+  return args::record("SendEmailArgs", std::move(fields), true);
 }
 
-}  // namespace mb
+std::vector<CommandRow> commands(PasswordReader read_password) {
+  return {
+      {"smtp_test", {{"payload", test_smtp_args()}}, RunMode::Task, std::nullopt,
+       returning([read_password](const json& args) { return smtp_test(args.at("payload"), read_password); })},
+      {"send_report_email", {{"payload", send_email_args()}}, RunMode::Task, std::nullopt,
+       returning([read_password](const json& args) { return send_report_email(args.at("payload"), read_password); })},
+  };
+}
+
+std::vector<CommandRow> commands() {
+  return commands([] { return read_smtp_password(); });
+}
+
+}  // namespace mb::email

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "email/smtp_client.hpp"
-#include "framework/call.hpp"
+#include "framework/command_registry.hpp"
 #include "keyring/secret_buffer.hpp"
 
 namespace mb::email {
@@ -27,11 +27,17 @@ inline constexpr std::size_t MAX_RECIPIENTS = 10;
 
 }  // namespace mb::email
 
-namespace mb {
+namespace mb::email {
 
-// Registers smtp_test and send_report_email, reading the password from the credential store.
-void register_email_commands();
-// The same with another password source (tests).
-void register_email_commands(email::PasswordReader read_password);
+// Readers of the two payload records: {smtpHost, smtpPort u16, security, username}, and the same
+// followed by {fromEmail, fromName, to [string], subject, body, attachmentPath, attachmentName}.
+// Each may come as an object or as an array of its values in field order.
+args::Reader test_smtp_args();
+args::Reader send_email_args();
 
-}  // namespace mb
+// The rows of smtp_test and send_report_email (tasks, no grant), reading the password from the
+// credential store or, for tests, from `read_password`.
+std::vector<CommandRow> commands();
+std::vector<CommandRow> commands(PasswordReader read_password);
+
+}  // namespace mb::email

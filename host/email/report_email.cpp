@@ -1,10 +1,4 @@
 // send_report_email: the checks in their order, the message, and its submission.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -12,7 +6,8 @@
 #include "email/mime.hpp"
 #include "email/smtp_client.hpp"
 #include "email/smtp_error.hpp"
-#include "email/unicode_text.hpp"
+#include "framework/regular_file.hpp"
+#include "framework/unicode_text.hpp"
 
 namespace mb::email {
 
@@ -25,30 +20,18 @@ bool has_pdf_extension(const std::string& path) {
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".pdf") == 0;
 }
 
+// Far above what any mail server takes; past it the file is not a day's report.
+constexpr std::size_t kMaxAttachmentBytes = 64u * 1024 * 1024;
+
 // Only a regular file that starts like a PDF is sent: a path that names a device, a folder or
 // some other document must not end up in the parents' mailbox.
 std::string read_pdf(const std::string& path) {
-  const auto unreadable = [](int err) { return CommandError(std::string("lecture du PDF impossible : ") + std::strerror(err)); };
-  // Non-blocking, so that a named pipe cannot hold the command.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw unreadable(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw unreadable(errno);
-  if (!S_ISREG(st.st_mode)) throw CommandError(kInvalidAttachment);
   std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw unreadable(errno);
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
+  try {
+    bytes = read_regular_file(path, kMaxAttachmentBytes);
+  } catch (const FileReadError& e) {
+    if (e.not_regular()) throw CommandError(kInvalidAttachment);
+    throw CommandError(std::string("lecture du PDF impossible : ") + e.what());
   }
   if (bytes.rfind("%PDF-", 0) != 0) throw CommandError(kInvalidAttachment);
   return bytes;

@@ -1,17 +1,11 @@
 #include "email/smtp_stream.hpp"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 
 #include "email/build_hooks.hpp"
 #include "email/smtp_error.hpp"
@@ -22,11 +16,6 @@ namespace mb::email {
 namespace {
 
 using namespace smtp_errors;
-
-bool is_ip_address(const std::string& host) {
-  unsigned char buf[sizeof(in6_addr)];
-  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
-}
 
 bool is_dns_name(std::string_view name) {
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
@@ -79,49 +68,6 @@ std::string openssl_reason(const char* fallback) {
   return reason;
 }
 
-void ignore_broken_pipes() {
-  // A server that closes the connection while we write must give an error, not kill the process
-  // (OpenSSL writes to the socket with write(2), which cannot be told to skip SIGPIPE).
-  static std::once_flag once;
-  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-}
-
-bool poll_one(int fd, short events, std::chrono::milliseconds timeout) {
-  pollfd p{fd, events, 0};
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0) return false;
-    const int n = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (n > 0) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) return true;  // let the following call report the failure
-  }
-}
-
-// One attempt: 0 on success with `fd` set, else the errno (ETIMEDOUT when the time ran out).
-int try_connect(const addrinfo& ai, std::chrono::milliseconds timeout, int& fd) {
-  fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
-  if (fd < 0) return errno;
-  int err = 0;
-  if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
-    err = errno;
-    if (err == EINPROGRESS) {
-      if (!poll_one(fd, POLLOUT, timeout)) {
-        err = ETIMEDOUT;
-      } else {
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-      }
-    }
-  }
-  if (err != 0) {
-    ::close(fd);
-    fd = -1;
-  }
-  return err;
-}
-
 }  // namespace
 
 void check_server_name(const std::string& host) {
@@ -131,29 +77,15 @@ void check_server_name(const std::string& host) {
 SmtpStream SmtpStream::connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds connect_timeout,
                                std::chrono::milliseconds io_timeout) {
   ignore_broken_pipes();
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
-    throw connection("could not resolve to any supported address");
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
-
-  int last_error = 0;
-  for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
-    int fd = -1;
-    last_error = try_connect(*ai, connect_timeout, fd);
-    if (last_error == 0) return SmtpStream(fd, io_timeout);
+  try {
+    return SmtpStream(TcpSocket::connect(host, port, connect_timeout), io_timeout);
+  } catch (const SocketError& e) {
+    throw connection(e.what());
   }
-  if (last_error == ETIMEDOUT) throw connection("connection timed out");
-  throw connection(std::strerror(last_error));
 }
 
 SmtpStream::SmtpStream(SmtpStream&& other) noexcept
-    : fd_(other.fd_), io_timeout_(other.io_timeout_), ctx_(other.ctx_), ssl_(other.ssl_) {
-  other.fd_ = -1;
+    : socket_(std::move(other.socket_)), io_timeout_(other.io_timeout_), ctx_(other.ctx_), ssl_(other.ssl_) {
   other.ctx_ = nullptr;
   other.ssl_ = nullptr;
 }
@@ -161,10 +93,9 @@ SmtpStream::SmtpStream(SmtpStream&& other) noexcept
 SmtpStream::~SmtpStream() {
   if (ssl_) SSL_free(ssl_);
   if (ctx_) SSL_CTX_free(ctx_);
-  if (fd_ >= 0) ::close(fd_);
 }
 
-bool SmtpStream::wait_for(short events) { return poll_one(fd_, events, io_timeout_); }
+bool SmtpStream::wait_for(short events) { return wait_ready(socket_.fd(), events, io_timeout_); }
 
 void SmtpStream::start_tls(const std::string& server_name) {
   check_server_name(server_name);
@@ -174,7 +105,7 @@ void SmtpStream::start_tls(const std::string& server_name) {
   load_trusted_roots(SSL_CTX_get_cert_store(ctx_));
 
   ssl_ = SSL_new(ctx_);
-  if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) throw tls(openssl_reason("no TLS session"));
+  if (!ssl_ || SSL_set_fd(ssl_, socket_.fd()) != 1) throw tls(openssl_reason("no TLS session"));
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl_);
   X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   if (is_ip_address(server_name)) {
@@ -204,12 +135,11 @@ void SmtpStream::start_tls(const std::string& server_name) {
 std::size_t SmtpStream::read_some(char* buffer, std::size_t size) {
   for (;;) {
     if (!ssl_) {
-      const ssize_t n = ::recv(fd_, buffer, size, 0);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) throw network(std::strerror(errno));
-      if (!wait_for(POLLIN)) throw network("timed out waiting for the server");
-      continue;
+      try {
+        return socket_.receive(buffer, size, io_timeout_);
+      } catch (const SocketError& e) {
+        throw network(e.timed_out() ? "timed out waiting for the server" : e.what());
+      }
     }
     ERR_clear_error();
     const int n = SSL_read(ssl_, buffer, static_cast<int>(size));
@@ -231,15 +161,11 @@ std::size_t SmtpStream::read_some(char* buffer, std::size_t size) {
 void SmtpStream::write_all(std::string_view data) {
   while (!data.empty()) {
     if (!ssl_) {
-      const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n >= 0) {
-        data.remove_prefix(static_cast<std::size_t>(n));
-        continue;
+      try {
+        return socket_.send_all(data, io_timeout_);
+      } catch (const SocketError& e) {
+        throw network(e.timed_out() ? "timed out sending to the server" : e.what());
       }
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) throw network(std::strerror(errno));
-      if (!wait_for(POLLOUT)) throw network("timed out sending to the server");
-      continue;
     }
     ERR_clear_error();
     const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20));

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/socket.hpp"
+
 namespace mb::email {
 
 class SmtpStream {
@@ -33,10 +35,11 @@ class SmtpStream {
   void write_all(std::string_view data);
 
  private:
-  SmtpStream(int fd, std::chrono::milliseconds io_timeout) : fd_(fd), io_timeout_(io_timeout) {}
+  SmtpStream(TcpSocket socket, std::chrono::milliseconds io_timeout)
+      : socket_(std::move(socket)), io_timeout_(io_timeout) {}
   bool wait_for(short events);  // false when the I/O time-out ran out
 
-  int fd_ = -1;
+  TcpSocket socket_;
   std::chrono::milliseconds io_timeout_;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;

@@ -2,38 +2,15 @@
 
 namespace mb {
 
-namespace {
-std::vector<Grant> build_grants() {
-  struct Row {
-    const char* plugin;
-    std::vector<const char*> commands;
-  };
-  const std::vector<Row> rows = {
-      {"sql", {"load", "execute", "select", "close"}},
-      {"fs",
-       {"exists", "mkdir", "open", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
-        "read_text_file_lines_next", "remove", "write", "write_file", "copy_file"}},
-      {"dialog", {"open", "save", "message"}},
-      {"opener", {"open_url", "open_path", "reveal_item_in_dir"}},
-      {"path", {"resolve_directory", "join"}},
-  };
+std::vector<Grant> grant_table(const CommandRegistry& registry) {
   std::vector<Grant> grants;
-  for (const auto& row : rows)
-    for (const char* c : row.commands)
-      grants.push_back({std::string("plugin:") + row.plugin + "|" + c, "main"});
-  return grants;
-}
-}  // namespace
-
-const std::vector<Grant>& grant_table() {
-  static const std::vector<Grant> grants = build_grants();
+  for (const auto& row : registry.granted_rows()) grants.push_back({row->name, *row->grant});
   return grants;
 }
 
-bool is_granted(std::string_view command, std::string_view window) {
-  for (const auto& g : grant_table())
-    if (g.command == command && g.window == window) return true;
-  return false;
+bool is_granted(const CommandRegistry& registry, std::string_view command, std::string_view window) {
+  const auto row = registry.find(command);
+  return row && row->grant && *row->grant == window;
 }
 
 std::string not_allowed_text(std::string_view command) {

@@ -1,8 +1,11 @@
 #pragma once
-// Grants: which plugin commands a window may call. Fixed at build time.
+// Grants: which plugin commands a window may call. They are the grant fields of the registered
+// command rows, fixed when the program is built.
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "command_registry.hpp"
 
 namespace mb {
 
@@ -11,10 +14,10 @@ struct Grant {
   std::string window;   // window label pattern
 };
 
-const std::vector<Grant>& grant_table();
+std::vector<Grant> grant_table(const CommandRegistry& registry);
 
 // True when `window` holds a grant for the full plugin command name.
-bool is_granted(std::string_view command, std::string_view window);
+bool is_granted(const CommandRegistry& registry, std::string_view command, std::string_view window);
 
 // The refusal text for a call that holds no grant.
 std::string not_allowed_text(std::string_view command);

@@ -15,7 +15,6 @@ AppContext generated_context() {
   AppContext ctx;
   ctx.app_id = MB_APP_ID;
   ctx.security_policy = security_policy();
-  ctx.grants = &grant_table();
   if (!asset_at("/index.html")) throw std::runtime_error("the embedded interface has no entry page");
   return ctx;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "capabilities.hpp"
 
 namespace mb {
 
@@ -27,7 +26,6 @@ struct AppContext {
   WindowConfig window;
   std::string security_policy;
   std::string asset_scope = "$APPLOCALDATA/photos/**";
-  const std::vector<Grant>* grants = nullptr;
 };
 
 AppContext generated_context();

@@ -3,7 +3,7 @@
 #include <glib.h>
 
 #include "capabilities.hpp"
-#include "commands/command_table.hpp"
+#include "task_pool.hpp"
 
 namespace mb {
 
@@ -21,27 +21,24 @@ Call call_from_message(std::string_view text) {
   return call;
 }
 
+std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
 void Invoker::dispatch(Call call) const {
-  constexpr std::string_view prefix = "plugin:";
-  const std::string_view name = call.name;
-  if (name.substr(0, prefix.size()) != prefix) {
-    if (!invoke_handler(call)) call.reply.reject(not_found_text(call.name));
+  const auto row = registry_.find(call.name);
+  // A plugin command is known only through its grant: an unknown one is simply not allowed.
+  const bool plugin = std::string_view(call.name).starts_with("plugin:");
+  if (!row) {
+    std::move(call.reply).reject(plugin ? not_allowed_text(call.name) : not_found_text(call.name));
     return;
   }
-  // Grants are checked before any plugin code runs.
-  if (!is_granted(name, call.window)) {
-    call.reply.reject(not_allowed_text(name));
+  if (row->grant && *row->grant != call.window) {
+    std::move(call.reply).reject(not_allowed_text(call.name));
     return;
   }
-  const auto bar = name.find('|');
-  Plugin* plugin = bar == std::string_view::npos ? nullptr
-                                                 : plugins_.find(name.substr(prefix.size(), bar - prefix.size()));
-  if (!plugin) {
-    call.reply.reject(not_found_text(call.name));
-    return;
-  }
-  const std::string command(name.substr(bar + 1));
-  plugin->handle(command, std::move(call));
+  if (row->mode == RunMode::MainThread) return run_command(*row, std::move(call));
+  // Each call gets its own task; calls of one command may run side by side.
+  call.reply = via_main_loop(std::move(call.reply));
+  TaskPool::shared().spawn([row, call = std::move(call)]() mutable { run_command(*row, std::move(call)); });
 }
 
 }  // namespace mb

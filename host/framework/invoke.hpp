@@ -1,8 +1,8 @@
 #pragma once
-// Routes one call: plugin commands through the grant check to their plugin, every other name
-// to the program's own command handler.
+// Routes one call through the command registry: a plugin command only with its grant, the
+// program's own commands without one, each on the thread its row asks for.
 #include "call.hpp"
-#include "plugin.hpp"
+#include "command_registry.hpp"
 
 namespace mb {
 
@@ -10,14 +10,17 @@ namespace mb {
 // Throws std::exception when the message is malformed.
 Call call_from_message(std::string_view text);
 
+// "Command <name> not found".
+std::string not_found_text(std::string_view name);
+
 class Invoker {
  public:
-  explicit Invoker(const PluginRegistry& plugins) : plugins_(plugins) {}
-  // Main loop thread only. The call is always answered.
+  explicit Invoker(const CommandRegistry& registry) : registry_(registry) {}
+  // Main loop thread only. The call is always answered, now or later.
   void dispatch(Call call) const;
 
  private:
-  const PluginRegistry& plugins_;
+  const CommandRegistry& registry_;
 };
 
 }  // namespace mb

@@ -2,28 +2,29 @@
 
 #include <glib.h>
 
+#include <exception>
+#include <iostream>
+
 namespace mb {
 
 namespace {
+using Job = UniqueFunction<void()>;
 gboolean run_once(gpointer data) {
-  auto* fn = static_cast<std::function<void()>*>(data);
-  (*fn)();
+  // The main loop's catch-all: an exception must not leave through GLib, which would end the process.
+  try {
+    (*static_cast<Job*>(data))();
+  } catch (const std::exception& e) {
+    std::cerr << "[main-loop] unexpected failure: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "[main-loop] unexpected failure of an unknown kind\n";
+  }
   return G_SOURCE_REMOVE;
 }
-void destroy_fn(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void destroy_fn(gpointer data) { delete static_cast<Job*>(data); }
 }  // namespace
 
-void post_main(std::function<void()> fn) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(fn)),
-                             destroy_fn);
-}
-
-void answer_on_main(const Reply& reply, ojson value) {
-  post_main([reply, v = std::move(value)]() mutable { reply.resolve(std::move(v)); });
-}
-
-void fail_on_main(const Reply& reply, std::string error) {
-  post_main([reply, e = std::move(error)]() mutable { reply.reject(std::move(e)); });
+void post_main(UniqueFunction<void()> fn) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new Job(std::move(fn)), destroy_fn);
 }
 
 }  // namespace mb

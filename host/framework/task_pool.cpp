@@ -1,5 +1,8 @@
 #include "task_pool.hpp"
 
+#include <exception>
+#include <iostream>
+
 namespace mb {
 
 TaskPool::TaskPool(unsigned workers) {
@@ -15,7 +18,7 @@ TaskPool::~TaskPool() {
   for (auto& t : threads_) t.join();
 }
 
-void TaskPool::spawn(std::function<void()> task) {
+void TaskPool::spawn(Task task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
@@ -25,7 +28,7 @@ void TaskPool::spawn(std::function<void()> task) {
 
 void TaskPool::work() {
   for (;;) {
-    std::function<void()> task;
+    Task task;
     {
       std::unique_lock lock(mutex_);
       ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
@@ -33,7 +36,14 @@ void TaskPool::work() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    // The one catch-all of the worker threads: an exception leaving a task must never end the process.
+    try {
+      task();
+    } catch (const std::exception& e) {
+      std::cerr << "[task] unexpected failure: " << e.what() << "\n";
+    } catch (...) {
+      std::cerr << "[task] unexpected failure of an unknown kind\n";
+    }
   }
 }
 

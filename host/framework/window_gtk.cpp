@@ -78,9 +78,33 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
 std::string answer_text(const ojson& ok) { return ojson{{"ok", ok}}.dump(); }
 std::string error_text(const std::string& err) { return json{{"err", err}}.dump(); }
 
-void reply_with(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
-  g_autoptr(JSCValue) value = jsc_value_new_string(js, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
+// The page's side of one call: WebKit's reply and the JavaScript context its answer is made in,
+// each held by a reference of its own until the call is answered, whatever thread the command
+// ran on and whichever way the answer comes.
+class PageReply {
+ public:
+  PageReply(WebKitScriptMessageReply* reply, JSCContext* js)
+      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
+  PageReply(const PageReply&) = delete;
+  PageReply& operator=(const PageReply&) = delete;
+  ~PageReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(js_);
+  }
+
+  void send(const std::string& text) const {
+    g_autoptr(JSCValue) value = jsc_value_new_string(js_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* js_;
+};
+
+// Answers a message that never becomes a call.
+void refuse(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& why) {
+  PageReply(reply, js).send(error_text(why));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -89,7 +113,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   JSCContext* js = jsc_value_get_context(message);
   // Only the app's own pages may reach the host; anything else gets no command at all.
   if (!is_own_origin(webkit_web_view_get_uri(state->view)) || !jsc_value_is_string(message)) {
-    reply_with(reply, js, error_text("bridge refused the call"));
+    refuse(reply, js, "bridge refused the call");
     return TRUE;
   }
   g_autofree char* raw = jsc_value_to_string(message);
@@ -97,22 +121,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   try {
     call = call_from_message(raw);
   } catch (const std::exception&) {
-    reply_with(reply, js, error_text("malformed call"));
+    refuse(reply, js, "malformed call");
     return TRUE;
   }
-  // The reply and the JS context stay alive until the command answers.
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(js);
-  auto finish = std::make_shared<bool>(false);
-  auto send = [reply, js, finish](const std::string& text) {
-    if (*finish) return;
-    *finish = true;
-    reply_with(reply, js, text);
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  };
-  call.reply.resolve = [send](ojson v) { send(answer_text(v)); };
-  call.reply.reject = [send](std::string e) { send(error_text(e)); };
+  // The call's reply owns the page reply; answering it (once) sends the text and lets both go.
+  auto page = std::make_shared<const PageReply>(reply, js);
+  call.reply = ReplyOnce([page](ojson v) { page->send(answer_text(v)); },
+                         [page](std::string e) { page->send(error_text(e)); });
   state->invoker->dispatch(std::move(call));
   return TRUE;
 }
@@ -129,7 +144,7 @@ void open_outside_if_clicked(WindowState* state, WebKitNavigationAction* action,
   Call call;
   call.name = "plugin:opener|open_url";
   call.args = {{"url", uri}};
-  call.reply = {[](json) {}, [](std::string e) { g_warning("[opener] %s", e.c_str()); }};
+  call.reply = ReplyOnce([](ojson) {}, [](std::string e) { g_warning("[opener] %s", e.c_str()); });
   state->invoker->dispatch(std::move(call));
 }
 

@@ -1,6 +1,6 @@
 #include "keyring_commands.hpp"
 
-#include "commands/command_table.hpp"
+#include "framework/unicode_text.hpp"
 #include "keyring/utf16.hpp"
 
 namespace mb {
@@ -59,7 +59,7 @@ void clear_smtp_password(const Keyring& keyring) { clear_secret(keyring, kSmtpPa
 
 void set_ai_key(const Keyring& keyring, std::string_view value) {
   // Keys are pasted from web pages and mails, often with a stray space or line break.
-  const std::string_view key = trim_unicode_space(value);
+  const std::string_view key = trim_white_space(value);
   if (key.empty()) throw CommandError("clé vide");
   write_secret(keyring, kAiKeyUser, key);
 }
@@ -77,26 +77,40 @@ SecretText read_smtp_password(const Keyring& keyring) {
   }
 }
 
-void register_keyring_commands(const Keyring& keyring) {
+namespace keyring {
+
+std::vector<CommandRow> commands(const Keyring& keyring) {
   const auto value = [](const json& args) -> std::string_view { return args.at("value").get_ref<const std::string&>(); };
-  register_command("keyring_set_ai_key", [keyring, value](const json& args) {
-    set_ai_key(keyring, value(args));
-    return json(nullptr);
-  });
-  register_command("keyring_has_ai_key", [keyring](const json&) { return json(has_ai_key(keyring)); });
-  register_command("keyring_clear_ai_key", [keyring](const json&) {
-    clear_ai_key(keyring);
-    return json(nullptr);
-  });
-  register_command("keyring_set_smtp_password", [keyring, value](const json& args) {
-    set_smtp_password(keyring, value(args));
-    return json(nullptr);
-  });
-  register_command("keyring_has_smtp_password", [keyring](const json&) { return json(has_smtp_password(keyring)); });
-  register_command("keyring_clear_smtp_password", [keyring](const json&) {
-    clear_smtp_password(keyring);
-    return json(nullptr);
-  });
+  const auto row = [](const char* name, std::vector<ArgSpec> args, std::function<ojson(const json&)> body) {
+    return CommandRow{name, std::move(args), RunMode::MainThread, std::nullopt, returning(std::move(body))};
+  };
+  const std::vector<ArgSpec> value_arg = {{"value", args::text()}};
+  return {
+      row("keyring_set_ai_key", value_arg,
+          [keyring, value](const json& args) {
+            set_ai_key(keyring, value(args));
+            return nullptr;
+          }),
+      row("keyring_has_ai_key", {}, [keyring](const json&) { return has_ai_key(keyring); }),
+      row("keyring_clear_ai_key", {},
+          [keyring](const json&) {
+            clear_ai_key(keyring);
+            return nullptr;
+          }),
+      row("keyring_set_smtp_password", value_arg,
+          [keyring, value](const json& args) {
+            set_smtp_password(keyring, value(args));
+            return nullptr;
+          }),
+      row("keyring_has_smtp_password", {}, [keyring](const json&) { return has_smtp_password(keyring); }),
+      row("keyring_clear_smtp_password", {},
+          [keyring](const json&) {
+            clear_smtp_password(keyring);
+            return nullptr;
+          }),
+  };
 }
+
+}  // namespace keyring
 
 }  // namespace mb

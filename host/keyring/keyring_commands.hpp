@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/call.hpp"
+#include "framework/command_registry.hpp"
 #include "keyring/credential_store.hpp"
 #include "keyring/secret_buffer.hpp"
 
@@ -33,7 +33,11 @@ void clear_ai_key(const Keyring& keyring);
 // ("aucun mot de passe email enregistré" for any failure to read it).
 SecretText read_smtp_password(const Keyring& keyring = Keyring{});
 
-// Registers the six commands with the command handler.
-void register_keyring_commands(const Keyring& keyring = Keyring{});
+namespace keyring {
+
+// The six commands' rows; they run on the receiving thread and need no grant.
+std::vector<CommandRow> commands(const Keyring& keyring = Keyring{});
+
+}  // namespace keyring
 
 }  // namespace mb

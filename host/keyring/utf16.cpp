@@ -37,12 +37,6 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-// The Unicode White_Space property (a stable list of 25 code points).
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::size_t utf8_length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
 std::uint16_t unit_at(const SecretBytes& bytes, std::size_t unit) {
@@ -121,26 +115,6 @@ std::optional<SecretText> decode_utf16le(const SecretBytes& bytes) {
     p += len;
   }
   return out;
-}
-
-std::string_view trim_unicode_space(std::string_view utf8) {
-  std::size_t begin = 0;
-  while (begin < utf8.size()) {
-    std::size_t next = begin;
-    const auto cp = next_code_point(utf8, next);
-    if (!cp || !is_unicode_space(*cp)) break;
-    begin = next;
-  }
-  std::size_t end = utf8.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
-    std::size_t next = start;
-    const auto cp = next_code_point(utf8, next);
-    if (!cp || next != end || !is_unicode_space(*cp)) break;
-    end = start;
-  }
-  return utf8.substr(begin, end - begin);
 }
 
 }  // namespace mb

@@ -19,7 +19,4 @@ SecretBytes encode_utf16le(std::string_view utf8);
 // Decodes UTF-16LE bytes; nullopt for an odd byte count or an unpaired surrogate.
 std::optional<SecretText> decode_utf16le(const SecretBytes& bytes);
 
-// The text without leading and trailing Unicode white space (valid UTF-8 expected).
-std::string_view trim_unicode_space(std::string_view utf8);
-
 }  // namespace mb

@@ -2,23 +2,17 @@
 
 #include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "commands/command_table.hpp"
-#include "framework/main_loop.hpp"
-#include "framework/task_pool.hpp"
-#include "plugins/args.hpp"
+#include "framework/regular_file.hpp"
 
 namespace mb {
 
 namespace {
-
-using Work = std::function<json()>;
 
 std::string os_error(int err) { return std::strerror(err); }
 
@@ -49,24 +43,15 @@ std::string encode_base64(const std::string& bytes) {
   return text;
 }
 
+// Photos, PDF files and backup archives; past this a file could not travel as one answer anyway.
+constexpr std::size_t kMaxReadBytes = 1024u * 1024 * 1024;
+
 std::string read_all(const fs::path& path, const std::string& shown) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw io_error("open file", shown, os_error(errno));
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      const int err = errno;
-      if (err == EINTR) continue;
-      ::close(fd);
-      throw io_error("read file", shown, os_error(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+  try {
+    return read_regular_file(path, kMaxReadBytes);
+  } catch (const FileReadError& e) {
+    throw io_error(e.stage() == FileReadError::Stage::Open ? "open file" : "read file", shown, e.what());
   }
-  ::close(fd);
-  return out;
 }
 
 void write_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool append, bool create) {
@@ -88,144 +73,120 @@ void write_all(const fs::path& path, const std::string& shown, const std::string
   if (::close(fd) != 0) throw io_error("write file", shown, os_error(errno));
 }
 
-class FsPlugin : public Plugin {
+// The plugin's commands run as tasks, so a large file never stalls the window; the scope is
+// checked first, before anything touches the file system.
+class FsCommands {
  public:
-  explicit FsPlugin(std::shared_ptr<FileScopes> scopes) : scopes_(std::move(scopes)) {}
-  std::string_view name() const override { return "fs"; }
+  explicit FsCommands(std::shared_ptr<FileScopes> scopes) : scopes_(std::move(scopes)) {}
 
-  // Arguments and the scope are checked here, on the main loop; the file work then runs as a task
-  // so a large file never stalls the window.
-  void handle(std::string_view command, Call call) override {
-    Work work;
-    try {
-      work = prepare(command, call);
-    } catch (const std::exception& e) {
-      return call.reply.reject(e.what());
-    }
-    if (!work) return call.reply.reject(not_found_text("plugin:fs|" + std::string(command)));
-    TaskPool::shared().spawn([work = std::move(work), reply = call.reply]() {
-      try {
-        answer_on_main(reply, work());
-      } catch (const std::exception& e) {
-        fail_on_main(reply, e.what());
-      }
-    });
-  }
-
- private:
   // The normalised form of the path argument `key`, when the scope allows it.
-  fs::path scoped(const Call& call, std::string_view command, const char* key, LastLink last = LastLink::Follow) const {
-    const std::string raw = plugin_args::text(call, command, key);
+  fs::path scoped(const json& args, const char* key, LastLink last = LastLink::Follow) const {
+    const std::string raw = args.at(key);
     const auto path = normalize_path(raw, last);
     if (!path || !scopes_->fs.allows(*path)) throw CommandError(forbidden_path_text(raw));
     return *path;
   }
 
-  Work prepare(std::string_view command, const Call& call) const {
-    if (command == "exists") {
-      const fs::path p = scoped(call, command, "path");
-      return [p] {
-        std::error_code ec;
-        return json(fs::exists(p, ec));
-      };
+  json exists(const json& args) const {
+    const fs::path p = scoped(args, "path");
+    std::error_code ec;
+    return fs::exists(p, ec);
+  }
+
+  json mkdir(const json& args) const {
+    const fs::path p = scoped(args, "path");
+    const std::string shown = args.at("path");
+    const bool recursive = args::flag(options(args), "mkdir", "recursive");
+    std::error_code ec;
+    if (recursive) {
+      fs::create_directories(p, ec);
+    } else if (fs::exists(fs::symlink_status(p, ec))) {
+      ec = std::make_error_code(std::errc::file_exists);
+    } else {
+      fs::create_directory(p, ec);
     }
-    if (command == "mkdir") {
-      const fs::path p = scoped(call, command, "path");
-      const std::string shown = call.args.at("path");
-      const bool recursive = plugin_args::flag(plugin_args::options(call), command, "recursive");
-      return [p, shown, recursive] {
-        std::error_code ec;
-        if (recursive) {
-          fs::create_directories(p, ec);
-        } else if (fs::exists(fs::symlink_status(p, ec))) {
-          ec = std::make_error_code(std::errc::file_exists);
-        } else {
-          fs::create_directory(p, ec);
-        }
-        if (ec) throw io_error("create directory", shown, ec.message());
-        return json(nullptr);
-      };
-    }
-    if (command == "read_dir") {
-      const fs::path p = scoped(call, command, "path");
-      const std::string shown = call.args.at("path");
-      return [p, shown] {
-        std::error_code ec;
-        json entries = json::array();
-        std::vector<fs::directory_entry> found;
-        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) found.push_back(*it);
-        if (ec) throw io_error("read directory", shown, ec.message());
-        std::sort(found.begin(), found.end());
-        for (const auto& entry : found) {
-          const auto status = entry.symlink_status(ec);
-          entries.push_back({{"name", entry.path().filename().string()},
-                             {"isDirectory", fs::is_directory(status)},
-                             {"isFile", fs::is_regular_file(status)},
-                             {"isSymlink", fs::is_symlink(status)}});
-        }
-        return entries;
-      };
-    }
-    if (command == "read_file" || command == "read_text_file") {
-      const fs::path p = scoped(call, command, "path");
-      const std::string shown = call.args.at("path");
-      const bool text = command == "read_text_file";
-      return [p, shown, text] {
-        std::string bytes = read_all(p, shown);
-        if (!text) return json(encode_base64(bytes));
-        if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
-          throw io_error("read file", shown, "stream did not contain valid UTF-8");
-        return json(std::move(bytes));
-      };
-    }
-    if (command == "write_file") {
-      const fs::path p = scoped(call, command, "path");
-      const std::string shown = call.args.at("path");
-      const std::string data = plugin_args::text(call, command, "data");
-      if (!valid_base64(data)) throw plugin_args::invalid(command, "data", "expected Base64 text");
-      const json& options = plugin_args::options(call);
-      const bool append = plugin_args::flag(options, command, "append");
-      const bool create = plugin_args::flag(options, command, "create", true);
-      return [p, shown, data, append, create] {
-        write_all(p, shown, decode_base64(data), append, create);
-        return json(nullptr);
-      };
-    }
-    if (command == "remove") {
-      // A link is removed as a link: what it points to is left alone.
-      const fs::path p = scoped(call, command, "path", LastLink::Keep);
-      const std::string shown = call.args.at("path");
-      const bool recursive = plugin_args::flag(plugin_args::options(call), command, "recursive");
-      // A recursive removal must not reach a denied file through its folder.
-      if (recursive && scopes_->fs.denies_within(p)) throw CommandError(forbidden_path_text(shown));
-      return [p, shown, recursive] {
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(p, ec))) throw io_error("remove", shown, os_error(ENOENT));
-        if (recursive) {
-          fs::remove_all(p, ec);
-        } else {
-          fs::remove(p, ec);
-        }
-        if (ec) throw io_error("remove", shown, ec.message());
-        return json(nullptr);
-      };
-    }
-    if (command == "copy_file") {
-      const fs::path from = scoped(call, command, "fromPath");
-      const fs::path to = scoped(call, command, "toPath");
-      const std::string shown_from = call.args.at("fromPath");
-      const std::string shown_to = call.args.at("toPath");
-      return [from, to, shown_from, shown_to] {
-        std::error_code ec;
-        if (!fs::is_regular_file(from, ec)) throw io_error("copy file from", shown_from, "not a regular file");
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        if (ec) throw CommandError("failed to copy file from path: " + shown_from + " to path: " + shown_to +
-                                   " with error: " + ec.message());
-        return json(nullptr);
-      };
-    }
-    // Granted but not served here: the handle-based commands (open, write, read_text_file_lines…).
+    if (ec) throw io_error("create directory", shown, ec.message());
     return nullptr;
+  }
+
+  json read_dir(const json& args) const {
+    const fs::path p = scoped(args, "path");
+    const std::string shown = args.at("path");
+    std::error_code ec;
+    json entries = json::array();
+    std::vector<fs::directory_entry> found;
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) found.push_back(*it);
+    if (ec) throw io_error("read directory", shown, ec.message());
+    std::sort(found.begin(), found.end());
+    for (const auto& entry : found) {
+      const auto status = entry.symlink_status(ec);
+      entries.push_back({{"name", entry.path().filename().string()},
+                         {"isDirectory", fs::is_directory(status)},
+                         {"isFile", fs::is_regular_file(status)},
+                         {"isSymlink", fs::is_symlink(status)}});
+    }
+    return entries;
+  }
+
+  json read_file(const json& args, bool text) const {
+    const fs::path p = scoped(args, "path");
+    const std::string shown = args.at("path");
+    std::string bytes = read_all(p, shown);
+    if (!text) return encode_base64(bytes);
+    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+      throw io_error("read file", shown, "stream did not contain valid UTF-8");
+    return bytes;
+  }
+
+  json write_file(const json& args) const {
+    const fs::path p = scoped(args, "path");
+    const std::string shown = args.at("path");
+    const std::string& data = args.at("data").get_ref<const std::string&>();
+    if (!valid_base64(data)) throw args::invalid("write_file", "data", "expected Base64 text");
+    const json& o = options(args);
+    const bool append = args::flag(o, "write_file", "append");
+    const bool create = args::flag(o, "write_file", "create", true);
+    write_all(p, shown, decode_base64(data), append, create);
+    return nullptr;
+  }
+
+  json remove(const json& args) const {
+    // A link is removed as a link: what it points to is left alone.
+    const fs::path p = scoped(args, "path", LastLink::Keep);
+    const std::string shown = args.at("path");
+    const bool recursive = args::flag(options(args), "remove", "recursive");
+    // A recursive removal must not reach a denied file through its folder.
+    if (recursive && scopes_->fs.denies_within(p)) throw CommandError(forbidden_path_text(shown));
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p, ec))) throw io_error("remove", shown, os_error(ENOENT));
+    if (recursive) {
+      fs::remove_all(p, ec);
+    } else {
+      fs::remove(p, ec);
+    }
+    if (ec) throw io_error("remove", shown, ec.message());
+    return nullptr;
+  }
+
+  json copy_file(const json& args) const {
+    const fs::path from = scoped(args, "fromPath");
+    const fs::path to = scoped(args, "toPath");
+    const std::string shown_from = args.at("fromPath");
+    const std::string shown_to = args.at("toPath");
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) throw io_error("copy file from", shown_from, "not a regular file");
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+      throw CommandError("failed to copy file from path: " + shown_from + " to path: " + shown_to +
+                         " with error: " + ec.message());
+    return nullptr;
+  }
+
+ private:
+  static const json& options(const json& args) {
+    static const json none = json::object();
+    auto it = args.find("options");
+    return it == args.end() ? none : *it;
   }
 
   std::shared_ptr<FileScopes> scopes_;
@@ -235,8 +196,27 @@ class FsPlugin : public Plugin {
 
 std::string forbidden_path_text(std::string_view path) { return "forbidden path: " + std::string(path); }
 
-std::unique_ptr<Plugin> make_fs_plugin(std::shared_ptr<FileScopes> scopes) {
-  return std::make_unique<FsPlugin>(std::move(scopes));
+std::vector<CommandRow> fs_commands(std::shared_ptr<FileScopes> scopes) {
+  auto fsc = std::make_shared<const FsCommands>(std::move(scopes));
+  const ArgSpec path{"path", args::text()};
+  const ArgSpec options{"options", args::any(), true};
+  using Method = json (FsCommands::*)(const json&) const;
+  const auto row = [fsc](const char* name, std::vector<ArgSpec> specs, Method method) {
+    return CommandRow{std::string("plugin:fs|") + name, std::move(specs), RunMode::Task, "main",
+                      returning([fsc, method](const json& a) -> ojson { return ((*fsc).*method)(a); })};
+  };
+  std::vector<CommandRow> rows = {
+      row("exists", {path}, &FsCommands::exists),
+      row("mkdir", {path, options}, &FsCommands::mkdir),
+      row("read_dir", {path}, &FsCommands::read_dir),
+      row("write_file", {path, {"data", args::text()}, options}, &FsCommands::write_file),
+      row("remove", {path, options}, &FsCommands::remove),
+      row("copy_file", {{"fromPath", args::text()}, {"toPath", args::text()}}, &FsCommands::copy_file),
+  };
+  for (const bool text : {false, true})
+    rows.push_back({text ? "plugin:fs|read_text_file" : "plugin:fs|read_file", {path}, RunMode::Task, "main",
+                    returning([fsc, text](const json& a) -> ojson { return fsc->read_file(a, text); })});
+  return rows;
 }
 
 }  // namespace mb

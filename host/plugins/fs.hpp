@@ -13,12 +13,13 @@
 // A path outside the scope is refused with "forbidden path: " and the path as given.
 #include <memory>
 
-#include "framework/plugin.hpp"
+#include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
 
 namespace mb {
 
-std::unique_ptr<Plugin> make_fs_plugin(std::shared_ptr<FileScopes> scopes);
+// The rows of the commands above, granted to the window "main".
+std::vector<CommandRow> fs_commands(std::shared_ptr<FileScopes> scopes);
 
 std::string forbidden_path_text(std::string_view path);
 

@@ -1,14 +1,11 @@
 #include "plugins/opener.hpp"
 
-#include <gio/gio.h>
+#include <glib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "commands/command_table.hpp"
-#include "plugins/args.hpp"
 
 namespace mb {
 
@@ -28,40 +25,52 @@ constexpr const char* kLauncherTypes[] = {
     "application/x-bat",              "application/vnd.flatpak.ref",    "application/vnd.flatpak",
 };
 
-std::string content_type_of(const fs::path& path) {
-  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
-  g_autoptr(GFileInfo) info =
-      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  const char* type = info ? g_file_info_get_content_type(info) : nullptr;
-  return type ? type : "";
+OpenerBackend::Done answer(ReplyOnce& reply) {
+  // The backend's callback may be copied; the copies share the one reply.
+  return [reply = std::make_shared<ReplyOnce>(std::move(reply))](std::optional<std::string> error) {
+    if (error) return std::move(*reply).reject(*error);
+    std::move(*reply).resolve(nullptr);
+  };
 }
 
-class OpenerPlugin : public Plugin {
+class OpenerCommands {
  public:
-  OpenerPlugin(std::shared_ptr<OpenerBackend> backend, std::shared_ptr<FileScopes> scopes)
+  OpenerCommands(std::shared_ptr<OpenerBackend> backend, std::shared_ptr<FileScopes> scopes)
       : backend_(std::move(backend)), scopes_(std::move(scopes)) {}
-  std::string_view name() const override { return "opener"; }
 
-  void handle(std::string_view command, Call call) override {
-    try {
-      // Opening with a named program would let the page start any program it likes.
-      if (plugin_args::member(call.args, "with"))
-        throw CommandError("opening with a chosen program is not supported");
-      if (command == "open_url") return open_url(call);
-      if (command == "open_path") return open_path(call);
-      if (command == "reveal_item_in_dir") return reveal(call);
-      call.reply.reject(not_found_text("plugin:opener|" + std::string(command)));
-    } catch (const std::exception& e) {
-      call.reply.reject(e.what());
+  void open_url(const json& a, ReplyOnce& reply) const {
+    refuse_chosen_program(a);
+    const std::string url = a.at("url");
+    if (!url_allowed(url)) throw CommandError(not_allowed_url(url));
+    backend_->open_url(url, answer(reply));
+  }
+
+  void open_path(const json& a, ReplyOnce& reply) const {
+    refuse_chosen_program(a);
+    const std::string raw = a.at("path");
+    const fs::path path = checked_path(raw);
+    if (unsafe_to_open(path)) throw CommandError(not_allowed_path(raw));
+    backend_->open_path(path, answer(reply));
+  }
+
+  void reveal(const json& a, ReplyOnce& reply) const {
+    refuse_chosen_program(a);
+    const json* list = args::member(a, "paths");
+    if (!list || !list->is_array() || list->empty())
+      throw args::invalid("reveal_item_in_dir", "paths", "expected a non-empty list of paths");
+    std::vector<fs::path> paths;
+    for (const auto& item : *list) {
+      if (!item.is_string())
+        throw args::invalid("reveal_item_in_dir", "paths", "invalid type: " + describe(item) + ", expected a string");
+      paths.push_back(checked_path(item.get<std::string>()));
     }
+    backend_->reveal(paths, answer(reply));
   }
 
  private:
-  static OpenerBackend::Done answer(const Reply& reply) {
-    return [reply](std::optional<std::string> error) {
-      if (error) return reply.reject(*error);
-      reply.resolve(nullptr);
-    };
+  // Opening with a named program would let the page start any program it likes.
+  static void refuse_chosen_program(const json& a) {
+    if (a.contains("with")) throw CommandError("opening with a chosen program is not supported");
   }
 
   // The normalised path when it is in the scope and exists; the refusal texts otherwise.
@@ -72,32 +81,6 @@ class OpenerPlugin : public Plugin {
     if (::stat(path->c_str(), &st) != 0)
       throw CommandError("failed to open path: " + raw + " with error: " + std::strerror(errno));
     return *path;
-  }
-
-  void open_url(const Call& call) {
-    const std::string url = plugin_args::text(call, "open_url", "url");
-    if (!url_allowed(url)) throw CommandError(not_allowed_url(url));
-    backend_->open_url(url, answer(call.reply));
-  }
-
-  void open_path(const Call& call) {
-    const std::string raw = plugin_args::text(call, "open_path", "path");
-    const fs::path path = checked_path(raw);
-    if (unsafe_to_open(path)) throw CommandError(not_allowed_path(raw));
-    backend_->open_path(path, answer(call.reply));
-  }
-
-  void reveal(const Call& call) {
-    const json* list = plugin_args::member(call.args, "paths");
-    if (!list || !list->is_array() || list->empty())
-      throw plugin_args::invalid("reveal_item_in_dir", "paths", "expected a non-empty list of paths");
-    std::vector<fs::path> paths;
-    for (const auto& item : *list) {
-      if (!item.is_string())
-        throw plugin_args::invalid("reveal_item_in_dir", "paths", "invalid type: " + item.dump() + ", expected a string");
-      paths.push_back(checked_path(item.get<std::string>()));
-    }
-    backend_->reveal(paths, answer(call.reply));
   }
 
   std::shared_ptr<OpenerBackend> backend_;
@@ -130,12 +113,25 @@ std::optional<std::string> unsafe_to_open(const fs::path& path) {
   if (path.extension() == ".desktop") return std::string("a desktop launcher");
   const std::string type = content_type_of(path);
   for (const char* launcher : kLauncherTypes)
-    if (!type.empty() && g_content_type_is_a(type.c_str(), launcher)) return "of type " + type;
+    if (!type.empty() && content_type_is_a(type, launcher)) return "of type " + type;
   return std::nullopt;
 }
 
-std::unique_ptr<Plugin> make_opener_plugin(std::shared_ptr<OpenerBackend> backend, std::shared_ptr<FileScopes> scopes) {
-  return std::make_unique<OpenerPlugin>(std::move(backend), std::move(scopes));
+std::vector<CommandRow> opener_commands(std::shared_ptr<OpenerBackend> backend, std::shared_ptr<FileScopes> scopes) {
+  auto opener = std::make_shared<const OpenerCommands>(std::move(backend), std::move(scopes));
+  // `with` is read only to be refused.
+  const ArgSpec with{"with", args::any(), true};
+  using Method = void (OpenerCommands::*)(const json&, ReplyOnce&) const;
+  const auto row = [opener](const char* name, std::vector<ArgSpec> specs, Method method) {
+    return CommandRow{std::string("plugin:opener|") + name, std::move(specs), RunMode::MainThread, "main",
+                      [opener, method](const json& a, ReplyOnce& reply) { ((*opener).*method)(a, reply); }};
+  };
+  return {
+      row("open_url", {{"url", args::text()}, with}, &OpenerCommands::open_url),
+      row("open_path", {{"path", args::text()}, with}, &OpenerCommands::open_path),
+      // The list is checked by the body: a missing or empty one is refused alike.
+      row("reveal_item_in_dir", {{"paths", args::any(), true}, with}, &OpenerCommands::reveal),
+  };
 }
 
 }  // namespace mb

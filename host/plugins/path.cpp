@@ -2,54 +2,31 @@
 
 #include <filesystem>
 
-#include "commands/command_table.hpp"
-#include "plugins/args.hpp"
-
 namespace mb {
 
 namespace {
 
-class PathPlugin : public Plugin {
- public:
-  explicit PathPlugin(AppDirs dirs) : dirs_(std::move(dirs)) {}
-  std::string_view name() const override { return "path"; }
+json resolve_directory(const AppDirs& dirs, const json& args) {
+  const std::string which = args.at("directory");
+  const std::pair<const char*, const std::filesystem::path*> table[] = {
+      {"appLocalData", &dirs.local}, {"appData", &dirs.roaming},   {"desktop", &dirs.desktop},
+      {"document", &dirs.documents}, {"download", &dirs.downloads}, {"home", &dirs.home},
+  };
+  for (const auto& [name, dir] : table)
+    if (which == name) return dir->string();
+  throw CommandError("unknown directory: " + which);
+}
 
-  void handle(std::string_view command, Call call) override {
-    try {
-      if (command == "resolve_directory") return call.reply.resolve(resolve_directory(call));
-      if (command == "join") return call.reply.resolve(join(call));
-      call.reply.reject(not_found_text("plugin:path|" + std::string(command)));
-    } catch (const std::exception& e) {
-      call.reply.reject(e.what());
-    }
+json join(const json& args) {
+  const json* paths = args::member(args, "paths");
+  if (!paths || !paths->is_array()) throw args::invalid("join", "paths", "expected a list of texts");
+  std::vector<std::string> parts;
+  for (const auto& p : *paths) {
+    if (!p.is_string()) throw args::invalid("join", "paths", "invalid type: " + describe(p) + ", expected a string");
+    parts.push_back(p.get<std::string>());
   }
-
- private:
-  json resolve_directory(const Call& call) const {
-    const std::string which = plugin_args::text(call, "resolve_directory", "directory");
-    const std::pair<const char*, const std::filesystem::path*> table[] = {
-        {"appLocalData", &dirs_.local}, {"appData", &dirs_.roaming},   {"desktop", &dirs_.desktop},
-        {"document", &dirs_.documents}, {"download", &dirs_.downloads}, {"home", &dirs_.home},
-    };
-    for (const auto& [name, dir] : table)
-      if (which == name) return dir->string();
-    throw CommandError("unknown directory: " + which);
-  }
-
-  static json join(const Call& call) {
-    const json* paths = plugin_args::member(call.args, "paths");
-    if (!paths || !paths->is_array())
-      throw plugin_args::invalid("join", "paths", "expected a list of texts");
-    std::vector<std::string> parts;
-    for (const auto& p : *paths) {
-      if (!p.is_string()) throw plugin_args::invalid("join", "paths", "invalid type: " + p.dump() + ", expected a string");
-      parts.push_back(p.get<std::string>());
-    }
-    return join_paths(parts);
-  }
-
-  AppDirs dirs_;
-};
+  return join_paths(parts);
+}
 
 }  // namespace
 
@@ -67,6 +44,14 @@ std::string join_paths(const std::vector<std::string>& parts) {
   return out.empty() ? "." : out;
 }
 
-std::unique_ptr<Plugin> make_path_plugin(const AppDirs& dirs) { return std::make_unique<PathPlugin>(dirs); }
+std::vector<CommandRow> path_commands(const AppDirs& dirs) {
+  return {
+      {"plugin:path|resolve_directory", {{"directory", args::text()}}, RunMode::MainThread, "main",
+       returning([dirs](const json& a) -> ojson { return resolve_directory(dirs, a); })},
+      // The list is checked by the body: a missing one is refused like a malformed one.
+      {"plugin:path|join", {{"paths", args::any(), true}}, RunMode::MainThread, "main",
+       returning([](const json& a) -> ojson { return join(a); })},
+  };
+}
 
 }  // namespace mb

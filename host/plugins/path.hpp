@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "framework/app_dirs.hpp"
-#include "framework/plugin.hpp"
+#include "framework/command_registry.hpp"
 
 namespace mb {
 
-std::unique_ptr<Plugin> make_path_plugin(const AppDirs& dirs);
+// The two rows above, granted to the window "main".
+std::vector<CommandRow> path_commands(const AppDirs& dirs);
 
 std::string join_paths(const std::vector<std::string>& parts);
 

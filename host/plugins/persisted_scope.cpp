@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "commands/command_table.hpp"
+#include "framework/call.hpp"
 
 namespace mb {
 
@@ -65,14 +65,6 @@ void save(const fs::path& file, const std::vector<ScopeEntry>& entries) {
   }
 }
 
-class PersistedScopePlugin : public Plugin {
- public:
-  std::string_view name() const override { return "persisted-scope"; }
-  void handle(std::string_view command, Call call) override {
-    call.reply.reject(not_found_text("plugin:persisted-scope|" + std::string(command)));
-  }
-};
-
 }  // namespace
 
 void install_persisted_scope(FileScopes& scopes, const AppDirs& dirs) {
@@ -86,7 +78,5 @@ void install_persisted_scope(FileScopes& scopes, const AppDirs& dirs) {
   if (!saved.empty()) scopes.add_picks(saved);
   scopes.set_pick_listener([file](const std::vector<ScopeEntry>& picks) { save(file, picks); });
 }
-
-std::unique_ptr<Plugin> make_persisted_scope_plugin() { return std::make_unique<PersistedScopePlugin>(); }
 
 }  // namespace mb

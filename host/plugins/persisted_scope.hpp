@@ -2,9 +2,7 @@
 // Keeps the files and folders the user picked in the dialogs across runs, in ".persisted-scope"
 // in the roaming app-data folder. The file itself stays out of reach of the file commands: were it
 // writable, the page could widen its own access at the next start.
-#include <memory>
-
-#include "framework/plugin.hpp"
+#include "framework/app_dirs.hpp"
 #include "framework/scope.hpp"
 
 namespace mb {
@@ -13,8 +11,5 @@ inline constexpr const char* kPersistedScopeFile = ".persisted-scope";
 
 // Denies the file to both scopes, restores the saved picks, then saves every later pick.
 void install_persisted_scope(FileScopes& scopes, const AppDirs& dirs);
-
-// The plugin has no commands of its own; it only names the service in the registry.
-std::unique_ptr<Plugin> make_persisted_scope_plugin();
 
 }  // namespace mb

@@ -1,101 +1,111 @@
 #include "plugins/sql.hpp"
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <string>
 
-#include "framework/main_loop.hpp"
-#include "plugins/args.hpp"
+#include "plugins/sql_connection.hpp"
 
 namespace mb {
 
 namespace {
 
-using plugin_args::invalid;
-using plugin_args::text;
+std::string not_loaded(const std::string& address) { return "database " + address + " not loaded"; }
 
-// `values` may be left out; it stands for no values.
-json values_arg(const Call& call, std::string_view command) {
-  const json* v = plugin_args::member(call.args, "values");
-  if (!v) return json::array();
-  if (!v->is_array()) throw invalid(command, "values", "invalid type: " + v->dump() + ", expected a sequence");
-  return *v;
+// Work for a connection's thread that answers `reply` with what `fn` returns, or with its failure.
+template <class Fn>
+SqlConnection::Work answering(ReplyOnce reply, Fn fn) {
+  return [reply = via_main_loop(std::move(reply)), fn = std::move(fn)](SqlConnection& c) mutable {
+    guard_reply(reply, "sql", [&] { std::move(reply).resolve(fn(c)); });
+  };
 }
 
-std::string not_loaded(const std::string& address) { return "database " + address + " not loaded"; }
+// The plugin's state. Its commands run on the main loop, which alone touches the map; the
+// database work itself runs on each connection's thread.
+class SqlDatabases {
+ public:
+  SqlDatabases(std::filesystem::path folder, std::vector<Migration> migrations)
+      : folder_(std::move(folder)), migrations_(std::move(migrations)) {}
+
+  void load(const json& args, ReplyOnce& reply) {
+    const std::string address = args.at("db");
+    // Only the program's own database: the page never chooses which file the host opens.
+    if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
+    auto& connection = connections_[address];
+    if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
+    // Every load checks the file against the migration list (cheap when it is up to date), so a
+    // retry after a failed run, or a restored older file, never gets a database with pending ones.
+    connection->submit(answering(std::move(reply), [this, address](SqlConnection& c) -> ojson {
+      c.open(migrations_);
+      return address;
+    }));
+  }
+
+  void run(const json& args, ReplyOnce& reply, bool rows) {
+    const std::string address = args.at("db");
+    std::string query = args.at("query");
+    json values = args.value("values", json::array());
+    SqlConnection& connection = opened(address);
+    connection.submit(answering(std::move(reply), [address, query = std::move(query), values = std::move(values),
+                                                   rows](SqlConnection& c) -> ojson {
+      if (!c.is_open()) throw CommandError(not_loaded(address));
+      if (rows) return c.select(query, values);
+      return c.execute(query, values);
+    }));
+  }
+
+  void close(const json& args, ReplyOnce& reply) {
+    if (args.contains("db")) {
+      const std::string address = args.at("db");
+      opened(address).submit(answering(std::move(reply), [address](SqlConnection& c) -> ojson {
+        if (!c.is_open()) throw CommandError(not_loaded(address));
+        c.close();
+        return true;
+      }));
+      return;
+    }
+    if (connections_.empty()) return std::move(reply).resolve(true);
+    // Answers once every connection has closed.
+    auto shared = std::make_shared<ReplyOnce>(via_main_loop(std::move(reply)));
+    auto remaining = std::make_shared<std::atomic<std::size_t>>(connections_.size());
+    for (auto& [address, connection] : connections_)
+      connection->submit([shared, remaining](SqlConnection& c) {
+        c.close();
+        if (--*remaining == 0) std::move(*shared).resolve(true);
+      });
+  }
+
+ private:
+  SqlConnection& opened(const std::string& address) {
+    const auto found = connections_.find(address);
+    if (found == connections_.end()) throw CommandError(not_loaded(address));
+    return *found->second;
+  }
+
+  std::filesystem::path folder_;
+  std::vector<Migration> migrations_;
+  // By address; created at the first load and kept (closed or open) until the plugin goes.
+  std::map<std::string, std::unique_ptr<SqlConnection>> connections_;
+};
 
 }  // namespace
 
-SqlPlugin::SqlPlugin(std::filesystem::path folder, std::vector<Migration> migrations)
-    : folder_(std::move(folder)), migrations_(std::move(migrations)) {}
-
-void SqlPlugin::handle(std::string_view command, Call call) {
-  try {
-    if (command == "load") return load(call);
-    if (command == "execute" || command == "select") return run(command, call);
-    if (command == "close") return close(call);
-    call.reply.reject("Command plugin:sql|" + std::string(command) + " not found");
-  } catch (const CommandError& e) {
-    call.reply.reject(e.what());
-  }
-}
-
-void SqlPlugin::load(const Call& call) {
-  const std::string address = text(call, "load", "db");
-  // Only the program's own database: the page never chooses which file the host opens.
-  if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
-  auto& connection = connections_[address];
-  if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
-  // Every load checks the file against the migration list (cheap when it is up to date), so a
-  // retry after a failed run, or a restored older file, never gets a database with pending ones.
-  connection->submit([this, reply = call.reply, address](SqlConnection& c) {
-    try {
-      c.open(migrations_);
-      answer_on_main(reply, address);
-    } catch (const CommandError& e) {
-      fail_on_main(reply, e.what());
-    }
-  });
-}
-
-void SqlPlugin::run(std::string_view command, const Call& call) {
-  const std::string address = text(call, command, "db");
-  const std::string query = text(call, command, "query");
-  json values = values_arg(call, command);
-  const auto found = connections_.find(address);
-  if (found == connections_.end()) throw CommandError(not_loaded(address));
-  const bool rows = command == "select";
-  found->second->submit([reply = call.reply, address, query, values = std::move(values), rows](SqlConnection& c) {
-    try {
-      if (!c.is_open()) throw CommandError(not_loaded(address));
-      if (rows)
-        answer_on_main(reply, c.select(query, values));
-      else
-        answer_on_main(reply, c.execute(query, values));
-    } catch (const CommandError& e) {
-      fail_on_main(reply, e.what());
-    }
-  });
-}
-
-void SqlPlugin::close(const Call& call) {
-  if (plugin_args::member(call.args, "db")) {
-    const std::string address = text(call, "close", "db");
-    const auto found = connections_.find(address);
-    if (found == connections_.end()) throw CommandError(not_loaded(address));
-    found->second->submit([reply = call.reply, address](SqlConnection& c) {
-      if (!c.is_open()) return fail_on_main(reply, not_loaded(address));
-      c.close();
-      answer_on_main(reply, true);
-    });
-    return;
-  }
-  if (connections_.empty()) return call.reply.resolve(true);
-  // Answers once every connection has closed.
-  auto remaining = std::make_shared<std::atomic<std::size_t>>(connections_.size());
-  for (auto& [address, connection] : connections_)
-    connection->submit([reply = call.reply, remaining](SqlConnection& c) {
-      c.close();
-      if (--*remaining == 0) answer_on_main(reply, true);
-    });
+std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations) {
+  auto dbs = std::make_shared<SqlDatabases>(std::move(folder), std::move(migrations));
+  const ArgSpec db{"db", args::text()};
+  const ArgSpec query{"query", args::text()};
+  // `values` may be left out; it stands for no values.
+  const ArgSpec values{"values", args::sequence(), true};
+  const auto row = [](const char* name, std::vector<ArgSpec> specs, CommandBody body) {
+    return CommandRow{std::string("plugin:sql|") + name, std::move(specs), RunMode::MainThread, "main", std::move(body)};
+  };
+  return {
+      row("load", {db}, [dbs](const json& a, ReplyOnce& r) { dbs->load(a, r); }),
+      row("execute", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, false); }),
+      row("select", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, true); }),
+      row("close", {{"db", args::text(), true}}, [dbs](const json& a, ReplyOnce& r) { dbs->close(a, r); }),
+  };
 }
 
 }  // namespace mb

@@ -2,37 +2,17 @@
 // The `sql` plugin: the interface's commands on its SQLite database, "sqlite:mirabou.db" in the
 // roaming data folder (load, execute, select, close).
 #include <filesystem>
-#include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "db/migrations.hpp"
-#include "framework/plugin.hpp"
-#include "plugins/sql_connection.hpp"
+#include "framework/command_registry.hpp"
 
 namespace mb {
 
 inline constexpr const char* kDatabaseAddress = "sqlite:mirabou.db";
 
-class SqlPlugin : public Plugin {
- public:
-  // `folder` holds the database file; `migrations` are checked and applied at every load.
-  SqlPlugin(std::filesystem::path folder, std::vector<Migration> migrations);
-  std::string_view name() const override { return "sql"; }
-  void handle(std::string_view command, Call call) override;
-
- private:
-  // Each answers `call` now or from the connection's thread; a CommandError thrown here is
-  // answered by `handle`.
-  void load(const Call& call);
-  void run(std::string_view command, const Call& call);
-  void close(const Call& call);
-
-  std::filesystem::path folder_;
-  std::vector<Migration> migrations_;
-  // By address; created at the first load and kept (closed or open) until the plugin goes.
-  std::map<std::string, std::unique_ptr<SqlConnection>> connections_;
-};
+// The four command rows, granted to the window "main". `folder` holds the database file;
+// `migrations` are checked and applied at every load. The connections live as long as the rows.
+std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations);
 
 }  // namespace mb

@@ -1,5 +1,6 @@
 #include "plugins/sql_connection.hpp"
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -54,7 +55,14 @@ void SqlConnection::serve() {
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    work(*this);
+    // The one catch-all of the connection's thread: no failure of a work item may end the process.
+    try {
+      work(*this);
+    } catch (const std::exception& e) {
+      std::cerr << "[sql] unexpected failure: " << e.what() << "\n";
+    } catch (...) {
+      std::cerr << "[sql] unexpected failure of an unknown kind\n";
+    }
   }
   close();
 }

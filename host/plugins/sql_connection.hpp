@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "db/migrations.hpp"
 #include "framework/call.hpp"
+#include "framework/unique_function.hpp"
 
 namespace mb {
 
@@ -25,7 +25,9 @@ class SqlConnection {
   SqlConnection(const SqlConnection&) = delete;
   SqlConnection& operator=(const SqlConnection&) = delete;
 
-  using Work = std::function<void(SqlConnection&)>;
+  // Work answers its own call. One that throws is logged and dropped, and the connection goes on
+  // with the next: the reply it held answers with the no-answer text as it goes.
+  using Work = UniqueFunction<void(SqlConnection&)>;
   void submit(Work work);
 
   // The operations below run on the connection's thread only (inside submitted work).

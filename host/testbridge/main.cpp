@@ -73,13 +73,8 @@ std::string inject_scripts(std::string html) {
 
 ojson run_call(const Invoker& invoker, Call call) {
   auto answer = std::make_shared<std::promise<ojson>>();
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  call.reply.resolve = [answer, done](ojson v) {
-    if (!done->exchange(true)) answer->set_value(ojson{{"ok", std::move(v)}});
-  };
-  call.reply.reject = [answer, done](std::string e) {
-    if (!done->exchange(true)) answer->set_value(ojson{{"err", std::move(e)}});
-  };
+  call.reply = ReplyOnce([answer](ojson v) { answer->set_value(ojson{{"ok", std::move(v)}}); },
+                         [answer](std::string e) { answer->set_value(ojson{{"err", std::move(e)}}); });
   auto future = answer->get_future();
   post_main([&invoker, call = std::move(call)]() mutable { invoker.dispatch(std::move(call)); });
   return future.get();
@@ -90,15 +85,15 @@ ojson run_call(const Invoker& invoker, Call call) {
 int main() {
   try {
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
-    PluginRegistry plugins;
+    CommandRegistry commands;
     TestBackends backends = install_test_backends(services);
-    register_plugins(plugins, services);
-    register_program_commands(services);
+    register_plugins(commands, services);
+    register_program_commands(commands, services);
     AppContext ctx = build_context_on_thread();
     std::vector<std::string> extra;
     if (const char* origin = std::getenv("MIRABOU_TEST_CONNECT_SRC"); origin && *origin) extra.emplace_back(origin);
     const std::string policy = security_policy(extra);
-    Invoker invoker(plugins);
+    Invoker invoker(commands);
     const std::string token = random_token();
 
     httplib::Server server;
@@ -158,7 +153,7 @@ int main() {
       res.set_content(std::string(bytes, len), file->mime);
     });
 
-    install_test_endpoints(server, backends);
+    install_test_endpoints(server, backends, commands);
 
     server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
       auto asset = find_asset(req.path);

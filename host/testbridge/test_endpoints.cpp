@@ -6,7 +6,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "ai/ai_commands.hpp"
+#include "ai/ai_proxy.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
 
@@ -22,11 +22,11 @@ json filters_json(const std::vector<FileFilter>& filters) {
 
 json or_null(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
-// Points the AI commands at the tests' stand-in and trusts its authority: MIRABOU_TEST_AI_URL
-// (its address) and MIRABOU_TEST_AI_CA (its authority, a PEM file).
-void point_ai_at_stand_in() {
+// The tests' stand-in for the AI service, with the authority to trust: MIRABOU_TEST_AI_URL (its
+// address) and MIRABOU_TEST_AI_CA (its authority, a PEM file). Nothing when none is named.
+std::optional<ai::AiService> ai_stand_in() {
   const char* url = std::getenv("MIRABOU_TEST_AI_URL");
-  if (!url || !*url) return;
+  if (!url || !*url) return std::nullopt;
   std::string pem;
   if (const char* ca = std::getenv("MIRABOU_TEST_AI_CA"); ca && *ca) {
     std::ifstream file(ca);
@@ -34,7 +34,7 @@ void point_ai_at_stand_in() {
     text << file.rdbuf();
     pem = text.str();
   }
-  ai::register_ai_commands({url, pem});
+  return ai::AiService{url, pem};
 }
 
 }  // namespace
@@ -144,12 +144,11 @@ TestBackends install_test_backends(HostServices& services) {
   TestBackends b{std::make_shared<ScriptedDialogs>(), std::make_shared<RecordingOpener>()};
   services.dialogs = b.dialogs;
   services.opener = b.opener;
+  if (auto stand_in = ai_stand_in()) services.ai = *stand_in;
   return b;
 }
 
-// Runs after the program's commands are registered, so the registrations made here replace them.
-void install_test_endpoints(httplib::Server& server, TestBackends& backends) {
-  point_ai_at_stand_in();
+void install_test_endpoints(httplib::Server& server, TestBackends& backends, const CommandRegistry& commands) {
   server.Post("/__bridge/test/dialog", [&backends](const httplib::Request& req, httplib::Response& res) {
     try {
       const json body = json::parse(req.body);
@@ -169,6 +168,10 @@ void install_test_endpoints(httplib::Server& server, TestBackends& backends) {
   });
   server.Get("/__bridge/test/opened", [&backends](const httplib::Request&, httplib::Response& res) {
     res.set_content(backends.opener->calls().dump(), "application/json");
+  });
+  // The interface's tests compare this list with their command map, so the two cannot drift apart.
+  server.Get("/__bridge/test/commands", [&commands](const httplib::Request&, httplib::Response& res) {
+    res.set_content(json(commands.names()).dump(), "application/json");
   });
 }
 

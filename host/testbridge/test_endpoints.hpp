@@ -6,6 +6,7 @@
 //                                a message dialog answers "Ok" unless an answer is queued.
 //   GET  /__bridge/test/dialog   the dialogs shown so far, as [{kind, …request}]
 //   GET  /__bridge/test/opened   the opener calls so far, as [{command, target}]
+//   GET  /__bridge/test/commands every registered command name, sorted, as [name]
 #include <httplib.h>
 
 #include <memory>
@@ -22,9 +23,10 @@ struct TestBackends {
   std::shared_ptr<RecordingOpener> opener;
 };
 
-// Installs the recording/scripted backends before the plugins are registered.
+// Installs the recording/scripted backends before the plugins are registered, and points the AI
+// commands at the tests' stand-in when one is named.
 TestBackends install_test_backends(HostServices& services);
 
-void install_test_endpoints(httplib::Server& server, TestBackends& backends);
+void install_test_endpoints(httplib::Server& server, TestBackends& backends, const CommandRegistry& commands);
 
 }  // namespace mb

@@ -10,7 +10,6 @@
 #include "ai/answer_text.hpp"
 #include "ai/chat_request.hpp"
 #include "ai/http_client.hpp"
-#include "commands/command_table.hpp"
 #include "fake_ai_service.hpp"
 #include "framework/invoke.hpp"
 
@@ -65,17 +64,26 @@ struct Outcome {
   std::optional<std::string> error;
 };
 
+// The AI commands as registered at start-up, pointed at `service`; the registry `dispatch` uses.
+std::unique_ptr<CommandRegistry>& commands() {
+  static std::unique_ptr<CommandRegistry> registry;
+  return registry;
+}
+void use_ai_service(const ai::AiService& service) {
+  commands() = std::make_unique<CommandRegistry>();
+  commands()->add(ai::commands(service));
+}
+
 // Dispatches one call as the interface does and turns the main loop until it is answered.
 Outcome dispatch(const std::string& name, json args) {
-  static PluginRegistry no_plugins;
-  Invoker invoker(no_plugins);
+  Invoker invoker(*commands());
   auto out = std::make_shared<Outcome>();
   auto answered = std::make_shared<bool>(false);
   Call call;
   call.name = name;
   call.args = std::move(args);
-  call.reply.resolve = [out, answered](ojson v) { out->value = std::move(v), *answered = true; };
-  call.reply.reject = [out, answered](std::string e) { out->error = std::move(e), *answered = true; };
+  call.reply = ReplyOnce([out, answered](ojson v) { out->value = std::move(v), *answered = true; },
+                      [out, answered](std::string e) { out->error = std::move(e), *answered = true; });
   invoker.dispatch(std::move(call));
   const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
   while (!*answered && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -106,10 +114,8 @@ class AiCommands : public ::testing::Test {
   }
   void SetUp() override {
     service_->reset();
-    clear_registered_commands();
-    ai::register_ai_commands({service_->url(), service_->ca_pem()});
+    use_ai_service({service_->url(), service_->ca_pem()});
   }
-  void TearDown() override { clear_registered_commands(); }
 
   FakeAiService& service() { return *service_; }
   std::string only_body() {
@@ -438,7 +444,7 @@ TEST_F(AiCommands, AccessTest) {
 
 TEST_F(AiCommands, AnEmptyTokenIsStillSentAsAnEmptyHeader) {
   fakes::RawRequestCapture capture;
-  ai::register_ai_commands({capture.url(), capture.ca_pem()});
+  use_ai_service({capture.url(), capture.ca_pem()});
   Outcome o = dispatch("ai_test_key", {{"token", ""}});
   EXPECT_TRUE(o.value && o.value->is_null()) << o.error.value_or("");
   const std::string head = capture.head();
@@ -452,16 +458,15 @@ TEST_F(AiCommands, TwoCallsRunSideBySide) {
     a.delay = std::chrono::milliseconds(500);
     service().script(a);
   }
-  static PluginRegistry no_plugins;
-  Invoker invoker(no_plugins);
+  Invoker invoker(*commands());
   int answered = 0;
   std::vector<std::string> errors;
   for (int i = 0; i < 2; ++i) {
     Call call;
     call.name = "ai_analyze_material";
     call.args = name_args(i == 0 ? "balle" : "cubes");
-    call.reply.resolve = [&](ojson) { ++answered; };
-    call.reply.reject = [&](std::string e) { errors.push_back(e), ++answered; };
+    call.reply = ReplyOnce([&](ojson) { ++answered; },
+                        [&](std::string e) { errors.push_back(e), ++answered; });
     invoker.dispatch(std::move(call));
   }
   const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
@@ -473,13 +478,13 @@ TEST_F(AiCommands, TwoCallsRunSideBySide) {
 
 TEST_F(AiCommands, UnreachableOrUntrustedServiceIsANetworkError) {
   // An authority the client does not trust: certificate checks stay on.
-  ai::register_ai_commands({service().url(), ""});
+  use_ai_service({service().url(), ""});
   Outcome untrusted = dispatch("ai_test_key", {{"token", kToken}});
   EXPECT_EQ(untrusted.error.value_or("").rfind("réseau indisponible : ", 0), 0u) << untrusted.error.value_or("");
   EXPECT_NE(untrusted.error.value_or("").find("certificate"), std::string::npos) << untrusted.error.value_or("");
 
   // Nothing listens on port 1.
-  ai::register_ai_commands({"https://127.0.0.1:1/api/ai", service().ca_pem()});
+  use_ai_service({"https://127.0.0.1:1/api/ai", service().ca_pem()});
   Outcome refused = dispatch("ai_analyze_material", name_args());
   EXPECT_EQ(refused.error.value_or("").rfind("réseau indisponible : ", 0), 0u) << refused.error.value_or("");
   EXPECT_TRUE(service().requests().empty());

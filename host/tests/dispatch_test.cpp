@@ -1,10 +1,17 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 
-#include "commands/command_table.hpp"
+#include "ai/ai_commands.hpp"
+#include "email/email_commands.hpp"
 #include "framework/invoke.hpp"
+#include "framework/task_pool.hpp"
+#include "host_services.hpp"
+#include "keyring/keyring_commands.hpp"
+#include "plugins/sql_connection.hpp"
 
 namespace mb {
 namespace {
@@ -14,18 +21,30 @@ struct Outcome {
   std::optional<std::string> error;
 };
 
+// The registry the tests dispatch through; each test fills it.
+CommandRegistry& registry() {
+  static CommandRegistry r;
+  return r;
+}
+
+// Turns the main loop until `done` or five seconds have passed.
+template <class Done>
+void turn_main_loop_until(Done done) {
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+}
+
 // Dispatches one call and turns the main loop until it is answered.
 Outcome dispatch(const std::string& name, json args, std::optional<std::string> bytes = std::nullopt) {
-  static PluginRegistry no_plugins;
-  Invoker invoker(no_plugins);
+  Invoker invoker(registry());
   auto out = std::make_shared<Outcome>();
   auto answered = std::make_shared<bool>(false);
   Call call;
   call.name = name;
   call.args = std::move(args);
   call.bytes = std::move(bytes);
-  call.reply.resolve = [out, answered](json v) { out->value = std::move(v), *answered = true; };
-  call.reply.reject = [out, answered](std::string e) { out->error = std::move(e), *answered = true; };
+  call.reply = ReplyOnce([out, answered](json v) { out->value = std::move(v), *answered = true; },
+                      [out, answered](std::string e) { out->error = std::move(e), *answered = true; });
   invoker.dispatch(std::move(call));
   const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
   while (!*answered && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -33,14 +52,36 @@ Outcome dispatch(const std::string& name, json args, std::optional<std::string> 
   return *out;
 }
 
+// The program's own rows as registered at start-up, plus the OAuth listener's argument table,
+// which has no body yet.
+std::vector<CommandRow> program_rows() {
+  std::vector<CommandRow> rows;
+  for (auto&& group : {keyring::commands(), email::commands(), ai::commands(ai::default_ai_service())})
+    rows.insert(rows.end(), group.begin(), group.end());
+  rows.push_back({"oauth_loopback_listen",
+                  {{"expectedState", args::text()}, {"timeoutSecs", args::u64()}},
+                  RunMode::Task,
+                  std::nullopt,
+                  nullptr});
+  return rows;
+}
+
+// Each body echoes its decoded arguments, so the tests see exactly what decoding let through.
+void register_echoing_rows(const std::string& except = "") {
+  for (auto& row : program_rows()) {
+    if (row.name == except) continue;
+    row.body = returning([](const json& args) { return args; });
+    registry().add(std::move(row));
+  }
+}
+
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    clear_registered_commands();
-    // Each body echoes its decoded arguments, so the tests see exactly what decoding let through.
-    for (const auto& spec : command_specs()) register_command(spec.name, [](const json& args) { return args; });
+    registry() = CommandRegistry();
+    register_echoing_rows();
   }
-  void TearDown() override { clear_registered_commands(); }
+  void TearDown() override { registry() = CommandRegistry(); }
 };
 
 json smtp(json port = 587) {
@@ -132,7 +173,7 @@ TEST_F(Dispatch, NamesAreExactAndCaseSensitive) {
 }
 
 TEST_F(Dispatch, CommandWithoutBodyIsUnknown) {
-  clear_registered_commands();
+  registry() = CommandRegistry();
   EXPECT_EQ(dispatch("smtp_test", {{"payload", smtp()}}).error.value_or(""), "Command smtp_test not found");
 }
 
@@ -143,8 +184,7 @@ TEST_F(Dispatch, BytesPayloadIsRefused) {
 }
 
 TEST_F(Dispatch, CredentialCommandsAnswerBeforeReturning) {
-  PluginRegistry none;
-  Invoker invoker(none);
+  Invoker invoker(registry());
   bool answered = false;
   Call call;
   call.name = "keyring_has_ai_key";
@@ -154,12 +194,17 @@ TEST_F(Dispatch, CredentialCommandsAnswerBeforeReturning) {
 }
 
 TEST_F(Dispatch, TasksRunSideBySideAndEachGetsItsOwnAnswer) {
-  register_command("ai_analyze_material", [](const json& args) {
-    g_usleep(50000);
-    return json{{"nom", args.at("nom")}};
-  });
-  PluginRegistry none;
-  Invoker invoker(none);
+  registry() = CommandRegistry();
+  register_echoing_rows("ai_analyze_material");
+  for (auto& row : ai::commands(ai::default_ai_service()))
+    if (row.name == "ai_analyze_material") {
+      row.body = returning([](const json& args) {
+        g_usleep(50000);
+        return json{{"nom", args.at("nom")}};
+      });
+      registry().add(std::move(row));
+    }
+  Invoker invoker(registry());
   std::vector<std::string> answers;
   for (const char* nom : {"balle", "cube"}) {
     Call call;
@@ -179,6 +224,96 @@ TEST_F(Dispatch, PluginCallsNeedAGrant) {
   EXPECT_EQ(dispatch("plugin:fs|rename", json::object()).error.value_or(""),
             "Command plugin:fs|rename not allowed by ACL");
   EXPECT_EQ(dispatch("plugin:fs|stat", json::object()).error.value_or(""), "Command plugin:fs|stat not allowed by ACL");
+}
+
+// A row of the test registry with the given body.
+void add_row(const std::string& name, RunMode mode, CommandBody body) {
+  registry().add({name, {}, mode, std::nullopt, std::move(body)});
+}
+
+TEST_F(Dispatch, EveryCallIsAnsweredEvenWhenItsBodyIsNot) {
+  const CommandBody silent = [](const json&, ReplyOnce&) {};
+  add_row("forgets_now", RunMode::MainThread, silent);
+  add_row("forgets_in_task", RunMode::Task, silent);
+  // Handed on, then dropped on another thread: the answer still reaches the main loop.
+  add_row("drops_elsewhere", RunMode::MainThread, [](const json&, ReplyOnce& reply) {
+    std::thread([r = via_main_loop(std::move(reply))] {}).join();
+  });
+  for (const char* name : {"forgets_now", "forgets_in_task", "drops_elsewhere"})
+    EXPECT_EQ(dispatch(name, json::object()).error.value_or("<answered>"), "internal error: no answer") << name;
+}
+
+TEST_F(Dispatch, AnUnexpectedExceptionBecomesAnErrorAnswerAndTheHostGoesOn) {
+  for (const RunMode mode : {RunMode::MainThread, RunMode::Task}) {
+    registry() = CommandRegistry();
+    add_row("throws", mode, returning([](const json&) -> ojson { throw std::runtime_error("disk on fire"); }));
+    add_row("after", mode, returning([](const json&) -> ojson { return "still here"; }));
+    EXPECT_EQ(dispatch("throws", json::object()).error.value_or("<answered>"), "disk on fire");
+    EXPECT_EQ(dispatch("after", json::object()).value.value_or(nullptr), "still here");
+  }
+}
+
+TEST(ThreadBoundaries, AWorkerOutlivesAnyExceptionOfItsTasks) {
+  TaskPool pool(1);
+  std::optional<std::string> error;
+  pool.spawn([reply = via_main_loop(ReplyOnce([](ojson) {}, [&](std::string e) { error = std::move(e); }))]() {
+    throw std::runtime_error("not a command error");
+  });
+  pool.spawn([] { throw 42; });  // not even an exception class
+  bool ran = false;
+  pool.spawn([&] { ran = true; });
+  turn_main_loop_until([&] { return error && ran; });
+  EXPECT_EQ(error.value_or("<unanswered>"), "internal error: no answer");
+  EXPECT_TRUE(ran) << "the worker stopped after a throwing task";
+}
+
+TEST(ThreadBoundaries, TheSqlThreadOutlivesAnyExceptionOfItsWork) {
+  char tmpl[] = "/tmp/mb-sqlthread-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  std::optional<std::string> error;
+  bool ran = false;
+  {
+    g_main_context_acquire(nullptr);  // answers queue to this loop, as under the window
+    SqlConnection connection(dir / "t.db");
+    connection.submit([reply = via_main_loop(ReplyOnce([](ojson) {}, [&](std::string e) { error = std::move(e); }))](
+                          SqlConnection&) { throw std::runtime_error("not a command error"); });
+    connection.submit([&](SqlConnection&) { ran = true; });
+    turn_main_loop_until([&] { return error && ran; });
+    g_main_context_release(nullptr);
+  }
+  EXPECT_EQ(error.value_or("<unanswered>"), "internal error: no answer");
+  EXPECT_TRUE(ran) << "the connection stopped serving after a throwing work item";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Registry, ADuplicateOrABodilessNameFailsAtStartUp) {
+  CommandRegistry commands;
+  const auto body = returning([](const json&) { return nullptr; });
+  commands.add({"ping", {}, RunMode::MainThread, std::nullopt, body});
+  EXPECT_THROW(commands.add({"ping", {}, RunMode::Task, std::nullopt, body}), std::logic_error);
+  EXPECT_THROW(commands.add({"pong", {}, RunMode::MainThread, std::nullopt, nullptr}), std::logic_error);
+  EXPECT_EQ(commands.names(), std::vector<std::string>{"ping"});
+
+  // The start-up's own registration, done twice, is refused the same way.
+  CommandRegistry twice;
+  register_program_commands(twice, HostServices{});
+  EXPECT_THROW(register_program_commands(twice, HostServices{}), std::logic_error);
+}
+
+TEST(Reply, AnswersOnceAndOnlyOnce) {
+  std::vector<std::string> heard;
+  auto make = [&] {
+    return ReplyOnce([&](ojson v) { heard.push_back("ok " + v.dump()); }, [&](std::string e) { heard.push_back(e); });
+  };
+  {
+    ReplyOnce reply = make();
+    ReplyOnce moved = std::move(reply);
+    EXPECT_FALSE(reply.pending());
+    std::move(moved).resolve(1);
+    std::move(moved).reject("too late");  // an answered reply is empty
+  }
+  { ReplyOnce dropped = make(); }
+  EXPECT_EQ(heard, (std::vector<std::string>{"ok 1", "internal error: no answer"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The e-mail commands against the local SMTP server of tests/fakes: real TCP, real TLS with a
 // test authority, and each received message parsed back by another mail library.
 #include <glib.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <regex>
 
-#include "commands/command_table.hpp"
 #include "email/email_commands.hpp"
 #include "email/mailbox.hpp"
 #include "email/mime.hpp"
@@ -164,18 +164,17 @@ TEST_F(EmailTest, ConnectionTestFailsBeforeConnecting) {
 
 // Through the real dispatch: the record may be an array of its values in field order.
 TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
-  clear_registered_commands();
-  register_email_commands(password("pw"));
+  CommandRegistry commands;
+  commands.add(email::commands(password("pw")));
   FakeSmtp server;
-  static PluginRegistry no_plugins;
-  Invoker invoker(no_plugins);
+  Invoker invoker(commands);
   auto run = [&](const std::string& name, json args) {
     auto answer = std::make_shared<std::optional<std::string>>();
     Call call;
     call.name = name;
     call.args = std::move(args);
-    call.reply.resolve = [answer](json v) { *answer = v.dump(); };
-    call.reply.reject = [answer](std::string e) { *answer = e; };
+    call.reply = ReplyOnce([answer](json v) { *answer = v.dump(); },
+                        [answer](std::string e) { *answer = e; });
     invoker.dispatch(std::move(call));
     const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
     while (!*answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -191,7 +190,6 @@ TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
   EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl"}}}),
             "invalid args `payload` for command `send_report_email`: invalid length 3, expected struct "
             "SendEmailArgs with 11 elements");
-  clear_registered_commands();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,6 +211,7 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
   std::vector<std::string> eleven;
   for (int i = 0; i < 11; ++i) eleven.push_back("p" + std::to_string(i) + "@exemple.fr");
   std::filesystem::create_directories(dir / "folder.pdf");
+  mkfifo((dir / "pipe.pdf").c_str(), 0600);
 
   struct Case {
     const char* what;
@@ -238,6 +237,7 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
       {"not a PDF inside", with(ok, {{"attachmentPath", write_file("fake.pdf", "hello")}}), true, kInvalidAttachment},
       {"empty file", with(ok, {{"attachmentPath", write_file("empty.pdf", "")}}), true, kInvalidAttachment},
       {"a folder", with(ok, {{"attachmentPath", (dir / "folder.pdf").string()}}), true, kInvalidAttachment},
+      {"a named pipe", with(ok, {{"attachmentPath", (dir / "pipe.pdf").string()}}), true, kInvalidAttachment},
       {"sender name with a comma", with(ok, {{"fromName", "Dupont, Nadia"}}), true,
        "adresse expéditeur invalide : Invalid input"},
       {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_table.hpp"
 #include "framework/invoke.hpp"
 #include "host_services.hpp"
 #include "keyring/keyring_commands.hpp"
@@ -194,14 +193,19 @@ struct Outcome {
 };
 
 // The credential commands answer before dispatch returns.
+// The registry the credential commands are dispatched through; each fixture fills it.
+CommandRegistry& commands() {
+  static CommandRegistry registry;
+  return registry;
+}
+
 Outcome dispatch(const std::string& name, json args) {
-  static PluginRegistry no_plugins;
   Outcome out;
   Call call;
   call.name = name;
   call.args = std::move(args);
   call.reply = {[&](json v) { out.value = std::move(v); }, [&](std::string e) { out.error = std::move(e); }};
-  Invoker(no_plugins).dispatch(std::move(call));
+  Invoker(commands()).dispatch(std::move(call));
   EXPECT_TRUE(out.value || out.error) << name << " was not answered at once";
   return out;
 }
@@ -210,11 +214,11 @@ class KeyringDispatch : public KeyringTest {
  protected:
   void SetUp() override {
     KeyringTest::SetUp();
-    clear_registered_commands();
-    register_keyring_commands(keyring);
+    commands() = CommandRegistry();
+    commands().add(keyring::commands(keyring));
   }
   void TearDown() override {
-    clear_registered_commands();
+    commands() = CommandRegistry();
     KeyringTest::TearDown();
   }
 };
@@ -326,11 +330,11 @@ class KeyringProgramEntries : public ::testing::Test {
       } catch (const CredentialError&) {
       }
     }
-    clear_registered_commands();
-    register_program_commands(HostServices{});
+    commands() = CommandRegistry();
+    register_program_commands(commands(), HostServices{});
   }
   void TearDown() override {
-    clear_registered_commands();
+    commands() = CommandRegistry();
     for (const auto& [user, bytes] : saved)
       program.store->write(make_entry(program.service, user), SecretBytes(bytes.data(), bytes.size()));
   }

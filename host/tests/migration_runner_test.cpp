@@ -1,6 +1,8 @@
 // The migration list and the runner: order, bookkeeping, refusals, failures and retries.
 #include <openssl/evp.h>
 
+#include <thread>
+
 #include "sql_support.hpp"
 
 namespace mb::test {
@@ -68,6 +70,34 @@ TEST_F(Migrations, NewFileGetsEveryMigrationInListOrder) {
     EXPECT_EQ(db.value("SELECT description, success, typeof(checksum), length(checksum), execution_time >= 0,"
                        " typeof(installed_on)" + where),
               m.description + "|1|blob|48|1|text");
+  }
+}
+
+TEST_F(Migrations, TwoProgramsOpeningOneFreshFileBothSucceed) {
+  // Two connections migrating the same new file at once, as two programs started together do.
+  // The race depends on timing, so it runs a few times on a new file each.
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(file().string() + suffix);
+    Db a(file());
+    Db b(file());
+    a.exec("PRAGMA journal_mode = WAL");
+    for (Db* db : {&a, &b}) sqlite3_busy_timeout(db->get(), 10'000);
+    std::string errors[2];
+    auto migrate = [&](Db& db, std::string& error) {
+      try {
+        run_migrations(db.get(), migration_list());
+      } catch (const MigrationError& e) {
+        error = e.what();
+      }
+    };
+    std::thread first(migrate, std::ref(a), std::ref(errors[0]));
+    std::thread second(migrate, std::ref(b), std::ref(errors[1]));
+    first.join();
+    second.join();
+    EXPECT_EQ(errors[0], "");
+    EXPECT_EQ(errors[1], "");
+    EXPECT_EQ(a.value("SELECT count(*) FROM " + kTable), std::to_string(migration_list().size()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "framework/invoke.hpp"
+#include "framework/regular_file.hpp"
 #include "host_services.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
@@ -60,7 +61,7 @@ class Plugins : public ::testing::Test {
   void TearDown() override { fs::remove_all(home); }
 
   void start() {
-    registry = std::make_unique<PluginRegistry>();
+    registry = std::make_unique<CommandRegistry>();
     services.scopes = std::make_shared<FileScopes>();
     register_plugins(*registry, services);
   }
@@ -72,8 +73,8 @@ class Plugins : public ::testing::Test {
     Call c;
     c.name = name;
     c.args = std::move(args);
-    c.reply.resolve = [out, answered](json v) { out->value = std::move(v), ++*answered; };
-    c.reply.reject = [out, answered](std::string e) { out->error = std::move(e), ++*answered; };
+    c.reply = ReplyOnce([out, answered](json v) { out->value = std::move(v), ++*answered; },
+                        [out, answered](std::string e) { out->error = std::move(e), ++*answered; });
     invoker.dispatch(std::move(c));
     const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
     while (*answered == 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -87,7 +88,7 @@ class Plugins : public ::testing::Test {
   HostServices services;
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
-  std::unique_ptr<PluginRegistry> registry;
+  std::unique_ptr<CommandRegistry> registry;
 };
 
 TEST_F(Plugins, FileCommandsRoundTrip) {
@@ -113,7 +114,8 @@ TEST_F(Plugins, FileCommandsRoundTrip) {
   EXPECT_NE(call("plugin:fs|remove", {{"path", local("exports")}}).text().find("failed to remove"), std::string::npos);
   EXPECT_FALSE(call("plugin:fs|remove", {{"path", local("exports")}, {"options", {{"recursive", true}}}}).error);
   EXPECT_EQ(call("plugin:fs|exists", {{"path", pdf}}).value, json(false));
-  EXPECT_EQ(call("plugin:fs|open", {{"path", local("copy.pdf")}}).text(), "Command plugin:fs|open not found");
+  // The handle-based commands have no body here, so no grant either.
+  EXPECT_EQ(call("plugin:fs|open", {{"path", local("copy.pdf")}}).text(), "Command plugin:fs|open not allowed by ACL");
 }
 
 TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
@@ -131,6 +133,39 @@ TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
   // Removing the roaming folder would take the grants file with it.
   EXPECT_EQ(call("plugin:fs|remove", {{"path", services.dirs.roaming.string()}, {"options", {{"recursive", true}}}}).text(),
             "forbidden path: " + services.dirs.roaming.string());
+}
+
+// A named pipe with no writer would hold a task thread for ever if it were opened for reading.
+TEST_F(Plugins, ReadingAFileTakesOnlyARegularFile) {
+  ASSERT_EQ(mkfifo((services.dirs.local / "pipe.pdf").c_str(), 0600), 0);
+  fs::create_directories(services.dirs.local / "folder.pdf");
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", local("pipe.pdf")}}).text(),
+            "failed to open file at path: " + local("pipe.pdf") + " with error: not a regular file");
+  EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", local("folder.pdf")}}).text(),
+            "failed to open file at path: " + local("folder.pdf") + " with error: not a regular file");
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", local("none.pdf")}}).text(),
+            "failed to open file at path: " + local("none.pdf") + " with error: No such file or directory");
+}
+
+TEST(RegularFile, ReadsUpToItsLimit) {
+  char tmpl[] = "/tmp/mb-regular-XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  std::ofstream(dir / "ten") << "0123456789";
+  EXPECT_EQ(read_regular_file(dir / "ten", 10), "0123456789");
+  try {
+    read_regular_file(dir / "ten", 9);
+    ADD_FAILURE() << "a file past the limit was read";
+  } catch (const FileReadError& e) {
+    EXPECT_EQ(e.stage(), FileReadError::Stage::Read);
+    EXPECT_EQ(e.code(), EFBIG);
+  }
+  try {
+    read_regular_file(dir, 10);
+    ADD_FAILURE() << "a folder was read";
+  } catch (const FileReadError& e) {
+    EXPECT_TRUE(e.not_regular());
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(Plugins, RemovingALinkKeepsWhatItPointsTo) {

@@ -6,6 +6,7 @@
 #include "framework/capabilities.hpp"
 #include "framework/download_names.hpp"
 #include "framework/scope.hpp"
+#include "host_services.hpp"
 #include "plugins/persisted_scope.hpp"
 
 namespace mb {
@@ -182,14 +183,24 @@ TEST(NormalizePath, FollowsLinksTheWayTheSystemDoes) {
   fs::remove_all(root);
 }
 
-TEST(Grants, TableAndRefusalTexts) {
+// The grants are those of the rows registered at start-up, the program's own commands included.
+TEST_F(Scopes, GrantTableAndRefusalTexts) {
+  HostServices services;
+  services.dirs = dirs;
+  CommandRegistry registry;
+  register_plugins(registry, services);
+  register_program_commands(registry, services);
+  const auto is_granted = [&](std::string_view command, std::string_view window) {
+    return mb::is_granted(registry, command, window);
+  };
   std::map<std::string, int> per_plugin;
-  for (const auto& g : grant_table()) {
+  for (const auto& g : grant_table(registry)) {
     EXPECT_EQ(g.window, "main");
     const auto bar = g.command.find('|');
     per_plugin[g.command.substr(7, bar - 7)] += 1;
   }
-  EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"sql", 4}, {"fs", 12}, {"dialog", 3}, {"opener", 3}, {"path", 2}}));
+  // fs open, write, read_text_file_lines and read_text_file_lines_next have no body, so no grant.
+  EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"sql", 4}, {"fs", 8}, {"dialog", 3}, {"opener", 3}, {"path", 2}}));
   EXPECT_TRUE(is_granted("plugin:path|join", "main"));
   EXPECT_TRUE(is_granted("plugin:path|resolve_directory", "main"));
   for (const char* refused : {"plugin:fs|rename", "plugin:fs|stat", "plugin:path|resolve", "plugin:persisted-scope|x"})

@@ -72,7 +72,7 @@ TEST(SqlPlugin, BindsValuesByKind) {
   EXPECT_EQ(host.select("SELECT $name", {1}).error, "parameters with non-integer names are not currently supported: $name");
   EXPECT_EQ(host.rows("SELECT $99999999999999999999999 AS a, $1 AS b", {1}), ojson::parse(R"([{"a":null,"b":null}])"));
   EXPECT_EQ(host.select("SELECT 1", "not a list").error,
-            "invalid args `values` for command `select`: invalid type: \"not a list\", expected a sequence");
+            "invalid args `values` for command `select`: invalid type: string \"not a list\", expected a sequence");
 }
 
 TEST(SqlPlugin, DecodesByDeclaredType) {
@@ -172,7 +172,7 @@ TEST(SqlPlugin, NeverReachesAnotherFile) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);
   const auto other = host.file().parent_path() / "other.db";
-  for (const std::string sql : {"ATTACH DATABASE '" + other.string() + "' AS o", "VACUUM INTO '" + other.string() + "'"}) {
+  for (const std::string& sql : {"ATTACH DATABASE '" + other.string() + "' AS o", "VACUUM INTO '" + other.string() + "'"}) {
     EXPECT_TRUE(host.execute(sql).error) << sql;
   }
   EXPECT_FALSE(std::filesystem::exists(other));

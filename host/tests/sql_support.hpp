@@ -103,10 +103,10 @@ class SqlHost {
     // Holding the main context makes the plugin's threads queue their answers to it, as they
     // do under the window's main loop.
     g_main_context_acquire(nullptr);
-    registry_.add(std::make_unique<SqlPlugin>(dir_.path(), std::move(migrations)));
+    registry_.add(sql_commands(dir_.path(), std::move(migrations)));
   }
   ~SqlHost() {
-    registry_ = PluginRegistry();  // joins the connection threads first
+    registry_ = CommandRegistry();  // joins the connection threads first
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     g_main_context_release(nullptr);
@@ -124,8 +124,8 @@ class SqlHost {
       Call c;
       c.name = "plugin:sql|" + calls[i].first;
       c.args = calls[i].second;
-      c.reply.resolve = [outs, answered, i](ojson v) { (*outs)[i].value = std::move(v), ++*answered; };
-      c.reply.reject = [outs, answered, i](std::string e) { (*outs)[i].error = std::move(e), ++*answered; };
+      c.reply = ReplyOnce([outs, answered, i](ojson v) { (*outs)[i].value = std::move(v), ++*answered; },
+                          [outs, answered, i](std::string e) { (*outs)[i].error = std::move(e), ++*answered; });
       invoker.dispatch(std::move(c));
     }
     const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
@@ -149,7 +149,7 @@ class SqlHost {
 
  private:
   TempDir dir_;
-  PluginRegistry registry_;
+  CommandRegistry registry_;
 };
 
 }  // namespace mb::test

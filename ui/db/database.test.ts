@@ -154,6 +154,29 @@ describe('withTransaction', () => {
     expect(await getSettings('test.concurrent')).toBe('kept');
   });
 
+  it('rejects a getDb() call made inside the transaction instead of hanging, and rolls the transaction back', async () => {
+    const db = await setup();
+    const logged: unknown[] = [];
+    const spy = vi.spyOn(console, 'error').mockImplementation((e: unknown) => void logged.push(e));
+    try {
+      const mistaken = withTransaction(async (tx) => {
+        await tx.execute("INSERT INTO tx_rows VALUES ('inside')");
+        // The mistake: a helper that reads through the shared handle, caught by a careless caller.
+        await getSettings('test.concurrent').catch(() => null);
+        await tx.execute("INSERT INTO tx_rows VALUES ('after')");
+      });
+      await expect(mistaken).rejects.toThrow(/^\[db\] .*withTransaction/);
+    } finally {
+      spy.mockRestore();
+    }
+    expect(logged).toHaveLength(1);
+    expect(String((logged[0] as Error).stack)).toContain('getSettings');
+    expect(await db.select('SELECT count(*) AS n FROM tx_rows')).toEqual([{ n: 0 }]);
+    // The same read through the transaction's executor works.
+    const n = await withTransaction(async (tx) => (await tx.select<{ n: number }>('SELECT count(*) AS n FROM tx_rows'))[0].n);
+    expect(n).toBe(0);
+  }, 20_000);
+
   it('runs concurrent transactions one after the other', async () => {
     const db = await setup();
     const results = await Promise.all(

@@ -75,6 +75,8 @@ export function getDb(): Promise<DatabaseHandle> {
  * or the commit fails (the error is passed on). Every other database call of the interface
  * waits until the transaction has ended, so `fn` must make its own calls through `tx`: a call
  * through `getDb()` awaited inside `fn` would wait for the transaction, which waits for it.
+ * Such a call gives up after the gate's stall limit with a "[db]" error, and the transaction
+ * then rolls back with that error even if `fn` caught it.
  */
 export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): Promise<T> {
   const db = await getDb();
@@ -94,9 +96,12 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
         return sqlSelect<R>(db.path, query, values);
       },
     };
+    gate.takeStall();
     await sqlExecute(db.path, 'BEGIN', []);
     try {
       const result = await fn(tx);
+      const stall = gate.takeStall();
+      if (stall) throw stall;
       await sqlExecute(db.path, 'COMMIT', []);
       return result;
     } catch (error) {

@@ -45,3 +45,28 @@ it('opens again after a failed call', async () => {
   await expect(gate.run(true, async () => Promise.reject('no'))).rejects.toBe('no');
   await expect(gate.run(false, async () => 'yes')).resolves.toBe('yes');
 });
+
+it('gives up on a plain call stalled behind a transaction, marks that transaction, and lets the rest go on', async () => {
+  const gate = new DbGate(30);
+  const log: string[] = [];
+  const tx = controlled(log, 'tx');
+  const running = gate.run(true, tx.work);
+  await tick();
+  const errors: unknown[] = [];
+  const origError = console.error;
+  console.error = (e: unknown) => void errors.push(e);
+  try {
+    const stalled = gate.run(false, async () => void log.push('stalled ran'));
+    await expect(stalled).rejects.toThrow(/^\[db\] a database call waited more than 0\.03 s behind a transaction/);
+    expect(errors).toHaveLength(1);
+    expect(gate.takeStall()).toBe(errors[0]);
+    expect(gate.takeStall()).toBeNull();
+  } finally {
+    console.error = origError;
+  }
+  // A call that arrives later waits normally and runs once the transaction ends.
+  const later = gate.run(false, async () => void log.push('later ran'));
+  tx.finish();
+  await Promise.all([running, later]);
+  expect(log).toEqual(['tx start', 'tx end', 'later ran']);
+});

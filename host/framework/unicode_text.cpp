@@ -1,4 +1,4 @@
-#include "email/unicode_text.hpp"
+#include "framework/unicode_text.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace mb::email {
+namespace mb {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string to_lower_full(std::string_view text) {
   return std::string(text);
 }
 
-}  // namespace mb::email
+}  // namespace mb

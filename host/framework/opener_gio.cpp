@@ -2,7 +2,7 @@
 // D-Bus interface. No shell and no command line is ever built.
 #include <gio/gio.h>
 
-#include "plugins/opener.hpp"
+#include "framework/opener_backend.hpp"
 
 namespace mb {
 
@@ -78,5 +78,17 @@ class GioOpener : public OpenerBackend {
 }  // namespace
 
 std::shared_ptr<OpenerBackend> gio_opener() { return std::make_shared<GioOpener>(); }
+
+std::string content_type_of(const fs::path& path) {
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+  g_autoptr(GFileInfo) info =
+      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  const char* type = info ? g_file_info_get_content_type(info) : nullptr;
+  return type ? type : "";
+}
+
+bool content_type_is_a(const std::string& type, const char* ancestor) {
+  return g_content_type_is_a(type.c_str(), ancestor);
+}
 
 }  // namespace mb

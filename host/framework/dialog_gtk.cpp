@@ -1,11 +1,11 @@
-// The dialog plugin's window side: GTK's native file choosers (a desktop portal when there is one)
+// The dialogs' window side: GTK's native file choosers (a desktop portal when there is one)
 // and message dialogs. Every dialog is shown without a nested main loop; its answer arrives
 // through the "response" signal, so the page and other calls keep running meanwhile.
 #include <gtk/gtk.h>
 
 #include <filesystem>
 
-#include "plugins/dialog.hpp"
+#include "framework/dialogs.hpp"
 
 namespace mb {
 

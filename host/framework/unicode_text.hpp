@@ -1,0 +1,16 @@
+#pragma once
+// Unicode rules shared by the commands: trimming by the White_Space property (pasted keys, names,
+// addresses) and the full lower-case mapping (final sigma included) used to compare addresses and
+// file names.
+#include <string>
+#include <string_view>
+
+namespace mb {
+
+// Removes every White_Space character at both ends of a UTF-8 text; stops at an invalid sequence.
+std::string_view trim_white_space(std::string_view text);
+
+// The full Unicode lower-case form of a UTF-8 text (invalid bytes become U+FFFD).
+std::string to_lower_full(std::string_view text);
+
+}  // namespace mb

@@ -1,0 +1,8 @@
+// Runs before every test file. Screens tested against the real host wait on the host's answers;
+// on a loaded machine these take far longer than Testing Library's one-second default wait, so
+// its waits get the same margin as the rest of the suite's host calls.
+export {};
+if (typeof document !== 'undefined') {
+  const { configure } = await import('@testing-library/dom');
+  configure({ asyncUtilTimeout: 10_000 });
+}
