@@ -12,10 +12,8 @@ afterAll(async () => {
   await host.stop();
 });
 
-it('names every command the host registers, and no other', async (ctx) => {
+it('names every command the host registers, and no other', async () => {
   const answer = await fetch(`${host.url}/__bridge/test/commands`, { headers: { 'X-Bridge-Token': host.token } });
-  // A host built before its registry could list the commands answers the page instead.
-  if (!answer.headers.get('content-type')?.startsWith('application/json')) ctx.skip();
   expect(answer.status).toBe(200);
   const registered = (await answer.json()) as string[];
   expect([...HOST_COMMAND_NAMES].sort()).toEqual([...registered].sort());

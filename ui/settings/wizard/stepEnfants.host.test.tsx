@@ -12,8 +12,6 @@ import type { WizardNav } from './steps';
 
 let host: TestHost;
 const nav: WizardNav = { busy: false, next: async () => {}, back: async () => {}, finish: async () => {} };
-// Reads and writes go to the real host, which a loaded machine may keep waiting.
-const slow = { timeout: 10_000 };
 const sql = async (query: string) => (await getDb()).execute(query);
 
 beforeAll(async () => {
@@ -50,22 +48,22 @@ function renderStep() {
 
 it('tells that a child was not deleted, and keeps it listed', async () => {
   renderStep();
-  fireEvent.click(await screen.findByRole('button', { name: 'supprimer Léo' }, slow));
+  fireEvent.click(await screen.findByRole('button', { name: 'supprimer Léo' }));
   await refuse('DELETE');
   fireEvent.click(screen.getByRole('button', { name: /oui, supprimer/ }));
-  expect(await screen.findByText("hmm, l'enfant n'a pas pu être supprimé. réessayez ?", {}, slow)).toBeTruthy();
+  expect(await screen.findByText("hmm, l'enfant n'a pas pu être supprimé. réessayez ?")).toBeTruthy();
   // The confirmation stays open over the list, which still shows the child.
   expect(screen.getByRole('button', { name: 'supprimer Léo', hidden: true })).toBeTruthy();
 });
 
 it('tells that a child was not added, and keeps the dialog open with what was typed', async () => {
   renderStep();
-  await screen.findByRole('button', { name: 'supprimer Léo' }, slow);
+  await screen.findByRole('button', { name: 'supprimer Léo' });
   fireEvent.click(screen.getByRole('button', { name: /ajouter un enfant/ }));
-  const dialog = await screen.findByRole('dialog', {}, slow);
+  const dialog = await screen.findByRole('dialog');
   fireEvent.change(within(dialog).getByLabelText('prénom'), { target: { value: 'Zoé' } });
   await refuse('INSERT');
   fireEvent.click(within(dialog).getByRole('button', { name: /^ajouter$/ }));
-  expect(await screen.findByText("hmm, l'enfant n'a pas pu être enregistré. réessayez ?", {}, slow)).toBeTruthy();
+  expect(await screen.findByText("hmm, l'enfant n'a pas pu être enregistré. réessayez ?")).toBeTruthy();
   expect((within(screen.getByRole('dialog')).getByLabelText('prénom') as HTMLInputElement).value).toBe('Zoé');
 });
