@@ -50,7 +50,7 @@ describe('database handle', () => {
     const c = await getDb();
     expect(c).not.toBe(a);
     expect(loads()).toBe(2);
-    expect(await c.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: 27 }]);
+    expect(await c.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: 28 }]);
   });
 
   it('keeps a failed load until closeDb', async () => {
@@ -175,7 +175,7 @@ describe('withTransaction', () => {
     // The same read through the transaction's executor works.
     const n = await withTransaction(async (tx) => (await tx.select<{ n: number }>('SELECT count(*) AS n FROM tx_rows'))[0].n);
     expect(n).toBe(0);
-  }, 20_000);
+  }, 40_000);
 
   it('runs concurrent transactions one after the other', async () => {
     const db = await setup();

@@ -3,3 +3,4 @@
 export { invoke, isDesktopRuntime, type InvokeArgs } from './bridge';
 export * from './commands';
 export * from './fs';
+export { makerOrigin } from './makerSite';

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
+import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
 import { AppToaster } from '../../app/kit';
 import { appRouter } from '../routes';
@@ -14,6 +15,7 @@ let boot: Promise<BootOutcome> | undefined;
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
+  const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
 
@@ -43,6 +45,7 @@ export function AppRoot() {
     return (
       <>
         <RouterProvider router={appRouter} />
+        <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />
         <AppToaster />
       </>
     );
