@@ -111,6 +111,9 @@ export interface HostCommands {
   'plugin:sql|execute': Command<{ db: string; query: string; values: unknown[] }, [number, number]>;
   'plugin:sql|select': Command<{ db: string; query: string; values: unknown[] }, unknown[]>;
   'plugin:sql|close': Command<{ db?: string }, boolean>;
+  /** A consistent copy of the database under the local data folder; answers its path. */
+  'plugin:sql|snapshot': Command<{ db: string; target: string }, string>;
+  'plugin:sql|restore': Command<{ db: string }, unknown>;
 
   'plugin:fs|exists': Command<{ path: string }, boolean>;
   'plugin:fs|mkdir': Command<{ path: string; options?: { recursive?: boolean } }, null>;
@@ -162,6 +165,8 @@ const NAMES: Record<HostCommandName, true> = {
   'plugin:sql|execute': true,
   'plugin:sql|select': true,
   'plugin:sql|close': true,
+  'plugin:sql|snapshot': true,
+  'plugin:sql|restore': true,
   'plugin:fs|exists': true,
   'plugin:fs|mkdir': true,
   'plugin:fs|read_dir': true,
