@@ -37,7 +37,7 @@ const HOST_REFUSALS: Record<string, BackupRefusal['reason']> = {
 
 /** A consistent copy of the database under "<local data>/<target>"; answers its path. */
 export function snapshotDatabase(target: string): Promise<string> {
-  return invoke<string>('plugin:sql|snapshot', { db: DATABASE_ADDRESS, target });
+  return invoke('plugin:sql|snapshot', { db: DATABASE_ADDRESS, target });
 }
 
 async function databaseExists(): Promise<boolean> {
