@@ -105,6 +105,9 @@ export interface HostCommands {
     PersonalizedConsigne[]
   >;
 
+  /** The addresses of the geocoding and forecast services: settings of the build. */
+  weather_service_urls: Command<NoArgs, { geocoder: string; forecast: string }>;
+
   /** Answers the database's path, the handle the other SQL commands take as `db`. */
   'plugin:sql|load': Command<{ db: string }, string>;
   /** Answers [rows affected, last insert id]. */
@@ -161,6 +164,7 @@ const NAMES: Record<HostCommandName, true> = {
   ai_analyze_material: true,
   ai_analyze_material_from_photo: true,
   ai_personalize_day: true,
+  weather_service_urls: true,
   'plugin:sql|load': true,
   'plugin:sql|execute': true,
   'plugin:sql|select': true,
