@@ -2,10 +2,13 @@ import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
+import { HorairesSection, ReglesSection, RituelsSection } from '../day';
 import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
-import { ProfilSection } from '../settings';
+import { ProfilSection, ReinitialisationSection } from '../settings';
+import { SauvegardeSection } from '../sync';
+import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -17,19 +20,19 @@ const notYet = <NotFoundPage />;
 const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
   { path: 'profil', element: <ProfilSection /> },
-  { path: 'horaires', element: notYet },
-  { path: 'rituels', element: notYet },
+  { path: 'horaires', element: <HorairesSection /> },
+  { path: 'rituels', element: <RituelsSection /> },
   { path: 'themes-materiel', element: <ThemesMateriel /> },
-  { path: 'regles', element: notYet },
+  { path: 'regles', element: <ReglesSection /> },
   { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: <EmailSection /> },
-  { path: 'sauvegarde', element: notYet },
+  { path: 'sauvegarde', element: <SauvegardeSection /> },
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
-  { path: 'reinitialiser', element: notYet },
+  { path: 'reinitialiser', element: <ReinitialisationSection /> },
   { path: 'cle-api', element: <ApiKeySection /> },
-  { path: 'a-propos', element: notYet },
+  { path: 'a-propos', element: <AproposSection /> },
 ];
 
 export const routes: RouteObject[] = [

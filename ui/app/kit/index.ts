@@ -17,5 +17,7 @@ export {
   type ModalProps,
 } from './Modal';
 export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';
+export { SelectField, type SelectFieldProps } from './SelectField';
 export { Spinner } from './Spinner';
 export { AppToaster, toast, type ToastOptions } from './toast';
+export { useAction, type ActionOptions, type ActionOutcome } from './useAction';

@@ -1,19 +1,27 @@
 import { useEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
+import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
 import { AppToaster } from '../../app/kit';
 import { appRouter } from '../routes';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
-import { runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
+import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
 
 // Once per page load, even when React mounts the root twice in development.
 let boot: Promise<BootOutcome> | undefined;
+
+/** The wizard is done: her first day is built from the hours she gave before the app shows. */
+async function completeWizard(): Promise<void> {
+  await ensureDefaultDay();
+  useAppStore.getState().setWizardCompleted(true);
+}
 
 /** Runs the boot once, then shows the error screen, the first-run wizard, the application or the loading line. */
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
+  const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
 
@@ -43,6 +51,7 @@ export function AppRoot() {
     return (
       <>
         <RouterProvider router={appRouter} />
+        <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />
         <AppToaster />
       </>
     );
@@ -50,7 +59,7 @@ export function AppRoot() {
   if (ready) {
     return (
       <>
-        <OnboardingWizard startAt={startStep} onComplete={() => useAppStore.getState().setWizardCompleted(true)} />
+        <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
         <AppToaster />
       </>
     );

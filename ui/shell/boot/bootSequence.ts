@@ -1,7 +1,10 @@
 import { isDesktopRuntime } from '../../host';
+import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
+import { loadUpdateCheck } from '../../updates';
+import { useAppStore } from '../appStore';
 import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
@@ -16,8 +19,8 @@ export interface BootOutcome {
 
 /**
  * The awaited steps of the boot, in order; the first failure ends it. Screens read the material
- * themes and categories from their stores, so both are filled before the first one shows. The
- * background tasks join here when their modules exist.
+ * themes and categories from their stores, so both are filled before the first one shows; the
+ * background tasks start after them.
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
@@ -26,7 +29,32 @@ export async function runBootSequence(): Promise<BootOutcome> {
   const wizard = await loadWizardState();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
+  if (wizard.completed) await ensureDefaultDay();
+  startBackgroundTasks();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/** Work the boot starts and never waits for; none of it can reach the error screen. */
+function startBackgroundTasks(): void {
+  // The start-up check never fails; only loading its module can.
+  loadUpdateCheck()
+    .then((m) => m.checkForUpdateAtStartup())
+    .then((update) => {
+      if (update) useAppStore.getState().setPendingUpdate(update);
+    })
+    .catch((e) => console.info('[update-check] ignoré :', e));
+}
+
+/**
+ * The today and planning screens need a day profile; one that could not be built now is built
+ * again by the next boot or the hours section, so a failure here does not stop the start.
+ */
+export async function ensureDefaultDay(): Promise<void> {
+  try {
+    await ensureDefaultProfil();
+  } catch (error) {
+    console.error('[boot] default day profile not built:', error);
+  }
 }
 
 /** The line shown on the boot error screen: "Type: message", or the failure value as text. */
