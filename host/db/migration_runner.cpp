@@ -146,7 +146,7 @@ std::string migration_checksum(std::string_view sql) {
   return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& list) {
+void check_known_migrations(sqlite3* db, const std::vector<Migration>& list) {
   // When the file cannot even be read, the opening reports SQLite's own text afterwards.
   if (sqlite3_table_column_metadata(db, nullptr, kMigrationTable, nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr) != SQLITE_OK)
@@ -165,7 +165,7 @@ void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& list) 
 
 void run_migrations(sqlite3* db, const std::vector<Migration>& list) {
   create_table(db);
-  check_recorded_migrations(db, list);
+  check_known_migrations(db, list);
   const auto applied = applied_checksums(db);
   for (const auto& m : list) {
     const std::string checksum = migration_checksum(m.sql);

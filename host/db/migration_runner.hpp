@@ -26,7 +26,7 @@ std::string migration_checksum(std::string_view sql);
 
 // Only reads: refuses (MigrationError) a file whose bookkeeping holds a partial row, a version the
 // list does not know (a newer build wrote it) or a modified one. A file without bookkeeping passes.
-void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& list);
+void check_known_migrations(sqlite3* db, const std::vector<Migration>& list);
 
 // Checks the recorded migrations against `list` and applies the pending ones in list order,
 // each in its own transaction. Safe to run on an up-to-date file: it then only reads.

@@ -173,7 +173,7 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   // A file that another (newer) build wrote is refused before anything, the journal mode
   // included, changes it.
   try {
-    check_recorded_migrations(db, migrations);
+    check_known_migrations(db, migrations);
   } catch (const MigrationError& e) {
     fail(e.what());
   }
