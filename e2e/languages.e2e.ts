@@ -16,7 +16,19 @@ const french = load('fr');
 const families = [...new Set(Object.keys(french).map((k) => k.split('.')[0]))];
 const rawKey = new RegExp(`\\b(${families.join('|')})\\.[A-Za-z0-9_.-]+[A-Za-z0-9_]`);
 
-const screens = ['/', '/planning', '/enfants', '/materiel', '/aide', '/reglages/profil', '/reglages/email', '/nope'];
+const screens = [
+  '/',
+  '/planning',
+  '/enfants',
+  '/materiel',
+  '/aide',
+  '/reglages/profil',
+  '/reglages/horaires',
+  '/reglages/rituels',
+  '/reglages/regles',
+  '/reglages/email',
+  '/nope',
+];
 
 for (const [locale, lang] of [
   ['en-GB', 'en'],

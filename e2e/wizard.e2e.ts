@@ -137,6 +137,11 @@ test('a fresh data folder goes through the seven steps to the application', asyn
     },
   ]);
   expect(await select(bridge, 'SELECT count(*) AS n FROM horaires')).toEqual([{ n: 8 }]);
+  // Her day is ready at once, built from the hours she gave.
+  expect(await select(bridge, 'SELECT nom, is_default FROM profils_journee')).toEqual([{ nom: 'semaine standard', is_default: 1 }]);
+  expect(await select(bridge, 'SELECT min(heure_debut) AS debut, max(heure_fin) AS fin, count(*) AS n FROM plages')).toEqual([
+    { debut: '08:15', fin: '17:45', n: 8 },
+  ]);
   expect(await select(bridge, 'SELECT prenom, date_naissance FROM enfants')).toEqual([{ prenom: 'Léo', date_naissance: '2024-03-20' }]);
   expect(await select(bridge, 'SELECT theme_id FROM preferences_themes WHERE actif = 0')).toEqual([{ theme_id: 'eveil_nature' }]);
 
@@ -165,6 +170,10 @@ test('"plus tard" leaves the wizard for good, keeping only what was saved', asyn
   await expect(sidebar(page)).toBeVisible();
   expect(await select(bridge, 'SELECT prenom, heure_accueil, jours_travail FROM profil_am')).toEqual([
     { prenom: 'Sophie', heure_accueil: null, jours_travail: null },
+  ]);
+  // Without hours the day is built from the usual ones.
+  expect(await select(bridge, 'SELECT min(heure_debut) AS debut, max(heure_fin) AS fin FROM plages')).toEqual([
+    { debut: '07:30', fin: '18:30' },
   ]);
   expect(await select(bridge, "SELECT value FROM settings WHERE key = 'wizard_completed'")).toEqual([{ value: 'true' }]);
   await page.reload();

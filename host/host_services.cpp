@@ -9,6 +9,7 @@
 #include "plugins/path.hpp"
 #include "plugins/persisted_scope.hpp"
 #include "plugins/sql.hpp"
+#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -26,6 +27,7 @@ void register_program_commands(CommandRegistry& registry, const HostServices& se
   registry.add(keyring::commands());
   registry.add(email::commands());
   registry.add(ai::commands(services.ai));
+  registry.add(weather_commands(services.weather));
 }
 
 }  // namespace mb

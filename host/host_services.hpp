@@ -9,6 +9,7 @@
 #include "framework/app_dirs.hpp"
 #include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
+#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -26,13 +27,15 @@ struct HostServices {
   std::shared_ptr<FileScopes> scopes = std::make_shared<FileScopes>();
   // Where the AI commands send their requests; the test bridge points them at its stand-in.
   ai::AiService ai = ai::default_ai_service();
+  // Where the interface finds the weather services; the test bridge points it at its stand-in.
+  WeatherServices weather = default_weather_services();
 };
 
 // Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,
 // fs, opener and sql plugins.
 void register_plugins(CommandRegistry& registry, const HostServices& services);
 
-// Registers the program's own commands: credential store, e-mail and AI.
+// Registers the program's own commands: credential store, e-mail, AI and the weather addresses.
 void register_program_commands(CommandRegistry& registry, const HostServices& services);
 
 }  // namespace mb

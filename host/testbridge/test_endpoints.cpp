@@ -37,6 +37,15 @@ std::optional<ai::AiService> ai_stand_in() {
   return ai::AiService{url, pem};
 }
 
+// Points the weather at the tests' stand-in: MIRABOU_TEST_GEOCODER_URL and
+// MIRABOU_TEST_FORECAST_URL replace the build's addresses, each on its own.
+void point_weather_at_stand_in(WeatherServices& services) {
+  const char* geocoder = std::getenv("MIRABOU_TEST_GEOCODER_URL");
+  const char* forecast = std::getenv("MIRABOU_TEST_FORECAST_URL");
+  if (geocoder && *geocoder) services.geocoder = geocoder;
+  if (forecast && *forecast) services.forecast = forecast;
+}
+
 }  // namespace
 
 // Endpoints run on the HTTP threads, the backends on the main loop: everything shared is locked.
@@ -145,6 +154,7 @@ TestBackends install_test_backends(HostServices& services) {
   services.dialogs = b.dialogs;
   services.opener = b.opener;
   if (auto stand_in = ai_stand_in()) services.ai = *stand_in;
+  point_weather_at_stand_in(services.weather);
   return b;
 }
 

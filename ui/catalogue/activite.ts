@@ -39,7 +39,14 @@ export interface Activite {
   saison_fin: string | null;
   fete_id: string | null;
   est_personnel: boolean;
+  /**
+   * The stored French title, material and steps, kept when another language replaced them: the
+   * allergen check reads them whatever language the catalogue is shown in.
+   */
+  textes_fr?: TextesFrancais;
 }
+
+export type TextesFrancais = Pick<Activite, 'titre' | 'materiel_texte' | 'deroule'>;
 
 /** The six texts a language overlay replaces. */
 export const TEXT_FIELDS = ['titre', 'materiel_texte', 'deroule', 'benefices', 'variations', 'conseils_securite'] as const;

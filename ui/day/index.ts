@@ -1,2 +1,64 @@
 // The structure of the day: slot kinds, day profiles and their slots, rituals and planning rules.
-export { PLAGE_TYPES, PLAGE_TYPE_LABELS, type PlageType } from './plageTypes';
+export { PLAGE_TYPES, PLAGE_TYPE_LABELS, estProtegeeParDefaut, type PlageType } from './plageTypes';
+export { estHeureComplete, findOverlaps, formatHeure, toMinutes } from './heures';
+export {
+  copyPlages,
+  createPlage,
+  createProfilJournee,
+  createProfilJourneeWithPlages,
+  deletePlage,
+  deleteProfilJournee,
+  getDefaultProfilId,
+  listPlages,
+  listProfilsJournee,
+  renameProfilJournee,
+  updatePlage,
+  type Plage,
+  type PlageACreer,
+  type PlageAModifier,
+  type ProfilJournee,
+} from './profilsJournee';
+export {
+  NOM_PROFIL_PAR_DEFAUT,
+  PLAGES_PAR_DEFAUT,
+  ensureDefaultProfil,
+  heuresProfilAm,
+  type HeuresProfilAm,
+  type PlageModele,
+} from './profilParDefaut';
+export {
+  REGLES_PAR_DEFAUT,
+  VARIETES,
+  loadPlanningPreferences,
+  loadReglesPlanning,
+  normaliserVariete,
+  saveReglesPlanning,
+  toPlanningPreferences,
+  type ReglesPlanning,
+} from './reglesPlanning';
+export {
+  MOMENTS_RITUEL,
+  RITUEL_VIDE,
+  createRituel,
+  deleteRituel,
+  libelleMoment,
+  listRituels,
+  updateRituel,
+  type MomentRituel,
+  type Rituel,
+  type RituelValeurs,
+} from './rituels';
+export { lireNombreBorne } from './nombreBorne';
+export { CaseACocher, type CaseACocherProps } from './CaseACocher';
+export { ChampNombreBorne, type ChampNombreBorneProps } from './ChampNombreBorne';
+export { ReglesSection } from './ReglesSection';
+export { RituelFormModal, type RituelFormModalProps } from './RituelFormModal';
+export { RituelsSection } from './RituelsSection';
+export { ChampHeure, type ChampHeureProps } from './ChampHeure';
+export { HorairesLegende } from './HorairesLegende';
+export { HorairesSection } from './HorairesSection';
+export { HorairesTimeline, type HorairesTimelineProps } from './HorairesTimeline';
+export { PlageCard, type PlageCardProps } from './PlageCard';
+export { PLAGE_VIDE, PlageFormModal, type PlageFormModalProps, type PlageValeurs } from './PlageFormModal';
+export { ProfilNameModal, type ProfilNameModalProps } from './ProfilNameModal';
+export { ProfilSelector, type ProfilSelectorProps } from './ProfilSelector';

@@ -26,3 +26,11 @@ export const PLAGE_TYPE_LABELS: Record<PlageType, string> = {
   transition: 'transition',
   depart: 'départ',
 };
+
+/**
+ * Whether a slot of this kind starts protected when the default day is built: meals and the nap
+ * are moments the planner must leave alone.
+ */
+export function estProtegeeParDefaut(type: string): boolean {
+  return type === 'repas' || type === 'sieste';
+}

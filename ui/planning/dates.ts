@@ -29,3 +29,29 @@ export function formatAge(dateNaissance: string | null | undefined, reference: D
   const rest = months % 12;
   return rest === 0 ? `${years} ans` : `${years} ans et ${rest} mois`;
 }
+
+/** Weekday keys by `Date.getDay()` number, Sunday first. */
+export const JOURS_SEMAINE = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'] as const;
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+/** "YYYY-MM-DD" of the local calendar day (never through UTC, which can be the day before). */
+export function toIsoDate(date: Date): string {
+  return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+}
+
+/**
+ * The date moved by `n` calendar days at the same local time. Moving the day field rather than
+ * adding milliseconds keeps the time across daylight-saving changes.
+ */
+export function addDays(date: Date, n: number): Date {
+  const moved = new Date(date.getTime());
+  moved.setDate(moved.getDate() + n);
+  return moved;
+}
+
+/** The Monday of the date's week, same time of day; a Sunday ends the week begun six days before. */
+export function startOfWeek(date: Date): Date {
+  const sinceMonday = (date.getDay() + 6) % 7;
+  return addDays(date, -sinceMonday);
+}

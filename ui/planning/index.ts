@@ -1,4 +1,57 @@
-// Planning: the calendar dates and ages every screen shows, and the text folding that the engine
-// and the material matching share.
-export { ageEnMois, formatAge, parseIsoDate } from './dates';
+// Planning: calendar helpers, the text folding the engine and the material matching share, the
+// planner's records and preferences, and the stored plans.
+export * from './dates';
 export { motsSignificatifs, normaliserTexte } from './texte';
+export type { PlanningPreferences, VarieteParJour } from './preferences';
+export * from './records';
+export {
+  listLatestPlanning,
+  loadLatestDayPlanning,
+  recentActiviteIds,
+  saveDayPlanning,
+  savePlanningResult,
+  type PlanningDuJour,
+} from './planningRepo';
+export { lirePlagesPlanifiees } from './plagesJson';
+export { showPlanningAlerts, texteAlerte, type Traduire } from './alertesToast';
+export { ALLERGENES, EQUIVALENTS_ALLERGENES, allergenesDe, type Allergene } from './allergenes';
+export {
+  FILTRES,
+  MOTS_VIDES_MATERIEL,
+  filterBySaison,
+  filtreAge,
+  filtreAllergies,
+  filtreDureePlage,
+  filtreEnergie,
+  filtreLieuMeteo,
+  filtreMateriel,
+  filtreSaisonSemaine,
+  filtreTailleGroupe,
+  passeFiltresDurs,
+} from './filtres';
+export { choisirActivite, scoreActivite } from './choix';
+export {
+  ERREUR_NOMBRE_JOURS,
+  TYPES_PLAGE_ACTIVITE,
+  autreIdee,
+  computeStatistiques,
+  decouperMateriel,
+  genererPlanning,
+  toActivitePlanifiee,
+} from './generateur';
+export {
+  CLE_CACHE_METEO,
+  METEO_INDISPONIBLE,
+  cleCacheMeteo,
+  conditionMeteoPlanning,
+  getMeteo,
+  meteoDuCodeWmo,
+  type ConditionMeteo,
+  type IconeMeteo,
+  type MeteoActuelle,
+  type MeteoBundle,
+  type MeteoDuCode,
+  type MeteoJour,
+  type RaisonSansMeteo,
+  type ResultatMeteo,
+} from './meteo';

@@ -2,6 +2,7 @@ import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
+import { HorairesSection, ReglesSection, RituelsSection } from '../day';
 import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
@@ -17,10 +18,10 @@ const notYet = <NotFoundPage />;
 const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
   { path: 'profil', element: <ProfilSection /> },
-  { path: 'horaires', element: notYet },
-  { path: 'rituels', element: notYet },
+  { path: 'horaires', element: <HorairesSection /> },
+  { path: 'rituels', element: <RituelsSection /> },
   { path: 'themes-materiel', element: <ThemesMateriel /> },
-  { path: 'regles', element: notYet },
+  { path: 'regles', element: <ReglesSection /> },
   { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: <EmailSection /> },

@@ -17,5 +17,6 @@ export {
   type ModalProps,
 } from './Modal';
 export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';
+export { SelectField, type SelectFieldProps } from './SelectField';
 export { Spinner } from './Spinner';
 export { AppToaster, toast, type ToastOptions } from './toast';

@@ -37,7 +37,7 @@ export function AppToaster() {
           toast:
             'group flex w-full items-start gap-3 rounded-2xl border bg-card p-4 text-base text-card-foreground shadow-lifted',
           title: 'font-semibold',
-          description: 'text-sm text-muted-foreground',
+          description: 'whitespace-pre-line text-sm text-muted-foreground',
           icon: 'mt-0.5 shrink-0',
           closeButton: 'rounded-full border border-border bg-card text-muted-foreground hover:text-foreground',
           success: 'border-success/40',

@@ -2,7 +2,7 @@
 // changes is held: a route change asks first, a reload or the window's closing gets the browser
 // view's own prompt.
 import { UserRound } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
 import { Link, useBlocker } from 'react-router';
 import { LANGUAGES, languagePart, useTranslation } from '../../app/i18n';
 import {
@@ -12,11 +12,8 @@ import {
   CardTitle,
   ConfirmDialog,
   Input,
-  Select,
-  SelectContent,
+  SelectField,
   SelectItem,
-  SelectTrigger,
-  SelectValue,
   Textarea,
   toast,
 } from '../../app/kit';
@@ -255,36 +252,6 @@ function PhotoField({ photo, onChange }: { photo: string | null; onChange: (phot
   );
 }
 
-function LabelledSelect({
-  label,
-  hint,
-  value,
-  onValueChange,
-  children,
-}: {
-  label: string;
-  hint?: string;
-  value: string;
-  onValueChange: (value: string) => void;
-  children: ReactNode;
-}) {
-  const id = useId();
-  return (
-    <div className="flex flex-col gap-1.5">
-      <label id={id} className="text-sm font-medium">
-        {label}
-      </label>
-      <Select value={value} onValueChange={onValueChange}>
-        <SelectTrigger aria-labelledby={id}>
-          <SelectValue />
-        </SelectTrigger>
-        <SelectContent>{children}</SelectContent>
-      </Select>
-      {hint && <p className="text-sm text-muted-foreground">{hint}</p>}
-    </div>
-  );
-}
-
 function ActiviteCard({ profil, update }: CardProps) {
   const { t } = useTranslation();
   return (
@@ -303,7 +270,7 @@ function ActiviteCard({ profil, update }: CardProps) {
         />
       </div>
       {/* A stored capacity outside the offered values selects nothing and stays as it is. */}
-      <LabelledSelect
+      <SelectField
         label={t('reglages.profil.activite.capacite.label')}
         value={String(profil.capacite_accueil)}
         onValueChange={(value) => update('capacite_accueil', Number(value))}
@@ -315,7 +282,7 @@ function ActiviteCard({ profil, update }: CardProps) {
             })}
           </SelectItem>
         ))}
-      </LabelledSelect>
+      </SelectField>
       <Textarea
         label={<OptionalLabel label={t('reglages.profil.activite.adresse.label')} />}
         placeholder={t('reglages.profil.activite.adresse.placeholder')}
@@ -346,7 +313,7 @@ function PreferencesCard({ profil, update }: CardProps) {
   return (
     <Section title={t('reglages.profil.preferences.title')}>
       {/* The interface language applies at once and is not part of the page's changes. */}
-      <LabelledSelect
+      <SelectField
         label={t('reglages.language.label')}
         hint={t('reglages.language.hint')}
         value={languagePart(i18n.language)}
@@ -357,8 +324,8 @@ function PreferencesCard({ profil, update }: CardProps) {
             {LANGUAGE_NAMES[code]}
           </SelectItem>
         ))}
-      </LabelledSelect>
-      <LabelledSelect
+      </SelectField>
+      <SelectField
         label={t('reglages.profil.preferences.demarrer_par.label')}
         value={profil.demarrer_par}
         onValueChange={(value) => update('demarrer_par', value as DemarrerPar)}
@@ -368,7 +335,7 @@ function PreferencesCard({ profil, update }: CardProps) {
             {t(key)}
           </SelectItem>
         ))}
-      </LabelledSelect>
+      </SelectField>
       <label className="flex items-start gap-3">
         <input
           type="checkbox"

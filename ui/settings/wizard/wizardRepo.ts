@@ -3,13 +3,14 @@
 // themes. None of these writes is journaled, except a child's deletion (through the children).
 import { deleteEnfant, deletePhoto, getEnfant } from '../../children';
 import { getDb, withTransaction } from '../../db';
+import { estHeureComplete } from '../../day';
 
 export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
 export const HEURE_DERNIER_DEPART_PAR_DEFAUT = '18:30';
 
 /** A time of day as the time fields give it: "HH:MM", 00:00 to 23:59. */
 export function estHeureValide(value: string): boolean {
-  return /^([01]\d|2[0-3]):[0-5]\d$/.test(value);
+  return estHeureComplete(value);
 }
 
 export async function loadPrenomAm(): Promise<string> {

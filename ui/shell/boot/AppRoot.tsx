@@ -5,10 +5,16 @@ import { useAppStore } from '../appStore';
 import { AppToaster } from '../../app/kit';
 import { appRouter } from '../routes';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
-import { runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
+import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
 
 // Once per page load, even when React mounts the root twice in development.
 let boot: Promise<BootOutcome> | undefined;
+
+/** The wizard is done: her first day is built from the hours she gave before the app shows. */
+async function completeWizard(): Promise<void> {
+  await ensureDefaultDay();
+  useAppStore.getState().setWizardCompleted(true);
+}
 
 /** Runs the boot once, then shows the error screen, the first-run wizard, the application or the loading line. */
 export function AppRoot() {
@@ -50,7 +56,7 @@ export function AppRoot() {
   if (ready) {
     return (
       <>
-        <OnboardingWizard startAt={startStep} onComplete={() => useAppStore.getState().setWizardCompleted(true)} />
+        <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
         <AppToaster />
       </>
     );

@@ -1,4 +1,5 @@
 import { isDesktopRuntime } from '../../host';
+import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
@@ -26,7 +27,20 @@ export async function runBootSequence(): Promise<BootOutcome> {
   const wizard = await loadWizardState();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
+  if (wizard.completed) await ensureDefaultDay();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/**
+ * The today and planning screens need a day profile; one that could not be built now is built
+ * again by the next boot or the hours section, so a failure here does not stop the start.
+ */
+export async function ensureDefaultDay(): Promise<void> {
+  try {
+    await ensureDefaultProfil();
+  } catch (error) {
+    console.error('[boot] default day profile not built:', error);
+  }
 }
 
 /** The line shown on the boot error screen: "Type: message", or the failure value as text. */

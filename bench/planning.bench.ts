@@ -1,0 +1,108 @@
+// The planner's cost: a 30-day plan for 6 children from the built-in catalogue, as a ratio to
+// loading what the plan needs through the test bridge (catalogue, slots, materials, mapping,
+// preferences, recent ids, children); the goal is at most 0.05. Then the time per day for 15,
+// 30, 60 and 120 days as ratios to 15 days (one call plans at most 30 days: 60 and 120 are
+// chained 30-day runs), which should stay near 1 if the run grows linearly with days × slots.
+// Run with `make bench`.
+import { afterAll, beforeAll, it } from 'vitest';
+import type { Activite } from '../ui/catalogue';
+import { loadActiviteMaterielMapping, loadActivites, seedCatalogue } from '../ui/catalogue';
+import { JOURS_LUNDI_DIMANCHE, createEnfant, listEnfants, type Enfant } from '../ui/children';
+import { getDb } from '../ui/db';
+import { ensureDefaultProfil, getDefaultProfilId, listPlages, loadPlanningPreferences, type Plage } from '../ui/day';
+import { createMateriel, listMateriel, type Materiel } from '../ui/material';
+import { addDays, genererPlanning, recentActiviteIds, toIsoDate, type ContextePlanning } from '../ui/planning';
+import { startTestHost, type TestHost } from '../ui/test/hostBridge';
+
+let host: TestHost;
+const DEBUT = new Date(2026, 2, 2, 8);
+const REPETITIONS = 15;
+
+beforeAll(async () => {
+  host = await startTestHost();
+  await seedCatalogue();
+  await (await getDb()).execute("INSERT OR IGNORE INTO profil_am (id, heure_accueil, heure_dernier_depart) VALUES (1, '07:30', '18:30')");
+  await ensureDefaultProfil();
+  const noms = ['feuilles', 'cartons', 'peinture', 'pinceaux', 'ballon', 'coussins', 'gommettes', 'pâte à modeler', 'livres', 'tambourin'];
+  for (const nom of noms) await createMateriel({ nom, photo_path: null, themes: [], age_min_mois: null, lieu: null, notes: null });
+  for (let i = 0; i < 6; i++) {
+    await createEnfant({
+      prenom: `enfant ${i}`, nom: null, date_naissance: `202${3 + (i % 2)}-0${1 + i}-15`, genre: null, photo_path: null,
+      jours_presence: [...JOURS_LUNDI_DIMANCHE].slice(0, 5), heure_arrivee: null, heure_depart: null,
+      allergies: i === 0 ? 'lait, blé' : null, preferences: null, a_eviter: null, langue_maison: null,
+      parent1_nom: null, parent1_tel: null, parent1_email: null, parent2_nom: null, parent2_tel: null, parent2_email: null,
+    });
+  }
+});
+afterAll(async () => {
+  await host.stop();
+});
+
+interface Entrees {
+  catalogue: Activite[];
+  plages: Plage[];
+  materiels: Materiel[];
+  mapping: Map<string, number[]>;
+  enfants: Enfant[];
+  contexte: ContextePlanning;
+}
+
+async function chargerEntrees(): Promise<Entrees> {
+  const [catalogue, profilId, materiels, mapping, preferences, recents, enfants] = await Promise.all([
+    loadActivites(),
+    getDefaultProfilId(),
+    listMateriel(),
+    loadActiviteMaterielMapping(),
+    loadPlanningPreferences(),
+    recentActiviteIds(toIsoDate(DEBUT)),
+    listEnfants(),
+  ]);
+  const plages = await listPlages(profilId!);
+  const materielDispo = materiels.filter((m) => m.est_disponible);
+  return {
+    catalogue, plages, materiels, mapping, enfants,
+    contexte: { catalogue, profilPlages: plages, materielDispo, mappingMateriel: mapping, preferences, idsRecemmentUsees: recents, feteActive: null },
+  };
+}
+
+/** Median milliseconds of `fn` over the repetitions. */
+async function mediane(fn: () => unknown | Promise<unknown>): Promise<number> {
+  const temps: number[] = [];
+  for (let i = 0; i < REPETITIONS; i++) {
+    const debut = performance.now();
+    await fn();
+    temps.push(performance.now() - debut);
+  }
+  temps.sort((a, b) => a - b);
+  return temps[Math.floor(temps.length / 2)];
+}
+
+/** Plans `jours` days in runs of at most 30, each run on fresh activity records (nothing folded yet). */
+function planifier(entrees: Entrees, jours: number): number {
+  let places = 0;
+  for (let fait = 0; fait < jours; fait += 30) {
+    const catalogue = entrees.catalogue.map((a) => ({ ...a }));
+    const r = genererPlanning(
+      { nombreJours: Math.min(30, jours - fait), dateDebut: addDays(DEBUT, fait), enfantsPresents: entrees.enfants },
+      { ...entrees.contexte, catalogue, materielDispo: [...entrees.contexte.materielDispo] },
+    );
+    places += r.statistiques.totalActivitesPlanifiees;
+  }
+  return places;
+}
+
+it('plan against loading its inputs', async () => {
+  const entrees = await chargerEntrees();
+  const chargement = await mediane(chargerEntrees);
+  const plan30 = await mediane(() => planifier(entrees, 30));
+  const lignes = [
+    `planning bench: ${entrees.catalogue.length} activities, ${entrees.plages.length} slots, ${entrees.enfants.length} children, ${planifier(entrees, 30)} activities placed in 30 days`,
+    `  30-day plan / loading the inputs: ${(plan30 / chargement).toFixed(3)} (goal <= 0.05)`,
+  ];
+  const parJour15 = (await mediane(() => planifier(entrees, 15))) / 15;
+  for (const jours of [15, 30, 60, 120]) {
+    const parJour = (await mediane(() => planifier(entrees, jours))) / jours;
+    lignes.push(`  time per day, ${jours} days / 15 days: ${(parJour / parJour15).toFixed(2)}`);
+  }
+  console.log(lignes.join('\n'));
+});

@@ -1,0 +1,4 @@
+// The activity catalogue: the activity record, its reading in the interface language and the
+// activity-to-material map.
+export { TEXT_FIELDS, type Activite, type EnergieEnfant, type Lieu, type TextesFrancais, type ThemeId, type TraductionActivite } from './activite';
+export { activiteFromRow, loadActiviteMaterielMapping, loadActivites, seedCatalogue } from './activitesRepo';

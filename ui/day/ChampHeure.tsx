@@ -1,0 +1,14 @@
+import { Input } from '../app/kit';
+
+export interface ChampHeureProps {
+  id: string;
+  label: string;
+  /** "HH:MM", or empty when the field is cleared. */
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/** A labelled time-of-day field, to the minute. */
+export function ChampHeure({ id, label, value, onChange }: ChampHeureProps) {
+  return <Input id={id} type="time" step={60} label={label} value={value} onChange={(e) => onChange(e.target.value)} />;
+}

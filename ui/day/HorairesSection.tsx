@@ -1,0 +1,201 @@
+// Settings section "mes horaires": the day profiles and their slots on a timeline. Every change
+// is written at once and followed by a fresh listing, so the screen shows what is stored. The
+// active profile is the screen's own choice; the next opening starts from the default again.
+import { useCallback, useEffect, useState } from 'react';
+import { useTranslation } from '../app/i18n';
+import { ConfirmDialog, toast } from '../app/kit';
+import { HorairesLegende } from './HorairesLegende';
+import { HorairesTimeline } from './HorairesTimeline';
+import { PlageFormModal, type PlageValeurs } from './PlageFormModal';
+import { ensureDefaultProfil } from './profilParDefaut';
+import { ProfilNameModal } from './ProfilNameModal';
+import { ProfilSelector } from './ProfilSelector';
+import {
+  createPlage,
+  createProfilJourneeWithPlages,
+  deletePlage,
+  deleteProfilJournee,
+  listPlages,
+  listProfilsJournee,
+  renameProfilJournee,
+  updatePlage,
+  type Plage,
+  type ProfilJournee,
+} from './profilsJournee';
+
+type NameDialog = { mode: 'none' } | { mode: 'create' } | { mode: 'rename'; profil: ProfilJournee };
+
+export function HorairesSection() {
+  const { t } = useTranslation();
+  const [profils, setProfils] = useState<ProfilJournee[]>([]);
+  const [activeProfilId, setActiveProfilId] = useState<number | null>(null);
+  const [plages, setPlages] = useState<Plage[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [editingPlage, setEditingPlage] = useState<Plage | null>(null);
+  const [plageFormOpen, setPlageFormOpen] = useState(false);
+  const [nameDialog, setNameDialog] = useState<NameDialog>({ mode: 'none' });
+  const [deleteConfirmOpen, setDeleteConfirmOpen] = useState(false);
+
+  const reloadProfils = useCallback(async (requestedId?: number) => {
+    const listed = await listProfilsJournee();
+    setProfils(listed);
+    const active = listed.find((p) => p.id === requestedId) ?? listed.find((p) => p.is_default) ?? listed[0];
+    setActiveProfilId(active?.id ?? null);
+    setPlages(active ? await listPlages(active.id) : []);
+  }, []);
+
+  useEffect(() => {
+    let cancelled = false;
+    (async () => {
+      try {
+        await ensureDefaultProfil();
+        if (!cancelled) await reloadProfils();
+      } catch (error) {
+        console.error('[HorairesSection] init failed:', error);
+        toast.error(t('reglages.horaires.toast.load.error'));
+      } finally {
+        if (!cancelled) setLoading(false);
+      }
+    })();
+    return () => {
+      cancelled = true;
+    };
+    // Once per opening: a change of language must not build and list again.
+  }, [reloadProfils]);
+
+  const activeProfil = profils.find((p) => p.id === activeProfilId) ?? null;
+
+  async function changeProfil(id: number) {
+    try {
+      await reloadProfils(id);
+    } catch (error) {
+      console.error('[HorairesSection] load failed:', error);
+      toast.error(t('reglages.horaires.toast.load.error'));
+    }
+  }
+
+  async function confirmName(name: string) {
+    try {
+      if (nameDialog.mode === 'rename') {
+        await renameProfilJournee(nameDialog.profil.id, name);
+        toast.success(t('reglages.horaires.toast.profil.renamed'));
+        await reloadProfils(nameDialog.profil.id);
+      } else {
+        const id = await createProfilJourneeWithPlages(name, activeProfilId);
+        toast.success(t('reglages.horaires.toast.profil.created'));
+        await reloadProfils(id);
+      }
+    } catch (error) {
+      console.error('[HorairesSection] profil mutation failed:', error);
+      toast.error(t('reglages.horaires.toast.save.error'));
+      throw error;
+    }
+  }
+
+  async function confirmDeleteProfil() {
+    if (activeProfilId === null) return;
+    try {
+      await deleteProfilJournee(activeProfilId);
+      toast.success(t('reglages.horaires.toast.profil.deleted'));
+      await reloadProfils();
+    } catch (error) {
+      console.error('[HorairesSection] delete profil failed:', error);
+      toast.error(t('reglages.horaires.toast.delete.error'));
+    } finally {
+      setDeleteConfirmOpen(false);
+    }
+  }
+
+  async function savePlage(valeurs: PlageValeurs) {
+    if (activeProfilId === null) return;
+    try {
+      if (editingPlage) {
+        await updatePlage(editingPlage.id, valeurs);
+        toast.success(t('reglages.horaires.toast.plage.updated'));
+      } else {
+        await createPlage({ ...valeurs, profil_id: activeProfilId });
+        toast.success(t('reglages.horaires.toast.plage.added'));
+      }
+    } catch (error) {
+      console.error('[HorairesSection] save plage failed:', error);
+      toast.error(t('reglages.horaires.toast.save.error'));
+      throw error;
+    }
+    await refreshPlages(activeProfilId);
+  }
+
+  async function removePlage() {
+    if (activeProfilId === null || !editingPlage) return;
+    try {
+      await deletePlage(editingPlage.id);
+      toast.success(t('reglages.horaires.toast.plage.deleted'));
+    } catch (error) {
+      console.error('[HorairesSection] delete plage failed:', error);
+      toast.error(t('reglages.horaires.toast.delete.error'));
+      throw error;
+    }
+    await refreshPlages(activeProfilId);
+  }
+
+  // The write is done: a failed listing is reported, but it does not keep the form open.
+  async function refreshPlages(profilId: number) {
+    try {
+      setPlages(await listPlages(profilId));
+    } catch (error) {
+      console.error('[HorairesSection] load failed:', error);
+      toast.error(t('reglages.horaires.toast.load.error'));
+    }
+  }
+
+  function openPlageForm(plage: Plage | null) {
+    setEditingPlage(plage);
+    setPlageFormOpen(true);
+  }
+
+  if (loading) return <p className="text-base text-muted-foreground">{t('reglages.horaires.loading')}</p>;
+  if (activeProfilId === null) return <p className="text-base text-muted-foreground">{t('reglages.horaires.empty')}</p>;
+
+  return (
+    <div className="flex flex-col gap-6">
+      <ProfilSelector
+        profils={profils}
+        activeProfilId={activeProfilId}
+        onChangeProfil={(id) => void changeProfil(id)}
+        onCreate={() => setNameDialog({ mode: 'create' })}
+        onRename={() => activeProfil && setNameDialog({ mode: 'rename', profil: activeProfil })}
+        onDelete={() => setDeleteConfirmOpen(true)}
+      />
+      <HorairesTimeline plages={plages} onPlageClick={openPlageForm} onAddPlage={() => openPlageForm(null)} />
+      <HorairesLegende />
+      <PlageFormModal
+        open={plageFormOpen}
+        onOpenChange={setPlageFormOpen}
+        plage={editingPlage}
+        onSave={savePlage}
+        onDelete={editingPlage ? removePlage : undefined}
+      />
+      <ProfilNameModal
+        open={nameDialog.mode !== 'none'}
+        onOpenChange={(open) => {
+          if (!open) setNameDialog({ mode: 'none' });
+        }}
+        initialName={nameDialog.mode === 'rename' ? nameDialog.profil.nom : ''}
+        title={t(nameDialog.mode === 'rename' ? 'reglages.horaires.profil.rename.title' : 'reglages.horaires.profil.create.title')}
+        confirmLabel={t(
+          nameDialog.mode === 'rename' ? 'reglages.horaires.profil.rename.confirm' : 'reglages.horaires.profil.create.confirm',
+        )}
+        onConfirm={confirmName}
+      />
+      <ConfirmDialog
+        open={deleteConfirmOpen}
+        onOpenChange={setDeleteConfirmOpen}
+        tone="danger"
+        title={t('reglages.horaires.profil.delete.title', { nom: activeProfil?.nom ?? '' })}
+        description={t('reglages.horaires.profil.delete.description')}
+        confirmLabel={t('reglages.horaires.profil.delete.confirm')}
+        cancelLabel={t('reglages.horaires.profil.delete.cancel')}
+        onConfirm={() => void confirmDeleteProfil()}
+      />
+    </div>
+  );
+}

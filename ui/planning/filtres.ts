@@ -1,0 +1,167 @@
+// The hard filters: whether a catalogue activity may be placed in a slot at all, whatever its
+// score. An activity is a candidate only when it passes all nine, in the order of `FILTRES`.
+import type { Activite } from '../catalogue';
+import { toMinutes, type Plage } from '../day';
+import type { Materiel } from '../material';
+import { contientMot, allergenesDe } from './allergenes';
+import { ageEnMois } from './dates';
+import type { ContexteChoix, EnfantPlanning } from './records';
+import { motsSignificatifs, normaliserTexte } from './texte';
+
+export const MOTS_VIDES_MATERIEL = [
+  'tailles', 'varies', 'variees', 'petit', 'petits', 'grand', 'grands', 'type',
+  'types', 'sorte', 'sortes', 'pour', 'avec', 'sans', 'selon', 'etc',
+] as const;
+
+const MOTS_VIDES = new Set<string>(MOTS_VIDES_MATERIEL);
+
+// What the filters read of an activity's texts, folded once per activity object: a run asks
+// the same 150 activities hundreds of times.
+interface TextesPlies {
+  /** Title, material and steps, in the loaded language and, when it differs, in French. */
+  allergenes: string[];
+  /** The material text's significant words, empty words removed. */
+  motsMateriel: string[];
+}
+
+const textesPlies = new WeakMap<Activite, TextesPlies>();
+
+function plier(activite: Activite): TextesPlies {
+  let plies = textesPlies.get(activite);
+  if (!plies) {
+    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+    plies = {
+      allergenes: sources.map((t) => normaliserTexte(`${t.titre} ${t.materiel_texte} ${t.deroule}`)),
+      motsMateriel: motsSignificatifs(activite.materiel_texte).filter((mot) => !MOTS_VIDES.has(mot)),
+    };
+    textesPlies.set(activite, plies);
+  }
+  return plies;
+}
+
+// The same list of children or of materials serves every activity of a slot: its ages,
+// allergens and words are worked out once per list.
+interface Enfants {
+  ages: Array<number | null>;
+  allergenes: string[];
+}
+const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
+
+function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
+  let prepares = enfantsPrepares.get(enfants);
+  if (!prepares) {
+    // Ages are taken at the moment of the run, not at the planned date.
+    const maintenant = new Date();
+    prepares = {
+      ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
+      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesDe(enfant.allergies)))],
+    };
+    enfantsPrepares.set(enfants, prepares);
+  }
+  return prepares;
+}
+
+interface Materiels {
+  ids: Set<number>;
+  mots: Set<string>;
+}
+const materielsPrepares = new WeakMap<Materiel[], Materiels>();
+
+function preparerMateriels(materiels: Materiel[]): Materiels {
+  let prepares = materielsPrepares.get(materiels);
+  if (!prepares) {
+    prepares = { ids: new Set(materiels.map((m) => m.id)), mots: new Set(materiels.flatMap((m) => motsSignificatifs(m.nom))) };
+    materielsPrepares.set(materiels, prepares);
+  }
+  return prepares;
+}
+
+export function filtreAge(activite: Activite, ctx: ContexteChoix): boolean {
+  return preparerEnfants(ctx.enfants).ages.every(
+    (age) => age === null || (age >= activite.age_min_mois && age <= activite.age_max_mois),
+  );
+}
+
+export function filtreTailleGroupe(activite: Activite, ctx: ContexteChoix): boolean {
+  const n = ctx.enfants.length;
+  if (n === 0) return true;
+  if (activite.nb_enfants_min != null && n < activite.nb_enfants_min) return false;
+  return !(activite.nb_enfants_max != null && n > activite.nb_enfants_max);
+}
+
+export function filtreDureePlage(activite: Activite, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): boolean {
+  const minutes = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
+  // A time that does not read gives NaN, and the comparisons below refuse it.
+  if (!(minutes > 0)) return false;
+  return activite.duree_min_min <= minutes;
+}
+
+export function filtreLieuMeteo(activite: Activite, ctx: ContexteChoix): boolean {
+  if (activite.lieu !== 'exterieur') return true;
+  if (ctx.contexte === 'tout-dedans') return false;
+  return !(ctx.prefs.interieurSiPluie && (ctx.meteo === 'pluie' || ctx.meteo === 'froid'));
+}
+
+export function filtreEnergie(activite: Activite, ctx: ContexteChoix): boolean {
+  return !(activite.energie_enfant === 'dynamique' && (ctx.contexte === 'fatigues' || ctx.contexte === 'patraque'));
+}
+
+/**
+ * A child's allergen found in the activity's title, material or steps excludes it. The French
+ * texts are read too, so a translated catalogue cannot hide "lait" behind "milk".
+ */
+export function filtreAllergies(activite: Activite, ctx: ContexteChoix): boolean {
+  const allergenes = preparerEnfants(ctx.enfants).allergenes;
+  if (allergenes.length === 0) return true;
+  const textes = plier(activite).allergenes;
+  return !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
+}
+
+export function filtreMateriel(activite: Activite, ctx: ContexteChoix): boolean {
+  const materiels = preparerMateriels(ctx.materielDispo);
+  const lies = ctx.mappingMateriel.get(activite.id);
+  if (lies && lies.length > 0) return lies.every((id) => materiels.ids.has(id));
+  const mots = plier(activite).motsMateriel;
+  return mots.length === 0 || mots.some((mot) => materiels.mots.has(mot));
+}
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+/** "MM-DD" of a "YYYY-MM-DD" text or of a date's local day. */
+function moisJour(jour: string | Date): string {
+  return typeof jour === 'string' ? jour.slice(5, 10) : `${pad2(jour.getMonth() + 1)}-${pad2(jour.getDate())}`;
+}
+
+export function filterBySaison(activite: Activite, ctx: ContexteChoix): boolean {
+  if (ctx.dateDuJour === undefined) return true;
+  const debut = activite.saison_debut;
+  const fin = activite.saison_fin;
+  if (!debut || !fin) return true;
+  const jour = moisJour(ctx.dateDuJour);
+  // A window such as 12-15 to 01-10 runs over the new year.
+  return debut <= fin ? debut <= jour && jour <= fin : jour >= debut || jour <= fin;
+}
+
+/** Once a seasonal activity is in the week, no other one joins it. */
+export function filtreSaisonSemaine(activite: Activite, ctx: ContexteChoix): boolean {
+  return !(ctx.saisonDejaPlaceeCetteSemaine && activite.fete_id);
+}
+
+export type FiltreDur = (activite: Activite, ctx: ContexteChoix, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>) => boolean;
+
+export const FILTRES: readonly FiltreDur[] = [
+  filtreAge,
+  filtreTailleGroupe,
+  (activite, _ctx, plage) => filtreDureePlage(activite, plage),
+  filtreLieuMeteo,
+  filtreEnergie,
+  filtreAllergies,
+  filtreMateriel,
+  filterBySaison,
+  filtreSaisonSemaine,
+];
+
+/** Whether the activity passes every hard filter for this slot. */
+export function passeFiltresDurs(activite: Activite, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>, ctx: ContexteChoix): boolean {
+  return FILTRES.every((filtre) => filtre(activite, ctx, plage));
+}

@@ -1,0 +1,271 @@
+// The generator: day after day, the children present, the kind of day and its weather decide
+// which activity slots are filled, one after the other, carrying what was placed (themes,
+// activities, seasonal picks per week) into the next choices. Pure: the clock (for ages) and the
+// random source are its only outside inputs.
+import type { Activite } from '../catalogue';
+import { toMinutes, type Plage } from '../day';
+import { choisirActivite } from './choix';
+import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from './dates';
+import type { PlanningPreferences } from './preferences';
+import {
+  PREFERENCES_PAR_DEFAUT,
+  type ActivitePlanifiee,
+  type AlertePlanning,
+  type ChoixActivite,
+  type ContexteChoix,
+  type ContextePlanning,
+  type DemandePlanning,
+  type EnfantPlanning,
+  type JourPlanifie,
+  type MeteoPlanning,
+  type PlagePlanifiee,
+  type ResultatPlanning,
+  type StatistiquesPlanning,
+  type TypeJournee,
+} from './records';
+
+export const NOMBRE_JOURS_MAX = 30;
+export const ERREUR_NOMBRE_JOURS = 'nombreJours doit être entre 1 et 30';
+
+/** The slot kinds the generator fills. */
+export const TYPES_PLAGE_ACTIVITE: readonly string[] = ['activite_dirigee', 'activite_exterieure'];
+
+const estPlageActivite = (type: string) => TYPES_PLAGE_ACTIVITE.includes(type);
+const MIDI = '12:00';
+const MIN_JOURS_ALERTES_PERIODE = 5;
+
+/** The catalogue's material text as a list: cut at "," and ";", pieces trimmed, empty ones dropped. */
+export function decouperMateriel(texte: string): string[] {
+  return texte
+    .split(/[,;]/)
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== '');
+}
+
+/** The planned form of a chosen activity, keys in their stored order, empty texts left out. */
+export function toActivitePlanifiee(
+  choix: ChoixActivite,
+  enfantsConcernes: number[],
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+): ActivitePlanifiee {
+  const a = choix.activite;
+  const minutesPlage = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
+  const planifiee: ActivitePlanifiee = {
+    activiteId: a.id,
+    titre: a.titre,
+    themes: [a.theme_principal, ...a.themes_secondaires],
+    enfantsConcernes,
+    duree: Math.min(a.duree_max_min, Math.max(minutesPlage, a.duree_min_min)),
+    materielRequis: decouperMateriel(a.materiel_texte),
+    raisonsDuChoix: choix.raisons,
+  };
+  const optionnels: Array<[keyof ActivitePlanifiee, string | null | undefined]> = [
+    ['deroule', a.deroule],
+    ['variations', a.variations],
+    ['benefices', a.benefices],
+    ['conseilsSecurite', a.conseils_securite],
+    ['lieu', a.lieu],
+    ['energieEnfant', a.energie_enfant],
+    ['feteId', a.fete_id],
+  ];
+  for (const [cle, valeur] of optionnels) if (valeur) (planifiee as unknown as Record<string, unknown>)[cle] = valeur;
+  return planifiee;
+}
+
+/** Totals of the given days; themes and outdoor days are read from the catalogue. */
+export function computeStatistiques(jours: JourPlanifie[], catalogue: Activite[] | Map<string, Activite>): StatistiquesPlanning {
+  const parId = catalogue instanceof Map ? catalogue : new Map(catalogue.map((a) => [a.id, a]));
+  const stats: StatistiquesPlanning = {
+    totalActivitesPlanifiees: 0,
+    totalPlagesOuvertes: 0,
+    repartitionThemes: {},
+    dureeMinutesActivites: 0,
+    joursAvecExterieur: 0,
+  };
+  for (const jour of jours) {
+    let dehors = false;
+    for (const plage of jour.plages) {
+      if (estPlageActivite(plage.type)) stats.totalPlagesOuvertes += 1;
+      if (!plage.activite) continue;
+      stats.totalActivitesPlanifiees += 1;
+      stats.dureeMinutesActivites += plage.activite.duree;
+      const activite = parId.get(plage.activite.activiteId);
+      if (!activite) continue;
+      stats.repartitionThemes[activite.theme_principal] = (stats.repartitionThemes[activite.theme_principal] ?? 0) + 1;
+      if (activite.lieu === 'exterieur' || activite.lieu === 'les_deux') dehors = true;
+    }
+    if (dehors) stats.joursAvecExterieur += 1;
+  }
+  return stats;
+}
+
+function aMotriciteGlobale(jours: JourPlanifie[]): boolean {
+  return jours.some((jour) => jour.plages.some((plage) => plage.activite?.themes[0] === 'motricite_globale'));
+}
+
+/** The run's warnings, in their fixed order. */
+export function alertesPlanning(
+  jours: JourPlanifie[],
+  stats: StatistiquesPlanning,
+  nombreJours: number,
+  joursSousMinimum: number,
+  activitesMin: number,
+): AlertePlanning[] {
+  const alertes: AlertePlanning[] = [];
+  const placees = stats.totalActivitesPlanifiees;
+  if (placees === 0 && stats.totalPlagesOuvertes > 0) alertes.push({ code: 'aucune_activite_placee' });
+  const periode = nombreJours >= MIN_JOURS_ALERTES_PERIODE && placees > 0;
+  if (periode && stats.joursAvecExterieur === 0) alertes.push({ code: 'aucune_activite_exterieure' });
+  if (periode && !aMotriciteGlobale(jours)) alertes.push({ code: 'aucune_motricite_globale' });
+  if (joursSousMinimum > 0) alertes.push({ code: 'jours_sous_minimum', params: { count: joursSousMinimum, min: activitesMin } });
+  return alertes;
+}
+
+/** Present children concerned by a slot, by their half-day flags for that weekday. */
+function enfantsDeLaPlage(presents: EnfantPlanning[], jourSemaine: string, plage: Plage): EnfantPlanning[] {
+  const demi = plage.heure_debut < MIDI ? 'matin' : 'aprem';
+  return presents.filter((enfant) => {
+    const entree = enfant.demi_journees[jourSemaine as keyof typeof enfant.demi_journees];
+    return !entree || (!entree.matin && !entree.aprem) || entree[demi];
+  });
+}
+
+/** Entries by calendar day; for a day given twice the later entry wins. */
+function parDate<E extends { date: Date }, T>(entrees: E[] | undefined, valeur: (entree: E) => T): Map<string, T> {
+  return new Map((entrees ?? []).map((entree) => [toIsoDate(entree.date), valeur(entree)]));
+}
+
+function feteDuJour(fete: ContextePlanning['feteActive'], iso: string): string | null {
+  if (typeof fete === 'function') return fete(iso);
+  return fete ?? null;
+}
+
+/** The last `n` entries of a list, none when n is 0 or less. */
+const derniers = <T>(liste: T[], n: number): T[] => (n > 0 ? liste.slice(-n) : []);
+
+/** Everything a run carries from one day to the next. */
+interface EtatRun {
+  prefs: PlanningPreferences;
+  comptesThemes: Record<string, number>;
+  totalPlacees: number;
+  themesParJour: string[][];
+  idsParJour: string[][];
+  semainesSaison: Set<string>;
+  joursSousMinimum: number;
+}
+
+interface JourDuRun {
+  iso: string;
+  semaine: string;
+  jourSemaine: string;
+  presents: EnfantPlanning[];
+  actif: boolean;
+  meteo: MeteoPlanning;
+  contexte: TypeJournee;
+  meteoFavorable: boolean;
+  recents: Set<string>;
+  themes: string[];
+  ids: string[];
+}
+
+function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: ContextePlanning): PlagePlanifiee {
+  const planifiee: PlagePlanifiee = {
+    plageHoraireId: plage.id,
+    heureDebut: plage.heure_debut,
+    heureFin: plage.heure_fin,
+    type: plage.type,
+    nom: plage.nom,
+  };
+  const { prefs } = etat;
+  if (!estPlageActivite(plage.type) || !jour.actif || jour.ids.length >= prefs.activitesMax) return planifiee;
+  const enfants = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
+  if (enfants.length === 0) return planifiee;
+  const choixCtx: ContexteChoix = {
+    enfants,
+    meteo: jour.meteo,
+    contexte: jour.contexte,
+    materielDispo: ctx.materielDispo,
+    mappingMateriel: ctx.mappingMateriel,
+    scoring: {
+      themesRecents: derniers(etat.themesParJour, prefs.delaiThemeJours),
+      comptesThemes: etat.comptesThemes,
+      totalActivitesChoisies: etat.totalPlacees,
+      idsRecemmentUsees: jour.recents,
+      exclureCategoriesRecentes: prefs.exclureCategoriesRecentes,
+      equilibreSurPeriode: prefs.equilibreSurPeriode,
+      exterieurSiBeau: prefs.exterieurSiBeau,
+      meteoFavorable: jour.meteoFavorable,
+      feteActive: feteDuJour(ctx.feteActive, jour.iso),
+    },
+    prefs,
+    idsExclus: jour.ids,
+    dateDuJour: jour.iso,
+    saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
+    rng: ctx.rng,
+  };
+  const choix = choisirActivite(plage, ctx.catalogue, choixCtx);
+  if (!choix) return planifiee;
+  const { activite } = choix;
+  planifiee.activite = toActivitePlanifiee(choix, enfants.map((e) => e.id), plage);
+  etat.comptesThemes[activite.theme_principal] = (etat.comptesThemes[activite.theme_principal] ?? 0) + 1;
+  etat.totalPlacees += 1;
+  jour.themes.push(activite.theme_principal);
+  jour.ids.push(activite.id);
+  jour.recents.add(activite.id);
+  if (activite.fete_id) etat.semainesSaison.add(jour.semaine);
+  return planifiee;
+}
+
+/** Plans `nombreJours` days from `dateDebut`; fails when the number of days is outside 1 to 30. */
+export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning): ResultatPlanning {
+  if (!(demande.nombreJours >= 1 && demande.nombreJours <= NOMBRE_JOURS_MAX)) throw new Error(ERREUR_NOMBRE_JOURS);
+  const prefs: PlanningPreferences = { ...PREFERENCES_PAR_DEFAUT, ...ctx.preferences, ...demande.preferences };
+  const contextes = parDate(demande.contextes, (e) => e.type);
+  const previsions = parDate(demande.meteoPrevue, (e) => e.condition);
+  const recentsDuContexte = ctx.idsRecemmentUsees ?? new Set<string>();
+  const etat: EtatRun = {
+    prefs,
+    comptesThemes: {},
+    totalPlacees: 0,
+    themesParJour: [],
+    idsParJour: [],
+    semainesSaison: new Set(),
+    joursSousMinimum: 0,
+  };
+  const joursPlanifies: JourPlanifie[] = [];
+  for (let i = 0; i < demande.nombreJours; i++) {
+    const date = addDays(demande.dateDebut, i);
+    const iso = toIsoDate(date);
+    const numero = date.getDay();
+    const jourSemaine = JOURS_SEMAINE[numero];
+    const presents = demande.enfantsPresents.filter((enfant) => enfant.jours_presence.includes(jourSemaine));
+    const meteo = prefs.adaptationMeteo ? (previsions.get(iso) ?? 'favorable') : 'favorable';
+    const jour: JourDuRun = {
+      iso,
+      semaine: toIsoDate(startOfWeek(date)),
+      jourSemaine,
+      presents,
+      actif: presents.length > 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6)),
+      meteo,
+      contexte: contextes.get(iso) ?? 'normal',
+      meteoFavorable: prefs.adaptationMeteo && meteo === 'favorable',
+      recents: new Set([...recentsDuContexte, ...derniers(etat.idsParJour, prefs.delaiMaterielJours).flat()]),
+      themes: [],
+      ids: [],
+    };
+    const plages = ctx.profilPlages.map((plage) => planifierPlage(plage, jour, etat, ctx));
+    if (jour.actif && jour.ids.length < prefs.activitesMin) etat.joursSousMinimum += 1;
+    etat.themesParJour.push(jour.themes);
+    etat.idsParJour.push(jour.ids);
+    joursPlanifies.push({ date: iso, plages });
+  }
+  const statistiques = computeStatistiques(joursPlanifies, new Map(ctx.catalogue.map((a) => [a.id, a])));
+  const alertes = alertesPlanning(joursPlanifies, statistiques, demande.nombreJours, etat.joursSousMinimum, prefs.activitesMin);
+  return { joursPlanifies, statistiques, alertes };
+}
+
+/** Another activity for a slot of the day shown, never the one it holds now. */
+export function autreIdee(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>, activiteActuelleId: string, catalogue: Activite[], ctx: ContexteChoix): ChoixActivite | null {
+  const autres = catalogue.filter((activite) => activite.id !== activiteActuelleId);
+  return choisirActivite(plage, autres, { ...ctx, prefs: { ...ctx.prefs, varieteParJour: 'moyenne' } });
+}

@@ -1,0 +1,121 @@
+// Stored plans. Every save appends rows to `planning`; a date's plan is its newest row, so an
+// edit never destroys the plan it replaces until a later run prunes it. Every save is journaled
+// by date, which is how the companion application names a planned day.
+import { getDb, withTransaction, type Row, type Transaction } from '../db';
+import { trackWrite } from '../sync';
+import { addDays, parseIsoDate, toIsoDate } from './dates';
+import type { JourPlanifie, PlagePlanifiee, ResultatPlanning } from './records';
+import { lirePlagesPlanifiees } from './plagesJson';
+
+/** A date's current plan as the screens read it. */
+export interface PlanningDuJour {
+  id: number;
+  date: string;
+  profil_id: number;
+  jour: JourPlanifie;
+  date_generation: string;
+}
+
+/** Superseded generations are kept this long, as the regenerate confirmation promises. */
+const DUREE_CONSERVATION_MS = 7 * 24 * 60 * 60 * 1000;
+const FENETRE_RECENTE_JOURS = 30;
+
+// A row is its date's current plan when no row of that date is newer; equal times (two saves in
+// one millisecond, or rows merged from another device) go to the greater id, so one row wins.
+const EST_COURANTE =
+  'NOT EXISTS (SELECT 1 FROM planning q WHERE q.date = p.date AND ' +
+  '(q.date_generation > p.date_generation OR (q.date_generation = p.date_generation AND q.id > p.id)))';
+
+const SELECT_COURANTES =
+  'SELECT p.id, p.date, p.profil_id, p.plages_json, p.date_generation FROM planning p ' +
+  `WHERE p.date >= $1 AND p.date <= $2 AND ${EST_COURANTE} ORDER BY p.date`;
+
+const PRUNE_ANCIENNES =
+  `DELETE FROM planning WHERE id IN (SELECT p.id FROM planning p WHERE p.date_generation < $1 AND NOT ${EST_COURANTE})`;
+
+const INSERT_LIGNE =
+  'INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation) ' +
+  'VALUES ($1, $2, $3, $4, $5, $6)';
+
+async function journaliser(profilId: number, jours: JourPlanifie[], now: string): Promise<void> {
+  for (const jour of jours) {
+    await trackWrite({
+      tableName: 'planning',
+      rowId: jour.date,
+      op: 'update',
+      payload: { date: jour.date, profil_id: profilId, plages: jour.plages },
+      rowUpdatedAt: now,
+    });
+  }
+}
+
+/**
+ * Stores a generator run: superseded generations older than a week go, one row per planned day
+ * comes in, all in one transaction so that a failure leaves the plans as they were; the journal
+ * hears of the days only once they are stored.
+ */
+export async function savePlanningResult(profilId: number, resultat: ResultatPlanning, contexte: object): Promise<void> {
+  const now = new Date().toISOString();
+  const limite = new Date(Date.parse(now) - DUREE_CONSERVATION_MS).toISOString();
+  const statistiques = JSON.stringify(resultat.statistiques);
+  const contexteJson = JSON.stringify(contexte);
+  await withTransaction(async (tx: Transaction) => {
+    await tx.execute(PRUNE_ANCIENNES, [limite]);
+    for (const jour of resultat.joursPlanifies) {
+      await tx.execute(INSERT_LIGNE, [jour.date, profilId, JSON.stringify(jour.plages), statistiques, contexteJson, now]);
+    }
+  });
+  await journaliser(profilId, resultat.joursPlanifies, now);
+}
+
+/** Stores one day's slots as its newest plan (an edit, a regenerated day, a day off, a copy). */
+export async function saveDayPlanning(profilId: number, date: string, plages: PlagePlanifiee[]): Promise<void> {
+  const now = new Date().toISOString();
+  const db = await getDb();
+  await db.execute(INSERT_LIGNE, [date, profilId, JSON.stringify(plages), null, null, now]);
+  await journaliser(profilId, [{ date, plages }], now);
+}
+
+/** The row as a plan, or null (with a console line) when its slots cannot be read. */
+function lireLigne(row: Row): PlanningDuJour | null {
+  const date = row.date as string;
+  const plages = lirePlagesPlanifiees(row.plages_json);
+  if (!plages) {
+    console.error(`[planning.repo] plan of ${date} (row ${String(row.id)}) is unreadable; the date reads as unplanned`);
+    return null;
+  }
+  return {
+    id: row.id as number,
+    date,
+    profil_id: row.profil_id as number,
+    jour: { date, plages },
+    date_generation: row.date_generation as string,
+  };
+}
+
+async function selectCourantes(premier: string, dernier: string): Promise<PlanningDuJour[]> {
+  const rows = await (await getDb()).select(SELECT_COURANTES, [premier, dernier]);
+  return rows.map(lireLigne).filter((ligne): ligne is PlanningDuJour => ligne !== null);
+}
+
+/** The current plan of every planned date from `premier` to `dernier` (both included), by date. */
+export function listLatestPlanning(premier: string, dernier: string): Promise<PlanningDuJour[]> {
+  return selectCourantes(premier, dernier);
+}
+
+/** The current plan of one date, or null when the date is still to plan. */
+export async function loadLatestDayPlanning(date: string): Promise<PlanningDuJour | null> {
+  return (await selectCourantes(date, date))[0] ?? null;
+}
+
+/** Activities of the current plans of the 30 days before `date` (the date itself excluded). */
+export async function recentActiviteIds(date: string): Promise<Set<string>> {
+  const jour = parseIsoDate(date);
+  if (!jour) throw new Error(`recentActiviteIds: "${date}" is not a date`);
+  const lignes = await selectCourantes(toIsoDate(addDays(jour, -FENETRE_RECENTE_JOURS)), toIsoDate(addDays(jour, -1)));
+  const ids = new Set<string>();
+  for (const { jour: planifie } of lignes) {
+    for (const plage of planifie.plages) if (plage.activite) ids.add(plage.activite.activiteId);
+  }
+  return ids;
+}

@@ -1,0 +1,148 @@
+// The records that cross the planner's boundary. Planned days are stored as JSON and sent to the
+// companion application, which reads them by key order too: every builder below writes the keys
+// in the order of these declarations and leaves an unset optional key out.
+import type { Activite } from '../catalogue';
+import type { Enfant } from '../children';
+import type { Plage } from '../day';
+import type { Materiel } from '../material';
+import type { PlanningPreferences } from './preferences';
+
+/** The kind of day chosen on the today screen; only the filters read it. */
+export type TypeJournee = 'normal' | 'fatigues' | 'energiques' | 'patraque' | 'tout-dedans';
+
+/** The weather as the planner sees it. */
+export type MeteoPlanning = 'favorable' | 'pluie' | 'froid';
+
+export const PREFERENCES_PAR_DEFAUT: Readonly<PlanningPreferences> = Object.freeze({
+  varieteParJour: 'moyenne',
+  equilibreSurPeriode: true,
+  exclureCategoriesRecentes: true,
+  activitesMin: 2,
+  activitesMax: 3,
+  delaiThemeJours: 2,
+  delaiMaterielJours: 3,
+  adaptationMeteo: true,
+  inclureWeekend: false,
+  interieurSiPluie: true,
+  exterieurSiBeau: true,
+});
+
+export interface ActivitePlanifiee {
+  activiteId: string;
+  titre: string;
+  themes: string[];
+  enfantsConcernes: number[];
+  duree: number;
+  materielRequis: string[];
+  raisonsDuChoix: string[];
+  deroule?: string;
+  variations?: string;
+  benefices?: string;
+  conseilsSecurite?: string;
+  lieu?: string;
+  energieEnfant?: string;
+  feteId?: string;
+  consignePersonnalisee?: string;
+}
+
+export interface PlagePlanifiee {
+  plageHoraireId: number;
+  heureDebut: string;
+  heureFin: string;
+  type: string;
+  nom: string;
+  activite?: ActivitePlanifiee;
+}
+
+/** A planned day; an empty `plages` list is a day off. */
+export interface JourPlanifie {
+  date: string;
+  plages: PlagePlanifiee[];
+}
+
+export interface StatistiquesPlanning {
+  totalActivitesPlanifiees: number;
+  totalPlagesOuvertes: number;
+  repartitionThemes: Record<string, number>;
+  dureeMinutesActivites: number;
+  joursAvecExterieur: number;
+}
+
+export type CodeAlerte =
+  | 'aucune_activite_placee'
+  | 'aucune_activite_exterieure'
+  | 'aucune_motricite_globale'
+  | 'jours_sous_minimum';
+
+export interface AlertePlanning {
+  code: CodeAlerte;
+  params?: { count: number; min: number };
+}
+
+export interface ResultatPlanning {
+  joursPlanifies: JourPlanifie[];
+  statistiques: StatistiquesPlanning;
+  alertes: AlertePlanning[];
+}
+
+/** The child as the planner reads it. */
+export type EnfantPlanning = Pick<Enfant, 'id' | 'date_naissance' | 'jours_presence' | 'demi_journees' | 'allergies'> &
+  Partial<Pick<Enfant, 'prenom'>>;
+
+export interface DemandePlanning {
+  nombreJours: number;
+  dateDebut: Date;
+  enfantsPresents: EnfantPlanning[];
+  contextes?: Array<{ date: Date; type: TypeJournee }>;
+  meteoPrevue?: Array<{ date: Date; condition: MeteoPlanning }>;
+  preferences?: Partial<PlanningPreferences>;
+}
+
+/** A uniform random number in [0, 1). */
+export type SourceAleatoire = () => number;
+
+/** The seasonal theme of a date: a resolver, one fixed theme, or none. */
+export type FeteActive = ((isoDate: string) => string | null) | string | null | undefined;
+
+export interface ContextePlanning {
+  catalogue: Activite[];
+  profilPlages: Plage[];
+  materielDispo: Materiel[];
+  mappingMateriel: Map<string, number[]>;
+  preferences?: Partial<PlanningPreferences>;
+  idsRecemmentUsees?: Set<string>;
+  feteActive?: FeteActive;
+  rng?: SourceAleatoire;
+}
+
+export interface ContexteScore {
+  themesRecents: string[][];
+  comptesThemes: Record<string, number>;
+  totalActivitesChoisies: number;
+  idsRecemmentUsees: Set<string>;
+  exclureCategoriesRecentes: boolean;
+  equilibreSurPeriode: boolean;
+  exterieurSiBeau: boolean;
+  meteoFavorable: boolean;
+  feteActive?: string | null;
+}
+
+export interface ContexteChoix {
+  enfants: EnfantPlanning[];
+  meteo: MeteoPlanning;
+  contexte: TypeJournee;
+  materielDispo: Materiel[];
+  mappingMateriel: Map<string, number[]>;
+  scoring: ContexteScore;
+  prefs: PlanningPreferences;
+  idsExclus?: Set<string> | string[];
+  dateDuJour?: string | Date;
+  saisonDejaPlaceeCetteSemaine?: boolean;
+  rng?: SourceAleatoire;
+}
+
+/** What a choice gives: the activity and the reasons for it. */
+export interface ChoixActivite {
+  activite: Activite;
+  raisons: string[];
+}
