@@ -48,7 +48,7 @@ export function HorairesTimeline({ plages, onPlageClick, onAddPlage }: HorairesT
               return (
                 <li
                   key={plage.id}
-                  className="absolute inset-x-1 transition-[top,height] duration-200 ease-out motion-reduce:transition-none"
+                  className="absolute inset-x-1 rounded-xl bg-card transition-[top,height] duration-200 ease-out motion-reduce:transition-none"
                   style={{ top, height }}
                 >
                   <PlageCard

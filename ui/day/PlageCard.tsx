@@ -40,11 +40,11 @@ export function PlageCard({ plage, heightPx, overlapping, onClick }: PlageCardPr
         'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2',
         style.bg,
         style.border,
-        overlapping && 'outline-2 outline-offset-0 outline-warning outline',
-        compact ? 'items-center gap-2 py-0.5 text-sm' : 'items-start gap-3 py-2',
+        overlapping && 'outline-2 outline-warning',
+        compact ? 'items-center gap-2 py-0.5 text-sm' : 'items-start gap-3 py-1',
       )}
     >
-      <Icon aria-hidden="true" className={cn('shrink-0', compact ? 'size-4' : 'mt-0.5 size-5')} />
+      <Icon aria-hidden="true" className={cn('shrink-0', compact ? 'size-4' : 'mt-0.5 size-4')} />
       {compact ? (
         <>
           <span className="min-w-0 flex-1 truncate font-semibold">{plage.nom}</span>
@@ -56,12 +56,12 @@ export function PlageCard({ plage, heightPx, overlapping, onClick }: PlageCardPr
       ) : (
         <>
           <span className="flex min-w-0 flex-1 flex-col">
-            <span className="truncate font-bold">{plage.nom}</span>
-            <span className="text-sm text-muted-foreground">
+            <span className="truncate text-sm leading-5 font-bold">{plage.nom}</span>
+            <span className="text-xs leading-4 text-muted-foreground">
               {formatHeure(plage.heure_debut)} — {formatHeure(plage.heure_fin)}
             </span>
           </span>
-          <span className="flex flex-col items-center gap-1">{marks}</span>
+          <span className="flex flex-col items-center gap-0.5 pt-0.5">{marks}</span>
         </>
       )}
     </button>

@@ -16,7 +16,7 @@ export function ProfilSelector({ profils, activeProfilId, onChangeProfil, onCrea
   const { t } = useTranslation();
   return (
     <div className="flex flex-wrap items-end gap-3">
-      <div className="min-w-64 flex-1">
+      <div className="min-w-72 flex-1">
         <SelectField
           label={t('reglages.horaires.selector.label')}
           value={activeProfilId === null ? '' : String(activeProfilId)}
