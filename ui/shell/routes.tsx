@@ -6,6 +6,7 @@ import { HorairesSection, ReglesSection, RituelsSection } from '../day';
 import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
+import { PlanningPage } from '../planning';
 import { ProfilSection } from '../settings';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -38,7 +39,7 @@ export const routes: RouteObject[] = [
     element: <AppLayout />,
     children: [
       { path: '/', element: notYet },
-      { path: '/planning', element: notYet },
+      { path: '/planning', element: <PlanningPage /> },
       { path: '/enfants', element: <EnfantsListPage /> },
       { path: '/enfants/:id', element: <EnfantDetailPage /> },
       { path: '/materiel', element: <MaterielPage /> },
