@@ -27,7 +27,7 @@ void register_program_commands(CommandRegistry& registry, const HostServices& se
   registry.add(keyring::commands());
   registry.add(email::commands());
   registry.add(ai::commands(services.ai));
-  registry.add(weather_commands(services.weather));
+  registry.add(weather::commands(services.weather));
 }
 
 }  // namespace mb

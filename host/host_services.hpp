@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "ai/ai_proxy.hpp"
+#include "weather/weather_commands.hpp"
 #include "db/migrations.hpp"
 #include "framework/app_dirs.hpp"
 #include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
-#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -27,8 +27,8 @@ struct HostServices {
   std::shared_ptr<FileScopes> scopes = std::make_shared<FileScopes>();
   // Where the AI commands send their requests; the test bridge points them at its stand-in.
   ai::AiService ai = ai::default_ai_service();
-  // Where the interface finds the weather services; the test bridge points it at its stand-in.
-  WeatherServices weather = default_weather_services();
+  // Where the interface finds the geocoder and the forecast; the test bridge points it at its stand-in.
+  weather::WeatherServices weather = weather::default_weather_services();
 };
 
 // Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,

@@ -9,6 +9,7 @@
 #include "ai/ai_proxy.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
+#include "weather/weather_commands.hpp"
 
 namespace mb {
 
@@ -37,13 +38,12 @@ std::optional<ai::AiService> ai_stand_in() {
   return ai::AiService{url, pem};
 }
 
-// Points the weather at the tests' stand-in: MIRABOU_TEST_GEOCODER_URL and
+// The weather's addresses with the tests' stand-in: MIRABOU_TEST_GEOCODER_URL and
 // MIRABOU_TEST_FORECAST_URL replace the build's addresses, each on its own.
-void point_weather_at_stand_in(WeatherServices& services) {
-  const char* geocoder = std::getenv("MIRABOU_TEST_GEOCODER_URL");
-  const char* forecast = std::getenv("MIRABOU_TEST_FORECAST_URL");
-  if (geocoder && *geocoder) services.geocoder = geocoder;
-  if (forecast && *forecast) services.forecast = forecast;
+weather::WeatherServices weather_stand_in(weather::WeatherServices services) {
+  if (const char* geocoder = std::getenv("MIRABOU_TEST_GEOCODER_URL"); geocoder && *geocoder) services.geocoder = geocoder;
+  if (const char* forecast = std::getenv("MIRABOU_TEST_FORECAST_URL"); forecast && *forecast) services.forecast = forecast;
+  return services;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ TestBackends install_test_backends(HostServices& services) {
   services.dialogs = b.dialogs;
   services.opener = b.opener;
   if (auto stand_in = ai_stand_in()) services.ai = *stand_in;
-  point_weather_at_stand_in(services.weather);
+  services.weather = weather_stand_in(services.weather);
   return b;
 }
 

@@ -56,7 +56,8 @@ Outcome dispatch(const std::string& name, json args, std::optional<std::string> 
 // which has no body yet.
 std::vector<CommandRow> program_rows() {
   std::vector<CommandRow> rows;
-  for (auto&& group : {keyring::commands(), email::commands(), ai::commands(ai::default_ai_service())})
+  for (auto&& group : {keyring::commands(), email::commands(), ai::commands(ai::default_ai_service()),
+                       weather::commands(weather::default_weather_services())})
     rows.insert(rows.end(), group.begin(), group.end());
   rows.push_back({"oauth_loopback_listen",
                   {{"expectedState", args::text()}, {"timeoutSecs", args::u64()}},

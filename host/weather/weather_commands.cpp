@@ -2,13 +2,12 @@
 
 #include "build_settings.hpp"
 
-namespace mb {
+namespace mb::weather {
 
 WeatherServices default_weather_services() { return {MB_GEOCODER_URL, MB_FORECAST_URL}; }
 
-std::vector<CommandRow> weather_commands(const WeatherServices& services) {
-  return {CommandRow{"weather_service_urls", {}, RunMode::MainThread, std::nullopt,
-                     returning([services](const json&) {
+std::vector<CommandRow> commands(const WeatherServices& services) {
+  return {CommandRow{"weather_service_urls", {}, RunMode::OnReceivingThread, std::nullopt, returning([services](const json&) {
                        ojson answer;
                        answer["geocoder"] = services.geocoder;
                        answer["forecast"] = services.forecast;
@@ -16,4 +15,4 @@ std::vector<CommandRow> weather_commands(const WeatherServices& services) {
                      })}};
 }
 
-}  // namespace mb
+}  // namespace mb::weather

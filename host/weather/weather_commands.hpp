@@ -7,7 +7,7 @@
 
 #include "framework/command_registry.hpp"
 
-namespace mb {
+namespace mb::weather {
 
 struct WeatherServices {
   std::string geocoder;  // base address; the interface appends "/search/"
@@ -18,6 +18,6 @@ struct WeatherServices {
 WeatherServices default_weather_services();
 
 // The row of "weather_service_urls", answering {geocoder, forecast}.
-std::vector<CommandRow> weather_commands(const WeatherServices& services);
+std::vector<CommandRow> commands(const WeatherServices& services);
 
-}  // namespace mb
+}  // namespace mb::weather

@@ -15,28 +15,51 @@ export const MOTS_VIDES_MATERIEL = [
 
 const MOTS_VIDES = new Set<string>(MOTS_VIDES_MATERIEL);
 
-// What the filters read of an activity's texts, folded once per activity object: a run asks
-// the same 150 activities hundreds of times.
+// What the filters read of an activity's texts, folded once per activity object and only when
+// first needed: a run asks the same 150 activities hundreds of times.
 interface TextesPlies {
   /** Title, material and steps, in the loaded language and, when it differs, in French. */
-  allergenes: string[];
+  allergenes?: string[];
   /** The material text's significant words, empty words removed. */
-  motsMateriel: string[];
+  motsMateriel?: string[];
 }
 
 const textesPlies = new WeakMap<Activite, TextesPlies>();
 
-function plier(activite: Activite): TextesPlies {
-  let plies = textesPlies.get(activite);
-  if (!plies) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    plies = {
-      allergenes: sources.map((t) => normaliserTexte(`${t.titre} ${t.materiel_texte} ${t.deroule}`)),
-      motsMateriel: motsSignificatifs(activite.materiel_texte).filter((mot) => !MOTS_VIDES.has(mot)),
-    };
-    textesPlies.set(activite, plies);
+function plies(activite: Activite): TextesPlies {
+  let entree = textesPlies.get(activite);
+  if (!entree) {
+    entree = {};
+    textesPlies.set(activite, entree);
   }
-  return plies;
+  return entree;
+}
+
+function textesAllergenes(activite: Activite): string[] {
+  const entree = plies(activite);
+  if (!entree.allergenes) {
+    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+    entree.allergenes = sources.map((t) => normaliserTexte(`${t.titre} ${t.materiel_texte} ${t.deroule}`));
+  }
+  return entree.allergenes;
+}
+
+function motsMateriel(activite: Activite): string[] {
+  const entree = plies(activite);
+  entree.motsMateriel ??= motsSignificatifs(activite.materiel_texte).filter((mot) => !MOTS_VIDES.has(mot));
+  return entree.motsMateriel;
+}
+
+// The same few allergies texts come back for every slot of a run.
+const allergenesParTexte = new Map<string, string[]>();
+function allergenesEnCache(allergies: string | null | undefined): string[] {
+  if (!allergies) return [];
+  let allergenes = allergenesParTexte.get(allergies);
+  if (!allergenes) {
+    allergenes = allergenesDe(allergies);
+    allergenesParTexte.set(allergies, allergenes);
+  }
+  return allergenes;
 }
 
 // The same list of children or of materials serves every activity of a slot: its ages,
@@ -54,7 +77,7 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
     const maintenant = new Date();
     prepares = {
       ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
-      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesDe(enfant.allergies)))],
+      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies)))],
     };
     enfantsPrepares.set(enfants, prepares);
   }
@@ -96,13 +119,13 @@ export function filtreDureePlage(activite: Activite, plage: Pick<Plage, 'heure_d
   return activite.duree_min_min <= minutes;
 }
 
-export function filtreLieuMeteo(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreLieuMeteo(activite: Activite, ctx: Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs'>): boolean {
   if (activite.lieu !== 'exterieur') return true;
   if (ctx.contexte === 'tout-dedans') return false;
   return !(ctx.prefs.interieurSiPluie && (ctx.meteo === 'pluie' || ctx.meteo === 'froid'));
 }
 
-export function filtreEnergie(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'contexte'>): boolean {
   return !(activite.energie_enfant === 'dynamique' && (ctx.contexte === 'fatigues' || ctx.contexte === 'patraque'));
 }
 
@@ -113,15 +136,15 @@ export function filtreEnergie(activite: Activite, ctx: ContexteChoix): boolean {
 export function filtreAllergies(activite: Activite, ctx: ContexteChoix): boolean {
   const allergenes = preparerEnfants(ctx.enfants).allergenes;
   if (allergenes.length === 0) return true;
-  const textes = plier(activite).allergenes;
+  const textes = textesAllergenes(activite);
   return !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
 }
 
-export function filtreMateriel(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreMateriel(activite: Activite, ctx: Pick<ContexteChoix, 'materielDispo' | 'mappingMateriel'>): boolean {
   const materiels = preparerMateriels(ctx.materielDispo);
   const lies = ctx.mappingMateriel.get(activite.id);
   if (lies && lies.length > 0) return lies.every((id) => materiels.ids.has(id));
-  const mots = plier(activite).motsMateriel;
+  const mots = motsMateriel(activite);
   return mots.length === 0 || mots.some((mot) => materiels.mots.has(mot));
 }
 
@@ -132,7 +155,7 @@ function moisJour(jour: string | Date): string {
   return typeof jour === 'string' ? jour.slice(5, 10) : `${pad2(jour.getMonth() + 1)}-${pad2(jour.getDate())}`;
 }
 
-export function filterBySaison(activite: Activite, ctx: ContexteChoix): boolean {
+export function filterBySaison(activite: Activite, ctx: Pick<ContexteChoix, 'dateDuJour'>): boolean {
   if (ctx.dateDuJour === undefined) return true;
   const debut = activite.saison_debut;
   const fin = activite.saison_fin;
@@ -149,10 +172,12 @@ export function filtreSaisonSemaine(activite: Activite, ctx: ContexteChoix): boo
 
 export type FiltreDur = (activite: Activite, ctx: ContexteChoix, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>) => boolean;
 
+const filtrePlage: FiltreDur = (activite, _ctx, plage) => filtreDureePlage(activite, plage);
+
 export const FILTRES: readonly FiltreDur[] = [
   filtreAge,
   filtreTailleGroupe,
-  (activite, _ctx, plage) => filtreDureePlage(activite, plage),
+  filtrePlage,
   filtreLieuMeteo,
   filtreEnergie,
   filtreAllergies,
@@ -163,5 +188,18 @@ export const FILTRES: readonly FiltreDur[] = [
 
 /** Whether the activity passes every hard filter for this slot. */
 export function passeFiltresDurs(activite: Activite, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>, ctx: ContexteChoix): boolean {
-  return FILTRES.every((filtre) => filtre(activite, ctx, plage));
+  for (const filtre of FILTRES) if (!filtre(activite, ctx, plage)) return false;
+  return true;
+}
+
+/**
+ * The filters that depend only on the day (weather, kind of day, season window) and on the
+ * run's materials: a run applies them once a day, and each slot then filters what is left.
+ */
+export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'materielDispo' | 'mappingMateriel' | 'dateDuJour'>;
+
+export function filtresDuJour(catalogue: Activite[], ctx: ContexteDuJour): Activite[] {
+  return catalogue.filter(
+    (activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx) && filtreMateriel(activite, ctx),
+  );
 }

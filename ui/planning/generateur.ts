@@ -5,6 +5,7 @@
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import { choisirActivite } from './choix';
+import { filtresDuJour } from './filtres';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from './dates';
 import type { PlanningPreferences } from './preferences';
 import {
@@ -164,6 +165,8 @@ interface JourDuRun {
   contexte: TypeJournee;
   meteoFavorable: boolean;
   recents: Set<string>;
+  /** The catalogue less what the day's weather, kind, season and the materials rule out. */
+  candidats: Activite[];
   themes: string[];
   ids: string[];
 }
@@ -203,7 +206,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
     rng: ctx.rng,
   };
-  const choix = choisirActivite(plage, ctx.catalogue, choixCtx);
+  const choix = choisirActivite(plage, jour.candidats, choixCtx);
   if (!choix) return planifiee;
   const { activite } = choix;
   planifiee.activite = toActivitePlanifiee(choix, enfants.map((e) => e.id), plage);
@@ -214,6 +217,17 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   jour.recents.add(activite.id);
   if (activite.fete_id) etat.semainesSaison.add(jour.semaine);
   return planifiee;
+}
+
+function candidatsDuJour(jour: JourDuRun, ctx: ContextePlanning, prefs: PlanningPreferences): Activite[] {
+  return filtresDuJour(ctx.catalogue, {
+    meteo: jour.meteo,
+    contexte: jour.contexte,
+    materielDispo: ctx.materielDispo,
+    mappingMateriel: ctx.mappingMateriel,
+    prefs,
+    dateDuJour: jour.iso,
+  });
 }
 
 /** Plans `nombreJours` days from `dateDebut`; fails when the number of days is outside 1 to 30. */
@@ -250,9 +264,11 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
       contexte: contextes.get(iso) ?? 'normal',
       meteoFavorable: prefs.adaptationMeteo && meteo === 'favorable',
       recents: new Set([...recentsDuContexte, ...derniers(etat.idsParJour, prefs.delaiMaterielJours).flat()]),
+      candidats: [],
       themes: [],
       ids: [],
     };
+    if (jour.actif) jour.candidats = candidatsDuJour(jour, ctx, prefs);
     const plages = ctx.profilPlages.map((plage) => planifierPlage(plage, jour, etat, ctx));
     if (jour.actif && jour.ids.length < prefs.activitesMin) etat.joursSousMinimum += 1;
     etat.themesParJour.push(jour.themes);

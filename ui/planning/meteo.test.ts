@@ -54,8 +54,12 @@ describe('weather client against the stand-in', () => {
     await fake.reset();
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date('2026-03-02T08:00:00Z'));
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
   });
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
 
   it('geocodes, asks the forecast and reads it', async () => {
     const result = await getMeteo('1 rue de la Paix, Paris');
