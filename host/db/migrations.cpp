@@ -53,6 +53,7 @@ std::vector<Migration> migration_list() {
       entry(25, "comptes_rendus_jour_file_path", "0025_comptes_rendus_jour_file_path.sql"),
       entry(26, "photos_moment", "0026_photos_moment.sql"),
       entry(27, "activites_saison", "0027_activites_saison.sql"),
+      entry(28, "sync_conflict_op_and_deferred_entries", "0028_sync_conflict_op_and_deferred_entries.sql"),
   };
 }
 

@@ -1,4 +1,4 @@
-// The schema that the 27 migrations leave, read back through SQLite's own introspection, and the
+// The schema that the 28 migrations leave, read back through SQLite's own introspection, and the
 // behaviour of its keys, checks and cascades.
 #include <map>
 
@@ -222,7 +222,8 @@ const std::vector<TableSpec>& expected_tables() {
        true,
        {"id INTEGER PK1", "table_name TEXT NOT NULL", "row_id TEXT NOT NULL", "local_payload_json TEXT NOT NULL",
         "remote_payload_json TEXT NOT NULL", "local_updated_at TEXT NOT NULL", "remote_updated_at TEXT NOT NULL",
-        "detected_at TEXT NOT NULL", "resolved_at TEXT", "resolution TEXT"},
+        "detected_at TEXT NOT NULL", "resolved_at TEXT", "resolution TEXT",
+        "remote_op TEXT NOT NULL DEFAULT 'update'"},
        {"idx_sync_conflicts_unresolved(resolved_at)"},
        {}},
       {"pairing_tokens",
@@ -248,6 +249,13 @@ const std::vector<TableSpec>& expected_tables() {
        {"table_name TEXT NOT NULL PK1", "sync_id TEXT NOT NULL PK2", "local_id TEXT NOT NULL",
         "row_updated_at TEXT NOT NULL", "deleted INTEGER NOT NULL DEFAULT 0"},
        {"idx_sync_row_state_local(table_name,local_id)"},
+       {}},
+      {"sync_deferred_entries",
+       true,
+       {"id INTEGER PK1", "source_device TEXT NOT NULL", "table_name TEXT NOT NULL", "row_id TEXT NOT NULL",
+        "op TEXT NOT NULL", "row_updated_at TEXT NOT NULL", "payload_json TEXT NOT NULL", "wait_table TEXT NOT NULL",
+        "wait_sync_id TEXT NOT NULL", "deferred_at TEXT NOT NULL"},
+       {"idx_sync_deferred_wait(wait_table,wait_sync_id)"},
        {}},
   };
   return tables;
@@ -383,6 +391,10 @@ TEST_F(Schema, ChecksAndUniqueConstraints) {
        " remote_updated_at, detected_at, resolution) VALUES ('t', 'r', '{}', '{}', 'a', 'b', 'c', 'remote')", true},
       {"INSERT INTO sync_conflicts (table_name, row_id, local_payload_json, remote_payload_json, local_updated_at,"
        " remote_updated_at, detected_at, resolution) VALUES ('t', 'r', '{}', '{}', 'a', 'b', 'c', 'both')", false},
+      {"INSERT INTO sync_conflicts (table_name, row_id, local_payload_json, remote_payload_json, local_updated_at,"
+       " remote_updated_at, detected_at, remote_op) VALUES ('t', 'r', '{}', '{}', 'a', 'b', 'c', 'delete')", true},
+      {"INSERT INTO sync_conflicts (table_name, row_id, local_payload_json, remote_payload_json, local_updated_at,"
+       " remote_updated_at, detected_at, remote_op) VALUES ('t', 'r', '{}', '{}', 'a', 'b', 'c', 'upsert')", false},
       {"INSERT INTO comptes_rendus_jour (enfant_id, date, created_at, updated_at) VALUES (1, 'd', 'c', 'u')", true},
       {"INSERT INTO comptes_rendus_jour (enfant_id, date, created_at, updated_at) VALUES (1, 'd', 'c2', 'u2')", false},
       {"INSERT INTO themes_materiel (id, label, color, emoji, date_creation) VALUES ('nature', 'n', 'c', 'e', 'd')",

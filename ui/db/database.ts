@@ -112,6 +112,14 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
   });
 }
 
+/**
+ * Where a call runs: inside `withTransaction` the transaction's executor, elsewhere the shared
+ * handle. Functions that may be called from inside a transaction take an optional `tx`.
+ */
+export async function executorOf(tx?: Transaction): Promise<Transaction> {
+  return tx ?? getDb();
+}
+
 /** Writes the write-ahead log back into the database file (before a backup reads it). */
 export async function checkpointDb(): Promise<void> {
   const db = await getDb();

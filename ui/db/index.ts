@@ -2,6 +2,7 @@ export {
   DATABASE_ADDRESS,
   checkpointDb,
   closeDb,
+  executorOf,
   getDb,
   selfTestDb,
   withTransaction,

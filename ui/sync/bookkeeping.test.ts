@@ -108,7 +108,7 @@ describe('outbox', () => {
 describe('conflicts', () => {
   it('records, lists the unresolved newest first, reads and settles them', async () => {
     const first = await insertSyncConflict('enfants', 'E:3', '{"prenom":"Léa"}', '{"prenom":"Lea"}', 't-local', 't-remote');
-    const second = await insertSyncConflict('materiel', 'E:4', 'null', '{"nom":"Ballon"}', '', 't2');
+    const second = await insertSyncConflict('materiel', 'E:4', 'null', '{"nom":"Ballon"}', '', 't2', 'delete');
     expect(second).toBeGreaterThan(first);
 
     const conflict = await getSyncConflict(first);
@@ -123,7 +123,9 @@ describe('conflicts', () => {
       detectedAt: expect.stringMatching(ISO),
       resolvedAt: null,
       resolution: null,
+      remoteOp: 'update',
     });
+    expect(await getSyncConflict(second)).toMatchObject({ remoteOp: 'delete' });
     // Recorded in the same millisecond or not, the later one comes first.
     expect((await listUnresolvedSyncConflicts()).map((c) => c.id)).toEqual([second, first]);
 

@@ -1,7 +1,8 @@
 // Data access to the sync bookkeeping: the outbox of journaled operations, the conflicts waiting
 // for the user, and how far the other devices' journal files have been read. Database failures
 // reach the caller.
-import { getDb } from '../db';
+import { executorOf, type Transaction } from '../db';
+import type { SyncOp } from './trackWrite';
 
 export interface PendingSyncOperation {
   id: number;
@@ -25,6 +26,8 @@ export interface SyncConflict {
   detectedAt: string;
   resolvedAt: string | null;
   resolution: 'local' | 'remote' | null;
+  /** The operation of the remote side. */
+  remoteOp: SyncOp;
 }
 
 export interface JournalCursor {
@@ -68,7 +71,7 @@ const toOperation = (r: OperationRow): PendingSyncOperation => ({
 });
 
 const CONFLICT_COLUMNS =
-  'id, table_name, row_id, local_payload_json, remote_payload_json, local_updated_at, remote_updated_at, detected_at, resolved_at, resolution';
+  'id, table_name, row_id, local_payload_json, remote_payload_json, local_updated_at, remote_updated_at, detected_at, resolved_at, resolution, remote_op';
 
 interface ConflictRow {
   id: number;
@@ -81,6 +84,7 @@ interface ConflictRow {
   detected_at: string;
   resolved_at: string | null;
   resolution: SyncConflict['resolution'];
+  remote_op: SyncOp;
 }
 
 const toConflict = (r: ConflictRow): SyncConflict => ({
@@ -94,13 +98,14 @@ const toConflict = (r: ConflictRow): SyncConflict => ({
   detectedAt: r.detected_at,
   resolvedAt: r.resolved_at,
   resolution: r.resolution,
+  remoteOp: r.remote_op,
 });
 
 // --- outbox ----------------------------------------------------------------------------------
 
 /** The pending operations in push order, at most `limit`. */
-export async function listPendingSyncOperations(limit = 1000): Promise<PendingSyncOperation[]> {
-  const db = await getDb();
+export async function listPendingSyncOperations(limit = 1000, tx?: Transaction): Promise<PendingSyncOperation[]> {
+  const db = await executorOf(tx);
   const rows = await db.select<OperationRow>(
     `SELECT ${OPERATION_COLUMNS} FROM sync_operations WHERE synced_at IS NULL ORDER BY id ASC LIMIT $1`,
     [limit],
@@ -108,15 +113,15 @@ export async function listPendingSyncOperations(limit = 1000): Promise<PendingSy
   return rows.map(toOperation);
 }
 
-export async function countPendingSyncOperations(): Promise<number> {
-  const db = await getDb();
+export async function countPendingSyncOperations(tx?: Transaction): Promise<number> {
+  const db = await executorOf(tx);
   const rows = await db.select<{ n: number }>('SELECT count(*) AS n FROM sync_operations WHERE synced_at IS NULL');
   return rows[0].n;
 }
 
-export async function markSyncOperationsSynced(ids: number[]): Promise<void> {
+export async function markSyncOperationsSynced(ids: number[], tx?: Transaction): Promise<void> {
   if (ids.length === 0) return;
-  const db = await getDb();
+  const db = await executorOf(tx);
   await db.execute(`UPDATE sync_operations SET synced_at = $1 WHERE id IN (${placeholders(ids.length, 2)})`, [
     now(),
     ...ids,
@@ -124,9 +129,9 @@ export async function markSyncOperationsSynced(ids: number[]): Promise<void> {
 }
 
 /** Deletes the operations pushed more than `days` days ago; answers how many. */
-export async function purgeSyncedOperations(days = 30): Promise<number> {
+export async function purgeSyncedOperations(days = 30, tx?: Transaction): Promise<number> {
   const cutoff = new Date(Date.now() - days * DAY_MS).toISOString();
-  const db = await getDb();
+  const db = await executorOf(tx);
   const result = await db.execute('DELETE FROM sync_operations WHERE synced_at IS NOT NULL AND synced_at < $1', [
     cutoff,
   ]);
@@ -143,34 +148,36 @@ export async function insertSyncConflict(
   remotePayloadJson: string,
   localUpdatedAt: string,
   remoteUpdatedAt: string,
+  remoteOp: SyncOp = 'update',
+  tx?: Transaction,
 ): Promise<number> {
-  const db = await getDb();
+  const db = await executorOf(tx);
   const result = await db.execute(
     `INSERT INTO sync_conflicts
-       (table_name, row_id, local_payload_json, remote_payload_json, local_updated_at, remote_updated_at, detected_at)
-     VALUES ($1, $2, $3, $4, $5, $6, $7)`,
-    [tableName, rowId, localPayloadJson, remotePayloadJson, localUpdatedAt, remoteUpdatedAt, now()],
+       (table_name, row_id, local_payload_json, remote_payload_json, local_updated_at, remote_updated_at, detected_at, remote_op)
+     VALUES ($1, $2, $3, $4, $5, $6, $7, $8)`,
+    [tableName, rowId, localPayloadJson, remotePayloadJson, localUpdatedAt, remoteUpdatedAt, now(), remoteOp],
   );
   return result.lastInsertId;
 }
 
 /** The conflicts the user has not settled, newest first. */
-export async function listUnresolvedSyncConflicts(): Promise<SyncConflict[]> {
-  const db = await getDb();
+export async function listUnresolvedSyncConflicts(tx?: Transaction): Promise<SyncConflict[]> {
+  const db = await executorOf(tx);
   const rows = await db.select<ConflictRow>(
     `SELECT ${CONFLICT_COLUMNS} FROM sync_conflicts WHERE resolved_at IS NULL ORDER BY detected_at DESC, id DESC`,
   );
   return rows.map(toConflict);
 }
 
-export async function getSyncConflict(id: number): Promise<SyncConflict | null> {
-  const db = await getDb();
+export async function getSyncConflict(id: number, tx?: Transaction): Promise<SyncConflict | null> {
+  const db = await executorOf(tx);
   const rows = await db.select<ConflictRow>(`SELECT ${CONFLICT_COLUMNS} FROM sync_conflicts WHERE id = $1`, [id]);
   return rows.length > 0 ? toConflict(rows[0]) : null;
 }
 
-export async function markSyncConflictResolved(id: number, resolution: 'local' | 'remote'): Promise<void> {
-  const db = await getDb();
+export async function markSyncConflictResolved(id: number, resolution: 'local' | 'remote', tx?: Transaction): Promise<void> {
+  const db = await executorOf(tx);
   await db.execute('UPDATE sync_conflicts SET resolved_at = $1, resolution = $2 WHERE id = $3', [
     now(),
     resolution,
@@ -181,8 +188,8 @@ export async function markSyncConflictResolved(id: number, resolution: 'local' |
 // --- read cursors ----------------------------------------------------------------------------
 
 /** How far the journal file `key` has been read; 0 when it never was. */
-export async function getJournalCursor(key: string): Promise<number> {
-  const db = await getDb();
+export async function getJournalCursor(key: string, tx?: Transaction): Promise<number> {
+  const db = await executorOf(tx);
   const rows = await db.select<{ last_offset: number }>(
     'SELECT last_offset FROM cloud_journal_cursors WHERE device_uuid = $1',
     [key],
@@ -190,8 +197,8 @@ export async function getJournalCursor(key: string): Promise<number> {
   return rows[0]?.last_offset ?? 0;
 }
 
-export async function setJournalCursor(key: string, offset: number): Promise<void> {
-  const db = await getDb();
+export async function setJournalCursor(key: string, offset: number, tx?: Transaction): Promise<void> {
+  const db = await executorOf(tx);
   await db.execute(
     `INSERT INTO cloud_journal_cursors (device_uuid, last_offset, last_seen_at) VALUES ($1, $2, $3)
      ON CONFLICT(device_uuid) DO UPDATE SET last_offset = excluded.last_offset, last_seen_at = excluded.last_seen_at`,
@@ -200,9 +207,9 @@ export async function setJournalCursor(key: string, offset: number): Promise<voi
 }
 
 /** Deletes the cursors of `keys`; answers how many there were. */
-export async function deleteJournalCursors(keys: string[]): Promise<number> {
+export async function deleteJournalCursors(keys: string[], tx?: Transaction): Promise<number> {
   if (keys.length === 0) return 0;
-  const db = await getDb();
+  const db = await executorOf(tx);
   const result = await db.execute(
     `DELETE FROM cloud_journal_cursors WHERE device_uuid IN (${placeholders(keys.length, 1)})`,
     keys,
@@ -211,8 +218,8 @@ export async function deleteJournalCursors(keys: string[]): Promise<number> {
 }
 
 /** Every cursor, the most recently written first. */
-export async function listJournalCursors(): Promise<JournalCursor[]> {
-  const db = await getDb();
+export async function listJournalCursors(tx?: Transaction): Promise<JournalCursor[]> {
+  const db = await executorOf(tx);
   const rows = await db.select<{ device_uuid: string; last_offset: number; last_seen_at: string }>(
     'SELECT device_uuid, last_offset, last_seen_at FROM cloud_journal_cursors ORDER BY last_seen_at DESC',
   );

@@ -35,3 +35,61 @@ export {
   type PendingSyncOperation,
   type SyncConflict,
 } from './bookkeeping';
+export { parseSyncTime } from './syncTime';
+export {
+  concatBytes,
+  decodeJournalEntries,
+  encodeJournalEntries,
+  type DecodedJournal,
+  type JournalEntry,
+} from './journalCodec';
+export {
+  cursorsFileName,
+  parseCursorsFileName,
+  parseJournalFileName,
+  sanitizeDeviceId,
+  segmentFileName,
+  type JournalFileName,
+} from './journalNames';
+export { decodeCursorsManifest, encodeCursorsManifest, type CursorsManifest } from './cursorsManifest';
+export {
+  decryptSegment,
+  encryptSegment,
+  importJournalKey,
+  isEncipheredSegment,
+  journalKeyId,
+  newJournalKeyBase64,
+  readSegmentHeader,
+  selectSegmentKey,
+  type SegmentHeader,
+} from './journalCipher';
+export {
+  clearJournalKey,
+  getOrCreateJournalKeyBase64,
+  hasJournalKey,
+  loadJournalKeyring,
+  rotateJournalKey,
+  storeJournalKeyBase64,
+  type JournalKeyring,
+} from './journalKeys';
+export { decideConflict, type ConflictDecision, type ConflictInput, type ConflictKind } from './conflictRule';
+export {
+  COMPTE_RENDU_FIELD_MAP,
+  ENFANT_FIELD_MAP,
+  MATERIEL_FIELD_MAP,
+  PHOTO_MOMENT_FIELD_MAP,
+  PROFIL_AM_SYNC_FIELDS,
+  RATING_VALUES,
+  coerceEnfantField,
+  coerceMaterielField,
+} from './mergeFields';
+export { RepoMergeHandler, type MergeOutcome } from './repoMerge';
+export { resolveSyncConflict } from './conflictResolution';
+export type { CloudCredentials, CloudFile, CloudProvider } from './cloudProvider';
+export {
+  SyncEngine,
+  type PullOutcome,
+  type SyncEngineConfig,
+  type SyncResult,
+} from './syncEngine';
+export { SEEDED_SETTINGS_KEY, seedExistingRowsForSync, setSeedSources, type SeedResult, type SeedSources } from './seeding';

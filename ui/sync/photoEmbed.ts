@@ -2,7 +2,7 @@
 // replaced in the payload by its JPEG data URL, within a size cap, and a picture that an earlier
 // entry of the same row already carries is not sent again.
 import { isDesktopRuntime } from '../host';
-import { getDb } from '../db';
+import { executorOf, type Transaction } from '../db';
 
 export const PHOTO_SYNC_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel', 'photos_moment']);
 export const PHOTO_EMBED_MAX_CHARS = 1_500_000;
@@ -59,12 +59,17 @@ export async function embedPhotoForSync(tableName: string, payload: unknown): Pr
 }
 
 /** Leaves out a picture that the newest journaled entry of the row carrying one already holds. */
-export async function dropAlreadyQueuedPhoto(tableName: string, syncId: string, payload: unknown): Promise<unknown> {
+export async function dropAlreadyQueuedPhoto(
+  tableName: string,
+  syncId: string,
+  payload: unknown,
+  tx?: Transaction,
+): Promise<unknown> {
   if (!PHOTO_SYNC_TABLES.has(tableName) || !isPlainObject(payload)) return payload;
   const photo = payload.photo_path;
   if (typeof photo !== 'string' || !photo.startsWith('data:')) return payload;
   try {
-    const db = await getDb();
+    const db = await executorOf(tx);
     const rows = await db.select<{ payload_json: string }>(
       `SELECT payload_json FROM sync_operations
        WHERE table_name = $1 AND row_id = $2 AND payload_json LIKE $3

@@ -2,7 +2,7 @@
 // row, with the row's last-writer time. Rows of the natural-key tables are their own sync id;
 // the others carry the id of the device that created them, because two devices can hand out the
 // same AUTOINCREMENT id to different rows.
-import { getDb } from '../db';
+import { executorOf, type Transaction } from '../db';
 
 export const NATURAL_KEY_TABLES: ReadonlySet<string> = new Set([
   'planning',
@@ -24,9 +24,9 @@ export interface RowState {
  * The sync id of a local row: an adopted or received row keeps the id it arrived with. After an
  * adoption two states can name the same local row; the live, most recently written one is taken.
  */
-export async function toSyncId(tableName: string, localId: string, deviceId: string): Promise<string> {
+export async function toSyncId(tableName: string, localId: string, deviceId: string, tx?: Transaction): Promise<string> {
   if (NATURAL_KEY_TABLES.has(tableName)) return localId;
-  const db = await getDb();
+  const db = await executorOf(tx);
   const rows = await db.select<{ sync_id: string }>(
     `SELECT sync_id FROM sync_row_state WHERE table_name = $1 AND local_id = $2
      ORDER BY deleted ASC, row_updated_at DESC LIMIT 1`,
@@ -36,12 +36,12 @@ export async function toSyncId(tableName: string, localId: string, deviceId: str
 }
 
 /** This device's key of a sync id, or null when the row is unknown here. */
-export async function toLocalId(tableName: string, syncId: string, deviceId: string): Promise<string | null> {
+export async function toLocalId(tableName: string, syncId: string, deviceId: string, tx?: Transaction): Promise<string | null> {
   if (NATURAL_KEY_TABLES.has(tableName)) return syncId;
   // A row created here: its local id is in the sync id, even after the row was deleted.
   const ownPrefix = `${deviceId}:`;
   if (syncId.startsWith(ownPrefix)) return syncId.slice(ownPrefix.length);
-  const db = await getDb();
+  const db = await executorOf(tx);
   const rows = await db.select<{ local_id: string }>(
     'SELECT local_id FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
     [tableName, syncId],
@@ -50,8 +50,8 @@ export async function toLocalId(tableName: string, syncId: string, deviceId: str
 }
 
 /** The last-writer time recorded for a row, or null when there is none. */
-export async function getRowUpdatedAt(tableName: string, syncId: string): Promise<string | null> {
-  const db = await getDb();
+export async function getRowUpdatedAt(tableName: string, syncId: string, tx?: Transaction): Promise<string | null> {
+  const db = await executorOf(tx);
   const rows = await db.select<{ row_updated_at: string }>(
     'SELECT row_updated_at FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
     [tableName, syncId],
@@ -59,8 +59,8 @@ export async function getRowUpdatedAt(tableName: string, syncId: string): Promis
   return rows[0]?.row_updated_at ?? null;
 }
 
-export async function upsertRowState(state: RowState): Promise<void> {
-  const db = await getDb();
+export async function upsertRowState(state: RowState, tx?: Transaction): Promise<void> {
+  const db = await executorOf(tx);
   await db.execute(
     `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted)
      VALUES ($1, $2, $3, $4, $5)

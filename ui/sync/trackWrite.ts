@@ -2,7 +2,7 @@
 // which records one pending operation under the row's sync id for the next sync cycle and keeps
 // the row's state. Nothing is recorded until sync is set up on this device, and the journal
 // never fails the write it follows: a failure costs that entry only, with a console warning.
-import { getDb } from '../db';
+import { executorOf, getDb, type Transaction } from '../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
 import { toSyncId, upsertRowState } from './rowState';
@@ -61,29 +61,44 @@ export function _resetPairingActiveCache(): void {
 }
 
 /** Journals one write; never throws. */
-export async function trackWrite(write: TrackedWrite): Promise<void> {
-  const localId = String(write.rowId);
+export async function trackWrite(write: TrackedWrite, options: RecordOptions = {}): Promise<void> {
   try {
     if (!(await askGate())) return;
-    const now = new Date().toISOString();
-    const rowUpdatedAt = write.rowUpdatedAt ?? now;
-    const syncId = await toSyncId(write.tableName, localId, await getDeviceUuid());
-    const embedded = await embedPhotoForSync(write.tableName, write.payload);
-    const payload = await dropAlreadyQueuedPhoto(write.tableName, syncId, embedded);
-    const db = await getDb();
-    await db.execute(
-      `INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at)
-       VALUES ($1, $2, $3, $4, $5, $6)`,
-      [write.tableName, syncId, write.op, JSON.stringify(payload ?? {}), rowUpdatedAt, now],
-    );
-    await upsertRowState({
-      tableName: write.tableName,
-      syncId,
-      localId,
-      rowUpdatedAt,
-      deleted: write.op === 'delete',
-    });
+    await recordWrite(write, undefined, options);
   } catch (error) {
-    console.warn(`[track-write] échec pour ${write.tableName}/${localId} (best-effort, ignoré) :`, error);
+    console.warn(`[track-write] échec pour ${write.tableName}/${String(write.rowId)} (best-effort, ignoré) :`, error);
   }
+}
+
+export interface RecordOptions {
+  /** Keep a picture even when the journal already carries it (a forced re-send of the library). */
+  keepQueuedPhoto?: boolean;
+  /** The row's sync id when the caller knows it (a row that may not exist here). */
+  syncId?: string;
+}
+
+/**
+ * Writes the pending operation and the row state of one write, through `tx` when given. Unlike
+ * `trackWrite` it asks no gate and lets failures through: settling a conflict journals its
+ * choice inside its own transaction and must fail whole.
+ */
+export async function recordWrite(write: TrackedWrite, tx?: Transaction, options: RecordOptions = {}): Promise<void> {
+  const localId = String(write.rowId);
+  const now = new Date().toISOString();
+  const rowUpdatedAt = write.rowUpdatedAt ?? now;
+  const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, await getDeviceUuid(), tx));
+  const embedded = await embedPhotoForSync(write.tableName, write.payload);
+  const payload = options.keepQueuedPhoto
+    ? embedded
+    : await dropAlreadyQueuedPhoto(write.tableName, syncId, embedded, tx);
+  const db = await executorOf(tx);
+  await db.execute(
+    `INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at)
+     VALUES ($1, $2, $3, $4, $5, $6)`,
+    [write.tableName, syncId, write.op, JSON.stringify(payload ?? {}), rowUpdatedAt, now],
+  );
+  await upsertRowState(
+    { tableName: write.tableName, syncId, localId, rowUpdatedAt, deleted: write.op === 'delete' },
+    tx,
+  );
 }

@@ -1,9 +1,16 @@
 // Connections between domains that must not import each other: made once, by the boot, before
 // any page can write. Forgetting one fails quietly (the journal would send photo paths instead of
 // pictures), so each has a test.
-import { photoPathToDataUrl } from '../../children';
-import { setPhotoDataUrlReader } from '../../sync';
+import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../children';
+import { loadProfilComplet } from '../../settings';
+import { setPhotoDataUrlReader, setSeedSources } from '../../sync';
 
 export function connectDomains(): void {
   setPhotoDataUrlReader(photoPathToDataUrl);
+  // The library sent to a new device is read through the domains' own repositories.
+  setSeedSources({
+    loadProfil: async () => ({ ...(await loadProfilComplet()) }),
+    listEnfants: async () => (await listEnfants()).map((e) => ({ ...e })),
+    listEnfantsArchives: async () => (await listEnfantsArchives()).map((e) => ({ ...e })),
+  });
 }

@@ -1,0 +1,328 @@
+// Applies another device's journal entries to the local tables, field by field through the
+// maps of ./mergeFields, and keeps the row state. It writes with its own statements and never
+// journals: an applied change must not travel back. Inside a file's transaction it is bound to
+// that transaction's executor (`bind`), so that every statement belongs to the transaction.
+import { executorOf, type Row, type Transaction } from '../db';
+import type { JournalEntry } from './journalCodec';
+import {
+  COMPTE_RENDU_FIELD_MAP,
+  ENFANT_FIELD_MAP,
+  MATERIEL_FIELD_MAP,
+  PHOTO_MOMENT_FIELD_MAP,
+  PROFIL_AM_SYNC_FIELDS,
+  RATING_VALUES,
+  asIs,
+  coerceEnfantField,
+  coerceMaterielField,
+  columnsOf,
+  hasColumn,
+  type ColumnValue,
+} from './mergeFields';
+import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
+import { getRowUpdatedAt, toLocalId, upsertRowState } from './rowState';
+import { estReglagePartage } from './sharedSettings';
+
+/** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
+export type MergeOutcome =
+  | { status: 'applied'; localId: string }
+  | { status: 'skipped' }
+  | { status: 'deferred'; waitTable: string; waitSyncId: string };
+
+interface Context {
+  db: Transaction;
+  myUuid: string;
+  table: string;
+  syncId: string;
+  localId: string | null;
+  op: JournalEntry['op'];
+  payload: Record<string, unknown>;
+  rowUpdatedAt: string;
+}
+
+const now = () => new Date().toISOString();
+const applied = (localId: string): MergeOutcome => ({ status: 'applied', localId });
+const SKIPPED: MergeOutcome = { status: 'skipped' };
+const waitFor = (waitTable: string, waitSyncId: string): MergeOutcome => ({ status: 'deferred', waitTable, waitSyncId });
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+const textOr = <T>(v: unknown, fallback: T): string | T => (typeof v === 'string' ? v : fallback);
+
+function insertSql(table: string, cols: ColumnValue[]): [string, unknown[]] {
+  const names = cols.map((c) => c.column).join(', ');
+  const marks = cols.map((_, i) => `$${i + 1}`).join(', ');
+  return [`INSERT INTO ${table} (${names}) VALUES (${marks})`, cols.map((c) => c.value)];
+}
+
+/** UPDATE by id; answers whether a row was there. */
+async function updateById(db: Transaction, table: string, cols: ColumnValue[], id: string): Promise<boolean> {
+  const sets = cols.map((c, i) => `${c.column} = $${i + 1}`).join(', ');
+  const result = await db.execute(`UPDATE ${table} SET ${sets} WHERE id = $${cols.length + 1}`, [
+    ...cols.map((c) => c.value),
+    Number(id),
+  ]);
+  return result.rowsAffected > 0;
+}
+
+function unknownRow(ctx: Context, label: unknown): MergeOutcome {
+  console.warn(
+    `[repo-merge] ${ctx.table} : update distant sur une ligne inconnue (${label ?? '?'}) — ignoré (un update partiel ne peut pas reconstruire la ligne).`,
+  );
+  return waitFor(ctx.table, ctx.syncId);
+}
+
+/** Update the known row, or insert it (under its old id when it was deleted here). */
+async function upsertById(ctx: Context, cols: ColumnValue[], required: string, refusal: string): Promise<MergeOutcome> {
+  if (ctx.localId !== null) {
+    if (cols.length === 0) return applied(ctx.localId);
+    if (await updateById(ctx.db, ctx.table, cols, ctx.localId)) return applied(ctx.localId);
+    cols = [{ column: 'id', value: Number(ctx.localId) }, ...cols];
+  }
+  if (!hasColumn(cols, required)) {
+    console.warn(refusal);
+    return waitFor(ctx.table, ctx.syncId);
+  }
+  if (!hasColumn(cols, 'date_creation') && ctx.table !== 'photos_moment') cols.push({ column: 'date_creation', value: now() });
+  if (!hasColumn(cols, 'created_at') && ctx.table === 'photos_moment') cols.push({ column: 'created_at', value: now() });
+  const result = await ctx.db.execute(...insertSql(ctx.table, cols));
+  return applied(ctx.localId ?? String(result.lastInsertId));
+}
+
+async function findAdoptableEnfant(db: Transaction, payload: Record<string, unknown>): Promise<string | null> {
+  const created = payload.date_creation;
+  const prenom = typeof payload.prenom === 'string' ? payload.prenom.trim() : '';
+  if (typeof created !== 'string' || created === '' || prenom === '') return null;
+  const birth = textOr(payload.date_naissance, null);
+  const rows = await db.select<{ id: number }>(
+    `SELECT id FROM enfants WHERE prenom = $1 AND date_creation = $2
+       AND ((${birth === null ? '1' : '0'} = 1 AND date_naissance IS NULL) OR date_naissance = $3)
+     ORDER BY id ASC LIMIT 1`,
+    [prenom, created, birth],
+  );
+  if (rows.length === 0) return null;
+  console.info(
+    `[repo-merge] enfants : identité neuve reconnue comme la fiche locale #${rows[0].id} (${prenom}, créée le ${created}) — adoptée au lieu d'un doublon.`,
+  );
+  return String(rows[0].id);
+}
+
+async function applyEnfant(ctx: Context): Promise<MergeOutcome> {
+  if (ctx.localId === null) ctx.localId = await findAdoptableEnfant(ctx.db, ctx.payload);
+  if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.id);
+  const cols = columnsOf('enfants', ENFANT_FIELD_MAP, ctx.payload, coerceEnfantField);
+  return upsertById(
+    ctx,
+    cols,
+    'prenom',
+    "[repo-merge] enfants : création refusée, le payload distant n'a pas de prénom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+  );
+}
+
+async function applyMateriel(ctx: Context): Promise<MergeOutcome> {
+  if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.id);
+  const cols = columnsOf('materiel', MATERIEL_FIELD_MAP, ctx.payload, coerceMaterielField);
+  return upsertById(
+    ctx,
+    cols,
+    'nom',
+    "[repo-merge] materiel : création refusée, le payload distant n'a pas de nom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+  );
+}
+
+async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
+  if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.date);
+  const childSyncId = textOr(ctx.payload.enfant_sync_id, '');
+  const enfantId = childSyncId === '' ? null : await resolveChild(ctx.db, childSyncId, ctx.myUuid);
+  if (enfantId === null) {
+    console.warn(`[repo-merge] photos_moment : enfant inconnu ici (${childSyncId}) - op ignorée.`);
+    return childSyncId === '' ? SKIPPED : waitFor('enfants', childSyncId);
+  }
+  const cols = [{ column: 'enfant_id', value: enfantId }, ...columnsOf('photos_moment', PHOTO_MOMENT_FIELD_MAP, ctx.payload, asIs)];
+  if (ctx.localId === null || !(await updateById(ctx.db, 'photos_moment', cols, ctx.localId))) {
+    if (!hasColumn(cols, 'photo_path')) {
+      console.warn('[repo-merge] photos_moment : création refusée, payload sans photo.');
+      return SKIPPED;
+    }
+    if (!hasColumn(cols, 'date')) {
+      console.warn('[repo-merge] photos_moment : création refusée, payload sans date.');
+      return SKIPPED;
+    }
+    return upsertById({ ...ctx, localId: ctx.localId }, cols, 'photo_path', '');
+  }
+  return applied(ctx.localId);
+}
+
+async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
+  const date = ctx.payload.date === undefined ? '' : String(ctx.payload.date);
+  const plages = ctx.payload.plages === undefined ? '[]' : JSON.stringify(ctx.payload.plages);
+  await ctx.db.execute(
+    `INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation)
+     VALUES ($1, $2, $3, NULL, NULL, $4)`,
+    [date, ctx.payload.profil_id ?? null, plages, ctx.rowUpdatedAt],
+  );
+  await ctx.db.execute(
+    `DELETE FROM planning WHERE date = $1 AND id <> (
+       SELECT id FROM planning WHERE date = $1 ORDER BY date_generation DESC, id DESC LIMIT 1)`,
+    [date],
+  );
+  return applied(date);
+}
+
+async function applyProfilAm(ctx: Context): Promise<MergeOutcome> {
+  const cols = columnsOf('profil_am', PROFIL_AM_SYNC_FIELDS, ctx.payload, asIs);
+  if (cols.length === 0) {
+    await ctx.db.execute('INSERT OR IGNORE INTO profil_am (id) VALUES (1)');
+    return applied('1');
+  }
+  const [sql, values] = insertSql('profil_am', [{ column: 'id', value: 1 }, ...cols]);
+  const sets = cols.map((c) => `${c.column} = excluded.${c.column}`).join(', ');
+  await ctx.db.execute(`${sql} ON CONFLICT(id) DO UPDATE SET ${sets}`, values);
+  return applied('1');
+}
+
+async function applyRating(ctx: Context): Promise<MergeOutcome> {
+  const identity = await resolveKeyedIdentity(ctx.db, 'ratings', ctx.syncId, ctx.myUuid);
+  if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
+  const value = ctx.payload.value;
+  if (typeof value !== 'string' || !RATING_VALUES.has(value)) {
+    console.warn(`[repo-merge] ratings : valeur distante invalide (${String(value)})`);
+    return SKIPPED;
+  }
+  const { enfantId, date, plageId } = identity;
+  await ctx.db.execute(
+    `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
+     VALUES ($1, $2, $3, $4, $5, $6, $7, $8)
+     ON CONFLICT(enfant_id, planning_date, plage_id) DO UPDATE SET
+       activite_id = excluded.activite_id, value = excluded.value, note = excluded.note, updated_at = excluded.updated_at`,
+    [enfantId, date, plageId, textOr(ctx.payload.activite_id, ''), value, textOr(ctx.payload.note, null),
+      textOr(ctx.payload.created_at, now()), now()],
+  );
+  return applied(ctx.syncId);
+}
+
+async function applyCompteRenduJour(ctx: Context): Promise<MergeOutcome> {
+  const identity = await resolveKeyedIdentity(ctx.db, 'comptes_rendus_jour', ctx.syncId, ctx.myUuid);
+  if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
+  const fields = columnsOf('comptes_rendus_jour', COMPTE_RENDU_FIELD_MAP, ctx.payload, asIs);
+  const cols = [
+    { column: 'enfant_id', value: identity.enfantId },
+    { column: 'date', value: identity.date },
+    ...fields,
+    { column: 'created_at', value: textOr(ctx.payload.created_at, now()) },
+    { column: 'updated_at', value: now() },
+  ];
+  const [sql, values] = insertSql('comptes_rendus_jour', cols);
+  const sets = [...fields.map((c) => c.column), 'updated_at'].map((c) => `${c} = excluded.${c}`).join(', ');
+  await ctx.db.execute(`${sql} ON CONFLICT(enfant_id, date) DO UPDATE SET ${sets}`, values);
+  return applied(ctx.syncId);
+}
+
+async function applySharedSetting(ctx: Context): Promise<MergeOutcome> {
+  if (!estReglagePartage(ctx.syncId) || typeof ctx.payload.value !== 'string') return SKIPPED;
+  await ctx.db.execute(
+    'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
+    [ctx.syncId, ctx.payload.value],
+  );
+  return applied(ctx.syncId);
+}
+
+const HANDLERS: Record<string, (ctx: Context) => Promise<MergeOutcome>> = {
+  enfants: applyEnfant,
+  materiel: applyMateriel,
+  photos_moment: applyPhotoMoment,
+  planning: applyPlanning,
+  profil_am: applyProfilAm,
+  ratings: applyRating,
+  comptes_rendus_jour: applyCompteRenduJour,
+  settings: applySharedSetting,
+};
+
+async function deleteLocalRow(
+  db: Transaction,
+  myUuid: string,
+  table: string,
+  syncId: string,
+  localId: string,
+): Promise<void> {
+  switch (table) {
+    case 'enfants':
+      // As a deletion made here: the child's daily reports go with it.
+      await db.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [Number(localId)]);
+      await db.execute('DELETE FROM enfants WHERE id = $1', [Number(localId)]);
+      return;
+    case 'materiel':
+    case 'photos_moment':
+      await db.execute(`DELETE FROM ${table} WHERE id = $1`, [Number(localId)]);
+      return;
+    case 'planning':
+      await db.execute('DELETE FROM planning WHERE date = $1', [syncId]);
+      return;
+    case 'profil_am':
+      console.warn('[repo-merge] delete ignoré sur profil_am (singleton)');
+      return;
+    case 'ratings':
+    case 'comptes_rendus_jour': {
+      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid);
+      if (identity.status !== 'found') return;
+      if (table === 'ratings') {
+        await db.execute('DELETE FROM ratings WHERE enfant_id = $1 AND planning_date = $2 AND plage_id = $3', [
+          identity.enfantId, identity.date, identity.plageId,
+        ]);
+      } else {
+        await db.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1 AND date = $2', [identity.enfantId, identity.date]);
+      }
+      return;
+    }
+    case 'settings':
+      return;
+    default:
+      console.warn(`[repo-merge] delete sur table non gérée : ${table}`);
+  }
+}
+
+export class RepoMergeHandler {
+  constructor(
+    readonly myUuid: string,
+    private readonly tx?: Transaction,
+  ) {}
+
+  /** The same merger, running its statements through `tx`. */
+  bind(tx: Transaction): RepoMergeHandler {
+    return new RepoMergeHandler(this.myUuid, tx);
+  }
+
+  getLocalUpdatedAt(tableName: string, syncId: string): Promise<string | null> {
+    return getRowUpdatedAt(tableName, syncId, this.tx);
+  }
+
+  /** This device's key of a sync id; a tombstone's empty local id is none. */
+  private async localIdOf(tableName: string, syncId: string): Promise<string | null> {
+    const id = await toLocalId(tableName, syncId, this.myUuid, this.tx);
+    return id === '' ? null : id;
+  }
+
+  async applyRemote(entry: JournalEntry): Promise<MergeOutcome> {
+    const db = await executorOf(this.tx);
+    const localId = await this.localIdOf(entry.tableName, entry.rowId);
+    const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt };
+    if (entry.op === 'delete') {
+      if (localId !== null) await deleteLocalRow(db, this.myUuid, entry.tableName, entry.rowId, localId);
+      await upsertRowState({ ...state, localId: localId ?? '', deleted: true }, this.tx);
+      return applied(localId ?? '');
+    }
+    const handler = HANDLERS[entry.tableName];
+    if (!handler) {
+      console.warn(`[repo-merge] table non gérée, op ignorée : ${entry.tableName}`);
+      return SKIPPED;
+    }
+    const payload = isObject(entry.payload) ? entry.payload : {};
+    const outcome = await handler({ db, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload, rowUpdatedAt: entry.rowUpdatedAt });
+    if (outcome.status === 'applied') await upsertRowState({ ...state, localId: outcome.localId, deleted: false }, this.tx);
+    return outcome;
+  }
+
+  async getLocalPayload(tableName: string, syncId: string): Promise<Row | null> {
+    const localId = await this.localIdOf(tableName, syncId);
+    if (localId === null) return null;
+    return readLocalRow(await executorOf(this.tx), tableName, syncId, localId, this.myUuid);
+  }
+}

@@ -1,0 +1,354 @@
+// The sync cycle against the real host, an in-memory cloud folder and a fake companion device.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { closeDb, getDb, getSettings, setSettings } from '../db';
+import { FakeCompanion } from '../test/fakeCompanion';
+import { startTestHost, type TestHost } from '../test/hostBridge';
+import { MemoryCloud } from '../test/memoryCloud';
+import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';
+import { decryptSegment } from './journalCipher';
+import { decodeJournalEntries } from './journalCodec';
+import { getOrCreateJournalKeyBase64, loadJournalKeyring, type JournalKeyring } from './journalKeys';
+import { bytesToBase64 } from './journalCipher';
+import { RepoMergeHandler } from './repoMerge';
+import { SyncEngine } from './syncEngine';
+
+const D = 'dddddddd-0000-4000-8000-000000000000';
+const E = 'eeeeeeee-0000-4000-8000-000000000000';
+const F = 'ffffffff-0000-4000-8000-000000000000';
+const T1 = '2025-03-01T10:00:00.000Z';
+const T2 = '2025-03-02T10:00:00.000Z';
+const seg = (device: string, n: number) => `journal-${device}.${String(n).padStart(12, '0')}.ndjson`;
+
+let host: TestHost;
+let keyBase64: string;
+let keyring: JournalKeyring;
+let cloud: MemoryCloud;
+let warn: ReturnType<typeof vi.spyOn>;
+
+beforeAll(async () => {
+  host = await startTestHost();
+  await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
+  keyBase64 = await getOrCreateJournalKeyBase64();
+  keyring = (await loadJournalKeyring())!;
+});
+afterAll(async () => {
+  await closeDb();
+  await host.stop();
+});
+beforeEach(async () => {
+  const db = await getDb();
+  for (const t of ['ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state',
+    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries']) {
+    await db.execute(`DELETE FROM ${t}`);
+  }
+  await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key NOT IN ('sync.device_uuid', 'sync.journal_key')");
+  _resetDeviceUuidCache();
+  cloud = new MemoryCloud();
+  warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+const engine = (ring: JournalKeyring | null = keyring, c: MemoryCloud = cloud) =>
+  new SyncEngine({ cloud: c, thisDeviceUuid: D, merger: new RepoMergeHandler(D), keyring: ring });
+const companion = (id = E, key: string | null = keyBase64) => new FakeCompanion(cloud, id, key);
+
+async function rows(sql: string, values: unknown[] = []) {
+  return (await getDb()).select(sql, values);
+}
+
+/** `count` pending operations of children named "n1".. in one statement. */
+async function addPending(count: number) {
+  await (await getDb()).execute(
+    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
+     INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at)
+     SELECT 'enfants', '${D}:' || i, 'insert', '{"prenom":"n' || i || '"}', $2, $2 FROM n`,
+    [count, T1],
+  );
+}
+
+async function readSegment(name: string) {
+  return decodeJournalEntries(await decryptSegment(keyring.current, cloud.bytesOf(name)!)).entries;
+}
+
+const child = (c: FakeCompanion, n: number, prenom: string, at = T1) =>
+  c.entry('enfants', `${c.deviceUuid}:${n}`, 'insert', { id: n, prenom, date_creation: at }, at);
+
+const warned = (text: string) => warn.mock.calls.some((c: unknown[]) => c.map(String).join(' ').includes(text));
+
+describe('push', () => {
+  it('sends nothing when nothing is pending', async () => {
+    const result = await engine().syncOnce();
+    expect(result).toMatchObject({ pushedCount: 0, errorCount: 0 });
+    expect(cloud.names()).toEqual([`cursors-${D}.json`]);
+    expect(await getSettings('sync.journal.next_seq')).toBeNull();
+  });
+
+  it('sends 1500 pending operations in one cycle, lowest ids first, enciphered, 1000 at most per segment', async () => {
+    await addPending(1500);
+    expect(await engine().syncOnce()).toMatchObject({ pushedCount: 1500, errorCount: 0 });
+    const first = await readSegment(seg(D, 1));
+    const second = await readSegment(seg(D, 2));
+    expect([first.length, second.length]).toEqual([1000, 500]);
+    expect(first[0].payload).toEqual({ prenom: 'n1' });
+    expect(second[499].payload).toEqual({ prenom: 'n1500' });
+    expect(await getSettings('sync.journal.next_seq')).toBe('2');
+    expect(await rows('SELECT count(*) AS n FROM sync_operations WHERE synced_at IS NULL')).toEqual([{ n: 0 }]);
+  });
+
+  it.each([
+    ['5', [8, 9], 10],
+    ['abc', [], 1],
+    ['0', [], 1],
+    ['12', [3], 13],
+  ])('numbers from the stored %j and listed own segments %j: %i', async (stored, listed, expected) => {
+    await setSettings('sync.journal.next_seq', stored);
+    for (const n of listed) cloud.put(seg(D, n), new Uint8Array([1]));
+    await addPending(1);
+    await engine().syncOnce();
+    expect(cloud.names()).toContain(seg(D, expected));
+    expect(await getSettings('sync.journal.next_seq')).toBe(String(expected));
+  });
+
+  it('never sends plain text: without a usable key the push fails and the pull still runs', async () => {
+    await addPending(2);
+    const c = companion(E, null);
+    await c.writeSegment([child(c, 1, 'Zoé')], 'plain');
+    const result = await engine(null).syncOnce();
+    expect(result).toMatchObject({ pushedCount: 0, pulledCount: 1, errorCount: 1 });
+    expect(warned('[sync-engine] push KO : Error: clé de journal inutilisable')).toBe(true);
+    expect(cloud.names().filter((n) => n.startsWith(`journal-${D}`))).toEqual([]);
+    expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Zoé' }]);
+  });
+
+  it('does not reuse a number after a half-recorded push, even when the next listing fails', async () => {
+    await addPending(3);
+    const db = await getDb();
+    await db.execute("CREATE TEMP TRIGGER fail_mark BEFORE UPDATE ON sync_operations BEGIN SELECT RAISE(ABORT, 'panne simulée'); END");
+    expect(await engine().syncOnce()).toMatchObject({ pushedCount: 0, errorCount: 1 });
+    await db.execute('DROP TRIGGER fail_mark');
+    expect(cloud.names()).toContain(seg(D, 1));
+
+    cloud.fail('listFiles');
+    const blind = await engine().syncOnce();
+    expect(blind).toMatchObject({ pushedCount: 0, errorCount: 2 });
+    expect(cloud.names()).not.toContain(seg(D, 2));
+    expect(cloud.names()).toContain(`cursors-${D}.json`);
+
+    expect(await engine().syncOnce()).toMatchObject({ pushedCount: 3, errorCount: 0 });
+    expect((await readSegment(seg(D, 2))).length).toBe(3);
+    expect((await readSegment(seg(D, 1))).length).toBe(3);
+  });
+});
+
+describe('pull', () => {
+  it('reads other devices in order, legacy first, and never reads a consumed segment again', async () => {
+    const e = companion(E);
+    const f = companion(F);
+    await f.writeSegment([child(f, 1, 'Fanny')]);
+    await e.appendLegacy([child(e, 1, 'Eve')]);
+    await e.writeSegment([e.entry('enfants', `${E}:1`, 'update', { nom: 'Un' }, T2)]);
+    await e.writeSegment([e.entry('enfants', `${E}:1`, 'update', { nom: 'Deux' }, '2025-03-03T00:00:00Z')], 'MBJ1');
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 4, conflictsCount: 0, errorCount: 0 });
+    const reads = cloud.calls.filter((c) => c.startsWith('readFile journal'));
+    expect(reads).toEqual([`readFile journal-${E}.ndjson`, `readFile ${seg(E, 1)}`, `readFile ${seg(E, 2)}`, `readFile ${seg(F, 1)}`]);
+    expect(await rows('SELECT prenom, nom FROM enfants ORDER BY prenom')).toEqual([
+      { prenom: 'Eve', nom: 'Deux' }, { prenom: 'Fanny', nom: null },
+    ]);
+    cloud.calls.length = 0;
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 0 });
+    expect(cloud.calls.filter((c) => c.startsWith('readFile journal'))).toEqual([]);
+    expect(await getSettings('sync.encryption_incomplete')).toBeNull();
+  });
+
+  it('reads a growing legacy journal up to its last complete line', async () => {
+    const e = companion(E);
+    const half = new TextEncoder().encode('{"table":"enfants","row_id":"x","op":"ins');
+    const lines = new TextEncoder().encode(
+      `\uFEFF${JSON.stringify({ id: 1, table: 'enfants', row_id: `${E}:1`, op: 'insert', row_updated_at: T1, payload: { prenom: 'A' } })}\nnot json\n`,
+    );
+    await e.appendLegacy(lines);
+    await e.appendLegacy(half);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 1 });
+    expect(await rows('SELECT last_offset FROM cloud_journal_cursors')).toEqual([{ last_offset: lines.length }]);
+    await e.appendLegacy(new TextEncoder().encode(`ert","row_updated_at":"${T1}","payload":{"prenom":"B"}}\n`));
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 1 });
+    expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([{ prenom: 'A' }, { prenom: 'B' }]);
+  });
+
+  it('sets the flag for undecipherable or plain data and clears it on a good segment', async () => {
+    const stranger = companion(E, bytesToBase64(new Uint8Array(32).fill(9)));
+    const name = await stranger.writeSegment([child(stranger, 1, 'Secret')]);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 0, errorCount: 0 });
+    expect(warned(`segment chiffré ${name} sans clé adaptée`)).toBe(true);
+    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
+    expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 0 }]);
+
+    cloud.remove(name);
+    const f = companion(F);
+    await f.writeSegment([child(f, 1, 'Plain')], 'plain');
+    await engine().syncOnce();
+    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
+    await f.writeSegment([child(f, 2, 'Chiffré')]);
+    await engine().syncOnce();
+    expect(await getSettings('sync.encryption_incomplete')).toBeNull();
+    // No fresh file: the flag stays as it is.
+    await setSettings('sync.encryption_incomplete', '1');
+    await engine().syncOnce();
+    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
+  });
+
+  it('skips an entry the database refuses and applies the others of the file', async () => {
+    const e = companion(E);
+    await e.writeSegment([
+      child(e, 1, 'Avant'),
+      e.entry('planning', '2025-03-03', 'update', { date: '2025-03-03', plages: [] }, T1),
+      child(e, 2, 'Après'),
+    ]);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 2, errorCount: 0 });
+    expect(await rows('SELECT prenom FROM enfants ORDER BY id')).toEqual([{ prenom: 'Avant' }, { prenom: 'Après' }]);
+    expect(await rows('SELECT count(*) AS n FROM planning')).toEqual([{ n: 0 }]);
+    expect(warned('[repo-merge] planning/2025-03-03 refusé par la base')).toBe(true);
+    expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 1 }]);
+  });
+
+  it('rolls back the file that fails, keeps the files before it, and leaves the later ones for the next cycle', async () => {
+    const e = companion(E);
+    for (const prenom of ['Un', 'Deux', 'Trois', 'Quatre', 'Cinq']) await e.writeSegment([child(e, prenom.length * 10 + prenom.charCodeAt(0), prenom)]);
+    const db = await getDb();
+    await db.execute(
+      "CREATE TEMP TRIGGER fail_trois BEFORE INSERT ON enfants WHEN NEW.prenom = 'Trois' BEGIN SELECT RAISE(ABORT, 'panne simulée'); END",
+    );
+    // A page write while the failing file's transaction runs waits for it and survives its rollback.
+    const pageWrite = (async () => {
+      await new Promise((r) => setTimeout(r, 5));
+      await db.execute("INSERT INTO materiel (nom, date_creation) VALUES ('écrit par la page', $1)", [T1]);
+    })();
+    const result = await engine().syncOnce();
+    await pageWrite;
+    await db.execute('DROP TRIGGER fail_trois');
+    expect(result).toMatchObject({ pulledCount: 0, conflictsCount: 0, errorCount: 1 });
+    expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([{ prenom: 'Deux' }, { prenom: 'Un' }]);
+    expect((await rows('SELECT device_uuid FROM cloud_journal_cursors ORDER BY 1')).map((r) => r.device_uuid)).toEqual([seg(E, 1), seg(E, 2)]);
+    expect(await rows('SELECT nom FROM materiel')).toEqual([{ nom: 'écrit par la page' }]);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 3, errorCount: 0 });
+  });
+
+  it('records a losing remote change as a conflict with its operation, and leaves the local row', async () => {
+    await (await getDb()).execute("INSERT INTO enfants (id, prenom, date_creation) VALUES (7, 'Local', $1)", [T1]);
+    await (await getDb()).execute(
+      "INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted) VALUES ('enfants', $1, '7', $2, 0)",
+      [`${D}:7`, T2],
+    );
+    const e = companion(E);
+    await e.writeSegment([e.entry('enfants', `${D}:7`, 'delete', {}, T1), e.entry('enfants', `${D}:7`, 'update', { nom: 'x' }, T2)]);
+    // E sorts after D: at equal times E's change wins here.
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 2, conflictsCount: 1 });
+    expect(await rows('SELECT remote_op, local_updated_at, remote_updated_at FROM sync_conflicts')).toEqual([
+      { remote_op: 'delete', local_updated_at: T2, remote_updated_at: T1 },
+    ]);
+    expect(await rows('SELECT prenom, nom FROM enfants')).toEqual([{ prenom: 'Local', nom: 'x' }]);
+  });
+
+  it('holds back entries whose child has not arrived, applies them once it has, drops them once it is deleted', async () => {
+    const e = companion(E);
+    const f = companion(F);
+    // E's rating and photo name F's child; E's files are read first.
+    await e.writeSegment([
+      e.entry('ratings', `${F}:1#2025-03-03#2`, 'update', { value: 'LOVED', activite_id: 'A', created_at: T1 }, T1),
+      e.entry('ratings', `${F}:2#2025-03-03#2`, 'update', { value: 'OK', activite_id: 'A', created_at: T1 }, T1),
+    ]);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 0 });
+    expect(await rows('SELECT count(*) AS n FROM sync_deferred_entries')).toEqual([{ n: 2 }]);
+    await f.writeSegment([child(f, 1, 'Fanny'), f.entry('enfants', `${F}:2`, 'delete', {}, T2)]);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 3 });
+    expect(await rows('SELECT value FROM ratings')).toEqual([{ value: 'LOVED' }]);
+    expect(await rows('SELECT count(*) AS n FROM sync_deferred_entries')).toEqual([{ n: 0 }]);
+  });
+
+  it('skips a peer file above 64 MiB unread and unconsumed', async () => {
+    const result = await engine().pullAll([{ id: 'big', name: seg(E, 1), size: 64 * 1024 * 1024 + 1, modifiedAt: T1 }]);
+    expect(result).toMatchObject({ pulledCount: 0, sawFreshSegment: false });
+    expect(warned(`fichier ${seg(E, 1)} trop volumineux`)).toBe(true);
+    expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 0 }]);
+  });
+
+  it('ignores names it does not know and never applies its own files or manifests', async () => {
+    const e = companion(E);
+    await e.writeRaw(`journal-${E}.0000000000000001.ndjson`, new TextEncoder().encode(`${JSON.stringify({ table: 'enfants', row_id: `${E}:1`, op: 'insert', row_updated_at: T1, payload: { prenom: 'X' } })}\n`));
+    cloud.put(seg(D, 1), new TextEncoder().encode(`${JSON.stringify({ table: 'enfants', row_id: `${D}:1`, op: 'insert', row_updated_at: T1, payload: { prenom: 'Moi' } })}\n`));
+    await e.sync();
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 0, errorCount: 0 });
+    expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 0 }]);
+  });
+});
+
+describe('maintenance', () => {
+  it('records the devices first seen without asking, and asks for a re-send when a new one appears', async () => {
+    const e = companion(E);
+    await e.writeSegment([child(e, 1, 'A')]);
+    await engine().syncOnce();
+    expect(await getSettings('sync.known_peers')).toBe(JSON.stringify([E]));
+    expect(await getSettings('sync.reseed_pending')).toBeNull();
+    await companion(F).sync();
+    await engine().syncOnce();
+    expect(await getSettings('sync.known_peers')).toBe(JSON.stringify([E, F]));
+    expect(await getSettings('sync.reseed_pending')).toBe('1');
+  });
+
+  it('acknowledges consumed segments and keeps the acknowledgement once the peer deleted them', async () => {
+    const e = companion(E);
+    for (let i = 1; i <= 3; i++) await e.writeSegment([child(e, i, `E${i}`)]);
+    await engine().syncOnce();
+    const manifest = () => JSON.parse(new TextDecoder().decode(cloud.bytesOf(`cursors-${D}.json`)!));
+    expect(manifest().acked).toEqual({ [E]: 3 });
+    await e.sync(); // deletes its segments 1 to 3
+    expect(cloud.names().filter((n) => n.startsWith(`journal-${E}`))).toEqual([]);
+    await e.writeSegment([child(e, 4, 'E4')]);
+    await engine().syncOnce();
+    expect(await rows('SELECT device_uuid FROM cloud_journal_cursors')).toEqual([{ device_uuid: seg(E, 4) }]);
+    expect(manifest().acked).toEqual({ [E]: 4 });
+  });
+
+  it('keeps the folder bounded over many rounds', async () => {
+    const e = companion(E);
+    for (let round = 1; round <= 12; round++) {
+      await addPending(1);
+      await (await getDb()).execute("UPDATE sync_operations SET row_id = row_id || $1 WHERE synced_at IS NULL", [`-${round}`]);
+      await e.writeSegment([child(e, round, `E${round}`, `2025-03-${String(round).padStart(2, '0')}T00:00:00.000Z`)]);
+      expect(await engine().syncOnce()).toMatchObject({ errorCount: 0 });
+      await e.sync();
+      expect(cloud.names().length).toBeLessThanOrEqual(4);
+    }
+    expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 12 }]);
+    // Its own twelve children and the desktop's twelve.
+    expect(e.rows.get('enfants')?.size).toBe(24);
+  });
+
+  it('deletes own segments only up to the lowest acknowledgement of every peer', async () => {
+    for (let n = 1; n <= 6; n++) cloud.put(seg(D, n), new Uint8Array([1]));
+    const manifest = (device: string, acked: number) =>
+      cloud.put(`cursors-${device}.json`, new TextEncoder().encode(JSON.stringify({ version: 1, deviceUuid: device, acked: { [D]: acked } })));
+    manifest(E, 7);
+    manifest(F, 4);
+    await setSettings('sync.journal.next_seq', '6');
+    await engine().syncOnce();
+    expect(cloud.names().filter((n) => n.startsWith(`journal-${D}`))).toEqual([seg(D, 5), seg(D, 6)]);
+    cloud.put(`journal-cccccccc.ndjson`, new Uint8Array(0));
+    manifest(F, 6);
+    await engine().syncOnce();
+    expect(cloud.names().filter((n) => n.startsWith(`journal-${D}`))).toEqual([seg(D, 5), seg(D, 6)]);
+  });
+
+  it('purges pushed operations after 30 days and never pending ones', async () => {
+    const db = await getDb();
+    const old = new Date(Date.now() - 31 * 24 * 3600 * 1000).toISOString();
+    await db.execute(
+      `INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at, synced_at)
+       VALUES ('enfants', 'a', 'insert', '{}', $1, $1, $1), ('enfants', 'b', 'insert', '{}', $1, $1, NULL)`,
+      [old],
+    );
+    await engine(null).syncOnce();
+    expect(await rows('SELECT row_id FROM sync_operations')).toEqual([{ row_id: 'b' }]);
+  });
+});

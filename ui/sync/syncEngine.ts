@@ -1,0 +1,509 @@
+// One sync cycle: push this device's pending operations as journal segments, pull the other
+// devices' files through the conflict rule and the merger, publish what was consumed, delete
+// own segments every peer has consumed, and purge old pushed operations.
+import { deleteSettings, getSettings, setSettings, withTransaction, type Transaction } from '../db';
+import {
+  deleteJournalCursors,
+  getJournalCursor,
+  insertSyncConflict,
+  listJournalCursors,
+  listPendingSyncOperations,
+  markSyncOperationsSynced,
+  purgeSyncedOperations,
+  setJournalCursor,
+  type PendingSyncOperation,
+} from './bookkeeping';
+import type { CloudFile, CloudProvider } from './cloudProvider';
+import { decideConflict } from './conflictRule';
+import { decodeCursorsManifest, encodeCursorsManifest } from './cursorsManifest';
+import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './deferredEntries';
+import { decryptSegment, encryptSegment, isEncipheredSegment, selectSegmentKey } from './journalCipher';
+import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
+import { parseTextList } from './jsonText';
+import type { JournalKeyring } from './journalKeys';
+import {
+  cursorsFileName,
+  parseCursorsFileName,
+  parseJournalFileName,
+  sanitizeDeviceId,
+  segmentFileName,
+} from './journalNames';
+import type { RepoMergeHandler } from './repoMerge';
+
+export const NEXT_SEQ_SETTINGS_KEY = 'sync.journal.next_seq';
+export const ENCRYPTION_INCOMPLETE_SETTINGS_KEY = 'sync.encryption_incomplete';
+export const KNOWN_PEERS_SETTINGS_KEY = 'sync.known_peers';
+export const RESEED_PENDING_SETTINGS_KEY = 'sync.reseed_pending';
+export const ACK_FLOOR_SETTINGS_KEY = 'sync.ack_floor';
+
+export const SEGMENT_MAX_OPERATIONS = 1000;
+export const SEGMENT_MAX_TEXT_BYTES = 8 * 1024 * 1024;
+export const PEER_FILE_MAX_BYTES = 64 * 1024 * 1024;
+
+export interface SyncEngineConfig {
+  cloud: CloudProvider;
+  thisDeviceUuid: string;
+  merger: RepoMergeHandler;
+  /** Null when this device has no usable journal key: then nothing is pushed. */
+  keyring: JournalKeyring | null;
+}
+
+export interface PullOutcome {
+  pulledCount: number;
+  conflictsCount: number;
+  encryptionIncomplete: boolean;
+  sawFreshSegment: boolean;
+}
+
+export interface SyncResult {
+  pushedCount: number;
+  pulledCount: number;
+  conflictsCount: number;
+  errorCount: number;
+  durationMs: number;
+}
+
+export type EntryResult = 'applied' | 'conflict' | 'noop' | 'deferred';
+
+const ZERO: PullOutcome = { pulledCount: 0, conflictsCount: 0, encryptionIncomplete: false, sawFreshSegment: false };
+
+const addOutcomes = (a: PullOutcome, b: PullOutcome): PullOutcome => ({
+  pulledCount: a.pulledCount + b.pulledCount,
+  conflictsCount: a.conflictsCount + b.conflictsCount,
+  encryptionIncomplete: a.encryptionIncomplete || b.encryptionIncomplete,
+  sawFreshSegment: a.sawFreshSegment || b.sawFreshSegment,
+});
+
+// A refusal by the database (a constraint, a value of the wrong kind) concerns one entry; any
+// other failure (the host gone, a bug) must fail the file so that nothing is consumed unread.
+const DATABASE_REFUSAL = /constraint failed|datatype mismatch/i;
+const isDatabaseRefusal = (error: unknown) => DATABASE_REFUSAL.test(String(error instanceof Error ? error.message : error));
+
+function parseFloors(value: string | null): Record<string, number> {
+  try {
+    const o: unknown = value ? JSON.parse(value) : {};
+    if (typeof o !== 'object' || o === null || Array.isArray(o)) return {};
+    return Object.fromEntries(
+      Object.entries(o as Record<string, unknown>).filter((e): e is [string, number] => Number.isInteger(e[1]) && (e[1] as number) >= 0),
+    );
+  } catch {
+    return {};
+  }
+}
+
+function toEntry(op: PendingSyncOperation): JournalEntry {
+  let payload: unknown;
+  try {
+    payload = JSON.parse(op.payloadJson);
+  } catch {
+    payload = op.payloadJson;
+  }
+  return { sourceId: op.id, tableName: op.tableName, rowId: op.rowId, op: op.op, rowUpdatedAt: op.rowUpdatedAt, payload };
+}
+
+export class SyncEngine {
+  private readonly me: string;
+
+  constructor(private readonly config: SyncEngineConfig) {
+    this.me = sanitizeDeviceId(config.thisDeviceUuid);
+  }
+
+  async syncOnce(): Promise<SyncResult> {
+    const started = performance.now();
+    let errorCount = 0;
+    const folderId = await this.config.cloud.ensureSyncFolder();
+    let listing: CloudFile[] = [];
+    let listingOk = true;
+    try {
+      listing = await this.config.cloud.listFiles(folderId);
+    } catch (error) {
+      console.warn('[sync-engine] listFiles KO :', error);
+      errorCount += 1;
+      listingOk = false;
+    }
+    let pushedCount = 0;
+    try {
+      pushedCount = await this.push(folderId, listing, listingOk);
+    } catch (error) {
+      console.warn('[sync-engine] push KO :', error);
+      errorCount += 1;
+    }
+    let pulled = ZERO;
+    try {
+      pulled = await this.pullAll(listing);
+    } catch (error) {
+      console.warn('[sync-engine] pull KO :', error);
+      errorCount += 1;
+      pulled = ZERO;
+    }
+    if (errorCount === 0 && (pulled.sawFreshSegment || pulled.encryptionIncomplete)) {
+      await this.setEncryptionIncomplete(pulled.encryptionIncomplete).catch(() => undefined);
+    }
+    try {
+      await this.maintainJournal(folderId, listing, listingOk);
+    } catch (error) {
+      console.warn('[sync-engine] maintenance journal KO :', error);
+    }
+    try {
+      await purgeSyncedOperations(30);
+    } catch (error) {
+      console.warn('[sync-engine] purge sync_operations KO :', error);
+    }
+    return {
+      pushedCount,
+      pulledCount: pulled.pulledCount,
+      conflictsCount: pulled.conflictsCount,
+      errorCount,
+      durationMs: Math.round(performance.now() - started),
+    };
+  }
+
+  // --- push ----------------------------------------------------------------------------------
+
+  /** Sends the whole outbox, segment after segment; answers the number of operations sent. */
+  async push(folderId: string, listing: CloudFile[], listingOk = true): Promise<number> {
+    let pushed = 0;
+    let lastSeq: number | null = null;
+    for (;;) {
+      const pending = await listPendingSyncOperations(SEGMENT_MAX_OPERATIONS);
+      if (pending.length === 0) return pushed;
+      // A failed listing hides segments that a push whose bookkeeping failed left behind:
+      // numbering from the stored number alone could then replace one of them.
+      if (!listingOk) throw new Error('listage du dossier en échec — envoi reporté');
+      const keyring = this.config.keyring;
+      if (!keyring) throw new Error('clé de journal inutilisable');
+      const batch = this.takeSegmentBatch(pending);
+      const plain = concatBytes(batch.lines);
+      const bytes = await encryptSegment(keyring.current, plain);
+      const seq: number = lastSeq === null ? await this.nextSequenceNumber(listing) : lastSeq + 1;
+      await this.config.cloud.writeFile(folderId, segmentFileName(this.config.thisDeviceUuid, seq), bytes);
+      await withTransaction(async (tx) => {
+        await setSettings(NEXT_SEQ_SETTINGS_KEY, String(seq), tx);
+        await markSyncOperationsSynced(batch.ids, tx);
+      });
+      lastSeq = seq;
+      pushed += batch.ids.length;
+    }
+  }
+
+  /** The first operations that fit one segment: at most 8 MiB of text, always at least one. */
+  private takeSegmentBatch(pending: PendingSyncOperation[]): { ids: number[]; lines: Uint8Array[] } {
+    const ids: number[] = [];
+    const lines: Uint8Array[] = [];
+    let size = 0;
+    for (const op of pending) {
+      const line = encodeJournalEntries([toEntry(op)]);
+      if (lines.length > 0 && size + line.length > SEGMENT_MAX_TEXT_BYTES) break;
+      ids.push(op.id);
+      lines.push(line);
+      size += line.length;
+    }
+    return { ids, lines };
+  }
+
+  private async nextSequenceNumber(listing: CloudFile[]): Promise<number> {
+    const stored = Number.parseInt((await getSettings(NEXT_SEQ_SETTINGS_KEY)) ?? '', 10);
+    let highest = Number.isFinite(stored) && stored > 0 ? stored : 0;
+    if (this.me !== '') {
+      for (const file of listing) {
+        const parsed = parseJournalFileName(file.name);
+        if (parsed?.deviceUuid === this.me && parsed.seq !== null) highest = Math.max(highest, parsed.seq);
+      }
+    }
+    return highest + 1;
+  }
+
+  // --- pull ----------------------------------------------------------------------------------
+
+  async pullAll(listing: CloudFile[]): Promise<PullOutcome> {
+    const files = listing
+      .map((file) => ({ file, name: parseJournalFileName(file.name) }))
+      .filter((f): f is { file: CloudFile; name: NonNullable<typeof f.name> } => f.name !== null && f.name.deviceUuid !== this.me)
+      .sort((a, b) => {
+        if (a.name.deviceUuid !== b.name.deviceUuid) return a.name.deviceUuid < b.name.deviceUuid ? -1 : 1;
+        return (a.name.seq ?? -1) - (b.name.seq ?? -1);
+      });
+    let total = ZERO;
+    for (const { file, name } of files) {
+      if (file.size > PEER_FILE_MAX_BYTES) {
+        console.warn(`[sync-engine] fichier ${file.name} trop volumineux (${file.size} octets > 64 Mio) — ignoré`);
+        continue;
+      }
+      const outcome =
+        name.seq === null ? await this.pullLegacyFile(file, name.deviceUuid) : await this.pullSegmentFile(file, name.deviceUuid);
+      total = addOutcomes(total, outcome);
+    }
+    const retried = await this.retryDeferredEntries();
+    return { ...total, pulledCount: total.pulledCount + retried.pulledCount, conflictsCount: total.conflictsCount + retried.conflictsCount };
+  }
+
+  async pullLegacyFile(file: CloudFile, deviceUuid: string): Promise<PullOutcome> {
+    const offset = await getJournalCursor(deviceUuid);
+    if (file.size <= offset) return ZERO;
+    const bytes = await this.config.cloud.readFile(file.id);
+    const decoded = decodeJournalEntries(bytes.subarray(Math.min(offset, bytes.length)));
+    const counts = await this.applyEntries(decoded.entries, deviceUuid, (tx) =>
+      setJournalCursor(deviceUuid, offset + decoded.consumedBytes, tx),
+    );
+    return { ...counts, encryptionIncomplete: false, sawFreshSegment: true };
+  }
+
+  async pullSegmentFile(file: CloudFile, deviceUuid: string): Promise<PullOutcome> {
+    if ((await getJournalCursor(file.name)) > 0) return ZERO;
+    let bytes = await this.config.cloud.readFile(file.id);
+    const keys = this.config.keyring?.all ?? [];
+    const unreadable = { ...ZERO, encryptionIncomplete: true, sawFreshSegment: true };
+    let plainWhileKeyed = false;
+    if (isEncipheredSegment(bytes)) {
+      const key = await selectSegmentKey(keys, bytes);
+      if (!key) {
+        console.warn(
+          `[sync-engine] segment chiffré ${file.name} sans clé adaptée — ignoré (ré-appairer pour activer le déchiffrement)`,
+        );
+        return unreadable;
+      }
+      try {
+        bytes = await decryptSegment(key, bytes);
+      } catch (error) {
+        console.warn(`[sync-engine] déchiffrement du segment ${file.name} KO — ignoré :`, error);
+        return unreadable;
+      }
+    } else {
+      plainWhileKeyed = keys.length > 0;
+    }
+    const { entries } = decodeJournalEntries(bytes);
+    const counts = await this.applyEntries(entries, deviceUuid, (tx) => setJournalCursor(file.name, Math.max(1, file.size), tx));
+    return { ...counts, encryptionIncomplete: plainWhileKeyed, sawFreshSegment: true };
+  }
+
+  /**
+   * Applies a file's entries and records its cursor in one transaction. Each entry has its own
+   * savepoint: one the database refuses is rolled back alone and the file goes on.
+   */
+  async applyEntries(
+    entries: JournalEntry[],
+    deviceUuid: string,
+    recordCursor: (tx: Transaction) => Promise<void> = async () => undefined,
+  ): Promise<{ pulledCount: number; conflictsCount: number }> {
+    return withTransaction(async (tx) => {
+      const merger = this.config.merger.bind(tx);
+      const counts = { pulledCount: 0, conflictsCount: 0 };
+      for (const entry of entries) {
+        const result = await this.processInSavepoint(tx, merger, entry, deviceUuid, null);
+        if (result === 'applied' || result === 'conflict') counts.pulledCount += 1;
+        if (result === 'conflict') counts.conflictsCount += 1;
+      }
+      await recordCursor(tx);
+      return counts;
+    });
+  }
+
+  private async processInSavepoint(
+    tx: Transaction,
+    merger: RepoMergeHandler,
+    entry: JournalEntry,
+    deviceUuid: string,
+    deferredId: number | null,
+  ): Promise<EntryResult | 'refused'> {
+    await tx.execute('SAVEPOINT sync_entry');
+    try {
+      const result = await this.processEntry(entry, deviceUuid, merger, tx, deferredId);
+      await tx.execute('RELEASE sync_entry');
+      return result;
+    } catch (error) {
+      if (!isDatabaseRefusal(error)) throw error;
+      await tx.execute('ROLLBACK TO sync_entry');
+      await tx.execute('RELEASE sync_entry');
+      console.warn(`[repo-merge] ${entry.tableName}/${entry.rowId} refusé par la base — entrée ignorée :`, error);
+      if (deferredId !== null) await forgetDeferredEntry(tx, deferredId);
+      return 'refused';
+    }
+  }
+
+  async processEntry(
+    entry: JournalEntry,
+    deviceUuid: string,
+    merger: RepoMergeHandler,
+    tx: Transaction,
+    deferredId: number | null = null,
+  ): Promise<EntryResult> {
+    const local = await merger.getLocalUpdatedAt(entry.tableName, entry.rowId);
+    const { kind } = decideConflict({
+      remoteUpdatedAt: entry.rowUpdatedAt,
+      localUpdatedAt: local,
+      remoteDeviceUuid: deviceUuid,
+      localDeviceUuid: this.config.thisDeviceUuid,
+    });
+    let result: EntryResult = 'noop';
+    if (kind === 'apply_remote') {
+      const outcome = await merger.applyRemote(entry);
+      if (outcome.status === 'deferred') {
+        if (deferredId === null) await deferEntry(tx, entry, deviceUuid, outcome.waitTable, outcome.waitSyncId);
+        return 'deferred';
+      }
+      result = 'applied';
+    } else if (kind === 'keep_local_and_record') {
+      const localRow = await merger.getLocalPayload(entry.tableName, entry.rowId);
+      await insertSyncConflict(
+        entry.tableName,
+        entry.rowId,
+        JSON.stringify(localRow),
+        JSON.stringify(entry.payload),
+        local ?? '',
+        entry.rowUpdatedAt,
+        entry.op,
+        tx,
+      );
+      result = 'conflict';
+    }
+    if (deferredId !== null) await forgetDeferredEntry(tx, deferredId);
+    return result;
+  }
+
+  /** Tries again, in arrival order, the entries that waited for something to arrive. */
+  async retryDeferredEntries(): Promise<{ pulledCount: number; conflictsCount: number }> {
+    return withTransaction(async (tx) => {
+      const merger = this.config.merger.bind(tx);
+      const counts = { pulledCount: 0, conflictsCount: 0 };
+      for (const waiting of await takeLiveDeferredEntries(tx)) {
+        const result = await this.processInSavepoint(tx, merger, waiting.entry, waiting.sourceDevice, waiting.id);
+        if (result === 'applied' || result === 'conflict') counts.pulledCount += 1;
+        if (result === 'conflict') counts.conflictsCount += 1;
+      }
+      return counts;
+    });
+  }
+
+  async setEncryptionIncomplete(incomplete: boolean): Promise<void> {
+    if (incomplete) await setSettings(ENCRYPTION_INCOMPLETE_SETTINGS_KEY, '1');
+    else await deleteSettings(ENCRYPTION_INCOMPLETE_SETTINGS_KEY);
+  }
+
+  // --- maintenance ---------------------------------------------------------------------------
+
+  async maintainJournal(folderId: string, listing: CloudFile[], listingOk: boolean): Promise<void> {
+    if (listingOk) await this.raiseAckFloors(listing);
+    await this.publishManifest(folderId);
+    if (listingOk) {
+      try {
+        await this.noteNewPeers(listing);
+      } catch (error) {
+        console.warn('[sync-engine] détection de pair neuf KO (ignorée) :', error);
+      }
+    }
+    await this.purgeAckedSegments(listing);
+    if (listingOk) await this.pruneStaleCursors(listing);
+  }
+
+  /**
+   * A peer deletes its segments once every device has consumed them, and the cursors of deleted
+   * segments are then dropped here. The floor keeps the acknowledgement from falling back: what
+   * lies below a peer's lowest listed segment is gone for good.
+   */
+  private async raiseAckFloors(listing: CloudFile[]): Promise<void> {
+    const floors = parseFloors(await getSettings(ACK_FLOOR_SETTINGS_KEY));
+    const lowest = new Map<string, number>();
+    for (const file of listing) {
+      const parsed = parseJournalFileName(file.name);
+      if (!parsed || parsed.seq === null || parsed.deviceUuid === this.me) continue;
+      lowest.set(parsed.deviceUuid, Math.min(lowest.get(parsed.deviceUuid) ?? Infinity, parsed.seq));
+    }
+    let changed = false;
+    for (const [device, seq] of lowest) {
+      if (seq - 1 > (floors[device] ?? 0)) {
+        floors[device] = seq - 1;
+        changed = true;
+      }
+    }
+    if (changed) await setSettings(ACK_FLOOR_SETTINGS_KEY, JSON.stringify(floors));
+  }
+
+  async publishManifest(folderId: string): Promise<void> {
+    const floors = parseFloors(await getSettings(ACK_FLOOR_SETTINGS_KEY));
+    const consumed = new Map<string, Set<number>>();
+    for (const cursor of await listJournalCursors()) {
+      const parsed = parseJournalFileName(cursor.deviceUuid);
+      if (cursor.lastOffset <= 0 || !parsed || parsed.seq === null || parsed.deviceUuid === this.me) continue;
+      if (!consumed.has(parsed.deviceUuid)) consumed.set(parsed.deviceUuid, new Set());
+      consumed.get(parsed.deviceUuid)!.add(parsed.seq);
+    }
+    const acked: Record<string, number> = {};
+    for (const device of new Set([...consumed.keys(), ...Object.keys(floors)])) {
+      const set = consumed.get(device) ?? new Set<number>();
+      let n = floors[device] ?? 0;
+      while (set.has(n + 1)) n += 1;
+      if (n > 0) acked[device] = n;
+    }
+    await this.config.cloud.writeFile(
+      folderId,
+      cursorsFileName(this.config.thisDeviceUuid),
+      encodeCursorsManifest({ version: 1, deviceUuid: this.config.thisDeviceUuid, acked }),
+    );
+    // What was published never goes back, even once the cursors behind it are dropped.
+    const raised = { ...floors, ...acked };
+    if (JSON.stringify(raised) !== JSON.stringify(floors)) await setSettings(ACK_FLOOR_SETTINGS_KEY, JSON.stringify(raised));
+  }
+
+  /** The other devices present in the listing, in the order it first shows them. */
+  private peersIn(listing: CloudFile[]): string[] {
+    const peers: string[] = [];
+    for (const file of listing) {
+      const device = parseJournalFileName(file.name)?.deviceUuid ?? parseCursorsFileName(file.name);
+      if (device !== null && device !== undefined && device !== this.me && !peers.includes(device)) peers.push(device);
+    }
+    return peers;
+  }
+
+  async noteNewPeers(listing: CloudFile[]): Promise<void> {
+    const present = this.peersIn(listing);
+    const stored = await getSettings(KNOWN_PEERS_SETTINGS_KEY);
+    const firstTime = stored === null;
+    const known = parseTextList(stored);
+    const fresh = present.filter((d) => !known.includes(d));
+    if (fresh.length === 0 && !firstTime) return;
+    const union = [...new Set([...known, ...present])].sort();
+    await setSettings(KNOWN_PEERS_SETTINGS_KEY, JSON.stringify(union));
+    if (fresh.length > 0 && !firstTime) {
+      console.info(`[sync-engine] appareil(s) neuf(s) dans le dossier : ${fresh.join(', ')} — renvoi de la bibliothèque demandé`);
+      await setSettings(RESEED_PENDING_SETTINGS_KEY, '1');
+    }
+  }
+
+  async purgeAckedSegments(listing: CloudFile[]): Promise<number> {
+    const peers = this.peersIn(listing);
+    if (peers.length === 0) return 0;
+    const acks = new Map<string, number>();
+    for (const file of listing) {
+      const device = parseCursorsFileName(file.name);
+      if (device === null || device === this.me) continue;
+      try {
+        const manifest = decodeCursorsManifest(await this.config.cloud.readFile(file.id));
+        if (manifest) acks.set(device, manifest.acked[this.me] ?? 0);
+      } catch {
+        // An unreadable manifest acknowledges nothing.
+      }
+    }
+    const floor = Math.min(...peers.map((p) => acks.get(p) ?? 0));
+    if (floor <= 0) return 0;
+    let deleted = 0;
+    for (const file of listing) {
+      const parsed = parseJournalFileName(file.name);
+      if (parsed?.deviceUuid !== this.me || parsed.seq === null || parsed.seq > floor) continue;
+      try {
+        await this.config.cloud.deleteFile(file.id);
+        deleted += 1;
+      } catch (error) {
+        console.warn(`[sync-engine] purge segment KO : ${file.name}`, error);
+      }
+    }
+    return deleted;
+  }
+
+  async pruneStaleCursors(listing: CloudFile[]): Promise<number> {
+    const names = new Set(listing.map((f) => f.name));
+    const stale = (await listJournalCursors())
+      .map((c) => c.deviceUuid)
+      .filter((key) => parseJournalFileName(key)?.seq != null && !names.has(key));
+    return deleteJournalCursors(stale);
+  }
+}

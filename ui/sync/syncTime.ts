@@ -1,0 +1,31 @@
+// The one reader of sync times. The journal decoder and the conflict rule must agree on which
+// texts are times and what instant each names, or a line accepted by one would be judged
+// "unreadable" by the other. A time without a zone is UTC: the built-in parser would read it in
+// the local zone, which differs from one device to the next.
+
+const ISO_TIME =
+  /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})?)?$/;
+
+/** Milliseconds since the epoch of an ISO 8601 extended date or date-time, or null. */
+export function parseSyncTime(text: unknown): number | null {
+  if (typeof text !== 'string') return null;
+  const m = ISO_TIME.exec(text);
+  if (!m) return null;
+  const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  const hour = m[4] === undefined ? 0 : Number(m[4]);
+  const minute = m[5] === undefined ? 0 : Number(m[5]);
+  const second = m[6] === undefined ? 0 : Number(m[6]);
+  const millis = m[7] === undefined ? 0 : Number(m[7].padEnd(3, '0').slice(0, 3));
+  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59) return null;
+  const local = Date.UTC(year, month - 1, day, hour, minute, second, millis);
+  // Date.UTC rolls 31 February over into March: refuse what does not come back unchanged.
+  if (new Date(local).getUTCDate() !== day) return null;
+  return local - zoneOffsetMs(m[8]);
+}
+
+function zoneOffsetMs(zone: string | undefined): number {
+  if (zone === undefined || zone === 'Z') return 0;
+  const digits = zone.slice(1).replace(':', '');
+  const minutes = Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2));
+  return (zone[0] === '-' ? -1 : 1) * minutes * 60_000;
+}
