@@ -2,3 +2,4 @@
 // activity-to-material map.
 export { TEXT_FIELDS, type Activite, type EnergieEnfant, type Lieu, type TextesFrancais, type ThemeId, type TraductionActivite } from './activite';
 export { activiteFromRow, loadActiviteMaterielMapping, loadActivites, seedCatalogue } from './activitesRepo';
+export { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite } from './catalogue';

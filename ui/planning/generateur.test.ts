@@ -1,6 +1,5 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Activite } from '../catalogue';
-import { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite } from '../catalogue/catalogue';
+import { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite, type Activite } from '../catalogue';
 import { activite, enfant, materiel, plage, suite } from './engineFixtures';
 import { computeStatistiques, genererPlanning } from './generateur';
 import type { PlanningPreferences } from './preferences';
