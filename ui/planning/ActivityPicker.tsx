@@ -3,7 +3,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Input, Modal, ModalFooter, ModalHeader, ModalTitle, cn } from '../app/kit';
 import type { Activite } from '../catalogue';
-import { themeChipStyle } from '../today';
+import { ThemeChip } from '../today';
 import { rechercherActivites } from './editionJour';
 
 export interface ActivityPickerProps {
@@ -42,7 +42,6 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
       <div className="mt-3 max-h-[420px] space-y-1 overflow-y-auto">
         {resultats.length === 0 && <p className="p-3 text-sm text-muted-foreground">{t('planning.activity_picker.empty')}</p>}
         {resultats.map((a) => {
-          const style = themeChipStyle(a.theme_principal);
           return (
             <button
               key={a.id}
@@ -56,7 +55,7 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
             >
               <span className="truncate font-medium">{a.titre}</span>
               <span className="flex items-center gap-2 text-xs text-muted-foreground">
-                <span className={cn('rounded-full px-2 py-0.5', style.bg, style.text)}>{style.key ? t(style.key) : style.label}</span>
+                <ThemeChip theme={a.theme_principal} />
                 <span>
                   {a.duree_min_min}–{a.duree_max_min} min · {t(`common.lieu.${a.lieu}`)}
                 </span>

@@ -5,7 +5,7 @@ import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, c
 import type { Activite } from '../catalogue';
 import { PLAGE_TYPES, formatHeure, type PlageType } from '../day';
 import { MaterielChips, type Materiel } from '../material';
-import { PLAGE_TYPE_STYLES, themeChipStyle, type ActiviteMaterielMapping } from '../today';
+import { PLAGE_TYPE_STYLES, ThemeChip, type ActiviteMaterielMapping } from '../today';
 import { parseIsoDate } from './dates';
 import { ActivityPicker } from './ActivityPicker';
 import { activiteManuelle, copierPlages } from './editionJour';
@@ -224,14 +224,9 @@ function LignePlage({ plage, editable, props, onOuvrirFiche, onChoisir, onRetire
               onChanged={props.onMaterielChanged}
             />
             <div className="flex flex-wrap gap-1">
-              {activite.themes.slice(0, 3).map((theme, i) => {
-                const chip = themeChipStyle(theme);
-                return (
-                  <span key={`${theme}-${i}`} className={cn('rounded-full px-2 py-0.5 text-xs', chip.bg, chip.text)}>
-                    {chip.key ? t(chip.key) : chip.label}
-                  </span>
-                );
-              })}
+              {activite.themes.slice(0, 3).map((theme, i) => (
+                <ThemeChip key={`${theme}-${i}`} theme={theme} />
+              ))}
             </div>
             {activite.consignePersonnalisee && (
               <p className="flex gap-1 text-sm">

@@ -15,7 +15,7 @@ import {
 import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import { themeChipStyle } from '../today';
+import { ThemeChip } from '../today';
 import type { PlagePlanifiee } from './records';
 import { themesDuJour } from './vuesPlanning';
 
@@ -136,14 +136,7 @@ export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, previsio
           </span>
         )}
         {plages &&
-          themesDuJour(plages).map((theme) => {
-            const chip = themeChipStyle(theme);
-            return (
-              <span key={theme} className={cn('rounded-full px-2 py-0.5 text-xs', chip.bg, chip.text)}>
-                {chip.key ? t(chip.key) : chip.label}
-              </span>
-            );
-          })}
+          themesDuJour(plages).map((theme) => <ThemeChip key={theme} theme={theme} />)}
         {!plages && <span className="text-sm italic text-muted-foreground">{t('planning.day.to_plan')}</span>}
       </div>
       <div className="flex items-center gap-1 text-sm text-muted-foreground">

@@ -4,12 +4,11 @@
 import { AlertTriangle } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { Activite } from '../catalogue';
-import { cn } from '../app/kit';
 import { useTranslation } from '../app/i18n';
 import type { Materiel } from '../material';
 import type { ActivitePlanifiee } from '../planning';
 import { matchMaterielTokens, splitDeroule, splitVariations } from './activiteTextes';
-import { themeChipStyle } from './themeChips';
+import { ThemeChip } from './ThemeChip';
 
 function Section({ titre, children }: { titre: string; children: ReactNode }) {
   return (
@@ -25,14 +24,9 @@ export function ActiviteTitreLigne({ choix, activite }: { choix: ActivitePlanifi
   const { t } = useTranslation();
   return (
     <div className="flex flex-wrap items-center gap-1.5 text-sm text-muted-foreground">
-      {choix.themes.slice(0, 4).map((theme, i) => {
-        const style = themeChipStyle(theme);
-        return (
-          <span key={`${theme}-${i}`} className={cn('rounded-full px-2 py-0.5 text-xs', style.bg, style.text)}>
-            {style.key ? t(style.key) : style.label}
-          </span>
-        );
-      })}
+      {choix.themes.slice(0, 4).map((theme, i) => (
+        <ThemeChip key={`${theme}-${i}`} theme={theme} />
+      ))}
       <span>· {choix.duree} min</span>
       {activite && <span>· {t(`common.lieu.${activite.lieu}`)}</span>}
       {activite && <span>· {t('aujourdhui.detail.energie', { val: activite.energie_enfant })}</span>}

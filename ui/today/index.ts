@@ -17,3 +17,4 @@ export { materielsForActivite, type ActiviteMaterielMapping } from './materielsF
 export { CLE_DOSSIER_EXPORT, ensureFolder, getOutputRoot, planningsFolder } from './reportFolder';
 export { matchMaterielTokens, splitDeroule, splitVariations, type MotMateriel } from './activiteTextes';
 export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
+export { ThemeChip } from './ThemeChip';
