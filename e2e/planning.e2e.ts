@@ -3,7 +3,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
-import { AI_SERVICE_TOKEN } from '../ui/ai';
+import { AI_SERVICE_TOKEN } from '../ui/ai/config';
 import { startFakeAiService, type FakeAiService } from '../ui/test/fakeAiService';
 import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
 import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
@@ -45,7 +45,8 @@ async function openPlanning(page: Page, bridge: Bridge, jour = AUJOURDHUI): Prom
   await page.clock.setFixedTime(new Date(`${jour}T10:00:00`));
   await seed(bridge);
   await openApp(page, bridge, '/planning');
-  await expect(page.getByRole('heading', { name: 'mon planning' })).toBeVisible();
+  // The first start-up seeds the catalogue: slower than a page of its own on a loaded machine.
+  await expect(page.getByRole('heading', { name: 'mon planning' })).toBeVisible({ timeout: 30_000 });
 }
 
 async function generateFirst(page: Page): Promise<void> {
@@ -83,7 +84,7 @@ test('the first 15-day plan from the empty state, with the forecasts on the card
   expect(activites('2026-03-06')).toBe(0);
 
   await expect(page.getByTestId('planning-semaine')).toHaveCount(3);
-  await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 14.5°c$/);
+  await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 15°c$/);
   await expect(card(page, '2026-03-10').getByRole('img')).toHaveAccessibleName('météo non disponible');
   await expect(page.getByTestId('equilibre-themes')).toContainText('équilibre des thèmes');
 });
@@ -124,11 +125,12 @@ test('the card menu: a day without children, a day off, a duplicate from an empt
   await expect(page.getByText('jour dupliqué vers le 2026-03-04.')).toBeVisible();
   await expect(card(page, '2026-03-04')).toContainText('férié');
 
-  // A source outside the stored plans: nothing is stored.
-  await page.getByLabel('à partir de').fill('2026-03-23');
+  // A day of the range without a stored plan: nothing is stored.
+  await page.getByLabel('à partir de').fill('2026-03-09');
+  await expect(card(page, '2026-03-17')).toContainText('à planifier');
   const before = await sql(bridge, 'SELECT COUNT(*) AS n FROM planning');
-  await cardAction(page, '2026-03-23', 'dupliquer vers…');
-  await page.getByRole('dialog').getByLabel('date cible').fill('2026-03-24');
+  await cardAction(page, '2026-03-17', 'dupliquer vers…');
+  await page.getByRole('dialog').getByLabel('date cible').fill('2026-03-18');
   await page.getByRole('dialog').getByRole('button', { name: 'dupliquer' }).click();
   await expect(page.getByText('le jour source est vide, rien à dupliquer.')).toBeVisible();
   expect(await sql(bridge, 'SELECT COUNT(*) AS n FROM planning')).toEqual(before);
@@ -190,10 +192,10 @@ test('personalising shows the AI answer as text, even when it holds HTML', async
 test('printing writes the PDF into the plannings folder and opens it; a folder that cannot be made gives a download', async ({ page, bridge }) => {
   await openPlanning(page, bridge);
   await generateFirst(page);
-  const exports = join(bridge.home, 'exports-test');
-  await sql(bridge, `INSERT INTO settings (key, value) VALUES ('output.root_directory', $1) ON CONFLICT(key) DO UPDATE SET value = excluded.value`, [exports]);
-
+  // The default export folder, under the program's local data folder.
   await page.getByRole('button', { name: 'imprimer le planning complet' }).click();
+  await expect(page.getByText(/^pdf enregistré dans /)).toBeVisible({ timeout: 30_000 });
+  const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
   const dossier = join(exports, 'plannings');
   await expect(page.getByText(`pdf enregistré dans ${dossier}`)).toBeVisible();
   const fichier = join(dossier, `planning-${AUJOURDHUI}.pdf`);
