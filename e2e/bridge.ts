@@ -1,7 +1,7 @@
 // Starts the test bridge on fresh data folders and hands tests its address and token.
 import type { ChildProcess } from 'node:child_process';
 import { test as base, type Page } from '@playwright/test';
-import { freshHome as newHome, launchBridge, stopBridge } from '../ui/test/bridgeProcess';
+import { freshHome as newHome, launchBridge, stopProcess } from '../ui/test/bridgeProcess';
 
 export { BRIDGE_BIN } from '../ui/test/bridgeProcess';
 
@@ -25,7 +25,7 @@ export async function startBridge(home = freshHome(), env: Record<string, string
     token,
     home,
     process: child,
-    stop: () => stopBridge(child),
+    stop: () => stopProcess(child),
     async invoke(cmd, args = {}) {
       const r = await fetch(`${url}/__bridge/invoke`, {
         method: 'POST',

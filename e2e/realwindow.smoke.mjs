@@ -69,10 +69,8 @@ writeFileSync(join(localData, 'photos', 'p.png'), png);
 writeFileSync(join(localData, 'secret.png'), png);
 writeFileSync(join(home, 'Downloads', 'report.pdf'), 'old');
 const port = await freePort();
-const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-  env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') },
-  stdio: 'ignore',
-});
+const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
 const base = `http://127.0.0.1:${port}`;
 let session;
 try {
@@ -83,6 +81,9 @@ try {
     },
   });
   session = `/session/${created.sessionId}`;
+  // A second start on the same fresh data folder while the first is still starting up.
+  const second = spawn(binary, [], { env, stdio: 'ignore' });
+  const secondEnd = new Promise((ok) => second.on('exit', (code) => ok(code)));
 
   await check('the window shows the embedded interface', async () => {
     await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
@@ -113,6 +114,15 @@ try {
       args: [],
     });
     if (background !== 'rgb(250, 248, 245)') throw new Error(`page background ${background}`);
+  });
+
+  await check('a second start hands over to the running program and ends, leaving one window', async () => {
+    const code = await Promise.race([secondEnd, new Promise((ok) => setTimeout(() => ok('still running'), 20000))]);
+    if (code !== 0) {
+      second.kill();
+      throw new Error(`second program: ${code}`);
+    }
+    if ((await wd(base, 'GET', `${session}/title`)) !== 'Mirabou') throw new Error('the first window is gone');
   });
 
   await check('a call makes the round trip through the WebKit bridge', async () => {

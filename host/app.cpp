@@ -6,6 +6,7 @@
 
 #include "framework/context.hpp"
 #include "framework/invoke.hpp"
+#include "framework/single_instance.hpp"
 #include "framework/window.hpp"
 #include "host_services.hpp"
 #include "framework/dialogs.hpp"
@@ -24,6 +25,12 @@ int run(int argc, char** argv) {
 
   try {
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
+    const auto instance = SingleInstance::claim(MB_APP_ID, services.dirs.roaming);
+    if (instance->role() == SingleInstance::Role::already_running) {
+      std::cerr << "Mirabou is already running: its window was brought to the front.\n";
+      return 0;
+    }
+    options.instance = instance.get();
     services.dialogs = gtk_dialogs();
     options.scopes = services.scopes;
     CommandRegistry commands;

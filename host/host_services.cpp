@@ -1,6 +1,7 @@
 #include "host_services.hpp"
 
 #include "ai/ai_commands.hpp"
+#include "db/restore.hpp"
 #include "email/email_commands.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "plugins/dialog.hpp"
@@ -13,14 +14,30 @@
 
 namespace mb {
 
+namespace {
+// The page reads the live database files (the daily copy checks that one exists) but never
+// writes, replaces or removes them; the host's own restore files are out of its reach.
+void protect_restore_files(FileScopes& scopes, const RestoreLayout& layout) {
+  auto both = [](const fs::path& p) { return std::vector<fs::path>{p, normalize_path(p.string()).value_or(p)}; };
+  for (const auto& file : live_database_files(layout))
+    for (const auto& p : both(file)) scopes.fs.protect({p, Reach::Exact});
+  for (const auto& path : restore_private_paths(layout))
+    for (const auto& p : both(path)) {
+      scopes.fs.deny({p, Reach::Exact});
+      scopes.fs.deny({p, Reach::Below});
+    }
+}
+}  // namespace
+
 void register_plugins(CommandRegistry& registry, const HostServices& services) {
   apply_default_scopes(*services.scopes, services.dirs);
+  protect_restore_files(*services.scopes, {services.dirs.roaming, services.dirs.local});
   install_persisted_scope(*services.scopes, services.dirs);
   registry.add(path_commands(services.dirs));
   registry.add(dialog_commands(services.dialogs ? services.dialogs : unavailable_dialogs(), services.scopes));
   registry.add(fs_commands(services.scopes));
   registry.add(opener_commands(services.opener ? services.opener : gio_opener(), services.scopes));
-  registry.add(sql_commands(services.dirs.roaming, services.migrations));
+  registry.add(sql_commands(services.dirs.roaming, services.migrations, services.dirs.local));
 }
 
 void register_program_commands(CommandRegistry& registry, const HostServices& services) {

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.hpp"
 
 namespace mb {
 
-inline constexpr const char* kAppVersion = "2.0.1";
+// package.json's "version", read by CMake.
+inline constexpr const char* kAppVersion = MB_APP_VERSION;
 
 struct WindowConfig {
   std::string label = "main";
@@ -23,6 +25,8 @@ struct AppContext {
   std::string app_id;
   std::string package_name = "mira-bou";
   std::string description = "Mirabou — application de gestion pour assistantes maternelles";
+  // Origin of the maker's web site (update manifest and download page); a build setting.
+  std::string maker_origin = MB_MAKER_ORIGIN;
   WindowConfig window;
   std::string security_policy;
   std::string asset_scope = "$APPLOCALDATA/photos/**";

@@ -111,11 +111,25 @@ bool PathScope::allows(const fs::path& path) const {
   return false;
 }
 
+void PathScope::protect(ScopeEntry entry) {
+  std::lock_guard lock(mutex_);
+  protect_.push_back(std::move(entry));
+}
+
 bool PathScope::denies_within(const fs::path& path) const {
   std::lock_guard lock(mutex_);
-  for (const auto& e : deny_)
-    if (is_within(e.root, path)) return true;
+  for (const auto* list : {&deny_, &protect_})
+    for (const auto& e : *list)
+      if (is_within(e.root, path)) return true;
   return false;
+}
+
+bool PathScope::allows_change(const fs::path& path) const {
+  if (!allows(path)) return false;
+  std::lock_guard lock(mutex_);
+  for (const auto& e : protect_)
+    if (entry_matches(e, path)) return false;
+  return true;
 }
 
 void FileScopes::add_picks(const std::vector<ScopeEntry>& entries) {

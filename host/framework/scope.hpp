@@ -47,15 +47,21 @@ class PathScope {
  public:
   void allow(ScopeEntry entry);
   void deny(ScopeEntry entry);
+  // Readable where allowed, but never written, replaced or removed (the live database files).
+  void protect(ScopeEntry entry);
   // `path` must be normalised.
   bool allows(const fs::path& path) const;
   // True when a denied root lies at or below `path` (a recursive removal would reach it).
+  // True when a denied or protected root lies at or below `path` (a recursive removal would reach it).
   bool denies_within(const fs::path& path) const;
+  // `path` must be normalised: allowed and not protected.
+  bool allows_change(const fs::path& path) const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<ScopeEntry> allow_;
   std::vector<ScopeEntry> deny_;
+  std::vector<ScopeEntry> protect_;
 };
 
 // The scopes of one process: `fs` (file commands and the opener's paths) and `assets` (the photo

@@ -4,6 +4,7 @@
 #include "context.hpp"
 #include "invoke.hpp"
 #include "scope.hpp"
+#include "single_instance.hpp"
 
 namespace mb {
 
@@ -12,6 +13,8 @@ struct WindowOptions {
   bool automation = false;
   // The scopes behind the photo route; without them the route serves nothing.
   std::shared_ptr<FileScopes> scopes;
+  // Told how to bring the window to the front when a second start asks for it.
+  SingleInstance* instance = nullptr;
 };
 
 // Creates the window "main" and runs the event loop until it is closed. Returns the exit code.

@@ -279,7 +279,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "mirabou", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::mirabou", G_CALLBACK(on_script_message), &state);
-  const std::string scripts = page_scripts(window_ipc_script());
+  const std::string scripts = page_scripts(window_ipc_script(), ctx.maker_origin);
   WebKitUserScript* script =
       webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -314,6 +314,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
   g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (options.instance) options.instance->on_activate([window] { gtk_window_present(window); });
 
   webkit_web_view_load_uri(state.view, (std::string(kOrigin) + "/").c_str());
   gtk_widget_show_all(state.window);

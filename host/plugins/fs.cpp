@@ -86,6 +86,12 @@ class FsCommands {
     if (!path || !scopes_->fs.allows(*path)) throw CommandError(forbidden_path_text(raw));
     return *path;
   }
+  // The same, for a path the command creates, replaces or removes.
+  fs::path scoped_change(const json& args, const char* key, LastLink last = LastLink::Follow) const {
+    const fs::path path = scoped(args, key, last);
+    if (!scopes_->fs.allows_change(path)) throw CommandError(forbidden_path_text(args.at(key).get<std::string>()));
+    return path;
+  }
 
   json exists(const json& args) const {
     const fs::path p = scoped(args, "path");
@@ -94,7 +100,7 @@ class FsCommands {
   }
 
   json mkdir(const json& args) const {
-    const fs::path p = scoped(args, "path");
+    const fs::path p = scoped_change(args, "path");
     const std::string shown = args.at("path");
     const bool recursive = args::flag(options(args), "mkdir", "recursive");
     std::error_code ec;
@@ -139,7 +145,7 @@ class FsCommands {
   }
 
   json write_file(const json& args) const {
-    const fs::path p = scoped(args, "path");
+    const fs::path p = scoped_change(args, "path");
     const std::string shown = args.at("path");
     const std::string& data = args.at("data").get_ref<const std::string&>();
     if (!valid_base64(data)) throw args::invalid("write_file", "data", "expected Base64 text");
@@ -152,7 +158,7 @@ class FsCommands {
 
   json remove(const json& args) const {
     // A link is removed as a link: what it points to is left alone.
-    const fs::path p = scoped(args, "path", LastLink::Keep);
+    const fs::path p = scoped_change(args, "path", LastLink::Keep);
     const std::string shown = args.at("path");
     const bool recursive = args::flag(options(args), "remove", "recursive");
     // A recursive removal must not reach a denied file through its folder.
@@ -170,7 +176,7 @@ class FsCommands {
 
   json copy_file(const json& args) const {
     const fs::path from = scoped(args, "fromPath");
-    const fs::path to = scoped(args, "toPath");
+    const fs::path to = scoped_change(args, "toPath");
     const std::string shown_from = args.at("fromPath");
     const std::string shown_to = args.at("toPath");
     std::error_code ec;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "db/restore.hpp"
+#include "db/snapshot.hpp"
 #include "plugins/sql_connection.hpp"
 
 namespace mb {
@@ -25,21 +27,43 @@ SqlConnection::Work answering(ReplyOnce reply, Fn fn) {
 // database work itself runs on each connection's thread.
 class SqlDatabases {
  public:
-  SqlDatabases(std::filesystem::path folder, std::vector<Migration> migrations)
-      : folder_(std::move(folder)), migrations_(std::move(migrations)) {}
+  SqlDatabases(std::filesystem::path folder, std::vector<Migration> migrations, std::filesystem::path local)
+      : folder_(std::move(folder)), local_(std::move(local)), migrations_(std::move(migrations)) {
+    if (!local_.empty()) recover_interrupted_restore({folder_, local_});
+  }
 
   void load(const json& args, ReplyOnce& reply) {
     const std::string address = args.at("db");
-    // Only the program's own database: the page never chooses which file the host opens.
-    if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
-    auto& connection = connections_[address];
-    if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
     // Every load checks the file against the migration list (cheap when it is up to date), so a
     // retry after a failed run, or a restored older file, never gets a database with pending ones.
-    connection->submit(answering(std::move(reply), [this, address](SqlConnection& c) -> ojson {
+    connection(address).submit(answering(std::move(reply), [this, address](SqlConnection& c) -> ojson {
       c.open(migrations_);
       return address;
     }));
+  }
+
+  // On the connection's thread, so a snapshot sits in order between the page's own calls; it
+  // reads the file through a connection of its own, loaded database or not.
+  void snapshot(const json& args, ReplyOnce& reply) {
+    if (local_.empty()) throw CommandError("snapshot failed: no local data folder");
+    const std::filesystem::path target = snapshot_target(local_, args.at("target").get<std::string>());
+    connection(args.at("db")).submit(
+        answering(std::move(reply), [file = folder_ / "mirabou.db", target](SqlConnection&) -> ojson {
+          snapshot_database(file, target);
+          return target.string();
+        }));
+  }
+
+  void restore(const json& args, ReplyOnce& reply) {
+    if (local_.empty()) throw CommandError("restore failed: no local data folder");
+    connection(args.at("db")).submit(
+        answering(std::move(reply), [this, layout = RestoreLayout{folder_, local_}](SqlConnection& c) -> ojson {
+          RestoreHooks hooks;
+          hooks.close_live = [&c] { c.close(); };
+          hooks.reopen_live = [this, &c] { c.open(migrations_); };
+          restore_from_staging(layout, migrations_, hooks);
+          return true;
+        }));
   }
 
   void run(const json& args, ReplyOnce& reply, bool rows) {
@@ -77,6 +101,14 @@ class SqlDatabases {
   }
 
  private:
+  // Only the program's own database: the page never chooses which file the host opens.
+  SqlConnection& connection(const std::string& address) {
+    if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
+    auto& connection = connections_[address];
+    if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
+    return *connection;
+  }
+
   SqlConnection& opened(const std::string& address) {
     const auto found = connections_.find(address);
     if (found == connections_.end()) throw CommandError(not_loaded(address));
@@ -84,6 +116,7 @@ class SqlDatabases {
   }
 
   std::filesystem::path folder_;
+  std::filesystem::path local_;
   std::vector<Migration> migrations_;
   // By address; created at the first load and kept (closed or open) until the plugin goes.
   std::map<std::string, std::unique_ptr<SqlConnection>> connections_;
@@ -91,8 +124,9 @@ class SqlDatabases {
 
 }  // namespace
 
-std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations) {
-  auto dbs = std::make_shared<SqlDatabases>(std::move(folder), std::move(migrations));
+std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations,
+                                     std::filesystem::path local) {
+  auto dbs = std::make_shared<SqlDatabases>(std::move(folder), std::move(migrations), std::move(local));
   const ArgSpec db{"db", args::text()};
   const ArgSpec query{"query", args::text()};
   // `values` may be left out; it stands for no values.
@@ -105,6 +139,8 @@ std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<M
       row("execute", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, false); }),
       row("select", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, true); }),
       row("close", {{"db", args::text(), true}}, [dbs](const json& a, ReplyOnce& r) { dbs->close(a, r); }),
+      row("snapshot", {db, {"target", args::text()}}, [dbs](const json& a, ReplyOnce& r) { dbs->snapshot(a, r); }),
+      row("restore", {db}, [dbs](const json& a, ReplyOnce& r) { dbs->restore(a, r); }),
   };
 }
 

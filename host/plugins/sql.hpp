@@ -1,6 +1,6 @@
 #pragma once
 // The `sql` plugin: the interface's commands on its SQLite database, "sqlite:mirabou.db" in the
-// roaming data folder (load, execute, select, close).
+// roaming data folder (load, execute, select, close), and its snapshots and restore.
 #include <filesystem>
 #include <vector>
 
@@ -11,8 +11,12 @@ namespace mb {
 
 inline constexpr const char* kDatabaseAddress = "sqlite:mirabou.db";
 
-// The four command rows, granted to the window "main". `folder` holds the database file;
-// `migrations` are checked and applied at every load. The connections live as long as the rows.
-std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations);
+// The command rows, granted to the window "main". `folder` holds the database file; `migrations`
+// are checked and applied at every load. The connections live as long as the rows. `local` is the
+// local data folder (backups, the restore staging, photos): without it there is no snapshot or
+// restore; with it, a restore interrupted in an earlier run is undone here, before the database is
+// first opened.
+std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations,
+                                     std::filesystem::path local = {});
 
 }  // namespace mb

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <thread>
 
+#include "db/restore.hpp"
 #include "framework/assets.hpp"
 #include "framework/context.hpp"
 #include "framework/invoke.hpp"
@@ -82,8 +83,24 @@ ojson run_call(const Invoker& invoker, Call call) {
 
 }  // namespace
 
+// MIRABOU_TEST_RESTORE_PAUSE="<step>:<flag file>": the restore stops for good before that step,
+// after creating the flag file, so a test can kill the process there.
+void install_restore_pause() {
+  const char* spec = std::getenv("MIRABOU_TEST_RESTORE_PAUSE");
+  if (!spec || !*spec) return;
+  const std::string text = spec;
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return;
+  mb::set_restore_step_observer([step = text.substr(0, colon), flag = text.substr(colon + 1)](std::string_view now) {
+    if (now != step) return;
+    if (FILE* f = std::fopen(flag.c_str(), "w")) std::fclose(f);
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  });
+}
+
 int main() {
   try {
+    install_restore_pause();
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     CommandRegistry commands;
     TestBackends backends = install_test_backends(services);
@@ -92,6 +109,11 @@ int main() {
     AppContext ctx = build_context_on_thread();
     std::vector<std::string> extra;
     if (const char* origin = std::getenv("MIRABOU_TEST_CONNECT_SRC"); origin && *origin) extra.emplace_back(origin);
+    // Tests put their local update server in the maker's place; the program itself has no override.
+    if (const char* maker = std::getenv("MIRABOU_TEST_MAKER_ORIGIN"); maker && *maker) {
+      ctx.maker_origin = maker;
+      extra.emplace_back(maker);
+    }
     const std::string policy = security_policy(extra);
     Invoker invoker(commands);
     const std::string token = random_token();
@@ -123,8 +145,9 @@ int main() {
       return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    server.Get("/__bridge/page-scripts.js", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js")), "text/javascript");
+    server.Get("/__bridge/page-scripts.js", [&ctx](const httplib::Request&, httplib::Response& res) {
+      res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js"), ctx.maker_origin),
+                      "text/javascript");
     });
 
     server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "build_settings.hpp"
 #include "framework/assets.hpp"
+#include "framework/page_scripts.hpp"
 #include "framework/security_policy.hpp"
 
 namespace mb {
@@ -58,6 +60,27 @@ TEST(SecurityPolicy, DirectivesInOrder) {
   EXPECT_NE(connect.find("https://api.open-meteo.com"), std::string::npos);
   EXPECT_NE(connect.find("http://127.0.0.1:5555"), std::string::npos);
   EXPECT_EQ(security_policy().find("127.0.0.1"), std::string::npos);
+}
+
+TEST(SecurityPolicy, MakerSiteComesAfterTheAddressApiAndBeforeTheMakerApi) {
+  const auto origins = build_connect_origins();
+  ASSERT_GE(origins.size(), 3u);
+  EXPECT_EQ(origins[origins.size() - 3], "https://api-adresse.data.gouv.fr");
+  EXPECT_EQ(origins[origins.size() - 2], MB_MAKER_ORIGIN);
+  EXPECT_EQ(origins.back().rfind("https://", 0), 0u);
+  EXPECT_NE(std::string(MB_AI_SERVICE_URL).rfind(origins.back() + "/", 0), std::string::npos)
+      << "the maker's API server is the AI service's origin";
+}
+
+TEST(PageScripts, MakerOriginIsAFrozenStringLiteralWhateverItHolds) {
+  const std::string hostile = "https://x.test\"); alert(1); (\"";
+  const std::string scripts = page_scripts("/*ipc*/", hostile);
+  EXPECT_EQ(scripts.find(hostile), std::string::npos) << "the quote must be escaped";
+  EXPECT_NE(scripts.find(R"(value: "https://x.test\"); alert(1); (\"", writable: false, configurable: false)"),
+            std::string::npos)
+      << scripts.substr(0, 200);
+  // Fixed before the bridge's own script, so no page code runs earlier.
+  EXPECT_LT(scripts.find("__MIRABOU_MAKER_ORIGIN__"), scripts.find("/*ipc*/"));
 }
 
 }  // namespace

@@ -135,6 +135,36 @@ TEST_F(Plugins, FileCommandsRefuseWhatTheScopeDoesNot) {
             "forbidden path: " + services.dirs.roaming.string());
 }
 
+// The live database is read (the daily copy checks it exists) but only the host changes it; the
+// files of a restore in progress are out of the page's reach altogether.
+TEST_F(Plugins, FileCommandsLeaveTheDatabaseAndTheRestoreToTheHost) {
+  const fs::path roaming = services.dirs.roaming, local_dir = services.dirs.local;
+  fs::create_directories(roaming);
+  fs::create_directories(local_dir / ".restore-work");
+  for (const fs::path& f : {roaming / "mirabou.db", roaming / "mirabou.db-wal", local_dir / ".restore-work/mirabou.db"})
+    std::ofstream(f) << "live";
+  const std::string db = (roaming / "mirabou.db").string();
+  EXPECT_EQ(call("plugin:fs|exists", {{"path", db}}).value, json(true));
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", db}}).value, json("bGl2ZQ=="));
+  const std::vector<std::pair<std::string, json>> refused = {
+      {"plugin:fs|write_file", {{"path", db}, {"data", "e30="}}},
+      {"plugin:fs|write_file", {{"path", (roaming / "mirabou.db-journal").string()}, {"data", "e30="}}},
+      {"plugin:fs|remove", {{"path", (roaming / "mirabou.db-wal").string()}}},
+      {"plugin:fs|copy_file", {{"fromPath", local("a.txt")}, {"toPath", db}}},
+      {"plugin:fs|write_file", {{"path", (roaming / ".mirabou-restore.marker").string()}, {"data", "e30="}}},
+      {"plugin:fs|write_file", {{"path", (local_dir / ".restore-work/mirabou.db").string()}, {"data", "e30="}}},
+      {"plugin:fs|read_file", {{"path", (local_dir / ".restore-work/mirabou.db").string()}}},
+      {"plugin:fs|remove", {{"path", (local_dir / ".photos-previous").string()}, {"options", {{"recursive", true}}}}},
+      {"plugin:fs|remove", {{"path", local_dir.string()}, {"options", {{"recursive", true}}}}},
+  };
+  for (const auto& [name, args] : refused)
+    EXPECT_EQ(call(name, args).text().rfind("forbidden path: ", 0), 0u) << name << " " << args.dump();
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", db}}).value, json("bGl2ZQ==")) << "unchanged";
+  // The staging the interface fills stays its own.
+  EXPECT_FALSE(call("plugin:fs|mkdir", {{"path", local("restore-staging/photos")}, {"options", {{"recursive", true}}}}).error);
+  EXPECT_FALSE(call("plugin:fs|write_file", {{"path", local("restore-staging/mirabou.db")}, {"data", "e30="}}).error);
+}
+
 // A named pipe with no writer would hold a task thread for ever if it were opened for reading.
 TEST_F(Plugins, ReadingAFileTakesOnlyARegularFile) {
   ASSERT_EQ(mkfifo((services.dirs.local / "pipe.pdf").c_str(), 0600), 0);

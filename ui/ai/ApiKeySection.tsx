@@ -3,7 +3,7 @@
 import { CircleCheck, KeyRound, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, toast } from '../app/kit';
+import { Button, Card, ConfirmDialog, toast, useAction } from '../app/kit';
 import { clearAiKey, hasAiKey, setAiKey, testAiConnection } from './aiKey';
 import { ApiKeyInput } from './ApiKeyInput';
 
@@ -18,18 +18,45 @@ export function ApiKeySection() {
   const { t } = useTranslation();
   const [keyState, setKeyState] = useState<KeyState>('unknown');
   const [draft, setDraft] = useState('');
-  const [saving, setSaving] = useState(false);
-  const [testing, setTesting] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
 
   // A failed read leaves the section loading: there is nothing trustworthy to show.
-  const readKeyState = useCallback(async () => {
-    setKeyState((await hasAiKey()) ? 'stored' : 'absent');
+  const refreshKeyState = useCallback(async () => {
+    try {
+      setKeyState((await hasAiKey()) ? 'stored' : 'absent');
+    } catch (e) {
+      console.error('[ApiKeySection] key state failed:', e);
+    }
   }, []);
 
   useEffect(() => {
-    readKeyState().catch((e) => console.error('[ApiKeySection] key state failed:', e));
-  }, [readKeyState]);
+    void refreshKeyState();
+  }, [refreshKeyState]);
+
+  const [runSave, saving] = useAction(
+    { tag: 'ApiKeySection save', errorKey: 'reglages.ia.save.error', successKey: 'reglages.ia.save.success' },
+    async (key: string) => {
+      await setAiKey(key);
+      setDraft('');
+      await refreshKeyState();
+    },
+  );
+  const [test, testing] = useAction(
+    {
+      tag: 'ApiKeySection test',
+      errorKey: 'reglages.ia.test.error',
+      errorValues: (e) => ({ msg: typeof e === 'string' ? e : String(e) }),
+      successKey: 'reglages.ia.test.success',
+    },
+    testAiConnection,
+  );
+  const [runRemove] = useAction(
+    { tag: 'ApiKeySection clear', errorKey: 'reglages.ia.clear.error', successKey: 'reglages.ia.clear.success' },
+    async () => {
+      await clearAiKey();
+      await refreshKeyState();
+    },
+  );
 
   const save = async () => {
     const key = draft.trim();
@@ -37,44 +64,12 @@ export function ApiKeySection() {
       toast.error(t('reglages.ia.save.missing_key'));
       return;
     }
-    setSaving(true);
-    try {
-      await setAiKey(key);
-      toast.success(t('reglages.ia.save.success'));
-      setDraft('');
-      await readKeyState().catch((e) => console.error('[ApiKeySection] key state failed:', e));
-    } catch (e) {
-      console.error('[ApiKeySection] save failed:', e);
-      toast.error(t('reglages.ia.save.error'));
-    } finally {
-      setSaving(false);
-    }
-  };
-
-  const test = async () => {
-    setTesting(true);
-    try {
-      await testAiConnection();
-      toast.success(t('reglages.ia.test.success'));
-    } catch (e) {
-      console.error('[ApiKeySection] test failed:', e);
-      toast.error(t('reglages.ia.test.error', { msg: typeof e === 'string' ? e : String(e) }));
-    } finally {
-      setTesting(false);
-    }
+    await runSave(key);
   };
 
   const remove = async () => {
-    try {
-      await clearAiKey();
-      toast.success(t('reglages.ia.clear.success'));
-      await readKeyState().catch((e) => console.error('[ApiKeySection] key state failed:', e));
-    } catch (e) {
-      console.error('[ApiKeySection] clear failed:', e);
-      toast.error(t('reglages.ia.clear.error'));
-    } finally {
-      setConfirmOpen(false);
-    }
+    await runRemove();
+    setConfirmOpen(false);
   };
 
   return (
@@ -102,7 +97,7 @@ export function ApiKeySection() {
               <p className="text-base">{t('reglages.ia.key_configured')}</p>
             </div>
             <div className="flex flex-wrap items-center gap-3">
-              <Button variant="secondary" loading={testing} onClick={test}>
+              <Button variant="secondary" loading={testing} onClick={() => void test()}>
                 {t('reglages.ia.test_connection')}
               </Button>
               <Button variant="ghost" icon={<Trash2 aria-hidden="true" className="size-5" />} onClick={() => setConfirmOpen(true)}>

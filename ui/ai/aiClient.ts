@@ -13,11 +13,11 @@ export interface AiClient {
 }
 
 const client: AiClient = {
-  suggestMateriel: (nom, lang) => invoke<MaterialSuggestion>('ai_analyze_material', { nom, lang, ...aiAuthArgs }),
+  suggestMateriel: (nom, lang) => invoke('ai_analyze_material', { nom, lang, ...aiAuthArgs }),
   suggestMaterielFromPhoto: (photoBase64, mimeType, lang) =>
-    invoke<MaterialSuggestion>('ai_analyze_material_from_photo', { photoBase64, mimeType, lang, ...aiAuthArgs }),
+    invoke('ai_analyze_material_from_photo', { photoBase64, mimeType, lang, ...aiAuthArgs }),
   personalizeDay: (activites, enfants, lang) =>
-    invoke<PersonalizedConsigne[]>('ai_personalize_day', { activites, enfants, lang, ...aiAuthArgs }),
+    invoke('ai_personalize_day', { activites, enfants, lang, ...aiAuthArgs }),
 };
 
 /** The one AI client of the interface. */

@@ -8,7 +8,7 @@ export async function setAiKey(value: string): Promise<void> {
 }
 
 export async function hasAiKey(): Promise<boolean> {
-  return (await invoke<boolean>('keyring_has_ai_key')) === true;
+  return (await invoke('keyring_has_ai_key')) === true;
 }
 
 export async function clearAiKey(): Promise<void> {

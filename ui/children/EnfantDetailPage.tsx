@@ -14,6 +14,7 @@ import {
   Input,
   Textarea,
   toast,
+  useAction,
 } from '../app/kit';
 import { formatAge } from '../planning';
 import { mailtoLink, telLink } from '../today';
@@ -49,22 +50,40 @@ export function EnfantDetailPage() {
   const [loading, setLoading] = useState(id !== null);
   const [formOpen, setFormOpen] = useState(false);
   const [archiveOpen, setArchiveOpen] = useState(false);
-  const [archiveBusy, setArchiveBusy] = useState(false);
   const photoInput = useRef<HTMLInputElement>(null);
   const photoInputId = useId();
 
+  const [runLoad] = useAction(
+    { tag: 'EnfantDetailPage load', errorKey: 'enfants.detail.chargement_erreur' },
+    async (childId: number) => setEnfant(await getEnfant(childId)),
+  );
+  // Not reloaded on failure: the field keeps what was typed and commits it again on its next blur.
+  const [runPatch] = useAction(
+    { tag: 'EnfantDetailPage patch', errorKey: 'enfants.detail.patch_erreur' },
+    (childId: number, changes: EnfantChanges) => updateEnfant(childId, changes),
+  );
+  const [runImportPhoto] = useAction(
+    { tag: 'EnfantDetailPage photo change', errorKey: 'enfants.detail.photo_erreur' },
+    importPhoto,
+  );
+  const [runArchive, archiveBusy] = useAction(
+    {
+      tag: 'EnfantDetailPage archive',
+      errorKey: 'enfants.detail.archive_erreur',
+      successKey: 'enfants.detail.archive_succes',
+      successValues: (prenom) => ({ prenom }),
+    },
+    async (child: Enfant) => {
+      await archiveEnfant(child.id);
+      return child.prenom;
+    },
+  );
+
   const load = useCallback(async () => {
     if (id === null) return;
-    try {
-      setEnfant(await getEnfant(id));
-    } catch (error) {
-      console.error('[EnfantDetailPage] load failed:', error);
-      toast.error(t('enfants.detail.chargement_erreur'));
-    } finally {
-      setLoading(false);
-    }
-    // Loaded on mount and after each change, not when the language changes.
-  }, [id]);
+    await runLoad(id);
+    setLoading(false);
+  }, [id, runLoad]);
 
   useEffect(() => {
     setEnfant(null);
@@ -75,18 +94,11 @@ export function EnfantDetailPage() {
   const patch: Patch = useCallback(
     async (changes) => {
       if (id === null) return false;
-      try {
-        await updateEnfant(id, changes);
-      } catch (error) {
-        // Not reloaded: the field keeps what was typed and commits it again on its next blur.
-        console.error('[EnfantDetailPage] patch failed:', error);
-        toast.error(t('enfants.detail.patch_erreur'));
-        return false;
-      }
+      if (!(await runPatch(id, changes)).ok) return false;
       await load();
       return true;
     },
-    [id, load, t],
+    [id, load, runPatch],
   );
 
   async function changePhoto(event: ChangeEvent<HTMLInputElement>) {
@@ -94,21 +106,9 @@ export function EnfantDetailPage() {
     const file = input.files?.[0];
     input.value = '';
     if (!file || !enfant) return;
-    let path: string;
-    try {
-      path = await importPhoto(file);
-    } catch (error) {
-      console.error('[EnfantDetailPage] photo change failed:', error);
-      toast.error(t('enfants.detail.photo_erreur'));
-      return;
-    }
-    try {
-      await updateEnfant(enfant.id, { photo_path: path });
-    } catch (error) {
-      console.error('[EnfantDetailPage] patch failed:', error);
-      toast.error(t('enfants.detail.patch_erreur'));
-      return;
-    }
+    const imported = await runImportPhoto(file);
+    if (!imported.ok) return;
+    if (!(await runPatch(enfant.id, { photo_path: imported.value })).ok) return;
     if (enfant.photo_path) await deletePhoto(enfant.photo_path);
     toast.success(t('enfants.detail.photo_mise_a_jour'));
     await load();
@@ -116,19 +116,9 @@ export function EnfantDetailPage() {
 
   async function archive() {
     if (!enfant) return;
-    setArchiveBusy(true);
-    try {
-      await archiveEnfant(enfant.id);
-      toast.success(t('enfants.detail.archive_succes', { prenom: enfant.prenom }));
-      setArchiveOpen(false);
-      navigate('/enfants');
-    } catch (error) {
-      console.error('[EnfantDetailPage] archive failed:', error);
-      toast.error(t('enfants.detail.archive_erreur'));
-      setArchiveOpen(false);
-    } finally {
-      setArchiveBusy(false);
-    }
+    const archived = await runArchive(enfant);
+    setArchiveOpen(false);
+    if (archived.ok) navigate('/enfants');
   }
 
   if (loading) return <p className="text-muted-foreground">{t('enfants.detail.chargement')}</p>;
@@ -457,14 +447,7 @@ function ParentBlock({ enfant, which, patch }: { enfant: Enfant; which: 'parent1
   // Built from the stored values: a number being typed gets its button once it is saved.
   const tel = telLink(enfant[`${which}_tel`]);
   const mail = mailtoLink({ to: [enfant[`${which}_email`]] });
-  const open = async (link: string) => {
-    try {
-      await openUrl(link);
-    } catch (error) {
-      console.warn('[EnfantDetailPage] openUrl failed:', error);
-      toast.error(t('enfants.detail.open_url_erreur'));
-    }
-  };
+  const [open] = useAction({ tag: 'EnfantDetailPage openUrl', errorKey: 'enfants.detail.open_url_erreur' }, openUrl);
   return (
     <fieldset className="flex flex-col gap-3 rounded-2xl border p-4">
       <legend className="px-1 font-semibold">{titre}</legend>

@@ -13,8 +13,9 @@ import {
   buttonClasses,
   cn,
   toast,
+  useAction,
 } from '../app/kit';
-import type { DemiJournees, Enfant, EnfantInput, Genre } from './enfant';
+import { ENFANT_TYPED_FIELDS, type DemiJournees, type Enfant, type EnfantInput, type EnfantTypedField, type Genre } from './enfant';
 import { createEnfant, updateEnfant } from './enfantsRepo';
 import { PresenceEditor } from './PresenceEditor';
 import { deletePhoto, importPhoto, resolvePhotoSrc } from './photoStorage';
@@ -22,26 +23,7 @@ import { deletePhoto, importPhoto, resolvePhotoSrc } from './photoStorage';
 /** The largest picture the form takes in (it is reduced on import anyway). */
 export const PHOTO_MAX_INPUT_BYTES = 5 * 1024 * 1024;
 
-const TEXT_FIELDS = [
-  'nom',
-  'date_naissance',
-  'heure_arrivee',
-  'heure_depart',
-  'allergies',
-  'preferences',
-  'a_eviter',
-  'langue_maison',
-  'parent1_nom',
-  'parent1_tel',
-  'parent1_email',
-  'parent2_nom',
-  'parent2_tel',
-  'parent2_email',
-] as const;
-
-type TextField = (typeof TEXT_FIELDS)[number];
-
-interface FormValues extends Record<TextField, string> {
+interface FormValues extends Record<EnfantTypedField, string> {
   prenom: string;
   genre: '' | Genre;
   photo_path: string | null;
@@ -50,7 +32,7 @@ interface FormValues extends Record<TextField, string> {
 }
 
 function initialValues(enfant: Enfant | null | undefined): FormValues {
-  const texts = Object.fromEntries(TEXT_FIELDS.map((f) => [f, enfant?.[f] ?? ''])) as Record<TextField, string>;
+  const texts = Object.fromEntries(ENFANT_TYPED_FIELDS.map((f) => [f, enfant?.[f] ?? ''])) as Record<EnfantTypedField, string>;
   return {
     ...texts,
     prenom: enfant?.prenom ?? '',
@@ -62,8 +44,8 @@ function initialValues(enfant: Enfant | null | undefined): FormValues {
 }
 
 function toInput(values: FormValues): EnfantInput {
-  const texts = Object.fromEntries(TEXT_FIELDS.map((f) => [f, values[f] === '' ? null : values[f]])) as Record<
-    TextField,
+  const texts = Object.fromEntries(ENFANT_TYPED_FIELDS.map((f) => [f, values[f] === '' ? null : values[f]])) as Record<
+    EnfantTypedField,
     string | null
   >;
   return {
@@ -92,7 +74,6 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
   const [values, setValues] = useState<FormValues>(() => initialValues(enfant));
   const [preview, setPreview] = useState<string | null>(null);
   const [photoChanged, setPhotoChanged] = useState(false);
-  const [saving, setSaving] = useState(false);
 
   // Every opening starts again from step 1 with the record's values.
   useEffect(() => {
@@ -113,38 +94,22 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) =>
     setValues((v) => ({ ...v, [key]: value }));
 
-  async function choosePhoto(event: ChangeEvent<HTMLInputElement>) {
-    const input = event.currentTarget;
-    const file = input.files?.[0];
-    // Emptied at once, so the same file can be chosen again.
-    input.value = '';
-    if (!file) return;
-    if (file.size > PHOTO_MAX_INPUT_BYTES) {
-      toast.error(t('enfants.form.photo_trop_lourde'));
-      return;
-    }
-    try {
+  const [runImportPhoto] = useAction(
+    { tag: 'EnfantFormModal photo import', errorKey: 'enfants.detail.photo_erreur' },
+    async (file: File) => {
       const path = await importPhoto(file);
       const src = await resolvePhotoSrc(path);
       setValues((v) => ({ ...v, photo_path: path }));
       setPreview(src);
       setPhotoChanged(true);
-    } catch (error) {
-      console.error('[EnfantFormModal] photo import failed:', error);
-      toast.error(t('enfants.detail.photo_erreur'));
-    }
-  }
+    },
+  );
 
-  async function save() {
-    if (values.prenom.trim() === '') {
-      toast.error(t('enfants.form.prenom_manquant'));
-      setStep(1);
-      return;
-    }
-    setSaving(true);
-    try {
-      const input = toInput(values);
-      const prenom = values.prenom.trim();
+  const [runSave, saving] = useAction(
+    { tag: 'EnfantFormModal save', errorKey: 'enfants.detail.patch_erreur' },
+    async (current: FormValues) => {
+      const input = toInput(current);
+      const prenom = current.prenom.trim();
       if (enfant) {
         const { demi_journees = {}, ...rest } = input;
         await updateEnfant(enfant.id, { ...rest, demi_journees });
@@ -159,12 +124,29 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
       }
       await onSaved();
       onOpenChange(false);
-    } catch (error) {
-      console.error('[EnfantFormModal] save failed:', error);
-      toast.error(t('enfants.detail.patch_erreur'));
-    } finally {
-      setSaving(false);
+    },
+  );
+
+  async function choosePhoto(event: ChangeEvent<HTMLInputElement>) {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    // Emptied at once, so the same file can be chosen again.
+    input.value = '';
+    if (!file) return;
+    if (file.size > PHOTO_MAX_INPUT_BYTES) {
+      toast.error(t('enfants.form.photo_trop_lourde'));
+      return;
     }
+    await runImportPhoto(file);
+  }
+
+  async function save() {
+    if (values.prenom.trim() === '') {
+      toast.error(t('enfants.form.prenom_manquant'));
+      setStep(1);
+      return;
+    }
+    await runSave(values);
   }
 
   const optional = <span className="font-normal text-muted-foreground"> {t('enfants.form.optionnel')}</span>;

@@ -10,7 +10,7 @@ import {
   Button,
   Card,
   ConfirmDialog,
-  toast,
+  useAction,
 } from '../app/kit';
 import { formatAge, parseIsoDate } from '../planning';
 import { ChildAvatar } from './ChildAvatar';
@@ -27,9 +27,20 @@ export function formatArchiveDate(stamp: string, locale: string): string {
   return date.toLocaleDateString(locale, { day: 'numeric', month: 'long', year: 'numeric' });
 }
 
-interface Pending {
-  enfant: Enfant;
-  busy: boolean;
+/** An action on one child of the list; its success text names the child. */
+function useChildAction(tag: string, errorKey: string, successKey: string, act: (id: number) => Promise<void>) {
+  return useAction(
+    {
+      tag: `EnfantsListPage ${tag}`,
+      errorKey,
+      successKey,
+      successValues: (enfant: Enfant) => ({ prenom: enfant.prenom }),
+    },
+    async (enfant: Enfant) => {
+      await act(enfant.id);
+      return enfant;
+    },
+  );
 }
 
 /** The children in care as cards, and the archived ones below. */
@@ -40,22 +51,31 @@ export function EnfantsListPage() {
   const [archives, setArchives] = useState<Enfant[]>([]);
   const [loading, setLoading] = useState(true);
   const [formOpen, setFormOpen] = useState(false);
-  const [reactivation, setReactivation] = useState<Pending | null>(null);
-  const [suppression, setSuppression] = useState<Pending | null>(null);
+  const [reactivation, setReactivation] = useState<Enfant | null>(null);
+  const [suppression, setSuppression] = useState<Enfant | null>(null);
+
+  const [runLoad] = useAction({ tag: 'EnfantsListPage load', errorKey: 'enfants.liste.chargement_erreur' }, async () => {
+    const [a, b] = await Promise.all([listEnfants(), listEnfantsArchives()]);
+    setActifs(a);
+    setArchives(b);
+  });
+  const [runReactivate, reactivating] = useChildAction(
+    'reactivate',
+    'enfants.liste.reactivation_erreur',
+    'enfants.liste.reactivation_succes',
+    unarchiveEnfant,
+  );
+  const [runRemove, removing] = useChildAction(
+    'delete',
+    'enfants.liste.suppression_erreur',
+    'enfants.liste.suppression_succes',
+    deleteEnfant,
+  );
 
   const load = useCallback(async () => {
-    try {
-      const [a, b] = await Promise.all([listEnfants(), listEnfantsArchives()]);
-      setActifs(a);
-      setArchives(b);
-    } catch (error) {
-      console.error('[EnfantsListPage] load failed:', error);
-      toast.error(t('enfants.liste.chargement_erreur'));
-    } finally {
-      setLoading(false);
-    }
-    // Loaded on mount and after each change, not when the language changes.
-  }, []);
+    await runLoad();
+    setLoading(false);
+  }, [runLoad]);
 
   useEffect(() => {
     void load();
@@ -63,34 +83,14 @@ export function EnfantsListPage() {
 
   async function reactivate() {
     if (!reactivation) return;
-    const { enfant } = reactivation;
-    setReactivation({ enfant, busy: true });
-    try {
-      await unarchiveEnfant(enfant.id);
-      toast.success(t('enfants.liste.reactivation_succes', { prenom: enfant.prenom }));
-      await load();
-    } catch (error) {
-      console.error('[EnfantsListPage] reactivate failed:', error);
-      toast.error(t('enfants.liste.reactivation_erreur'));
-    } finally {
-      setReactivation(null);
-    }
+    if ((await runReactivate(reactivation)).ok) await load();
+    setReactivation(null);
   }
 
   async function remove() {
     if (!suppression) return;
-    const { enfant } = suppression;
-    setSuppression({ enfant, busy: true });
-    try {
-      await deleteEnfant(enfant.id);
-      toast.success(t('enfants.liste.suppression_succes', { prenom: enfant.prenom }));
-      await load();
-    } catch (error) {
-      console.error('[EnfantsListPage] delete failed:', error);
-      toast.error(t('enfants.liste.suppression_erreur'));
-    } finally {
-      setSuppression(null);
-    }
+    if ((await runRemove(suppression)).ok) await load();
+    setSuppression(null);
   }
 
   const subtitle = loading
@@ -152,7 +152,7 @@ export function EnfantsListPage() {
                       size="sm"
                       variant="secondary"
                       icon={<RotateCcw aria-hidden="true" className="size-4" />}
-                      onClick={() => setReactivation({ enfant, busy: false })}
+                      onClick={() => setReactivation(enfant)}
                     >
                       {t('enfants.archives.reactiver')}
                     </Button>
@@ -161,7 +161,7 @@ export function EnfantsListPage() {
                       variant="secondary"
                       className="border-destructive text-destructive hover:bg-destructive/5"
                       icon={<Trash2 aria-hidden="true" className="size-4" />}
-                      onClick={() => setSuppression({ enfant, busy: false })}
+                      onClick={() => setSuppression(enfant)}
                     >
                       {t('enfants.archives.supprimer')}
                     </Button>
@@ -177,23 +177,23 @@ export function EnfantsListPage() {
 
       <ConfirmDialog
         open={reactivation !== null}
-        onOpenChange={(open) => !open && !reactivation?.busy && setReactivation(null)}
-        title={t('enfants.liste.reactivation_titre', { prenom: reactivation?.enfant.prenom ?? '' })}
+        onOpenChange={(open) => !open && !reactivating && setReactivation(null)}
+        title={t('enfants.liste.reactivation_titre', { prenom: reactivation?.prenom ?? '' })}
         description={t('enfants.liste.reactivation_description')}
         confirmLabel={t('enfants.liste.reactivation_confirmer')}
         cancelLabel={t('enfants.commun.annuler')}
-        loading={reactivation?.busy ?? false}
+        loading={reactivating}
         onConfirm={() => void reactivate()}
       />
       <ConfirmDialog
         open={suppression !== null}
-        onOpenChange={(open) => !open && !suppression?.busy && setSuppression(null)}
+        onOpenChange={(open) => !open && !removing && setSuppression(null)}
         tone="danger"
-        title={t('enfants.liste.suppression_titre', { prenom: suppression?.enfant.prenom ?? '' })}
+        title={t('enfants.liste.suppression_titre', { prenom: suppression?.prenom ?? '' })}
         description={t('enfants.liste.suppression_description')}
         confirmLabel={t('enfants.liste.suppression_confirmer')}
         cancelLabel={t('enfants.commun.annuler')}
-        loading={suppression?.busy ?? false}
+        loading={removing}
         onConfirm={() => void remove()}
       />
     </div>

@@ -48,66 +48,100 @@ export interface Enfant {
   date_archivage: string | null;
 }
 
-/** What a new child is made of; nap, authorisations and notes come later, from the detail page. */
-export type EnfantInput = Pick<
-  Enfant,
-  | 'prenom'
-  | 'nom'
-  | 'date_naissance'
-  | 'genre'
-  | 'photo_path'
-  | 'jours_presence'
-  | 'heure_arrivee'
-  | 'heure_depart'
-  | 'allergies'
-  | 'preferences'
-  | 'a_eviter'
-  | 'langue_maison'
-  | 'parent1_nom'
-  | 'parent1_tel'
-  | 'parent1_email'
-  | 'parent2_nom'
-  | 'parent2_tel'
-  | 'parent2_email'
-> & { demi_journees?: DemiJournees };
+/**
+ * How a field is stored, which decides how a value reaches its column: `name` trimmed, `text`
+ * trimmed or null when blank, dates, times, choices, photo paths and numbers as they are, `list`
+ * and `map` as JSON, `flag` as 0 or 1; `key` and `stamp` are set by the database and the repository.
+ */
+export type EnfantFieldKind =
+  | 'key'
+  | 'name'
+  | 'text'
+  | 'date'
+  | 'time'
+  | 'choice'
+  | 'photo'
+  | 'number'
+  | 'list'
+  | 'map'
+  | 'flag'
+  | 'stamp';
+
+const field = <Col extends string, K extends EnfantFieldKind, E extends boolean, C extends boolean>(
+  column: Col,
+  kind: K,
+  editable: E,
+  atCreation: C,
+) => ({ column, kind, editable, atCreation });
+
+/**
+ * Every field of the child record, in the order every read selects them: its column, its kind,
+ * whether `updateEnfant` may change it, and whether a new child is made with it (nap,
+ * authorisations and notes come later, from the detail page).
+ */
+export const ENFANT_FIELDS = {
+  id: field('id', 'key', false, false),
+  prenom: field('prenom', 'name', true, true),
+  nom: field('nom', 'text', true, true),
+  date_naissance: field('date_naissance', 'date', true, true),
+  genre: field('genre', 'choice', true, true),
+  photo_path: field('photo_path', 'photo', true, true),
+  jours_presence: field('jours_presence_json', 'list', true, true),
+  demi_journees: field('demi_journees_json', 'map', true, true),
+  heure_arrivee: field('heure_arrivee', 'time', true, true),
+  heure_depart: field('heure_depart', 'time', true, true),
+  heure_sieste: field('heure_sieste', 'time', true, false),
+  duree_sieste: field('duree_sieste', 'number', true, false),
+  allergies: field('allergies', 'text', true, true),
+  preferences: field('preferences', 'text', true, true),
+  a_eviter: field('a_eviter', 'text', true, true),
+  langue_maison: field('langue_maison', 'text', true, true),
+  parent1_nom: field('parent1_nom', 'text', true, true),
+  parent1_tel: field('parent1_tel', 'text', true, true),
+  parent1_email: field('parent1_email', 'text', true, true),
+  parent2_nom: field('parent2_nom', 'text', true, true),
+  parent2_tel: field('parent2_tel', 'text', true, true),
+  parent2_email: field('parent2_email', 'text', true, true),
+  autorisation_photos: field('autorisation_photos', 'flag', true, false),
+  autorisation_compte_rendu: field('autorisation_compte_rendu', 'flag', true, false),
+  autorisation_sortie: field('autorisation_sortie', 'flag', true, false),
+  notes_libres: field('notes_libres', 'text', true, false),
+  est_archive: field('est_archive', 'flag', false, false),
+  date_creation: field('date_creation', 'stamp', false, false),
+  date_archivage: field('date_archivage', 'stamp', false, false),
+} as const satisfies Record<keyof Enfant, { column: string; kind: EnfantFieldKind; editable: boolean; atCreation: boolean }>;
+
+type Fields = typeof ENFANT_FIELDS;
+export type EnfantField = Fields[keyof Fields];
+type FieldsWhere<P> = { [N in keyof Fields]: Fields[N] extends P ? N : never }[keyof Fields];
+// The kinds the child form shows as a text, date or time field ("" standing for none).
+const TYPED_KINDS: ReadonlySet<EnfantFieldKind> = new Set(['text', 'date', 'time']);
+
+export type EnfantCreationField = FieldsWhere<{ atCreation: true }>;
+export type EnfantEditableField = FieldsWhere<{ editable: true }>;
+export type EnfantTypedField = FieldsWhere<{ atCreation: true; kind: 'text' | 'date' | 'time' }>;
+
+function fieldsWhere<N extends keyof Fields>(keep: (f: EnfantField) => boolean): N[] {
+  return (Object.keys(ENFANT_FIELDS) as (keyof Fields)[]).filter((name) => keep(ENFANT_FIELDS[name])) as N[];
+}
+
+/** The fields a new child is made of, in column order. */
+export const ENFANT_CREATION_FIELDS = fieldsWhere<EnfantCreationField>((f) => f.atCreation);
+/** The fields `updateEnfant` may change. */
+export const ENFANT_EDITABLE_FIELDS = fieldsWhere<EnfantEditableField>((f) => f.editable);
+/** The fields of a new child that the form edits as typed text. */
+export const ENFANT_TYPED_FIELDS = fieldsWhere<EnfantTypedField>((f) => f.atCreation && TYPED_KINDS.has(f.kind));
+
+/** What a new child is made of. */
+export type EnfantInput = Pick<Enfant, Exclude<EnfantCreationField, 'demi_journees'>> & { demi_journees?: DemiJournees };
 
 /** The fields `updateEnfant` may change. */
-export type EnfantChanges = Partial<Omit<Enfant, 'id' | 'est_archive' | 'date_creation' | 'date_archivage'>>;
+export type EnfantChanges = Partial<Pick<Enfant, EnfantEditableField>>;
 
 /** The columns every read selects, in this order. */
-export const ENFANT_COLUMNS = [
-  'id',
-  'prenom',
-  'nom',
-  'date_naissance',
-  'genre',
-  'photo_path',
-  'jours_presence_json',
-  'demi_journees_json',
-  'heure_arrivee',
-  'heure_depart',
-  'heure_sieste',
-  'duree_sieste',
-  'allergies',
-  'preferences',
-  'a_eviter',
-  'langue_maison',
-  'parent1_nom',
-  'parent1_tel',
-  'parent1_email',
-  'parent2_nom',
-  'parent2_tel',
-  'parent2_email',
-  'autorisation_photos',
-  'autorisation_compte_rendu',
-  'autorisation_sortie',
-  'notes_libres',
-  'est_archive',
-  'date_creation',
-  'date_archivage',
-] as const;
+export const ENFANT_COLUMNS = Object.values(ENFANT_FIELDS).map((f) => f.column);
 
-export type EnfantRow = Record<(typeof ENFANT_COLUMNS)[number], unknown>;
+export type EnfantRow = Record<EnfantField['column'], unknown>;
 
 function parseJson(text: unknown): unknown {
   if (typeof text !== 'string' || text === '') return undefined;

@@ -5,7 +5,7 @@ import { getDb } from '../db';
 import { setPhotoDataUrlReader } from '../sync';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { closeJournal, openJournal } from '../test/journal';
-import { JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
+import { ENFANT_COLUMNS, JOURNEE_ENTIERE, presenceDemiJournee, type EnfantInput } from './enfant';
 import {
   archiveEnfant,
   createEnfant,
@@ -72,6 +72,12 @@ async function rawRow(id: number) {
 const ISO_MS = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 
 describe('creating and reading a child', () => {
+  it('knows every column of the table, and only those', async () => {
+    const db = await getDb();
+    const columns = await db.select<{ name: string }>("SELECT name FROM pragma_table_info('enfants')");
+    expect([...ENFANT_COLUMNS].sort()).toEqual(columns.map((c) => c.name).sort());
+  });
+
   it('stores trimmed texts, JSON presence and defaults, and reads the record back', async () => {
     const id = await createEnfant(
       input({

@@ -2,44 +2,28 @@
 // the write journal so that the change reaches the companion application.
 import { getDb, withTransaction } from '../db';
 import { trackWrite } from '../sync';
-import { ENFANT_COLUMNS, rowToEnfant, type Enfant, type EnfantChanges, type EnfantInput, type EnfantRow } from './enfant';
+import {
+  ENFANT_COLUMNS,
+  ENFANT_CREATION_FIELDS,
+  ENFANT_EDITABLE_FIELDS,
+  ENFANT_FIELDS,
+  rowToEnfant,
+  type Enfant,
+  type EnfantChanges,
+  type EnfantCreationField,
+  type EnfantEditableField,
+  type EnfantInput,
+  type EnfantRow,
+} from './enfant';
 
 const SELECT_ENFANTS = `SELECT ${ENFANT_COLUMNS.join(', ')} FROM enfants`;
 
-// The only columns `updateEnfant` writes. Keys of a change are looked up here, never put into
-// the statement as they come, so a change carrying any other key cannot touch another column.
-const EDITABLE_COLUMNS: Readonly<Record<keyof EnfantChanges, string>> = {
-  prenom: 'prenom',
-  nom: 'nom',
-  date_naissance: 'date_naissance',
-  genre: 'genre',
-  photo_path: 'photo_path',
-  jours_presence: 'jours_presence_json',
-  demi_journees: 'demi_journees_json',
-  heure_arrivee: 'heure_arrivee',
-  heure_depart: 'heure_depart',
-  heure_sieste: 'heure_sieste',
-  duree_sieste: 'duree_sieste',
-  allergies: 'allergies',
-  preferences: 'preferences',
-  a_eviter: 'a_eviter',
-  langue_maison: 'langue_maison',
-  parent1_nom: 'parent1_nom',
-  parent1_tel: 'parent1_tel',
-  parent1_email: 'parent1_email',
-  parent2_nom: 'parent2_nom',
-  parent2_tel: 'parent2_tel',
-  parent2_email: 'parent2_email',
-  autorisation_photos: 'autorisation_photos',
-  autorisation_compte_rendu: 'autorisation_compte_rendu',
-  autorisation_sortie: 'autorisation_sortie',
-  notes_libres: 'notes_libres',
-};
+// The only fields `updateEnfant` writes. Keys of a change are looked up here, never put into the
+// statement as they come, so a change carrying any other key cannot touch another column.
+const EDITABLE_FIELDS: ReadonlySet<string> = new Set(ENFANT_EDITABLE_FIELDS);
 
-const AUTORISATIONS = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie']);
-
-function isEditable(key: string): key is keyof EnfantChanges {
-  return Object.prototype.hasOwnProperty.call(EDITABLE_COLUMNS, key);
+function isEditable(key: string): key is EnfantEditableField {
+  return EDITABLE_FIELDS.has(key);
 }
 
 /** Trimmed text, or null when nothing is left. */
@@ -49,13 +33,35 @@ function trimmedOrNull(value: string | null | undefined): string | null {
   return trimmed === '' ? null : trimmed;
 }
 
-function columnValue(field: keyof EnfantChanges, value: unknown): unknown {
-  if (field === 'jours_presence') return JSON.stringify(value ?? []);
-  if (field === 'demi_journees') return JSON.stringify(value ?? {});
-  if (AUTORISATIONS.has(field)) return value === true ? 1 : 0;
+function columnValue(field: EnfantEditableField, value: unknown): unknown {
+  const { kind } = ENFANT_FIELDS[field];
+  if (kind === 'list') return JSON.stringify(value ?? []);
+  if (kind === 'map') return JSON.stringify(value ?? {});
+  if (kind === 'flag') return value === true ? 1 : 0;
   if (typeof value === 'string') return trimmedOrNull(value);
   return value ?? null;
 }
+
+// A new child's values as typed: a first name is trimmed, other texts are trimmed or left out
+// when blank, the rest is stored as it comes.
+function creationValue(field: EnfantCreationField, input: EnfantInput): unknown {
+  const value: unknown = input[field];
+  switch (ENFANT_FIELDS[field].kind) {
+    case 'name':
+      return (value as string).trim();
+    case 'text':
+      return trimmedOrNull(value as string | null | undefined);
+    case 'list':
+      return JSON.stringify(value ?? []);
+    case 'map':
+      return JSON.stringify(value ?? {});
+    default:
+      return value ?? null;
+  }
+}
+
+const INSERT_COLUMNS = [...ENFANT_CREATION_FIELDS.map((f) => ENFANT_FIELDS[f].column), ENFANT_FIELDS.date_creation.column];
+const INSERT_ENFANT = `INSERT INTO enfants (${INSERT_COLUMNS.join(', ')}) VALUES (${INSERT_COLUMNS.map((_, i) => `$${i + 1}`).join(', ')})`;
 
 async function selectEnfants(where: string, values: unknown[] = []): Promise<Enfant[]> {
   const db = await getDb();
@@ -83,34 +89,10 @@ export async function getEnfant(id: number): Promise<Enfant | null> {
 export async function createEnfant(input: EnfantInput): Promise<number> {
   const now = new Date().toISOString();
   const db = await getDb();
-  const { lastInsertId } = await db.execute(
-    `INSERT INTO enfants (prenom, nom, date_naissance, genre, photo_path, jours_presence_json, demi_journees_json,
-       heure_arrivee, heure_depart, allergies, preferences, a_eviter, langue_maison,
-       parent1_nom, parent1_tel, parent1_email, parent2_nom, parent2_tel, parent2_email, date_creation)
-     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20)`,
-    [
-      input.prenom.trim(),
-      trimmedOrNull(input.nom),
-      input.date_naissance ?? null,
-      input.genre ?? null,
-      input.photo_path ?? null,
-      JSON.stringify(input.jours_presence),
-      JSON.stringify(input.demi_journees ?? {}),
-      input.heure_arrivee ?? null,
-      input.heure_depart ?? null,
-      trimmedOrNull(input.allergies),
-      trimmedOrNull(input.preferences),
-      trimmedOrNull(input.a_eviter),
-      trimmedOrNull(input.langue_maison),
-      trimmedOrNull(input.parent1_nom),
-      trimmedOrNull(input.parent1_tel),
-      trimmedOrNull(input.parent1_email),
-      trimmedOrNull(input.parent2_nom),
-      trimmedOrNull(input.parent2_tel),
-      trimmedOrNull(input.parent2_email),
-      now,
-    ],
-  );
+  const { lastInsertId } = await db.execute(INSERT_ENFANT, [
+    ...ENFANT_CREATION_FIELDS.map((field) => creationValue(field, input)),
+    now,
+  ]);
   const id = lastInsertId;
   // The peer gets what the user typed; it applies its own trimming.
   await trackWrite({
@@ -127,7 +109,7 @@ export async function createEnfant(input: EnfantInput): Promise<number> {
 export async function updateEnfant(id: number, changes: EnfantChanges): Promise<void> {
   const fields = Object.keys(changes).filter(isEditable);
   if (fields.length === 0) return;
-  const assignments = fields.map((field, i) => `${EDITABLE_COLUMNS[field]} = $${i + 1}`);
+  const assignments = fields.map((field, i) => `${ENFANT_FIELDS[field].column} = $${i + 1}`);
   const values = fields.map((field) => columnValue(field, changes[field]));
   const db = await getDb();
   await db.execute(`UPDATE enfants SET ${assignments.join(', ')} WHERE id = $${fields.length + 1}`, [...values, id]);

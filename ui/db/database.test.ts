@@ -175,7 +175,7 @@ describe('withTransaction', () => {
     // The same read through the transaction's executor works.
     const n = await withTransaction(async (tx) => (await tx.select<{ n: number }>('SELECT count(*) AS n FROM tx_rows'))[0].n);
     expect(n).toBe(0);
-  }, 20_000);
+  }, 40_000);
 
   it('runs concurrent transactions one after the other', async () => {
     const db = await setup();

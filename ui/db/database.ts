@@ -36,12 +36,13 @@ const SELF_TEST_KEY = 'app_initialized_at';
 const gate = new DbGate();
 
 async function sqlExecute(db: string, query: string, values: unknown[]): Promise<ExecuteResult> {
-  const [rowsAffected, lastInsertId] = await invoke<[number, number]>('plugin:sql|execute', { db, query, values });
+  const [rowsAffected, lastInsertId] = await invoke('plugin:sql|execute', { db, query, values });
   return { rowsAffected, lastInsertId };
 }
 
-function sqlSelect<T>(db: string, query: string, values: unknown[]): Promise<T[]> {
-  return invoke<T[]>('plugin:sql|select', { db, query, values });
+async function sqlSelect<T>(db: string, query: string, values: unknown[]): Promise<T[]> {
+  // The rows are the caller's to describe: the host answers plain objects, one per row.
+  return (await invoke('plugin:sql|select', { db, query, values })) as T[];
 }
 
 class Database implements DatabaseHandle {
@@ -56,7 +57,7 @@ class Database implements DatabaseHandle {
   }
 
   close(db?: string): Promise<boolean> {
-    return gate.run(false, () => invoke<boolean>('plugin:sql|close', db === undefined ? {} : { db }));
+    return gate.run(false, () => invoke('plugin:sql|close', db === undefined ? {} : { db }));
   }
 }
 
@@ -65,7 +66,7 @@ let handle: Promise<DatabaseHandle> | null = null;
 
 /** The shared handle; the first call loads the database (the host applies pending migrations). */
 export function getDb(): Promise<DatabaseHandle> {
-  handle ??= invoke<string>('plugin:sql|load', { db: DATABASE_ADDRESS }).then((path) => new Database(path));
+  handle ??= invoke('plugin:sql|load', { db: DATABASE_ADDRESS }).then((path) => new Database(path));
   return handle;
 }
 

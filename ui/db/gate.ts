@@ -9,8 +9,12 @@
 // open. So a plain call that has waited longer than the stall limit gives up with a "[db]" error
 // naming that likely cause, and the transaction it waited for is marked to roll back.
 
-/** How long a plain call may wait behind a transaction before it is taken for a stall. */
-export const STALL_LIMIT_MS = 5_000;
+/**
+ * How long a plain call may wait behind a transaction before it is taken for a stall. Long enough
+ * for the longest real transaction (a sync file of a thousand entries), short enough that a
+ * mistaken call is reported while the user still waits for the screen.
+ */
+export const STALL_LIMIT_MS = 10_000;
 
 interface Waiter {
   exclusive: boolean;

@@ -5,7 +5,7 @@ import { CircleCheck, Mail, Trash2 } from 'lucide-react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, Input, toast } from '../app/kit';
+import { Button, Card, ConfirmDialog, Input, toast, useAction } from '../app/kit';
 import { loadProfilComplet } from '../settings';
 import {
   SMTP_PROVIDERS,
@@ -142,8 +142,6 @@ export function EmailSection() {
   const [password, setPassword] = useState('');
   const [passwordStored, setPasswordStored] = useState(false);
   const [loaded, setLoaded] = useState(false);
-  const [saving, setSaving] = useState(false);
-  const [testing, setTesting] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
 
   const preset = SMTP_PROVIDERS.find((p) => p.id === providerId) ?? SMTP_PROVIDERS[0];
@@ -206,21 +204,38 @@ export function EmailSection() {
     }
   };
 
+  const [runSave, saving] = useAction(
+    { tag: 'EmailSection save', errorKey: 'reglages.email.save.error', successKey: 'reglages.email.save.success' },
+    storeForm,
+  );
+  const [runTest, testing] = useAction(
+    {
+      tag: 'EmailSection test',
+      errorKey: 'reglages.email.test.failure',
+      explainError: (e) => explainSmtpError(errorText(e)),
+      errorDuration: EXPLAINED_ERROR_DURATION,
+    },
+    async () => {
+      await storeForm();
+      if (await testSmtp(formConfig())) toast.success(t('reglages.email.test.success'));
+      else toast.error(t('reglages.email.test.failure'));
+    },
+  );
+  const [runRemove] = useAction(
+    { tag: 'EmailSection clear', errorKey: 'reglages.email.clear.error', successKey: 'reglages.email.clear.success' },
+    async () => {
+      await clearSmtpConfig();
+      setPasswordStored(false);
+      setPassword('');
+    },
+  );
+
   const save = async () => {
     if (missingFields()) {
       toast.error(t('reglages.email.save.missing_fields'));
       return;
     }
-    setSaving(true);
-    try {
-      await storeForm();
-      toast.success(t('reglages.email.save.success'));
-    } catch (e) {
-      console.error('[EmailSection] save failed:', e);
-      toast.error(t('reglages.email.save.error'));
-    } finally {
-      setSaving(false);
-    }
+    await runSave();
   };
 
   const test = async () => {
@@ -228,31 +243,12 @@ export function EmailSection() {
       toast.error(t('reglages.email.test.missing_fields'));
       return;
     }
-    setTesting(true);
-    try {
-      await storeForm();
-      if (await testSmtp(formConfig())) toast.success(t('reglages.email.test.success'));
-      else toast.error(t('reglages.email.test.failure'));
-    } catch (e) {
-      console.error('[EmailSection] test failed:', e);
-      toast.error(explainSmtpError(errorText(e)), { duration: EXPLAINED_ERROR_DURATION });
-    } finally {
-      setTesting(false);
-    }
+    await runTest();
   };
 
   const remove = async () => {
-    try {
-      await clearSmtpConfig();
-      setPasswordStored(false);
-      setPassword('');
-      toast.success(t('reglages.email.clear.success'));
-    } catch (e) {
-      console.error('[EmailSection] clear failed:', e);
-      toast.error(t('reglages.email.clear.error'));
-    } finally {
-      setConfirmOpen(false);
-    }
+    await runRemove();
+    setConfirmOpen(false);
   };
 
   if (!loaded) return <p className="text-muted-foreground">{t('reglages.email.loading')}</p>;

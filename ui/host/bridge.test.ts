@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { invoke, isDesktopRuntime } from './bridge';
 
+// Names the host does not serve, which the typed map rightly refuses.
+const invokeByName = invoke as unknown as (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
 const g = globalThis as unknown as { window?: { __MIRABOU_IPC__?: unknown } };
 
 afterEach(() => {
@@ -27,12 +30,12 @@ describe('invoke', () => {
         },
       },
     };
-    await expect(invoke('nope')).rejects.toBe(text);
+    await expect(invokeByName('nope')).rejects.toBe(text);
   });
 
   it('fails clearly outside the desktop host', async () => {
     g.window = {};
     expect(isDesktopRuntime()).toBe(false);
-    await expect(invoke('nope')).rejects.toThrow('desktop host unavailable');
+    await expect(invokeByName('nope')).rejects.toThrow('desktop host unavailable');
   });
 });

@@ -1,5 +1,6 @@
 // The one way the interface reaches the host: a named command with a JSON argument object.
 // The host's page script installs the transport (window messages or the test bridge).
+import type { HostCommandName, HostCommands } from './commands';
 
 export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 
@@ -18,12 +19,16 @@ export function isDesktopRuntime(): boolean {
   return typeof window !== 'undefined' && window.__MIRABOU_IPC__ !== undefined;
 }
 
+type ArgsOf<K extends HostCommandName> = HostCommands[K]['args'];
+// A command that reads nothing may be called without an argument object.
+type ArgsParam<K extends HostCommandName> = Record<string, never> extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
+
 /** Calls a host command; rejects with the host's error text. */
-export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+export async function invoke<K extends HostCommandName>(cmd: K, ...[args]: ArgsParam<K>): Promise<HostCommands[K]['result']> {
   const ipc = typeof window !== 'undefined' ? window.__MIRABOU_IPC__ : undefined;
   if (!ipc) throw new Error('desktop host unavailable');
   try {
-    return (await ipc.invoke(cmd, args)) as T;
+    return (await ipc.invoke(cmd, args ?? {})) as HostCommands[K]['result'];
   } catch (e) {
     throw typeof e === 'string' ? e : e instanceof Error ? e.message : String(e);
   }

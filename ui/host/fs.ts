@@ -1,36 +1,9 @@
 // The host's file, path, dialog and opener services, as the interface uses them. Paths are
 // absolute; build them from `resolveDirectory` and `join`. Bytes cross the bridge as Base64 text.
 import { invoke } from './bridge';
+import type { DirEntry, DirectoryName, OpenDialogOptions, SaveDialogOptions } from './commands';
 
-export type DirectoryName = 'appLocalData' | 'appData' | 'desktop' | 'document' | 'download' | 'home';
-
-export interface DirEntry {
-  name: string;
-  isDirectory: boolean;
-  isFile: boolean;
-  isSymlink: boolean;
-}
-
-export interface FileFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface OpenDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: FileFilter[];
-  directory?: boolean;
-  multiple?: boolean;
-  /** For a folder: grant access to everything below it, kept across runs. */
-  recursive?: boolean;
-}
-
-export interface SaveDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: FileFilter[];
-}
+export type { DirEntry, DirectoryName, FileFilter, OpenDialogOptions, SaveDialogOptions } from './commands';
 
 export function toBase64(bytes: Uint8Array): string {
   let binary = '';
@@ -50,18 +23,18 @@ export function fromBase64(text: string): Uint8Array {
 // --- paths ---------------------------------------------------------------------------------
 
 export function resolveDirectory(directory: DirectoryName): Promise<string> {
-  return invoke<string>('plugin:path|resolve_directory', { directory });
+  return invoke('plugin:path|resolve_directory', { directory });
 }
 
 /** Joins the parts with "/" and resolves "." and "..". */
 export function join(...paths: string[]): Promise<string> {
-  return invoke<string>('plugin:path|join', { paths });
+  return invoke('plugin:path|join', { paths });
 }
 
 // --- files -------------------------------------------------------------------------------------
 
 export function exists(path: string): Promise<boolean> {
-  return invoke<boolean>('plugin:fs|exists', { path });
+  return invoke('plugin:fs|exists', { path });
 }
 
 export async function mkdir(path: string, options: { recursive?: boolean } = {}): Promise<void> {
@@ -69,15 +42,15 @@ export async function mkdir(path: string, options: { recursive?: boolean } = {})
 }
 
 export function readDir(path: string): Promise<DirEntry[]> {
-  return invoke<DirEntry[]>('plugin:fs|read_dir', { path });
+  return invoke('plugin:fs|read_dir', { path });
 }
 
 export async function readFile(path: string): Promise<Uint8Array> {
-  return fromBase64(await invoke<string>('plugin:fs|read_file', { path }));
+  return fromBase64(await invoke('plugin:fs|read_file', { path }));
 }
 
 export function readTextFile(path: string): Promise<string> {
-  return invoke<string>('plugin:fs|read_text_file', { path });
+  return invoke('plugin:fs|read_text_file', { path });
 }
 
 /** Writes (or with `append`, adds to) the file; it is created unless `create` is false. */
@@ -104,12 +77,12 @@ export async function copyFile(fromPath: string, toPath: string): Promise<void> 
 export function openDialog(options: OpenDialogOptions & { multiple: true }): Promise<string[] | null>;
 export function openDialog(options?: OpenDialogOptions): Promise<string | null>;
 export function openDialog(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invoke<string | string[] | null>('plugin:dialog|open', { options: { ...options } });
+  return invoke('plugin:dialog|open', { options: { ...options } });
 }
 
 /** The chosen path, or null when the user cancelled. */
 export function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
-  return invoke<string | null>('plugin:dialog|save', { options: { ...options } });
+  return invoke('plugin:dialog|save', { options: { ...options } });
 }
 
 // --- opener ------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // forecast from the forecast service, WMO codes turned into a few conditions, and each answer
 // kept an hour in local storage. Every failure ends in a reason, never an exception: the screens
 // then show no forecast and plan without one.
-import { invoke } from '../host';
+import { invoke, type HostCommands } from '../host';
 import type { MeteoPlanning } from './records';
 
 export type ConditionMeteo = 'favorable' | 'brouillard' | 'pluie' | 'neige' | 'orage' | 'indisponible';
@@ -102,16 +102,13 @@ function ecrireCache(adresse: string, bundle: MeteoBundle): void {
   }
 }
 
-interface AdressesServices {
-  geocoder: string;
-  forecast: string;
-}
+type AdressesServices = HostCommands['weather_service_urls']['result'];
 
 let services: Promise<AdressesServices> | null = null;
 
 /** Where the two services are: a setting of the build, given by the host once per page. */
 function adressesServices(): Promise<AdressesServices> {
-  services ??= invoke<AdressesServices>('weather_service_urls').catch((error: unknown) => {
+  services ??= invoke('weather_service_urls').catch((error: unknown) => {
     services = null; // asked again next time
     throw error;
   });

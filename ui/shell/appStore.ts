@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import type { UpdateInfo } from '../updates';
 
 /** Application state set by the boot and by the first-run wizard. */
 export interface AppState {
@@ -6,6 +7,9 @@ export interface AppState {
   setReady: (ready: boolean) => void;
   wizardCompleted: boolean;
   setWizardCompleted: (completed: boolean) => void;
+  /** A newer version found at start-up, held until the application shows and its dialog closes. */
+  pendingUpdate: UpdateInfo | null;
+  setPendingUpdate: (update: UpdateInfo | null) => void;
 }
 
 export const useAppStore = create<AppState>((set) => ({
@@ -13,4 +17,6 @@ export const useAppStore = create<AppState>((set) => ({
   setReady: (ready) => set({ ready }),
   wizardCompleted: false,
   setWizardCompleted: (wizardCompleted) => set({ wizardCompleted }),
+  pendingUpdate: null,
+  setPendingUpdate: (pendingUpdate) => set({ pendingUpdate }),
 }));

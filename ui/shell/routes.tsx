@@ -7,7 +7,9 @@ import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
 import { PlanningPage } from '../planning';
-import { ProfilSection } from '../settings';
+import { ProfilSection, ReinitialisationSection } from '../settings';
+import { SauvegardeSection } from '../sync';
+import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
@@ -26,12 +28,12 @@ const settingsRoutes: RouteObject[] = [
   { path: 'mon-annee', element: <MonAnneeSection /> },
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: <EmailSection /> },
-  { path: 'sauvegarde', element: notYet },
+  { path: 'sauvegarde', element: <SauvegardeSection /> },
   { path: 'pwa-mobile', element: notYet },
   { path: 'synchronisation', element: notYet },
-  { path: 'reinitialiser', element: notYet },
+  { path: 'reinitialiser', element: <ReinitialisationSection /> },
   { path: 'cle-api', element: <ApiKeySection /> },
-  { path: 'a-propos', element: notYet },
+  { path: 'a-propos', element: <AproposSection /> },
 ];
 
 export const routes: RouteObject[] = [

@@ -35,6 +35,18 @@ export {
   type PendingSyncOperation,
   type SyncConflict,
 } from './bookkeeping';
+export {
+  buildBackupZip,
+  exportBackupZip,
+  restoreBackupZip,
+  snapshotDatabase,
+  type BackupProgress,
+  type ProgressListener,
+} from './backup';
+export { BackupRefusal, defaultBackupName, type BackupRefusalReason } from './backupArchive';
+export { AUTO_BACKUPS_KEPT, pruneAutoBackups, runAutoBackup, type AutoBackupResult } from './autoBackup';
+export { BackupProgressLine, backupErrorText } from './BackupProgressLine';
+export { SauvegardeSection } from './SauvegardeSection';
 export { parseSyncTime } from './syncTime';
 export {
   concatBytes,

@@ -29,6 +29,9 @@ export function launchBridge(home: string, env: Record<string, string> = {}): Pr
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
       XDG_CACHE_HOME: join(home, 'cache'),
+      // Tests never ask the real maker's site: unless a test brings its stand-in, the start-up
+      // update check meets a closed loopback port and stays silent.
+      MIRABOU_TEST_MAKER_ORIGIN: 'https://127.0.0.1:9',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -45,10 +48,13 @@ export function launchBridge(home: string, env: Record<string, string> = {}): Pr
   });
 }
 
-/** Ends the bridge and waits until it has exited. */
-export async function stopBridge(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null) return;
+/** Ends a child process (the bridge, a local stand-in) and waits until it has exited. */
+export async function stopProcess(child: ChildProcess): Promise<void> {
+  // A process ended by a signal has no exit code, only the signal.
+  if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
   await exited;
 }
+
+export const stopBridge = stopProcess;

@@ -1,7 +1,7 @@
 // Vitest helper: runs interface code against the real host. Starts the test bridge on fresh data
 // folders and installs the same `window.__MIRABOU_IPC__` transport the page gets, over HTTP.
 import { join } from 'node:path';
-import { freshHome, launchBridge, stopBridge } from './bridgeProcess';
+import { freshHome, launchBridge, stopProcess } from './bridgeProcess';
 
 export interface TestHost {
   url: string;
@@ -12,6 +12,8 @@ export interface TestHost {
   stop(): Promise<void>;
   /** Stops and starts the bridge again on the same folders. */
   restart(): Promise<void>;
+  /** Ends the bridge at once with SIGKILL, as a crash would (no clean-up of any kind). */
+  kill(): Promise<void>;
 }
 
 const APP_ID = 'fr.mirabou.desktop';
@@ -42,7 +44,7 @@ export async function startTestHost(env: Record<string, string> = {}): Promise<T
       return answer.ok ?? null;
     },
   };
-  const stopChild = () => stopBridge(current.child);
+  const stopChild = () => stopProcess(current.child);
   const host: TestHost = {
     get url() {
       return current.url;
@@ -57,6 +59,12 @@ export async function startTestHost(env: Record<string, string> = {}): Promise<T
     async restart() {
       await stopChild();
       current = await launchBridge(home, env);
+    },
+    async kill() {
+      if (current.child.exitCode !== null || current.child.signalCode !== null) return;
+      const exited = new Promise((r) => current.child.once('exit', r));
+      current.child.kill('SIGKILL');
+      await exited;
     },
   };
   return host;

@@ -17,7 +17,7 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'reglages.email.smtp_port_label', 'reglages.sync.pwa_title', 'reglages.sync.title', 'reglages.rituels.min_abbr',
     'reglages.rituels.form.moment_label', 'reglages.themes.form.emoji_label', 'reglages.themes.form.emoji_aria',
     'reglages.nav.synchronisation', 'reglages.plage_type.transition', 'themes.musical', 'themes.short.musical',
-    'themes.short.nature',
+    'themes.short.nature', 'reglages.sauvegarde.progress.photos',
   ],
   es: [
     'aujourdhui.crj.temperature_placeholder', 'calendrier.theme.carnaval', 'calendrier.clin_oeil.la_castanyada',

@@ -20,3 +20,4 @@ export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectVa
 export { SelectField, type SelectFieldProps } from './SelectField';
 export { Spinner } from './Spinner';
 export { AppToaster, toast, type ToastOptions } from './toast';
+export { useAction, type ActionOptions, type ActionOutcome } from './useAction';

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../i18n';
-import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, toast } from './index';
+import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, toast, useAction, type ActionOutcome } from './index';
 
 beforeAll(() => changeLanguage('fr'));
 afterEach(cleanup);
@@ -143,6 +143,65 @@ describe('toasts', () => {
       expect(screen.queryByText('échec')).toBeNull();
     } finally {
       vi.useRealTimers();
+    }
+  });
+});
+
+describe('useAction', () => {
+  // A button that runs `action` through the hook and shows its last outcome.
+  function Harness({ action }: { action: (prenom: string) => Promise<string> }) {
+    const [outcome, setOutcome] = useState<ActionOutcome<string> | null>(null);
+    const [run, busy] = useAction(
+      {
+        tag: 'Harness delete',
+        errorKey: 'reglages.ia.test.error',
+        errorValues: (error) => ({ msg: String(error) }),
+        successKey: 'enfants.liste.suppression_succes',
+        successValues: (prenom) => ({ prenom }),
+      },
+      action,
+    );
+    return (
+      <>
+        <AppToaster />
+        <Button loading={busy} onClick={async () => setOutcome(await run('Léo'))}>
+          supprimer
+        </Button>
+        <output>{outcome === null ? '' : outcome.ok ? `ok ${outcome.value}` : 'failed'}</output>
+      </>
+    );
+  }
+
+  function deferred() {
+    let settle!: { resolve: (v: string) => void; reject: (e: unknown) => void };
+    const promise = new Promise<string>((resolve, reject) => (settle = { resolve, reject }));
+    return { promise, ...settle };
+  }
+
+  it('is busy while the action runs, then shows the translated success with the result', async () => {
+    const pending = deferred();
+    render(<Harness action={() => pending.promise} />);
+    const button = screen.getByRole('button', { name: /supprimer/ });
+    fireEvent.click(button);
+    expect(button.getAttribute('aria-busy')).toBe('true');
+    await act(async () => pending.resolve('Léo'));
+    expect(await screen.findByText('Léo a été supprimé.')).toBeTruthy();
+    expect(button.hasAttribute('aria-busy')).toBe(false);
+    expect(document.querySelector('output')?.textContent).toBe('ok Léo');
+  });
+
+  it('turns a failure into the translated error toast and a tagged console line, and never rejects', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      render(<Harness action={() => Promise.reject('délai dépassé')} />);
+      const button = screen.getByRole('button', { name: /supprimer/ });
+      fireEvent.click(button);
+      expect(await screen.findByText('la connexion a échoué : délai dépassé')).toBeTruthy();
+      expect(logged).toHaveBeenCalledWith('[Harness delete] failed:', 'délai dépassé');
+      expect(document.querySelector('output')?.textContent).toBe('failed');
+      expect(button.hasAttribute('aria-busy')).toBe(false);
+    } finally {
+      logged.mockRestore();
     }
   });
 });

@@ -16,6 +16,7 @@ import {
   SelectItem,
   Textarea,
   toast,
+  useAction,
 } from '../../app/kit';
 import { JoursGrid } from '../wizard/JoursGrid';
 import { basculerDemiJournee, type DemiJourneeTravail, type JourSemaine } from '../wizard/joursTravail';
@@ -43,7 +44,13 @@ export function ProfilSection() {
   const { t } = useTranslation();
   const [saved, setSaved] = useState<ProfilComplet | null>(null);
   const [edited, setEdited] = useState<ProfilComplet | null>(null);
-  const [saving, setSaving] = useState(false);
+  const [runSave, saving] = useAction(
+    { tag: 'ProfilSection save', errorKey: 'reglages.profil.toast.save.error', successKey: 'reglages.profil.toast.save.success' },
+    async (profil: ProfilComplet) => {
+      await saveProfilComplet(profil);
+      setSaved(profil);
+    },
+  );
 
   useEffect(() => {
     let cancelled = false;
@@ -76,17 +83,7 @@ export function ProfilSection() {
       toast.error(t('reglages.profil.toast.save.prenom_required'));
       return;
     }
-    setSaving(true);
-    try {
-      await saveProfilComplet(edited);
-      setSaved(edited);
-      toast.success(t('reglages.profil.toast.save.success'));
-    } catch (error) {
-      console.error('[ProfilSection] save failed:', error);
-      toast.error(t('reglages.profil.toast.save.error'));
-    } finally {
-      setSaving(false);
-    }
+    await runSave(edited);
   }
 
   return (

@@ -1,7 +1,8 @@
 // The first-run wizard: seven steps that gather the essentials. Each step's values are saved by
 // its own next button before the move; the step reached is saved after it, so an interrupted
 // wizard resumes there. "Later" and the last step both end it for good.
-import { useLayoutEffect, useState } from 'react';
+import { useLayoutEffect } from 'react';
+import { useAction } from '../../app/kit';
 import { WizardFrame } from './WizardFrame';
 import {
   StepBienvenue,
@@ -28,7 +29,12 @@ const STEPS = [StepBienvenue, StepPrenom, StepHoraires, StepJours, StepEnfants, 
 export function OnboardingWizard({ startAt = 1, onComplete }: OnboardingWizardProps) {
   const currentStep = useWizardStore((s) => s.currentStep);
   const direction = useWizardStore((s) => s.direction);
-  const [busy, setBusy] = useState(false);
+  // A step's own save: when it fails the wizard stays on the step.
+  const [runStepSave, busy] = useAction(
+    { tag: 'wizard save', errorKey: 'wizard.saveError' },
+    (save: () => Promise<void>) => save(),
+  );
+  const [runFinish] = useAction({ tag: 'wizard completion', errorKey: 'wizard.finishError' }, markWizardCompleted);
 
   // Before the first paint, so the wizard never flashes the store's previous step.
   useLayoutEffect(() => {
@@ -48,30 +54,14 @@ export function OnboardingWizard({ startAt = 1, onComplete }: OnboardingWizardPr
   const nav: WizardNav = {
     busy,
     async next(save) {
-      if (save) {
-        setBusy(true);
-        try {
-          await save();
-        } catch (error) {
-          console.error('[wizard] save failed:', error);
-          return;
-        } finally {
-          setBusy(false);
-        }
-      }
+      if (save && !(await runStepSave(save)).ok) return;
       await move(Math.min(useWizardStore.getState().currentStep + 1, WIZARD_STEP_COUNT), 'forward');
     },
     async back() {
       await move(Math.max(useWizardStore.getState().currentStep - 1, 1), 'backward');
     },
     async finish() {
-      try {
-        await markWizardCompleted();
-      } catch (error) {
-        console.error('[wizard] completion not saved:', error);
-        return;
-      }
-      onComplete?.();
+      if ((await runFinish()).ok) onComplete?.();
     },
   };
 

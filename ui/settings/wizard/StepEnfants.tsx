@@ -3,7 +3,7 @@
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../../app/i18n';
-import { Button, ConfirmDialog, Input, Modal, ModalFooter, ModalHeader, ModalTitle } from '../../app/kit';
+import { Button, ConfirmDialog, Input, Modal, ModalFooter, ModalHeader, ModalTitle, useAction } from '../../app/kit';
 import { ageEnfantTexte } from './ageEnfant';
 import type { StepProps } from './steps';
 import { WizardStep } from './WizardFrame';
@@ -21,32 +21,27 @@ export function StepEnfants({ nav }: StepProps) {
   // null: closed; 'new': adding; a child: editing it.
   const [dialog, setDialog] = useState<EnfantRapide | 'new' | null>(null);
   const [aSupprimer, setASupprimer] = useState<EnfantRapide | null>(null);
-  const [suppression, setSuppression] = useState(false);
-
+  const [runReload] = useAction({ tag: 'wizard children read', errorKey: 'wizard.enfants.loadError' }, async () =>
+    setEnfants(await listEnfantsRapides()),
+  );
   const reload = useCallback(async () => {
-    try {
-      setEnfants(await listEnfantsRapides());
-    } catch (error) {
-      console.warn('[wizard] children not read:', error);
-    }
-  }, []);
+    await runReload();
+  }, [runReload]);
+  const [runDelete, suppression] = useAction(
+    { tag: 'wizard child delete', errorKey: 'wizard.enfants.deleteError' },
+    async (enfant: EnfantRapide) => {
+      await deleteEnfantRapide(enfant.id);
+      await reload();
+      setASupprimer(null);
+    },
+  );
 
   useEffect(() => {
     void reload();
   }, [reload]);
 
   async function supprimer() {
-    if (!aSupprimer) return;
-    setSuppression(true);
-    try {
-      await deleteEnfantRapide(aSupprimer.id);
-      await reload();
-      setASupprimer(null);
-    } catch (error) {
-      console.error('[wizard] child not deleted:', error);
-    } finally {
-      setSuppression(false);
-    }
+    if (aSupprimer) await runDelete(aSupprimer);
   }
 
   const today = new Date();
@@ -139,7 +134,15 @@ function EnfantRapideDialog({ enfant, onClose, onSaved }: EnfantRapideDialogProp
   const { t } = useTranslation();
   const [prenom, setPrenom] = useState('');
   const [dateNaissance, setDateNaissance] = useState('');
-  const [saving, setSaving] = useState(false);
+  // On failure the dialog stays open with what was typed.
+  const [runSave, saving] = useAction(
+    { tag: 'wizard child save', errorKey: 'wizard.enfants.saveError' },
+    async (date: string | null) => {
+      if (editing) await updateEnfantRapide(editing.id, prenom, date);
+      else await addEnfantRapide(prenom, date);
+      await onSaved();
+    },
+  );
   const editing = enfant !== null && enfant !== 'new' ? enfant : null;
 
   // Each opening starts from the child's values, or from empty fields.
@@ -150,18 +153,7 @@ function EnfantRapideDialog({ enfant, onClose, onSaved }: EnfantRapideDialogProp
   }, [enfant, editing]);
 
   async function save() {
-    const date = dateNaissance === '' ? null : dateNaissance;
-    setSaving(true);
-    try {
-      if (editing) await updateEnfantRapide(editing.id, prenom, date);
-      else await addEnfantRapide(prenom, date);
-      await onSaved();
-    } catch (error) {
-      // The dialog stays open with what was typed.
-      console.error('[wizard] child not saved:', error);
-    } finally {
-      setSaving(false);
-    }
+    await runSave(dateNaissance === '' ? null : dateNaissance);
   }
 
   return (

@@ -1,7 +1,7 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
 // and hours on profile row 1, the template day, a quick list of children and the preferred
 // themes. None of these writes is journaled, except a child's deletion (through the children).
-import { deleteEnfant, deletePhoto, getEnfant } from '../../children';
+import { ENFANT_FIELDS, deleteEnfant, deletePhoto, getEnfant, type Enfant } from '../../children';
 import { getDb, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
 
@@ -84,30 +84,34 @@ export async function saveHorairesAccueil(accueil: string, depart: string): Prom
   });
 }
 
-export interface EnfantRapide {
-  id: number;
-  prenom: string;
-  date_naissance: string | null;
-}
+// The quick list shows and writes three fields of the child record; the wizard writes no journal
+// entry, so it does not go through the children's repository.
+const QUICK_FIELDS = ['id', 'prenom', 'date_naissance'] as const;
+export type EnfantRapide = Pick<Enfant, (typeof QUICK_FIELDS)[number]>;
+const { id: ID, prenom: PRENOM, date_naissance: DATE_NAISSANCE, date_creation: DATE_CREATION } = ENFANT_FIELDS;
 
 /** Every child, archived ones too, in the order they were added. */
 export async function listEnfantsRapides(): Promise<EnfantRapide[]> {
   const db = await getDb();
-  return db.select<EnfantRapide>('SELECT id, prenom, date_naissance FROM enfants ORDER BY id ASC');
+  const columns = QUICK_FIELDS.map((f) => `${ENFANT_FIELDS[f].column} AS ${f}`).join(', ');
+  return db.select<EnfantRapide>(`SELECT ${columns} FROM enfants ORDER BY ${ID.column} ASC`);
 }
 
 export async function addEnfantRapide(prenom: string, dateNaissance: string | null): Promise<void> {
   const db = await getDb();
-  await db.execute('INSERT INTO enfants (prenom, date_naissance, date_creation) VALUES ($1, $2, $3)', [
-    prenom.trim(),
-    dateNaissance,
-    new Date().toISOString(),
-  ]);
+  await db.execute(
+    `INSERT INTO enfants (${PRENOM.column}, ${DATE_NAISSANCE.column}, ${DATE_CREATION.column}) VALUES ($1, $2, $3)`,
+    [prenom.trim(), dateNaissance, new Date().toISOString()],
+  );
 }
 
 export async function updateEnfantRapide(id: number, prenom: string, dateNaissance: string | null): Promise<void> {
   const db = await getDb();
-  await db.execute('UPDATE enfants SET prenom = $1, date_naissance = $2 WHERE id = $3', [prenom.trim(), dateNaissance, id]);
+  await db.execute(`UPDATE enfants SET ${PRENOM.column} = $1, ${DATE_NAISSANCE.column} = $2 WHERE ${ID.column} = $3`, [
+    prenom.trim(),
+    dateNaissance,
+    id,
+  ]);
 }
 
 export interface ThemePedagogique {

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
+import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
 import { AppToaster } from '../../app/kit';
 import { appRouter } from '../routes';
@@ -20,6 +21,7 @@ async function completeWizard(): Promise<void> {
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
+  const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
 
@@ -49,6 +51,7 @@ export function AppRoot() {
     return (
       <>
         <RouterProvider router={appRouter} />
+        <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />
         <AppToaster />
       </>
     );

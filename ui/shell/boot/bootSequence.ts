@@ -3,6 +3,8 @@ import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
+import { loadUpdateCheck } from '../../updates';
+import { useAppStore } from '../appStore';
 import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
@@ -17,8 +19,8 @@ export interface BootOutcome {
 
 /**
  * The awaited steps of the boot, in order; the first failure ends it. Screens read the material
- * themes and categories from their stores, so both are filled before the first one shows. The
- * background tasks join here when their modules exist.
+ * themes and categories from their stores, so both are filled before the first one shows; the
+ * background tasks start after them.
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
@@ -28,7 +30,19 @@ export async function runBootSequence(): Promise<BootOutcome> {
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
+  startBackgroundTasks();
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/** Work the boot starts and never waits for; none of it can reach the error screen. */
+function startBackgroundTasks(): void {
+  // The start-up check never fails; only loading its module can.
+  loadUpdateCheck()
+    .then((m) => m.checkForUpdateAtStartup())
+    .then((update) => {
+      if (update) useAppStore.getState().setPendingUpdate(update);
+    })
+    .catch((e) => console.info('[update-check] ignoré :', e));
 }
 
 /**

@@ -1,0 +1,69 @@
+#pragma once
+// Replacing the database and the photos with a backup that the interface unpacked into a staging
+// folder. The staged files are checked and migrated before anything live is touched; the swap
+// itself is a series of renames recorded by a marker file, so that a failure, or a process killed
+// half way, always ends with the previous data back in place.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/migrations.hpp"
+
+namespace mb {
+
+// Where the files of a restore live. The database side stays in the roaming folder and the photos
+// side in the local one, so every rename of the swap stays on one file system.
+struct RestoreLayout {
+  std::filesystem::path roaming;  // holds "mirabou.db"
+  std::filesystem::path local;    // holds "photos"
+
+  std::filesystem::path live_db() const { return roaming / "mirabou.db"; }
+  std::filesystem::path live_photos() const { return local / "photos"; }
+  // Written by the interface: "mirabou.db" and "photos/<name>".
+  std::filesystem::path staging() const { return local / "restore-staging"; }
+  // The staging once the host has taken it; the page can no longer change it.
+  std::filesystem::path work() const { return local / ".restore-work"; }
+  std::filesystem::path incoming_db() const { return roaming / ".mirabou-restore.db"; }
+  std::filesystem::path previous_db() const { return roaming / ".mirabou-previous.db"; }
+  std::filesystem::path previous_photos() const { return local / ".photos-previous"; }
+  std::filesystem::path marker() const { return roaming / ".mirabou-restore.marker"; }
+};
+
+// The files the page's file commands may read but never write, copy over or remove.
+std::vector<std::filesystem::path> live_database_files(const RestoreLayout& layout);
+// The files and folders the page may not touch at all.
+std::vector<std::filesystem::path> restore_private_paths(const RestoreLayout& layout);
+
+// Refusals of a staged backup. The interface turns them into its own texts.
+inline constexpr const char* kRestoreNothingStaged = "restore:nothing-staged";
+inline constexpr const char* kRestoreNotABackup = "restore:not-a-backup";
+inline constexpr const char* kRestoreNewerVersion = "restore:newer-version";
+inline constexpr const char* kRestoreDamaged = "restore:damaged";
+
+// The steps of the swap, in order. A test hook is told each one before it runs.
+inline constexpr std::string_view kRestoreSteps[] = {"close",     "mark",      "db-aside", "photos-aside",
+                                                     "db-in",     "photos-in", "reopen",   "commit"};
+
+struct RestoreHooks {
+  std::function<void()> close_live;   // closes the program's connection to the live file
+  std::function<void()> reopen_live;  // opens it again (and brings it up to date)
+  std::function<void(std::string_view step)> before_step;
+};
+
+// Validates the staged backup and swaps it in. Throws CommandError: one of the refusals above
+// with nothing live touched, or the failure of a swap step after the previous data was put back
+// (and reopened).
+void restore_from_staging(const RestoreLayout& layout, const std::vector<Migration>& migrations,
+                          const RestoreHooks& hooks);
+
+// Run at start-up before the database is first opened: a marker left by a killed restore puts the
+// previous data back; leftovers of any earlier restore are removed.
+void recover_interrupted_restore(const RestoreLayout& layout);
+
+// A process-wide observer of the swap steps, for test builds (a pause where a test kills the
+// process). Empty by default.
+void set_restore_step_observer(std::function<void(std::string_view step)> observer);
+
+}  // namespace mb

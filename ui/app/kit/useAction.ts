@@ -1,0 +1,54 @@
+// A page action as the user sees it: busy while it runs, a translated toast when it fails (the
+// detail goes to the console under the action's tag), an optional one when it succeeds. The run
+// function never rejects, so a caller cannot forget a failure; it learns the outcome instead.
+import { useCallback, useRef, useState } from 'react';
+import { translate, type TranslateOptions } from '../i18n';
+import { toast } from './toast';
+
+export interface ActionOptions<R> {
+  /** Console tag of the failure's detail, e.g. "EnfantsListPage delete". */
+  tag: string;
+  /** The text shown when the action fails. */
+  errorKey: string;
+  /** Values for the failure's text, taken from the failure. */
+  errorValues?: (error: unknown) => TranslateOptions;
+  /** A text of the failure's own that tells more than `errorKey`, shown for `errorDuration` ms. */
+  explainError?: (error: unknown) => string;
+  errorDuration?: number;
+  /** The text shown when the action succeeds; nothing is shown without it. */
+  successKey?: string;
+  successValues?: (result: R) => TranslateOptions;
+}
+
+export type ActionOutcome<R> = { ok: true; value: R } | { ok: false };
+
+/** `[run, busy]`: `run` does the action and answers its outcome; `busy` is true while a run is under way. */
+export function useAction<A extends unknown[], R>(
+  options: ActionOptions<R>,
+  action: (...args: A) => Promise<R>,
+): [(...args: A) => Promise<ActionOutcome<R>>, boolean] {
+  const [running, setRunning] = useState(0);
+  // The latest options and action, so `run` keeps one identity across renders and still sees
+  // the values of the render that called it.
+  const latest = useRef({ options, action });
+  latest.current = { options, action };
+
+  const run = useCallback(async (...args: A): Promise<ActionOutcome<R>> => {
+    const { options: o, action: act } = latest.current;
+    setRunning((n) => n + 1);
+    try {
+      const value = await act(...args);
+      if (o.successKey) toast.success(translate(o.successKey, o.successValues?.(value)));
+      return { ok: true, value };
+    } catch (error) {
+      console.error(`[${o.tag}] failed:`, error);
+      const text = o.explainError ? o.explainError(error) : translate(o.errorKey, o.errorValues?.(error));
+      toast.error(text, o.errorDuration === undefined ? undefined : { duration: o.errorDuration });
+      return { ok: false };
+    } finally {
+      setRunning((n) => n - 1);
+    }
+  }, []);
+
+  return [run, running > 0];
+}

@@ -1,0 +1,192 @@
+// Every command the host serves, with the arguments it reads and the value it answers. The map is
+// the interface's half of the host's command registry: a test compares its names with the ones the
+// test bridge registers, so a command added, renamed or dropped on one side shows on the other.
+
+export type DirectoryName = 'appLocalData' | 'appData' | 'desktop' | 'document' | 'download' | 'home';
+
+export interface DirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+  isSymlink: boolean;
+}
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: FileFilter[];
+  directory?: boolean;
+  multiple?: boolean;
+  /** For a folder: grant access to everything below it, kept across runs. */
+  recursive?: boolean;
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+/** A material described by the AI service; labels and place stay in French whatever the language. */
+export interface MaterialSuggestion {
+  themes: string[];
+  age_min_mois: number;
+  lieu: string;
+  justification: string;
+  nom: string | null;
+  notes: string | null;
+}
+
+/** One planned activity of the day, with the instruction to adapt. */
+export interface DayActivityInput {
+  id: string;
+  titre: string;
+  consigne: string;
+}
+
+/** A child present that day; the age is null when the birth date is unknown. */
+export interface ChildInput {
+  prenom: string;
+  age_mois: number | null;
+}
+
+/** An instruction rewritten for the children present, keyed by activity id. */
+export interface PersonalizedConsigne {
+  id: string;
+  consigne: string;
+}
+
+/** The SMTP server and account, as the e-mail commands read them. */
+export interface SmtpServerArgs {
+  smtpHost: string;
+  smtpPort: number;
+  security: string;
+  username: string;
+}
+
+export interface SendEmailArgs extends SmtpServerArgs {
+  fromEmail: string;
+  fromName: string;
+  to: string[];
+  subject: string;
+  body: string;
+  attachmentPath: string;
+  attachmentName: string;
+}
+
+type AiToken = { token: string };
+type NoArgs = Record<string, never>;
+type Command<Args, Result> = { args: Args; result: Result };
+
+export interface HostCommands {
+  keyring_set_ai_key: Command<{ value: string }, null>;
+  keyring_has_ai_key: Command<NoArgs, boolean>;
+  keyring_clear_ai_key: Command<NoArgs, null>;
+  keyring_set_smtp_password: Command<{ value: string }, null>;
+  keyring_has_smtp_password: Command<NoArgs, boolean>;
+  keyring_clear_smtp_password: Command<NoArgs, null>;
+
+  smtp_test: Command<{ payload: SmtpServerArgs }, boolean>;
+  send_report_email: Command<{ payload: SendEmailArgs }, null>;
+
+  ai_test_key: Command<AiToken, null>;
+  ai_analyze_material: Command<{ nom: string; lang: string } & AiToken, MaterialSuggestion>;
+  ai_analyze_material_from_photo: Command<
+    { photoBase64: string; mimeType: string; lang: string } & AiToken,
+    MaterialSuggestion
+  >;
+  ai_personalize_day: Command<
+    { activites: DayActivityInput[]; enfants: ChildInput[]; lang: string } & AiToken,
+    PersonalizedConsigne[]
+  >;
+
+  /** The addresses of the geocoding and forecast services: settings of the build. */
+  weather_service_urls: Command<NoArgs, { geocoder: string; forecast: string }>;
+
+  /** Answers the database's path, the handle the other SQL commands take as `db`. */
+  'plugin:sql|load': Command<{ db: string }, string>;
+  /** Answers [rows affected, last insert id]. */
+  'plugin:sql|execute': Command<{ db: string; query: string; values: unknown[] }, [number, number]>;
+  'plugin:sql|select': Command<{ db: string; query: string; values: unknown[] }, unknown[]>;
+  'plugin:sql|close': Command<{ db?: string }, boolean>;
+  /** A consistent copy of the database under the local data folder; answers its path. */
+  'plugin:sql|snapshot': Command<{ db: string; target: string }, string>;
+  'plugin:sql|restore': Command<{ db: string }, unknown>;
+
+  'plugin:fs|exists': Command<{ path: string }, boolean>;
+  'plugin:fs|mkdir': Command<{ path: string; options?: { recursive?: boolean } }, null>;
+  'plugin:fs|read_dir': Command<{ path: string }, DirEntry[]>;
+  /** The file's bytes as Base64 text. */
+  'plugin:fs|read_file': Command<{ path: string }, string>;
+  'plugin:fs|read_text_file': Command<{ path: string }, string>;
+  /** `data` is the file's bytes as Base64 text. */
+  'plugin:fs|write_file': Command<
+    { path: string; data: string; options?: { append?: boolean; create?: boolean } },
+    null
+  >;
+  'plugin:fs|remove': Command<{ path: string; options?: { recursive?: boolean } }, null>;
+  'plugin:fs|copy_file': Command<{ fromPath: string; toPath: string }, null>;
+
+  'plugin:dialog|open': Command<{ options: OpenDialogOptions }, string | string[] | null>;
+  'plugin:dialog|save': Command<{ options: SaveDialogOptions }, string | null>;
+  'plugin:dialog|message': Command<
+    { message: string; title?: string; kind?: 'info' | 'warning' | 'error'; buttons?: 'Ok' | 'OkCancel' },
+    'Ok' | 'Cancel'
+  >;
+
+  'plugin:opener|open_url': Command<{ url: string }, null>;
+  'plugin:opener|open_path': Command<{ path: string }, null>;
+  'plugin:opener|reveal_item_in_dir': Command<{ paths: string[] }, null>;
+
+  'plugin:path|resolve_directory': Command<{ directory: DirectoryName }, string>;
+  'plugin:path|join': Command<{ paths: string[] }, string>;
+}
+
+export type HostCommandName = keyof HostCommands;
+
+// The names, held as a value so that a test can compare them with the host's list. The object
+// type makes the compiler refuse a name missing here or one the map does not have.
+const NAMES: Record<HostCommandName, true> = {
+  keyring_set_ai_key: true,
+  keyring_has_ai_key: true,
+  keyring_clear_ai_key: true,
+  keyring_set_smtp_password: true,
+  keyring_has_smtp_password: true,
+  keyring_clear_smtp_password: true,
+  smtp_test: true,
+  send_report_email: true,
+  ai_test_key: true,
+  ai_analyze_material: true,
+  ai_analyze_material_from_photo: true,
+  ai_personalize_day: true,
+  weather_service_urls: true,
+  'plugin:sql|load': true,
+  'plugin:sql|execute': true,
+  'plugin:sql|select': true,
+  'plugin:sql|close': true,
+  'plugin:sql|snapshot': true,
+  'plugin:sql|restore': true,
+  'plugin:fs|exists': true,
+  'plugin:fs|mkdir': true,
+  'plugin:fs|read_dir': true,
+  'plugin:fs|read_file': true,
+  'plugin:fs|read_text_file': true,
+  'plugin:fs|write_file': true,
+  'plugin:fs|remove': true,
+  'plugin:fs|copy_file': true,
+  'plugin:dialog|open': true,
+  'plugin:dialog|save': true,
+  'plugin:dialog|message': true,
+  'plugin:opener|open_url': true,
+  'plugin:opener|open_path': true,
+  'plugin:opener|reveal_item_in_dir': true,
+  'plugin:path|resolve_directory': true,
+  'plugin:path|join': true,
+};
+
+export const HOST_COMMAND_NAMES: readonly HostCommandName[] = Object.keys(NAMES) as HostCommandName[];

@@ -1,0 +1,205 @@
+// Settings section "réinitialiser": offer a backup, pick the categories to erase, confirm, erase
+// them and reload the interface, which then starts afresh.
+import { Download, RotateCcw } from 'lucide-react';
+import { useState } from 'react';
+import { useTranslation } from '../../app/i18n';
+import {
+  Button,
+  Card,
+  ConfirmDialog,
+  Modal,
+  ModalBody,
+  ModalDescription,
+  ModalFooter,
+  ModalHeader,
+  ModalTitle,
+  toast,
+} from '../../app/kit';
+import { BackupProgressLine, exportBackupZip, type BackupProgress } from '../../sync';
+import { RESET_CATEGORIES, resetCategories, type ResetCategoryId } from './resetCategories';
+
+const RELOAD_DELAY_MS = 800;
+
+function CheckRow(props: { id: string; label: string; description: string; checked: boolean; onChange: () => void }) {
+  return (
+    <label htmlFor={props.id} className="flex cursor-pointer items-start gap-3 rounded-2xl border p-3">
+      <input
+        id={props.id}
+        type="checkbox"
+        className="mt-1 size-5 accent-destructive"
+        checked={props.checked}
+        onChange={props.onChange}
+      />
+      <span className="flex flex-col">
+        <span className="font-medium">{props.label}</span>
+        <span className="text-sm text-muted-foreground">{props.description}</span>
+      </span>
+    </label>
+  );
+}
+
+export function ReinitialisationSection() {
+  const { t } = useTranslation();
+  const [backingUp, setBackingUp] = useState(false);
+  const [progress, setProgress] = useState<BackupProgress | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [selected, setSelected] = useState<ReadonlySet<ResetCategoryId>>(new Set());
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const [erasing, setErasing] = useState(false);
+
+  const allSelected = selected.size === RESET_CATEGORIES.length;
+  const ordered = RESET_CATEGORIES.filter((c) => selected.has(c.id));
+
+  const backup = async () => {
+    setBackingUp(true);
+    try {
+      if (await exportBackupZip(undefined, setProgress)) toast.success(t('reglages.reinit.backup_success'));
+    } catch (e) {
+      console.error('[ReinitialisationSection] backup failed:', e);
+      toast.error(t('reglages.reinit.backup_error'));
+    } finally {
+      setBackingUp(false);
+      setProgress(null);
+    }
+  };
+
+  const toggle = (id: ResetCategoryId) =>
+    setSelected((current) => {
+      const next = new Set(current);
+      if (next.has(id)) next.delete(id);
+      else next.add(id);
+      return next;
+    });
+
+  const erase = async () => {
+    setErasing(true);
+    try {
+      await resetCategories([...selected]);
+      toast.success(t('reglages.reinit.reset_success'));
+      // The dialogs stay busy until the reload replaces the page.
+      setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
+    } catch (e) {
+      console.error('[ReinitialisationSection] reset failed:', e);
+      toast.error(t('reglages.reinit.reset_error', { msg: e instanceof Error ? e.message : String(e) }));
+      setErasing(false);
+      setConfirmOpen(false);
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-6">
+      <Card className="flex flex-col gap-3">
+        <h2 className="flex items-center gap-3 text-2xl font-bold tracking-tight text-primary">
+          <RotateCcw aria-hidden="true" className="size-7" />
+          {t('reglages.reinit.title')}
+        </h2>
+        <p className="text-base text-muted-foreground">
+          {t('reglages.reinit.description_prefix')} <strong>{t('reglages.reinit.description_strong')}</strong>{' '}
+          {t('reglages.reinit.description_suffix')}
+        </p>
+      </Card>
+
+      <Card className="flex flex-col gap-3">
+        <h3 className="text-xl font-semibold">{t('reglages.reinit.backup_title')}</h3>
+        <p className="text-base text-muted-foreground">{t('reglages.reinit.backup_description')}</p>
+        <div>
+          <Button icon={<Download aria-hidden="true" className="size-5" />} loading={backingUp} onClick={backup}>
+            {t('reglages.reinit.backup_btn')}
+          </Button>
+        </div>
+        {backingUp && <BackupProgressLine progress={progress} />}
+      </Card>
+
+      <Card className="flex flex-col gap-3">
+        <h3 className="text-xl font-semibold">{t('reglages.reinit.picker_section_title')}</h3>
+        <p className="text-base text-muted-foreground">{t('reglages.reinit.picker_section_description')}</p>
+        <div>
+          <Button
+            variant="secondary"
+            onClick={() => {
+              setSelected(new Set());
+              setPickerOpen(true);
+            }}
+          >
+            {t('reglages.reinit.open_picker_btn')}
+          </Button>
+        </div>
+      </Card>
+
+      <Modal
+        open={pickerOpen}
+        onOpenChange={(open) => {
+          if (!erasing) setPickerOpen(open);
+        }}
+        size="md"
+      >
+        <ModalHeader>
+          <ModalTitle>{t('reglages.reinit.modal_title')}</ModalTitle>
+          <ModalDescription>{t('reglages.reinit.modal_description')}</ModalDescription>
+        </ModalHeader>
+        <ModalBody className="flex flex-col gap-2">
+          <CheckRow
+            id="reset-tout"
+            label={t('reglages.reinit.erase_all_label')}
+            description={t('reglages.reinit.erase_all_description')}
+            checked={allSelected}
+            onChange={() => setSelected(allSelected ? new Set() : new Set(RESET_CATEGORIES.map((c) => c.id)))}
+          />
+          {RESET_CATEGORIES.map((c) => (
+            <CheckRow
+              key={c.id}
+              id={`reset-cat-${c.id}`}
+              label={t(c.labelKey)}
+              description={t(c.descriptionKey)}
+              checked={selected.has(c.id)}
+              onChange={() => toggle(c.id)}
+            />
+          ))}
+        </ModalBody>
+        <ModalFooter>
+          <Button variant="ghost" disabled={erasing} onClick={() => setPickerOpen(false)}>
+            {t('reglages.common.cancel')}
+          </Button>
+          <Button
+            className="bg-destructive text-destructive-foreground hover:bg-destructive/90 active:bg-destructive/80"
+            disabled={selected.size === 0}
+            onClick={() => setConfirmOpen(true)}
+          >
+            {t('reglages.reinit.erase_selection_btn')}
+          </Button>
+        </ModalFooter>
+      </Modal>
+
+      <ConfirmDialog
+        open={confirmOpen}
+        onOpenChange={(open) => {
+          if (!erasing) setConfirmOpen(open);
+        }}
+        title={t('reglages.reinit.confirm_title')}
+        description={
+          <>
+            <span className="block">{t('reglages.reinit.confirm_list_intro')}</span>
+            <span role="list" className="my-2 block">
+              {ordered.map((c) => (
+                <span role="listitem" key={c.id} className="block">
+                  • {t(c.labelKey)}
+                </span>
+              ))}
+            </span>
+            {selected.has('profil') && <span className="block">{t('reglages.reinit.confirm_wizard_warning')}</span>}
+            <span className="block">
+              {t('reglages.reinit.confirm_irreversible_prefix')}{' '}
+              <strong>{t('reglages.reinit.confirm_irreversible_strong')}</strong>
+              {t('reglages.reinit.confirm_irreversible_suffix')}
+            </span>
+          </>
+        }
+        confirmLabel={t('reglages.reinit.confirm_btn')}
+        cancelLabel={t('reglages.common.cancel')}
+        tone="danger"
+        loading={erasing}
+        onConfirm={erase}
+      />
+    </div>
+  );
+}
