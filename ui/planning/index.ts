@@ -55,3 +55,22 @@ export {
   type RaisonSansMeteo,
   type ResultatMeteo,
 } from './meteo';
+export { equilibreThemes, semainesDeLaPeriode, themesDuJour, type EquilibreThemes, type JourDeGrille, type LigneEquilibre } from './vuesPlanning';
+export { activiteManuelle, rechercherActivites, RAISON_CHOIX_MANUEL } from './editionJour';
+export {
+  PlanningPdfExport,
+  groupesDeJours,
+  imprimerPlanning,
+  nomFichierPlanning,
+  tableDuGroupe,
+  type ResultatEcriturePdf,
+  type TablePlanning,
+} from './planningPdf';
+export { ActivityPicker, type ActivityPickerProps } from './ActivityPicker';
+export { DayDetailModal, type DayDetailModalProps } from './DayDetailModal';
+export { DuplicateDayDialog, type DuplicateDayDialogProps } from './DuplicateDayDialog';
+export { PlannedActivitySheet, type PlannedActivitySheetProps } from './PlannedActivitySheet';
+export { PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
+export { PlanningWeekGrid, type PlanningWeekGridProps } from './PlanningWeekGrid';
+export { ThemeBalance } from './ThemeBalance';
+export { PlanningPage } from './PlanningPage';

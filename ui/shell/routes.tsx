@@ -6,6 +6,7 @@ import { HorairesSection, ReglesSection, RituelsSection } from '../day';
 import { EmailSection } from '../email';
 import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
+import { PlanningPage } from '../planning';
 import { ProfilSection, ReinitialisationSection } from '../settings';
 import { SauvegardeSection } from '../sync';
 import { AproposSection } from '../updates';
@@ -40,7 +41,7 @@ export const routes: RouteObject[] = [
     element: <AppLayout />,
     children: [
       { path: '/', element: notYet },
-      { path: '/planning', element: notYet },
+      { path: '/planning', element: <PlanningPage /> },
       { path: '/enfants', element: <EnfantsListPage /> },
       { path: '/enfants/:id', element: <EnfantDetailPage /> },
       { path: '/materiel', element: <MaterielPage /> },

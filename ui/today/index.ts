@@ -14,3 +14,7 @@ export { isNonBlank, parseIntOrNull } from './formValues';
 export { BigButton } from './BigButton';
 export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
 export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
+export { CLE_DOSSIER_EXPORT, ensureFolder, getOutputRoot, planningsFolder } from './reportFolder';
+export { matchMaterielTokens, splitDeroule, splitVariations, type MotMateriel } from './activiteTextes';
+export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
+export { ThemeChip } from './ThemeChip';

@@ -1,0 +1,253 @@
+// The planning page: the first plan, the week grid, the day actions, the day editor, the AI
+// personalisation, the printed plan and the weather on the cards.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from '@playwright/test';
+import { AI_SERVICE_TOKEN } from '../ui/ai/config';
+import { startFakeAiService, type FakeAiService } from '../ui/test/fakeAiService';
+import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
+import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
+
+// Monday 2 March 2026, the first day of the weather stand-in's week of forecasts.
+const AUJOURDHUI = '2026-03-02';
+
+interface Services {
+  weather: FakeWeatherService;
+  ai: FakeAiService;
+}
+
+const test = base.extend<{ services: Services; bridge: Bridge }>({
+  services: async ({}, use) => {
+    const [weather, ai] = await Promise.all([startFakeWeatherService(), startFakeAiService(AI_SERVICE_TOKEN)]);
+    await use({ weather, ai });
+    await Promise.all([weather.stop().catch(() => undefined), ai.stop()]);
+  },
+  bridge: async ({ services }, use) => {
+    const bridge = await startBridge(undefined, { ...services.weather.hostEnv, ...services.ai.hostEnv });
+    await use(bridge);
+    await bridge.stop();
+  },
+});
+
+/** One child present Monday to Thursday, an address for the weather, rules at low variety. */
+async function seed(bridge: Bridge): Promise<void> {
+  await sql(
+    bridge,
+    `INSERT INTO enfants (prenom, date_naissance, jours_presence_json, date_creation) VALUES ('Léa', '2023-05-10', $1, $2)`,
+    [JSON.stringify(['lundi', 'mardi', 'mercredi', 'jeudi']), '2026-01-01T00:00:00.000Z'],
+  );
+  await sql(bridge, `INSERT INTO profil_am (id, prenom, nom, adresse) VALUES (1, 'Marie', 'Curie', '1 rue de la Paix, Paris')
+                     ON CONFLICT(id) DO UPDATE SET prenom = excluded.prenom, nom = excluded.nom, adresse = excluded.adresse`);
+  await sql(bridge, `UPDATE regles_planning SET variete_par_jour = 'basse'`);
+}
+
+async function openPlanning(page: Page, bridge: Bridge, jour = AUJOURDHUI): Promise<void> {
+  await page.clock.setFixedTime(new Date(`${jour}T10:00:00`));
+  await seed(bridge);
+  await openApp(page, bridge, '/planning');
+  // The first start-up seeds the catalogue: slower than a page of its own on a loaded machine.
+  await expect(page.getByRole('heading', { name: 'mon planning' })).toBeVisible({ timeout: 30_000 });
+}
+
+async function generateFirst(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'générer mon premier planning' }).click();
+  await expect(page.getByText('planning sur 15 jours généré (adapté à la météo).')).toBeVisible();
+}
+
+const card = (page: Page, date: string) => page.getByTestId(`jour-${date}`);
+
+async function cardAction(page: Page, date: string, action: string): Promise<void> {
+  await card(page, date).getByRole('button', { name: 'ouvrir les actions du jour' }).click();
+  await page.getByRole('menuitem', { name: action }).click();
+}
+
+const currentPlans = (bridge: Bridge) =>
+  sql<{ date: string; plages_json: string }>(
+    bridge,
+    `SELECT p.date, p.plages_json FROM planning p WHERE NOT EXISTS
+       (SELECT 1 FROM planning q WHERE q.date = p.date AND (q.date_generation > p.date_generation OR (q.date_generation = p.date_generation AND q.id > p.id)))
+     ORDER BY p.date`,
+  );
+
+test('the first 15-day plan from the empty state, with the forecasts on the cards', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await expect(page.getByText(/aucun planning n'existe pour cette période/)).toBeVisible();
+  await generateFirst(page);
+
+  const plans = await currentPlans(bridge);
+  expect(plans.map((p) => p.date)).toHaveLength(15);
+  expect(plans[0].date).toBe(AUJOURDHUI);
+  expect(plans[14].date).toBe('2026-03-16');
+  // Monday to Thursday hold activities; the Friday, without children, none.
+  const activites = (date: string) => (JSON.parse(plans.find((p) => p.date === date)!.plages_json) as Array<{ activite?: unknown }>).filter((s) => s.activite).length;
+  expect(activites('2026-03-03')).toBeGreaterThan(0);
+  expect(activites('2026-03-06')).toBe(0);
+
+  await expect(page.getByTestId('planning-semaine')).toHaveCount(3);
+  await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 15°c$/);
+  await expect(card(page, '2026-03-10').getByRole('img')).toHaveAccessibleName('météo non disponible');
+  await expect(page.getByTestId('equilibre-themes')).toContainText('équilibre des thèmes');
+});
+
+test('a Wednesday start draws three week rows with dashed frames around the period', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await generateFirst(page);
+  await page.getByLabel('à partir de').fill('2026-03-04');
+  await expect(page.getByTestId('planning-semaine')).toHaveCount(3);
+  // Monday and Tuesday before the start, Thursday and Friday after the fifteenth day.
+  await expect(page.getByTestId('jour-hors-periode')).toHaveCount(4);
+  await expect(card(page, '2026-03-18')).toBeVisible();
+  await expect(card(page, '2026-03-17')).toBeVisible();
+});
+
+test('the card menu: a day without children, a day off, a duplicate from an empty day', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await generateFirst(page);
+
+  await cardAction(page, '2026-03-06', 'régénérer ce jour seul');
+  await expect(page.getByText('aucun enfant prévu ce jour-là — journée vidée.')).toBeVisible();
+  await expect(card(page, '2026-03-06')).toContainText('férié');
+
+  await cardAction(page, '2026-03-03', 'marquer comme férié');
+  await page.getByRole('button', { name: 'oui, marquer férié' }).click();
+  await expect(page.getByText('jour marqué comme férié.')).toBeVisible();
+  await expect(card(page, '2026-03-03')).toContainText('férié');
+  expect((await currentPlans(bridge)).find((p) => p.date === '2026-03-03')?.plages_json).toBe('[]');
+
+  // Duplicating the day off copies it as a day off.
+  await cardAction(page, '2026-03-03', 'dupliquer vers…');
+  const dialog = page.getByRole('dialog');
+  await expect(dialog.getByRole('button', { name: 'dupliquer' })).toBeDisabled();
+  await dialog.getByLabel('date cible').fill('2026-03-03');
+  await expect(dialog.getByRole('button', { name: 'dupliquer' })).toBeDisabled();
+  await dialog.getByLabel('date cible').fill('2026-03-04');
+  await dialog.getByRole('button', { name: 'dupliquer' }).click();
+  await expect(page.getByText('jour dupliqué vers le 2026-03-04.')).toBeVisible();
+  await expect(card(page, '2026-03-04')).toContainText('férié');
+
+  // A day of the range without a stored plan: nothing is stored.
+  await page.getByLabel('à partir de').fill('2026-03-09');
+  await expect(card(page, '2026-03-17')).toContainText('à planifier');
+  const before = await sql(bridge, 'SELECT COUNT(*) AS n FROM planning');
+  await cardAction(page, '2026-03-17', 'dupliquer vers…');
+  await page.getByRole('dialog').getByLabel('date cible').fill('2026-03-18');
+  await page.getByRole('dialog').getByRole('button', { name: 'dupliquer' }).click();
+  await expect(page.getByText('le jour source est vide, rien à dupliquer.')).toBeVisible();
+  expect(await sql(bridge, 'SELECT COUNT(*) AS n FROM planning')).toEqual(before);
+});
+
+test('the day editor: pick through a search without accents, remove an activity, save', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await generateFirst(page);
+  await card(page, '2026-03-03').click();
+  const editor = page.getByRole('dialog');
+  await expect(editor.getByRole('heading', { name: 'mardi 3 mars 2026' })).toBeVisible();
+
+  await editor.getByRole('button', { name: /^(changer l'activité|ajouter une activité)$/ }).first().click();
+  const picker = page.getByRole('dialog', { name: 'choisir une activité' });
+  await picker.getByLabel('rechercher').fill('comptine');
+  const premier = picker.getByRole('button', { pressed: false }).filter({ hasText: 'min ·' }).first();
+  const titre = (await premier.locator('span').first().textContent())!;
+  await premier.click();
+  await picker.getByRole('button', { name: 'choisir cette activité' }).click();
+  await expect(editor.getByText('modifications non enregistrées.')).toBeVisible();
+  await expect(editor.getByText(titre, { exact: true })).toBeVisible();
+
+  const retirer = editor.getByRole('button', { name: "retirer l'activité" });
+  const avant = await retirer.count();
+  await retirer.last().click();
+  await expect(retirer).toHaveCount(avant - 1);
+  await editor.getByRole('button', { name: 'enregistrer' }).click();
+  await expect(page.getByText('modifications enregistrées.')).toBeVisible();
+
+  const plages = JSON.parse((await currentPlans(bridge)).find((p) => p.date === '2026-03-03')!.plages_json) as Array<{
+    activite?: { titre: string; raisonsDuChoix: string[] };
+  }>;
+  expect(plages.length).toBeGreaterThan(0);
+  expect(plages.filter((p) => p.activite)).toHaveLength(avant - 1);
+  expect(plages.find((p) => p.activite?.titre === titre)?.activite?.raisonsDuChoix).toEqual(['choix manuel']);
+});
+
+test('personalising shows the AI answer as text, even when it holds HTML', async ({ page, bridge, services }) => {
+  await bridge.invoke('keyring_set_ai_key', { value: 'AIzaSyExampleKey123' });
+  await openPlanning(page, bridge);
+  await generateFirst(page);
+  const jour = JSON.parse((await currentPlans(bridge)).find((p) => p.date === '2026-03-03')!.plages_json) as Array<{
+    activite?: { activiteId: string };
+  }>;
+  const ids = [...new Set(jour.flatMap((p) => (p.activite ? [p.activite.activiteId] : [])))];
+  const texte = '<img src=x onerror="window.__pwned=1"><b>Léa</b> empile les coussins';
+  await services.ai.script({ chat: JSON.stringify({ consignes: ids.map((id) => ({ id, consigne: texte })) }) });
+
+  await card(page, '2026-03-03').click();
+  const editor = page.getByRole('dialog');
+  await editor.getByRole('button', { name: "personnaliser avec l'IA" }).click();
+  await expect(page.getByText('consignes personnalisées ✨ — pensez à enregistrer.')).toBeVisible();
+  await expect(editor.getByText(texte, { exact: true }).first()).toBeVisible();
+  expect(await page.evaluate(() => (window as unknown as { __pwned?: number }).__pwned)).toBeUndefined();
+  await editor.getByRole('button', { name: 'enregistrer' }).click();
+  await expect(page.getByText('modifications enregistrées.')).toBeVisible();
+});
+
+test('printing writes the PDF into the plannings folder and opens it; a folder that cannot be made gives a download', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await generateFirst(page);
+  // The default export folder, under the program's local data folder.
+  await page.getByRole('button', { name: 'imprimer le planning complet' }).click();
+  await expect(page.getByText(/^pdf enregistré dans /)).toBeVisible({ timeout: 30_000 });
+  const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
+  const dossier = join(exports, 'plannings');
+  await expect(page.getByText(`pdf enregistré dans ${dossier}`)).toBeVisible();
+  const fichier = join(dossier, `planning-${AUJOURDHUI}.pdf`);
+  expect(readFileSync(fichier).subarray(0, 5).toString()).toBe('%PDF-');
+  const opened = await (await fetch(`${bridge.url}/__bridge/test/opened`, { headers: { 'X-Bridge-Token': bridge.token } })).json();
+  expect(JSON.stringify(opened)).toContain(fichier);
+
+  // A file where the folder should be: the folder cannot be made, the document is downloaded.
+  const bloque = join(bridge.home, 'bloque');
+  writeFileSync(bloque, 'pas un dossier');
+  await sql(bridge, `UPDATE settings SET value = $1 WHERE key = 'output.root_directory'`, [bloque]);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: 'imprimer le planning complet' }).click(),
+  ]);
+  expect(download.suggestedFilename()).toBe(`planning-${AUJOURDHUI}.pdf`);
+  await expect(page.getByText('le planning est parti dans vos téléchargements', { exact: false })).toBeVisible();
+  const cible = join(bridge.home, 'dl');
+  mkdirSync(cible, { recursive: true });
+  await download.saveAs(join(cible, 'p.pdf'));
+  expect(readFileSync(join(cible, 'p.pdf')).subarray(0, 5).toString()).toBe('%PDF-');
+  expect(existsSync(join(bloque, 'plannings'))).toBe(false);
+});
+
+test('"régénérer" with a start a week back leaves every day before today untouched', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await page.getByLabel('à partir de').fill('2026-02-23');
+  await page.getByRole('button', { name: 'générer mon premier planning' }).click();
+  await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
+  const avant = (await currentPlans(bridge)).filter((p) => p.date < AUJOURDHUI);
+  expect(avant).toEqual([]);
+  const rows = await sql<{ date: string }>(bridge, 'SELECT DISTINCT date FROM planning ORDER BY date');
+  expect(rows[0].date).toBe(AUJOURDHUI);
+
+  // A past day edited by hand stays as it is through a whole regeneration.
+  await sql(bridge, `INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ('2026-02-24', 1, '[]', '2026-02-24T08:00:00.000Z')`);
+  const passe = await sql(bridge, `SELECT id, plages_json, date_generation FROM planning WHERE date < $1`, [AUJOURDHUI]);
+  await page.getByRole('button', { name: 'régénérer le planning' }).click();
+  await page.getByRole('button', { name: 'oui, régénérer' }).click();
+  await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
+  expect(await sql(bridge, `SELECT id, plages_json, date_generation FROM planning WHERE date < $1`, [AUJOURDHUI])).toEqual(passe);
+
+  await page.getByLabel('à partir de').fill('2026-01-05');
+  await page.getByRole('button', { name: 'régénérer le planning' }).click();
+  await page.getByRole('button', { name: 'oui, régénérer' }).click();
+  await expect(page.getByText('cette période est passée : rien à générer.')).toBeVisible();
+});
+
+test('without the weather service the cards say so and a generation still works', async ({ page, bridge, services }) => {
+  await services.weather.stop();
+  await openPlanning(page, bridge);
+  await page.getByRole('button', { name: 'générer mon premier planning' }).click();
+  await expect(page.getByText('planning sur 15 jours généré.')).toBeVisible();
+  await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName('météo non disponible');
+});

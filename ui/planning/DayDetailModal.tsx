@@ -1,0 +1,256 @@
+import { CalendarOff, Sparkles } from 'lucide-react';
+import { useEffect, useState } from 'react';
+import { intlLocale, useTranslation } from '../app/i18n';
+import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast } from '../app/kit';
+import type { Activite } from '../catalogue';
+import { PLAGE_TYPES, formatHeure, type PlageType } from '../day';
+import { MaterielChips, type Materiel } from '../material';
+import { PLAGE_TYPE_STYLES, ThemeChip, type ActiviteMaterielMapping } from '../today';
+import { parseIsoDate } from './dates';
+import { ActivityPicker } from './ActivityPicker';
+import { activiteManuelle, copierPlages } from './editionJour';
+import { TYPES_PLAGE_ACTIVITE } from './generateur';
+import { PlannedActivitySheet } from './PlannedActivitySheet';
+import type { PlagePlanifiee } from './records';
+
+export interface DayDetailModalProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  date: string | null;
+  plagesStockees: PlagePlanifiee[] | null;
+  catalogue: readonly Activite[];
+  materiels: readonly Materiel[];
+  mapping: ActiviteMaterielMapping;
+  onMaterielChanged?: () => Promise<void> | void;
+  onSave?: (date: string, plages: PlagePlanifiee[]) => Promise<void>;
+  onPersonalize?: (date: string, plages: PlagePlanifiee[]) => Promise<PlagePlanifiee[]>;
+}
+
+function estTypeConnu(type: string): type is PlageType {
+  return (PLAGE_TYPES as readonly string[]).includes(type);
+}
+
+function dateEcrite(date: string): string {
+  const d = parseIsoDate(date);
+  return d ? d.toLocaleDateString(intlLocale(), { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) : date;
+}
+
+export function DayDetailModal(props: DayDetailModalProps) {
+  const { open, onOpenChange, date, plagesStockees, catalogue, onSave, onPersonalize } = props;
+  const { t } = useTranslation();
+  const [copie, setCopie] = useState<PlagePlanifiee[] | null>(null);
+  const [choixPour, setChoixPour] = useState<number | null>(null);
+  const [ficheDe, setFicheDe] = useState<number | null>(null);
+  const [enregistrement, setEnregistrement] = useState(false);
+  const [personnalisation, setPersonnalisation] = useState(false);
+
+  useEffect(() => {
+    setCopie(open && plagesStockees ? copierPlages(plagesStockees) : null);
+  }, [open, plagesStockees]);
+
+  if (!date) return null;
+  const affichees = copie ?? plagesStockees;
+  const jourOff = affichees !== null && affichees.length === 0;
+  const editable = catalogue.length > 0 && onSave !== undefined;
+  const modifie = copie !== null && plagesStockees !== null && JSON.stringify(copie) !== JSON.stringify(plagesStockees);
+  const avecActivites = (affichees ?? []).some((p) => p.activite);
+
+  const remplacer = (index: number, plage: PlagePlanifiee) =>
+    setCopie((c) => (c ? c.map((p, i) => (i === index ? plage : p)) : c));
+
+  const enregistrer = async () => {
+    if (!copie || !onSave) return;
+    setEnregistrement(true);
+    try {
+      await onSave(date, copie);
+      onOpenChange(false);
+    } finally {
+      setEnregistrement(false);
+    }
+  };
+
+  const personnaliser = async () => {
+    if (!onPersonalize || !affichees) return;
+    setPersonnalisation(true);
+    try {
+      const rendues = copierPlages(await onPersonalize(date, affichees));
+      setCopie(rendues);
+      if (rendues.some((p) => p.activite?.consignePersonnalisee)) toast.success(t('planning.detail.personalize_success'));
+    } catch (erreur) {
+      console.error('[DayDetailModal] personalize failed:', erreur);
+      toast.error(t('planning.detail.personalize_error'));
+    } finally {
+      setPersonnalisation(false);
+    }
+  };
+
+  const plageChoix = choixPour !== null ? affichees?.[choixPour] : undefined;
+  const plageFiche = ficheDe !== null ? affichees?.[ficheDe] : undefined;
+
+  return (
+    <>
+      <Modal open={open} onOpenChange={onOpenChange} size="lg">
+        <ModalHeader>
+          <ModalTitle>{dateEcrite(date)}</ModalTitle>
+        </ModalHeader>
+        <ModalScrollBody className="space-y-2">
+          {jourOff && (
+            <p className="flex items-center gap-2 text-muted-foreground">
+              <CalendarOff aria-hidden className="size-5" />
+              {t('planning.detail.day_is_holiday')}
+            </p>
+          )}
+          {affichees === null && <p className="text-muted-foreground">{t('planning.detail.no_planning')}</p>}
+          {(affichees ?? []).map((plage, index) => (
+            <LignePlage
+              key={`${plage.plageHoraireId}-${index}`}
+              plage={plage}
+              editable={editable}
+              props={props}
+              onOuvrirFiche={() => setFicheDe(index)}
+              onChoisir={() => setChoixPour(index)}
+              onRetirer={() => remplacer(index, sansActivite(plage))}
+            />
+          ))}
+          {modifie && <p className="text-sm italic text-muted-foreground">{t('planning.detail.unsaved_changes')}</p>}
+        </ModalScrollBody>
+        <ModalFooter>
+          {editable && avecActivites && onPersonalize && (
+            <Button variant="secondary" loading={personnalisation} onClick={() => void personnaliser()}>
+              <Sparkles aria-hidden className="size-4" />
+              {t('planning.detail.personalize_ai')}
+            </Button>
+          )}
+          <Button variant="ghost" onClick={() => onOpenChange(false)}>
+            {modifie ? t('planning.cancel') : t('planning.close')}
+          </Button>
+          {editable && (
+            <Button disabled={!modifie} loading={enregistrement} onClick={() => void enregistrer()}>
+              {t('planning.save')}
+            </Button>
+          )}
+        </ModalFooter>
+      </Modal>
+      <ActivityPicker
+        open={choixPour !== null}
+        onOpenChange={(o) => !o && setChoixPour(null)}
+        catalogue={catalogue}
+        activiteActuelleId={plageChoix?.activite?.activiteId ?? null}
+        onPick={(activite) => {
+          if (choixPour === null || !plageChoix) return;
+          remplacer(choixPour, { ...plageChoix, activite: activiteManuelle(activite, plageChoix.activite) });
+        }}
+      />
+      <PlannedActivitySheet
+        open={ficheDe !== null}
+        onOpenChange={(o) => !o && setFicheDe(null)}
+        choix={plageFiche?.activite ?? null}
+        activiteCatalogue={catalogue.find((a) => a.id === plageFiche?.activite?.activiteId) ?? null}
+        materiels={props.materiels}
+      />
+    </>
+  );
+}
+
+function sansActivite(plage: PlagePlanifiee): PlagePlanifiee {
+  const { activite: _retiree, ...reste } = plage;
+  return reste;
+}
+
+interface LignePlageProps {
+  plage: PlagePlanifiee;
+  editable: boolean;
+  props: DayDetailModalProps;
+  onOuvrirFiche: () => void;
+  onChoisir: () => void;
+  onRetirer: () => void;
+}
+
+function LignePlage({ plage, editable, props, onOuvrirFiche, onChoisir, onRetirer }: LignePlageProps) {
+  const { t } = useTranslation();
+  const style = estTypeConnu(plage.type) ? PLAGE_TYPE_STYLES[plage.type] : null;
+  const Icone = style?.icon;
+  const typeActivite = TYPES_PLAGE_ACTIVITE.includes(plage.type);
+  const activite = plage.activite;
+  const ouvrable = typeActivite && activite !== undefined;
+  const heure = formatHeure(plage.heureDebut);
+  const ouvrir = ouvrable
+    ? {
+        role: 'button',
+        tabIndex: 0,
+        'aria-label': t('aujourdhui.plage.aria_details', { titre: activite.titre, heure }),
+        onClick: onOuvrirFiche,
+        onKeyDown: (e: React.KeyboardEvent) => {
+          if (e.target !== e.currentTarget) return;
+          if (e.key === 'Enter' || e.key === ' ') {
+            e.preventDefault();
+            onOuvrirFiche();
+          }
+        },
+      }
+    : {};
+  const sansActiviteTexte = typeActivite
+    ? t('planning.detail.no_activity')
+    : plage.nom.trim() || (estTypeConnu(plage.type) ? t(`reglages.plage_type.${plage.type}`) : plage.type);
+  const arret = (fn: () => void) => (e: React.MouseEvent) => {
+    e.stopPropagation();
+    fn();
+  };
+
+  return (
+    <div
+      data-testid="plage-jour"
+      {...ouvrir}
+      className={cn(
+        'flex gap-3 rounded-xl p-3',
+        ouvrable ? cn('cursor-pointer border-l-4 bg-card shadow-soft', style?.border) : 'bg-muted/50 text-muted-foreground',
+      )}
+    >
+      <div className="flex w-16 shrink-0 flex-col items-start gap-1 text-sm font-semibold">
+        <span>{heure}</span>
+        {Icone && <Icone aria-hidden className="size-4" />}
+      </div>
+      <div className="min-w-0 flex-1 space-y-1">
+        {activite ? (
+          <>
+            <p className="font-medium">{activite.titre}</p>
+            <MaterielChips
+              activiteId={activite.activiteId}
+              materielRequis={activite.materielRequis}
+              materiels={props.materiels}
+              mapping={props.mapping}
+              size={32}
+              max={4}
+              onChanged={props.onMaterielChanged}
+            />
+            <div className="flex flex-wrap gap-1">
+              {activite.themes.slice(0, 3).map((theme, i) => (
+                <ThemeChip key={`${theme}-${i}`} theme={theme} />
+              ))}
+            </div>
+            {activite.consignePersonnalisee && (
+              <p className="flex gap-1 text-sm">
+                <Sparkles aria-hidden className="mt-0.5 size-4 shrink-0 text-accent" />
+                <span>{activite.consignePersonnalisee}</span>
+              </p>
+            )}
+          </>
+        ) : (
+          <p>{sansActiviteTexte}</p>
+        )}
+        {editable && typeActivite && (
+          <div className="flex gap-2 pt-1">
+            <Button size="sm" variant="secondary" onClick={arret(onChoisir)}>
+              {activite ? t('planning.detail.change_activity') : t('planning.detail.add_activity')}
+            </Button>
+            {activite && (
+              <Button size="sm" variant="ghost" onClick={arret(onRetirer)}>
+                {t('planning.detail.remove_activity')}
+              </Button>
+            )}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,150 @@
+import * as Menu from '@radix-ui/react-dropdown-menu';
+import {
+  CalendarOff,
+  Cloud,
+  CloudFog,
+  CloudLightning,
+  CloudRain,
+  CloudSnow,
+  CloudSun,
+  HelpCircle,
+  MoreVertical,
+  Sun,
+  type LucideIcon,
+} from 'lucide-react';
+import { useState } from 'react';
+import { useTranslation } from '../app/i18n';
+import { cn } from '../app/kit';
+import { ThemeChip } from '../today';
+import type { PlagePlanifiee } from './records';
+import { themesDuJour } from './vuesPlanning';
+
+export interface PrevisionCarte {
+  icon: string;
+  label: string;
+  tempMaxC: number | null;
+}
+
+export interface ActionsJour {
+  onOpen: (date: string) => void;
+  onRegenerate: (date: string) => void;
+  onMarkHoliday: (date: string) => void;
+  onDuplicate: (date: string) => void;
+}
+
+export interface PlanningDayCardProps extends ActionsJour {
+  dateIso: string;
+  date: Date;
+  plages: PlagePlanifiee[] | null;
+  estAujourdhui: boolean;
+  prevision: PrevisionCarte | null;
+}
+
+const ICONES_METEO: Record<string, LucideIcon> = {
+  sun: Sun,
+  'cloud-sun': CloudSun,
+  cloud: Cloud,
+  'cloud-rain': CloudRain,
+  'cloud-snow': CloudSnow,
+  'cloud-lightning': CloudLightning,
+  'cloud-fog': CloudFog,
+  question: HelpCircle,
+};
+
+const JOURS_COURTS = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'] as const;
+
+export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, prevision, ...actions }: PlanningDayCardProps) {
+  const { t } = useTranslation();
+  const [menuOuvert, setMenuOuvert] = useState(false);
+  const IconeMeteo = (prevision && ICONES_METEO[prevision.icon]) || Sun;
+  const temperature = prevision?.tempMaxC ?? null;
+  const libelleMeteo = prevision
+    ? temperature !== null
+      ? `${prevision.label} · ${temperature}°c`
+      : prevision.label
+    : t('planning.meteo.unavailable');
+
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      data-testid={`jour-${dateIso}`}
+      onClick={() => actions.onOpen(dateIso)}
+      onKeyDown={(e) => {
+        if (e.target !== e.currentTarget) return;
+        if (e.key === 'Enter' || e.key === ' ') {
+          e.preventDefault();
+          actions.onOpen(dateIso);
+        }
+      }}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        setMenuOuvert(true);
+      }}
+      className={cn(
+        'relative flex h-40 flex-col justify-between rounded-2xl border-2 p-3 text-left shadow-soft outline-none',
+        'focus-visible:ring-2 focus-visible:ring-ring',
+        estAujourdhui ? 'border-primary' : 'border-border',
+        plages ? 'bg-card' : 'bg-muted/60',
+      )}
+    >
+      <div className={cn('flex items-baseline gap-2 pr-8', estAujourdhui && 'text-primary')}>
+        <span className="text-lg font-bold">
+          {date.getDate()}/{date.getMonth() + 1}
+        </span>
+        <span className="text-sm">{t(`planning.day_short.${JOURS_COURTS[date.getDay()]}`)}</span>
+      </div>
+      <Menu.Root open={menuOuvert} onOpenChange={setMenuOuvert} modal={false}>
+        <Menu.Trigger
+          aria-label={t('planning.day.open_actions')}
+          onClick={(e) => e.stopPropagation()}
+          onKeyDown={(e) => e.stopPropagation()}
+          className="absolute top-2 right-2 flex size-9 items-center justify-center rounded-full hover:bg-muted"
+        >
+          <MoreVertical aria-hidden className="size-4" />
+        </Menu.Trigger>
+        <Menu.Portal>
+          <Menu.Content
+            align="end"
+            onClick={(e) => e.stopPropagation()}
+            className="z-50 min-w-48 rounded-xl border bg-card p-1 shadow-soft"
+          >
+            {(
+              [
+                ['planning.day.menu.view_detail', actions.onOpen],
+                ['planning.day.menu.regenerate', actions.onRegenerate],
+                ['planning.day.menu.mark_holiday', actions.onMarkHoliday],
+                ['planning.day.menu.duplicate', actions.onDuplicate],
+              ] as const
+            ).map(([cle, action]) => (
+              <Menu.Item
+                key={cle}
+                onSelect={() => action(dateIso)}
+                className="cursor-pointer rounded-lg px-3 py-2 text-sm outline-none data-[highlighted]:bg-muted"
+              >
+                {t(cle)}
+              </Menu.Item>
+            ))}
+          </Menu.Content>
+        </Menu.Portal>
+      </Menu.Root>
+      <div className="flex flex-wrap gap-1">
+        {plages && plages.length === 0 && (
+          <span className="flex items-center gap-1 text-sm text-muted-foreground">
+            <CalendarOff aria-hidden className="size-4" />
+            {t('planning.day.holiday')}
+          </span>
+        )}
+        {plages &&
+          themesDuJour(plages).map((theme) => <ThemeChip key={theme} theme={theme} />)}
+        {!plages && <span className="text-sm italic text-muted-foreground">{t('planning.day.to_plan')}</span>}
+      </div>
+      <div className="flex items-center gap-1 text-sm text-muted-foreground">
+        <IconeMeteo role="img" aria-label={libelleMeteo} className="size-4">
+          <title>{libelleMeteo}</title>
+        </IconeMeteo>
+        {temperature !== null && <span>{temperature}°</span>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,368 @@
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { getAiClient } from '../ai';
+import { currentLanguage, useTranslation } from '../app/i18n';
+import { Button, ConfirmDialog, Input, SelectField, SelectItem, Spinner, cn, toast } from '../app/kit';
+import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
+import { useSaison } from '../catalogue/saison';
+import { listProfilsJournee, type ProfilJournee } from '../day';
+import { listMateriel, type Materiel } from '../material';
+import { loadProfilComplet } from '../settings';
+import { BigButton } from '../today';
+import {
+  activitesAPersonnaliser,
+  appliquerConsignes,
+  contexteDuRun,
+  enfantsActifs,
+  enfantsDuJour,
+  enfantsPourIa,
+  periodeARegenerer,
+  previsionsDuRun,
+} from './actionsPlanning';
+import { showPlanningAlerts } from './alertesToast';
+import { addDays, parseIsoDate, toIsoDate } from './dates';
+import { DayDetailModal } from './DayDetailModal';
+import { DuplicateDayDialog } from './DuplicateDayDialog';
+import { genererPlanning } from './generateur';
+import { getMeteo, type MeteoJour } from './meteo';
+import { imprimerPlanning } from './planningPdf';
+import { listLatestPlanning, saveDayPlanning, savePlanningResult, type PlanningDuJour } from './planningRepo';
+import { PlanningWeekGrid } from './PlanningWeekGrid';
+import type { PlagePlanifiee } from './records';
+import { ThemeBalance } from './ThemeBalance';
+
+function nomPreparateur(prenom: string, nom: string): string {
+  return nom.trim() ? `${prenom} ${nom}` : prenom;
+}
+
+export function PlanningPage() {
+  const { t } = useTranslation();
+  const saison = useSaison();
+  const [nombreJours, setNombreJours] = useState<15 | 30>(15);
+  const [debut, setDebut] = useState(() => new Date());
+  const [profils, setProfils] = useState<ProfilJournee[]>([]);
+  const [profilId, setProfilId] = useState<number | null>(null);
+  const [plans, setPlans] = useState<PlanningDuJour[]>([]);
+  const [catalogue, setCatalogue] = useState<Activite[]>([]);
+  const [materiels, setMateriels] = useState<Materiel[]>([]);
+  const [mapping, setMapping] = useState<Map<string, number[]>>(new Map());
+  const [preparateur, setPreparateur] = useState('');
+  const [meteoParDate, setMeteoParDate] = useState<Map<string, MeteoJour>>(new Map());
+  const [chargement, setChargement] = useState(true);
+  const [generation, setGeneration] = useState(false);
+  const [jourOuvert, setJourOuvert] = useState<string | null>(null);
+  const [sourceCopie, setSourceCopie] = useState<string | null>(null);
+  const [confirmRegen, setConfirmRegen] = useState(false);
+  const [jourFerie, setJourFerie] = useState<string | null>(null);
+
+  const premier = toIsoDate(debut);
+  const dernier = toIsoDate(addDays(debut, nombreJours - 1));
+  const plansParDate = useMemo(() => new Map(plans.map((p) => [p.date, p])), [plans]);
+
+  useEffect(() => {
+    let monte = true;
+    (async () => {
+      try {
+        await seedCatalogue();
+        const [listeProfils, profil, activites, tous, correspondances] = await Promise.all([
+          listProfilsJournee(),
+          loadProfilComplet(),
+          loadActivites(),
+          listMateriel(),
+          loadActiviteMaterielMapping(),
+        ]);
+        if (!monte) return;
+        setProfils(listeProfils);
+        setProfilId((listeProfils.find((p) => p.is_default) ?? listeProfils[0])?.id ?? null);
+        setCatalogue(activites);
+        setMateriels(tous);
+        setMapping(correspondances);
+        setPreparateur(nomPreparateur(profil.prenom, profil.nom));
+        getMeteo(profil.adresse).then(
+          (r) => monte && r.ok && setMeteoParDate(new Map(r.bundle.daily.map((j) => [j.dateIso, j]))),
+          (erreur: unknown) => console.warn('[PlanningPage] weather failed:', erreur),
+        );
+      } catch (erreur) {
+        console.error('[PlanningPage] bootstrap failed:', erreur);
+        toast.error(t('planning.page.load_error'));
+      } finally {
+        if (monte) setChargement(false);
+      }
+    })();
+    return () => {
+      monte = false;
+    };
+    // The start-up runs once; the texts of a later language change are read at the next toast.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const rafraichir = useCallback(async () => {
+    try {
+      setPlans(await listLatestPlanning(premier, dernier));
+    } catch (erreur) {
+      console.error('[PlanningPage] refresh failed:', erreur);
+    }
+  }, [premier, dernier]);
+
+  useEffect(() => {
+    if (!chargement) void rafraichir();
+  }, [chargement, rafraichir]);
+
+  const donnees = { catalogue, mapping, feteActive: saison.resolveurFete };
+
+  const genererPeriode = async () => {
+    if (profilId === null || !saison.pret) return;
+    setGeneration(true);
+    try {
+      const periode = periodeARegenerer(debut, nombreJours, new Date());
+      if (!periode) {
+        toast.info(t('planning.page.past_period'));
+        return;
+      }
+      const debutIso = toIsoDate(periode.debut);
+      const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, debutIso, donnees), enfantsActifs()]);
+      const meteoPrevue = previsionsDuRun(periode.debut, periode.nombreJours, meteoParDate);
+      const resultat = genererPlanning(
+        { dateDebut: periode.debut, nombreJours: periode.nombreJours, enfantsPresents: enfants, meteoPrevue },
+        ctx,
+      );
+      await savePlanningResult(profilId, resultat, { source: 'planning-page' });
+      await rafraichir();
+      const n = resultat.joursPlanifies.length;
+      toast.success(t(meteoPrevue.length > 0 ? 'planning.page.generated_with_weather' : 'planning.page.generated', { n }));
+      showPlanningAlerts(resultat.alertes, t);
+    } catch (erreur) {
+      console.error('[PlanningPage] generate failed:', erreur);
+      toast.error(t('planning.page.generate_error'));
+    } finally {
+      setGeneration(false);
+      setConfirmRegen(false);
+    }
+  };
+
+  const regenererJour = async (date: string) => {
+    const jour = parseIsoDate(date);
+    if (profilId === null || !jour) return;
+    try {
+      const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees), enfantsDuJour(date)]);
+      if (enfants.length === 0) {
+        await saveDayPlanning(profilId, date, []);
+        await rafraichir();
+        toast.info(t('planning.page.no_children_day'));
+        return;
+      }
+      const resultat = genererPlanning(
+        {
+          dateDebut: jour,
+          nombreJours: 1,
+          enfantsPresents: enfants,
+          contextes: [{ date: jour, type: 'normal' }],
+          meteoPrevue: previsionsDuRun(jour, 1, meteoParDate),
+          preferences: { inclureWeekend: true },
+        },
+        ctx,
+      );
+      await saveDayPlanning(profilId, date, resultat.joursPlanifies[0]?.plages ?? []);
+      await rafraichir();
+      toast.success(t('planning.page.day_regenerated'));
+      showPlanningAlerts(resultat.alertes, t);
+    } catch (erreur) {
+      console.error('[PlanningPage] regen day failed:', erreur);
+      toast.error(t('planning.page.regen_error'));
+    }
+  };
+
+  const marquerFerie = async () => {
+    const date = jourFerie;
+    if (profilId === null || !date) return;
+    try {
+      await saveDayPlanning(profilId, date, []);
+      await rafraichir();
+      toast.success(t('planning.page.holiday_marked'));
+    } catch (erreur) {
+      console.error('[PlanningPage] mark holiday failed:', erreur);
+      toast.error(t('planning.page.generic_error'));
+    } finally {
+      setJourFerie(null);
+    }
+  };
+
+  const dupliquer = async (cible: string) => {
+    const source = sourceCopie ? plansParDate.get(sourceCopie) : undefined;
+    if (!source) {
+      toast.error(t('planning.page.duplicate_source_empty'));
+      return;
+    }
+    if (profilId === null) return;
+    try {
+      await saveDayPlanning(profilId, cible, source.jour.plages);
+      await rafraichir();
+      toast.success(t('planning.page.day_duplicated', { date: cible }));
+    } catch (erreur) {
+      console.error('[PlanningPage] duplicate failed:', erreur);
+      toast.error(t('planning.page.duplicate_error'));
+    }
+  };
+
+  const enregistrerJour = async (date: string, plages: PlagePlanifiee[]) => {
+    if (profilId === null) return;
+    try {
+      await saveDayPlanning(profilId, date, plages);
+      await rafraichir();
+      toast.success(t('planning.page.edits_saved'));
+    } catch (erreur) {
+      console.error('[PlanningPage] save manual edits failed:', erreur);
+      toast.error(t('planning.page.save_error'));
+    }
+  };
+
+  const personnaliser = async (date: string, plages: PlagePlanifiee[]): Promise<PlagePlanifiee[]> => {
+    const activites = activitesAPersonnaliser(plages, catalogue);
+    if (activites.length === 0) {
+      toast.info(t('planning.page.no_activities_to_personalize'));
+      return plages;
+    }
+    const enfants = enfantsPourIa(await enfantsDuJour(date));
+    const reponses = await getAiClient().personalizeDay(activites, enfants, currentLanguage() || 'fr');
+    return appliquerConsignes(plages, reponses);
+  };
+
+  const rechargerMateriels = async () => {
+    try {
+      setMateriels(await listMateriel());
+    } catch (erreur) {
+      console.error('[PlanningPage] material reload failed:', erreur);
+    }
+  };
+
+  if (chargement) {
+    return (
+      <div className="flex items-center gap-3 p-8 text-muted-foreground">
+        <Spinner />
+        {t('planning.page.loading')}
+      </div>
+    );
+  }
+  if (profilId === null) return <p className="p-8 text-muted-foreground">{t('planning.page.no_profile')}</p>;
+
+  return (
+    <div className="space-y-6">
+      <header className="flex flex-wrap items-end justify-between gap-4">
+        <div>
+          <h1 className="text-3xl font-bold">{t('planning.page.title')}</h1>
+          <p className="text-muted-foreground">{t('planning.page.subtitle', { n: nombreJours })}</p>
+        </div>
+        <div className="flex flex-wrap items-end gap-3">
+          <div className="flex gap-1" role="group">
+            {([15, 30] as const).map((n) => (
+              <Button
+                key={n}
+                size="sm"
+                variant={n === nombreJours ? 'primary' : 'secondary'}
+                aria-pressed={n === nombreJours}
+                onClick={() => setNombreJours(n)}
+              >
+                {t('planning.page.n_days', { n })}
+              </Button>
+            ))}
+          </div>
+          <div className="w-48">
+            <SelectField label={t('planning.page.profile_label')} value={String(profilId)} onValueChange={(v) => setProfilId(Number(v))}>
+              {profils.map((p) => (
+                <SelectItem key={p.id} value={String(p.id)}>
+                  {p.nom}
+                </SelectItem>
+              ))}
+            </SelectField>
+          </div>
+          <div className="w-48">
+            <Input
+              type="date"
+              label={t('planning.page.from_label')}
+              value={premier}
+              onChange={(e) => setDebut(parseIsoDate(e.target.value) ?? new Date())}
+            />
+          </div>
+        </div>
+      </header>
+
+      {plans.length === 0 && !generation && (
+        <div className="flex flex-col items-center gap-4 rounded-2xl border bg-card p-8 text-center shadow-soft">
+          <p className="max-w-xl text-muted-foreground">{t('planning.page.empty_description')}</p>
+          <BigButton loading={generation} disabled={!saison.pret} onClick={() => void genererPeriode()}>
+            {t('planning.page.generate_first')}
+          </BigButton>
+        </div>
+      )}
+      {generation && (
+        <div className="flex items-center justify-center gap-3 p-8 text-muted-foreground" role="status">
+          <Spinner />
+          {t('planning.page.preparing', { n: nombreJours })}
+        </div>
+      )}
+      {plans.length > 0 && !generation && (
+        <>
+          <PlanningWeekGrid
+            debut={debut}
+            nombreJours={nombreJours}
+            plansParDate={plansParDate}
+            meteoParDate={meteoParDate}
+            onOpen={setJourOuvert}
+            onRegenerate={(d) => void regenererJour(d)}
+            onMarkHoliday={setJourFerie}
+            onDuplicate={setSourceCopie}
+          />
+          <ThemeBalance plans={plans} />
+        </>
+      )}
+
+      <footer className={cn('flex flex-wrap justify-end gap-3 border-t pt-4')}>
+        <Button variant="secondary" disabled={generation || !saison.pret} onClick={() => setConfirmRegen(true)}>
+          {t('planning.page.regenerate_planning')}
+        </Button>
+        <Button disabled={plans.length === 0} onClick={() => void imprimerPlanning(t, plans, preparateur)}>
+          {t('planning.page.print_full')}
+        </Button>
+      </footer>
+
+      <ConfirmDialog
+        open={confirmRegen}
+        onOpenChange={setConfirmRegen}
+        title={t('planning.confirm.regenerate_title')}
+        description={t('planning.confirm.regenerate_description')}
+        confirmLabel={t('planning.confirm.regenerate_confirm')}
+        cancelLabel={t('planning.cancel')}
+        tone="danger"
+        loading={generation}
+        onConfirm={() => void genererPeriode()}
+      />
+      <ConfirmDialog
+        open={jourFerie !== null}
+        onOpenChange={(o) => !o && setJourFerie(null)}
+        title={t('planning.confirm.holiday_title')}
+        description={t('planning.confirm.holiday_description')}
+        confirmLabel={t('planning.confirm.holiday_confirm')}
+        cancelLabel={t('planning.cancel')}
+        tone="danger"
+        onConfirm={() => void marquerFerie()}
+      />
+      <DayDetailModal
+        open={jourOuvert !== null}
+        onOpenChange={(o) => !o && setJourOuvert(null)}
+        date={jourOuvert}
+        plagesStockees={jourOuvert ? (plansParDate.get(jourOuvert)?.jour.plages ?? null) : null}
+        catalogue={catalogue}
+        materiels={materiels}
+        mapping={mapping}
+        onMaterielChanged={rechargerMateriels}
+        onSave={enregistrerJour}
+        onPersonalize={personnaliser}
+      />
+      <DuplicateDayDialog
+        open={sourceCopie !== null}
+        onOpenChange={(o) => !o && setSourceCopie(null)}
+        sourceDate={sourceCopie}
+        onConfirm={dupliquer}
+      />
+    </div>
+  );
+}

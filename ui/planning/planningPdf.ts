@@ -1,0 +1,157 @@
+// The printed planning: landscape A4 pages, one table per five stored days, written into the
+// export folder's "plannings" folder and opened, or handed over as a download when that folder
+// cannot be written.
+import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
+import { toast } from '../app/kit';
+import { PLAGE_TYPE_LABELS, formatHeure } from '../day';
+import { join, openPath, writeFile } from '../host';
+import { ensureFolder, planningsFolder } from '../today';
+import { parseIsoDate, toIsoDate } from './dates';
+import type { PlanningDuJour } from './planningRepo';
+
+export type ResultatEcriturePdf = { kind: 'saved'; path: string; folder: string } | { kind: 'downloaded' };
+
+export const JOURS_PAR_TABLE = 5;
+const VIDE = '—';
+
+/** Consecutive stored days cut into groups of five; the last group may be shorter. */
+export function groupesDeJours<T>(plans: readonly T[], taille = JOURS_PAR_TABLE): T[][] {
+  const groupes: T[][] = [];
+  for (let i = 0; i < plans.length; i += taille) groupes.push(plans.slice(i, i + taille));
+  return groupes;
+}
+
+function libelleType(type: string): string {
+  return (PLAGE_TYPE_LABELS as Record<string, string>)[type] ?? type;
+}
+
+function enteteJour(date: string, locale: string): string {
+  const d = parseIsoDate(date);
+  if (!d) return date;
+  return `${d.toLocaleDateString(locale, { weekday: 'long' })} ${d.getDate()}/${d.getMonth() + 1}`;
+}
+
+export interface TablePlanning {
+  head: string[];
+  body: string[][];
+}
+
+/** Rows are the (start time, kind) pairs of the group's days; cells the activity of that slot. */
+export function tableDuGroupe(groupe: readonly PlanningDuJour[], locale: string, colonnePlage: string): TablePlanning {
+  const paires: Array<{ heure: string; type: string }> = [];
+  const vues = new Set<string>();
+  for (const plan of groupe) {
+    const triees = [...plan.jour.plages].sort((a, b) => a.heureDebut.localeCompare(b.heureDebut));
+    for (const p of triees) {
+      const cle = `${p.heureDebut}|${p.type}`;
+      if (vues.has(cle)) continue;
+      vues.add(cle);
+      paires.push({ heure: p.heureDebut, type: p.type });
+    }
+  }
+  // A stable sort: pairs of one start time keep the order they were first met in.
+  paires.sort((a, b) => a.heure.localeCompare(b.heure));
+  const body = paires.map(({ heure, type }) => [
+    `${formatHeure(heure)} · ${libelleType(type)}`,
+    ...groupe.map((plan) => {
+      const plage = plan.jour.plages.find((p) => p.heureDebut === heure && p.type === type);
+      if (!plage) return VIDE;
+      return plage.activite?.titre ?? libelleType(type);
+    }),
+  ]);
+  return { head: [colonnePlage, ...groupe.map((p) => enteteJour(p.date, locale))], body };
+}
+
+function dateLongue(date: string, locale: string): string {
+  const d = parseIsoDate(date);
+  return d ? d.toLocaleDateString(locale, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) : date;
+}
+
+/** The document's bytes. The PDF generator is loaded on the first print only. */
+export async function buildPlanningPdf(plans: readonly PlanningDuJour[], preparateur: string): Promise<Uint8Array> {
+  const [{ jsPDF }, { autoTable }] = await Promise.all([import('jspdf'), import('jspdf-autotable')]);
+  const locale = intlLocale();
+  const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4' });
+  const largeur = doc.internal.pageSize.getWidth();
+  const hauteur = doc.internal.pageSize.getHeight();
+  doc.setFont('helvetica', 'bold').setFontSize(16).text(PRODUCT_NAME.toLowerCase(), 14, 14);
+  if (preparateur) {
+    doc
+      .setFont('helvetica', 'normal')
+      .setFontSize(10)
+      .text(translate('pdf.planning.preparedBy', { name: preparateur }), largeur - 14, 14, { align: 'right' });
+  }
+  const editeLe = translate('pdf.planning.editedOn', { date: new Date().toLocaleDateString(locale) });
+  groupesDeJours(plans).forEach((groupe, i) => {
+    if (i > 0) doc.addPage();
+    const du = dateLongue(groupe[0].date, locale);
+    const au = dateLongue(groupe[groupe.length - 1].date, locale);
+    doc.setFont('helvetica', 'bold').setFontSize(12).text(translate('pdf.planning.weekRange', { from: du, to: au }), 14, 24);
+    const { head, body } = tableDuGroupe(groupe, locale, translate('pdf.planning.columnSlot'));
+    autoTable(doc, {
+      head: [head],
+      body,
+      startY: 30,
+      theme: 'grid',
+      styles: { font: 'helvetica', fontSize: 9, cellPadding: 2.5 },
+      headStyles: { fillColor: [46, 92, 138], textColor: [255, 255, 255], fontStyle: 'bold' },
+      columnStyles: { 0: { cellWidth: 50, fontStyle: 'bold' } },
+    });
+    doc.setFont('helvetica', 'italic').setFontSize(8).text(editeLe, largeur - 14, hauteur - 8, { align: 'right' });
+  });
+  return new Uint8Array(doc.output('arraybuffer'));
+}
+
+export function nomFichierPlanning(aujourdhui = new Date()): string {
+  return `planning-${toIsoDate(aujourdhui)}.pdf`;
+}
+
+function telecharger(octets: Uint8Array, nom: string): void {
+  const url = URL.createObjectURL(new Blob([octets as BlobPart], { type: 'application/pdf' }));
+  const lien = document.createElement('a');
+  lien.href = url;
+  lien.download = nom;
+  document.body.appendChild(lien);
+  lien.click();
+  lien.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+/** Builds the document and writes it; errors while building reach the caller. */
+export async function PlanningPdfExport(plans: readonly PlanningDuJour[], preparateur: string): Promise<ResultatEcriturePdf> {
+  const octets = await buildPlanningPdf(plans, preparateur);
+  const nom = nomFichierPlanning();
+  let ecrit: { path: string; folder: string };
+  try {
+    const folder = await planningsFolder();
+    await ensureFolder(folder);
+    const path = await join(folder, nom);
+    await writeFile(path, octets);
+    ecrit = { path, folder };
+  } catch (erreur) {
+    console.warn('[planning-pdf] FS save failed, fallback download:', erreur);
+    telecharger(octets, nom);
+    return { kind: 'downloaded' };
+  }
+  // The file is written: a viewer that fails to start changes nothing about that.
+  await openPath(ecrit.path).catch((erreur: unknown) => console.warn('[planning-pdf] open failed:', erreur));
+  return { kind: 'saved', ...ecrit };
+}
+
+type Traduire = (key: string, options?: Record<string, unknown>) => string;
+
+/** The page's print action with its toasts. */
+export async function imprimerPlanning(t: Traduire, plans: readonly PlanningDuJour[], preparateur: string): Promise<void> {
+  if (plans.length === 0) {
+    toast.info(t('planning.page.export_generate_first'));
+    return;
+  }
+  try {
+    const resultat = await PlanningPdfExport(plans, preparateur);
+    if (resultat.kind === 'saved') toast.success(t('planning.page.pdf_saved', { dossier: resultat.folder }));
+    else toast.info(t('planning.page.pdf_downloaded'));
+  } catch (erreur) {
+    console.error('[PlanningPage] pdf complet failed:', erreur);
+    toast.error(t('planning.page.pdf_error'));
+  }
+}
