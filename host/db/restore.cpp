@@ -10,6 +10,7 @@
 #include <set>
 
 #include "db/file_sync.hpp"
+#include "db/hardening.hpp"
 #include "db/migration_runner.hpp"
 #include "framework/call.hpp"
 
@@ -132,7 +133,7 @@ void validate_and_migrate(const fs::path& file, const std::vector<Migration>& mi
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   DbHandle db(raw);
   if (rc != SQLITE_OK) refuse(kRestoreDamaged, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  harden_connection(db.get());
   // A backup carries no write-ahead log; the live connection switches the file back to WAL.
   sqlite3_exec(db.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   const auto integrity = column_texts(db.get(), "PRAGMA integrity_check");

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/file_sync.hpp"
+#include "db/hardening.hpp"
 #include "framework/call.hpp"
 
 namespace mb {
@@ -25,6 +26,7 @@ DbHandle open_db(const fs::path& file, int flags) {
   const int rc = sqlite3_open_v2(file.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   DbHandle db(raw);
   if (rc != SQLITE_OK) throw CommandError("snapshot failed: " + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  harden_connection(db.get());
   return db;
 }
 
@@ -76,6 +78,8 @@ void snapshot_database(const fs::path& database, const fs::path& target) {
       // The copy is one self-contained file: no write-ahead log beside it.
       sqlite3_exec(to.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     }
+    // The copy holds the children's data: readable by the user alone, like the live file.
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, ec);
     sync_file(part);
     fs::rename(part, target, ec);
     if (ec) throw CommandError("snapshot failed: " + ec.message());

@@ -1,5 +1,7 @@
 #include "plugins/sql_connection.hpp"
 
+#include "db/hardening.hpp"
+
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -100,16 +102,6 @@ void keep_private(const std::filesystem::path& file) {
   for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((file.string() + suffix).c_str(), 0600);
 }
 
-// Settings every connection gets before the page's first statement.
-void harden(sqlite3* db) {
-  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-  // No writes to shadow tables or the schema by hand, and functions in the schema (views,
-  // triggers, defaults of a synced or restored file) only when harmless.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-}
-
 }  // namespace
 
 SqlConnection::SqlConnection(std::filesystem::path file) : file_(std::move(file)), thread_([this] { serve(); }) {}
@@ -168,7 +160,7 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
     throw CommandError(std::move(text));
   };
   if (rc != SQLITE_OK) fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  harden(db);
+  harden_connection(db);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // A file that another (newer) build wrote is refused before anything, the journal mode
   // included, changes it.

@@ -109,6 +109,8 @@ TEST(Snapshot, NeverCopiesHalfATransaction) {
     EXPECT_EQ(db.value("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(db.value("SELECT count(*) FROM (SELECT n FROM pair GROUP BY n HAVING count(*) <> 2)"), "0");
     EXPECT_EQ(db.value("PRAGMA journal_mode"), "delete") << "a copy is one file";
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "a copy is readable by the user alone";
     non_empty += db.value("SELECT count(*) FROM pair") != "0";
   }
   stop = true;
