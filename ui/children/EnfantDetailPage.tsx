@@ -17,7 +17,7 @@ import {
   useAction,
 } from '../app/kit';
 import { formatAge } from '../planning';
-import { mailtoLink, telLink } from '../today';
+import { ChildPreferencesPanel, ReportsHistoryTab, mailtoLink, telLink } from '../today';
 import { ChildAvatar } from './ChildAvatar';
 import type { Enfant, EnfantChanges } from './enfant';
 import { EnfantFormModal } from './EnfantFormModal';
@@ -272,6 +272,20 @@ function Sections({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
       <AccordionItem value="notes">
         <AccordionTrigger>{t('enfants.sections.notes_libres')}</AccordionTrigger>
         <AccordionContent>{text('notes_libres', t('enfants.sections.notes_label'), { multiline: true, tall: true })}</AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="preferences">
+        <AccordionTrigger>{t('enfants.sections.preferences_observees')}</AccordionTrigger>
+        <AccordionContent>
+          <ChildPreferencesPanel enfantId={enfant.id} prenom={enfant.prenom} />
+        </AccordionContent>
+      </AccordionItem>
+
+      <AccordionItem value="reports">
+        <AccordionTrigger>{t('enfants.detail.comptes_rendus_generes')}</AccordionTrigger>
+        <AccordionContent>
+          <ReportsHistoryTab enfantId={enfant.id} prenom={enfant.prenom} />
+        </AccordionContent>
       </AccordionItem>
     </Accordion>
   );

@@ -5,7 +5,7 @@ import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
 import { toast } from '../app/kit';
 import { PLAGE_TYPE_LABELS, formatHeure } from '../day';
 import { join, openPath, writeFile } from '../host';
-import { ensureFolder, planningsFolder } from '../today';
+import { ensureFolder, offerPdfDownload, planningsFolder } from '../today';
 import { parseIsoDate, toIsoDate } from './dates';
 import type { PlanningDuJour } from './planningRepo';
 
@@ -106,17 +106,6 @@ export function nomFichierPlanning(aujourdhui = new Date()): string {
   return `planning-${toIsoDate(aujourdhui)}.pdf`;
 }
 
-function telecharger(octets: Uint8Array, nom: string): void {
-  const url = URL.createObjectURL(new Blob([octets as BlobPart], { type: 'application/pdf' }));
-  const lien = document.createElement('a');
-  lien.href = url;
-  lien.download = nom;
-  document.body.appendChild(lien);
-  lien.click();
-  lien.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
-
 /** Builds the document and writes it; errors while building reach the caller. */
 export async function PlanningPdfExport(plans: readonly PlanningDuJour[], preparateur: string): Promise<ResultatEcriturePdf> {
   const octets = await buildPlanningPdf(plans, preparateur);
@@ -130,7 +119,7 @@ export async function PlanningPdfExport(plans: readonly PlanningDuJour[], prepar
     ecrit = { path, folder };
   } catch (erreur) {
     console.warn('[planning-pdf] FS save failed, fallback download:', erreur);
-    telecharger(octets, nom);
+    offerPdfDownload(octets, nom);
     return { kind: 'downloaded' };
   }
   // The file is written: a viewer that fails to start changes nothing about that.

@@ -9,6 +9,7 @@ import { MaterielPage, ThemesMateriel } from '../material';
 import { PlanningPage } from '../planning';
 import { ProfilSection, ReinitialisationSection } from '../settings';
 import { SauvegardeSection } from '../sync';
+import { DossierExportSection } from '../today';
 import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -26,7 +27,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'themes-materiel', element: <ThemesMateriel /> },
   { path: 'regles', element: <ReglesSection /> },
   { path: 'mon-annee', element: <MonAnneeSection /> },
-  { path: 'dossier-export', element: notYet },
+  { path: 'dossier-export', element: <DossierExportSection /> },
   { path: 'email', element: <EmailSection /> },
   { path: 'sauvegarde', element: <SauvegardeSection /> },
   { path: 'pwa-mobile', element: notYet },

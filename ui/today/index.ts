@@ -1,6 +1,17 @@
 // The day's view: the links that call or write to a parent, and the small presentation pieces
 // other screens share with it.
-export { isValidEmail, isValidPhone, mailtoLink, normalizePhone, telLink, type MailtoArgs } from './contactLinks';
+export {
+  formatLongDate,
+  isValidEmail,
+  isValidPhone,
+  mailtoLink,
+  normalizePhone,
+  parentContacts,
+  parentEmails,
+  telLink,
+  type MailtoArgs,
+  type ParentContact,
+} from './contactLinks';
 export {
   PLAGE_TYPE_COULEURS,
   PLAGE_TYPE_FAMILLES,
@@ -14,7 +25,40 @@ export { isNonBlank, parseIntOrNull } from './formValues';
 export { BigButton } from './BigButton';
 export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
 export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
-export { CLE_DOSSIER_EXPORT, ensureFolder, getOutputRoot, planningsFolder } from './reportFolder';
+export {
+  CLE_DOSSIER_EXPORT,
+  childReportFolder,
+  ensureFolder,
+  folderExists,
+  getOutputRoot,
+  offerPdfDownload,
+  planningsFolder,
+  reportFileName,
+  setOutputRoot,
+  slugPrenom,
+  startReportFontsLoading,
+  writeDailyReportPdf,
+  type DailyReportPdfResult,
+} from './reportFolder';
 export { matchMaterielTokens, splitDeroule, splitVariations, type MotMateriel } from './activiteTextes';
 export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
 export { ThemeChip } from './ThemeChip';
+// Daily reports: the record, the photos of the moment, the dialog, the PDF and the child page's panels.
+export * from './compteRenduJour';
+export {
+  MAX_PHOTOS_PAR_PLAGE,
+  TropDePhotosError,
+  photosForReport,
+  photosMomentRepo,
+  startPhotoRetentionPurge,
+  type PhotoMoment,
+  type PhotoMomentInput,
+  type PhotoRapport,
+} from './photosMoment';
+export { ACCENTS_PAR_DEFAUT, accentsDeLaSaison, type AccentsPalette, type ActiviteCompteRendu, type DailyReportData } from './dailyReport';
+export * from './compteRenduForm';
+export { CompteRenduJourModal, type CompteRenduJourModalProps } from './CompteRenduJourModal';
+export { CompteRenduJourDone, type CompteRenduJourDoneProps } from './CompteRenduJourDone';
+export { DossierExportSection } from './DossierExportSection';
+export { ReportsHistoryTab, type HistoryEntry } from './ReportsHistoryTab';
+export { ChildPreferencesPanel } from './ChildPreferencesPanel';

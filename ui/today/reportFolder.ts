@@ -1,7 +1,8 @@
 // Where the program's PDF files go: the export folder chosen in the settings (or its default
 // under the local data folder) and its sub-folders.
 import { getSettings, setSettings } from '../db';
-import { exists, join, mkdir, resolveDirectory } from '../host';
+import { exists, join, mkdir, openPath, resolveDirectory, writeFile } from '../host';
+import type { DailyReportData } from './dailyReport';
 
 export const CLE_DOSSIER_EXPORT = 'output.root_directory';
 
@@ -23,4 +24,89 @@ export async function planningsFolder(): Promise<string> {
 /** Creates the folder and its missing parents; failures reach the caller. */
 export async function ensureFolder(path: string): Promise<void> {
   if (!(await exists(path))) await mkdir(path, { recursive: true });
+}
+
+/** True when the path exists; a blank path or a failed check answers false. */
+export async function folderExists(path: string): Promise<boolean> {
+  if (path.trim() === '') return false;
+  try {
+    return await exists(path);
+  } catch {
+    return false;
+  }
+}
+
+export async function setOutputRoot(path: string): Promise<void> {
+  await setSettings(CLE_DOSSIER_EXPORT, path);
+}
+
+/** A first name as a folder name: accents dropped, anything else than letters and digits as "-". */
+export function slugPrenom(prenom: string): string {
+  return prenom
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[^a-zA-Z0-9]/g, '-')
+    .replace(/-+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+}
+
+/** The child's own folder: named by id first, so two children of the same name never share it. */
+export async function childReportFolder(enfantId: number, prenom: string): Promise<string> {
+  return join(await getOutputRoot(), `${enfantId}-${slugPrenom(prenom)}`);
+}
+
+export function reportFileName(date: string): string {
+  return `compte-rendu-jour-${date}.pdf`;
+}
+
+/** Hands the bytes to the browser view as a download; the view stores it in the downloads folder. */
+export function offerPdfDownload(bytes: Uint8Array, name: string): void {
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'application/pdf' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  // The view reads the address after the click returns: released a little later.
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+export type DailyReportPdfResult = { kind: 'saved'; filePath: string } | { kind: 'downloaded' };
+
+/** The generator's chunk, loaded the first time a report is written or the fonts registered. */
+export function loadDailyReportPdf() {
+  return import('./dailyReportPdf');
+}
+
+/**
+ * Renders the report, writes it into the child's folder and opens it. When the folder cannot be
+ * made or written, the PDF goes to the downloads instead, so the report is never lost; a failed
+ * rendering reaches the caller with nothing written.
+ */
+export async function writeDailyReportPdf(data: DailyReportData): Promise<DailyReportPdfResult> {
+  const bytes = await (await loadDailyReportPdf()).renderDailyReportPdf(data);
+  const name = reportFileName(data.dateIso);
+  let filePath: string;
+  try {
+    const folder = await childReportFolder(data.enfantId, data.enfantPrenom);
+    await ensureFolder(folder);
+    filePath = await join(folder, name);
+    await writeFile(filePath, bytes);
+  } catch (error) {
+    console.warn("[daily-report-pdf] écriture refusée, repli téléchargement :", error);
+    offerPdfDownload(bytes, name);
+    return { kind: 'downloaded' };
+  }
+  // The file is written: a viewer that does not start changes nothing about that.
+  await openPath(filePath).catch((error: unknown) => console.warn('[daily-report-pdf] ouverture ignorée :', error));
+  return { kind: 'saved', filePath };
+}
+
+/** Registers the report's fonts in the background; a failure is only logged. */
+export function startReportFontsLoading(): void {
+  loadDailyReportPdf()
+    .then((m) => m.loadReportFonts())
+    .catch((error) => console.warn('[report-fonts] chargement ignoré :', error));
 }

@@ -3,6 +3,7 @@ import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
+import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
 import { connectDomains } from './wiring';
@@ -26,6 +27,8 @@ export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
   connectDomains();
   await selfTestDb();
+  // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
+  startPhotoRetentionPurge();
   const wizard = await loadWizardState();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
@@ -36,6 +39,7 @@ export async function runBootSequence(): Promise<BootOutcome> {
 
 /** Work the boot starts and never waits for; none of it can reach the error screen. */
 function startBackgroundTasks(): void {
+  startReportFontsLoading();
   // The start-up check never fails; only loading its module can.
   loadUpdateCheck()
     .then((m) => m.checkForUpdateAtStartup())

@@ -1,0 +1,388 @@
+// The daily report dialog: a form prefilled from the saved report of the child and date, then a
+// closing screen once the PDF is written, from which it goes to the parents by e-mail or through
+// the user's own mail program.
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { AlertTriangle, RotateCcw } from 'lucide-react';
+import { useTranslation } from '../app/i18n';
+import {
+  Button,
+  Input,
+  Modal,
+  ModalDescription,
+  ModalFooter,
+  ModalHeader,
+  ModalScrollBody,
+  ModalTitle,
+  Textarea,
+  cn,
+  toast,
+} from '../app/kit';
+import { useSaison } from '../catalogue/saison';
+import { getEnfant } from '../children';
+import { explainSmtpError, isEmailReady, loadSmtpConfig, sendReportEmail } from '../email';
+import { openUrl, revealItemInDir } from '../host';
+import { CompteRenduJourDone } from './CompteRenduJourDone';
+import { getCompteRenduJour, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
+import {
+  APPETITS_CRJ,
+  COMPTE_RENDU_VIDE,
+  HUMEURS_CRJ,
+  SELLES_CRJ,
+  formFromCompteRendu,
+  inputFromForm,
+  type CompteRenduFormState,
+} from './compteRenduForm';
+import { formatLongDate, mailtoLink, parentEmails as emailsOfParents } from './contactLinks';
+import type { ActiviteCompteRendu } from './dailyReport';
+import { photosForReport, photosMomentRepo } from './photosMoment';
+import { writeDailyReportPdf } from './reportFolder';
+
+export interface CompteRenduJourModalProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  enfantId: number;
+  enfantPrenom: string;
+  amPrenom: string;
+  dateIso: string;
+  activites: ActiviteCompteRendu[];
+}
+
+type Step = 'form' | 'generating' | 'done';
+/** The saved report's read: the form may be saved only once it is "ready". */
+type SavedRead = 'loading' | 'ready' | 'failed';
+
+/** The attachment's name: the first name as stored, less what a mail header or a path could misread. */
+export function attachmentName(prenom: string, dateIso: string): string {
+  const cleaned = prenom
+    // eslint-disable-next-line no-control-regex
+    .replace(/[\u0000-\u001f\u007f"'`/\\]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .slice(0, 60);
+  return `compte-rendu-${cleaned}-${dateIso}.pdf`;
+}
+
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+export function CompteRenduJourModal({
+  open,
+  onOpenChange,
+  enfantId,
+  enfantPrenom,
+  amPrenom,
+  dateIso,
+  activites,
+}: CompteRenduJourModalProps) {
+  const { t } = useTranslation();
+  const saison = useSaison();
+  const [step, setStep] = useState<Step>('form');
+  const [form, setForm] = useState<CompteRenduFormState>(COMPTE_RENDU_VIDE);
+  const [savedRead, setSavedRead] = useState<SavedRead>('loading');
+  const [parentEmails, setParentEmails] = useState<string[]>([]);
+  const [emailReady, setEmailReady] = useState(false);
+  const [filePath, setFilePath] = useState<string | null>(null);
+  const [sending, setSending] = useState(false);
+  const [sent, setSent] = useState(false);
+  const opening = useRef(0);
+
+  const readSaved = useCallback(async () => {
+    const current = opening.current;
+    setSavedRead('loading');
+    try {
+      const saved = await getCompteRenduJour(enfantId, dateIso);
+      if (current !== opening.current) return;
+      setForm(formFromCompteRendu(saved));
+      setSavedRead('ready');
+    } catch (error) {
+      console.error('[CompteRenduJourModal] saved report read failed:', error);
+      if (current === opening.current) setSavedRead('failed');
+    }
+  }, [enfantId, dateIso]);
+
+  // Each read settles on its own: a missing child or an unreadable mail setting does not keep
+  // the saved report off the form.
+  useEffect(() => {
+    if (!open) return;
+    const current = ++opening.current;
+    setStep('form');
+    setFilePath(null);
+    setSent(false);
+    setForm(COMPTE_RENDU_VIDE);
+    setParentEmails([]);
+    setEmailReady(false);
+    void readSaved();
+    getEnfant(enfantId)
+      .then((enfant) => current === opening.current && setParentEmails(enfant ? emailsOfParents(enfant) : []))
+      .catch((error) => console.error('[CompteRenduJourModal] child read failed:', error));
+    isEmailReady()
+      .then((ready) => current === opening.current && setEmailReady(ready))
+      .catch((error) => console.error('[CompteRenduJourModal] e-mail readiness failed:', error));
+  }, [open, enfantId, dateIso, readSaved]);
+
+  const update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRenduFormState[K]) =>
+    setForm((f) => ({ ...f, [field]: value }));
+
+  async function generate() {
+    setStep('generating');
+    try {
+      const input = inputFromForm(form, enfantId, dateIso);
+      await upsertCompteRenduJour(input);
+      const photos = photosForReport(await photosMomentRepo.listPourEnfantEtJour(enfantId, dateIso));
+      const result = await writeDailyReportPdf({
+        ...input,
+        enfantId,
+        enfantPrenom,
+        amPrenom,
+        dateIso,
+        activites,
+        photos,
+        couleurSaison: saison.palette?.couleurs[0] ?? null,
+      });
+      if (result.kind === 'saved') {
+        setFilePath(result.filePath);
+        await setCompteRenduFilePath(enfantId, dateIso, result.filePath);
+      } else {
+        setFilePath(null);
+        toast.error(t('aujourdhui.crj.toast.dossier_refuse'), { duration: 14_000 });
+      }
+      setStep('done');
+    } catch (error) {
+      console.error('[CompteRenduJourModal] generate failed:', error);
+      toast.error(t('aujourdhui.crj.toast.gen_error'));
+      setStep('form');
+    }
+  }
+
+  const subject = t('aujourdhui.crj.email.subject', { prenom: enfantPrenom, date: formatLongDate(dateIso) });
+  const body = t('aujourdhui.crj.email.body', { prenom: enfantPrenom });
+  const mailLink = parentEmails.length > 0 ? mailtoLink({ to: parentEmails, subject, body }) : null;
+
+  async function send() {
+    if (filePath === null || parentEmails.length === 0) return;
+    setSending(true);
+    try {
+      const config = await loadSmtpConfig();
+      if (!config) throw new Error('configuration email introuvable');
+      await sendReportEmail(config, {
+        to: parentEmails,
+        subject,
+        body,
+        attachmentPath: filePath,
+        attachmentName: attachmentName(enfantPrenom, dateIso),
+      });
+      setSent(true);
+      toast.success(t('aujourdhui.crj.toast.envoye'));
+    } catch (error) {
+      console.error('[CompteRenduJourModal] send failed:', error);
+      toast.error(explainSmtpError(errorText(error)), { duration: 12_000 });
+    } finally {
+      setSending(false);
+    }
+  }
+
+  async function reveal() {
+    if (filePath === null) return;
+    await revealItemInDir(filePath).catch((error: unknown) => console.error('[CompteRenduJourModal] reveal failed:', error));
+  }
+
+  async function writeToParents() {
+    if (mailLink) {
+      try {
+        await openUrl(mailLink);
+      } catch (error) {
+        console.error('[CompteRenduJourModal] openUrl failed:', error);
+        toast.error(t('aujourdhui.crj.toast.messagerie_error'));
+      }
+    }
+    await reveal();
+  }
+
+  const close = () => onOpenChange(false);
+
+  return (
+    <Modal open={open} onOpenChange={(next) => step !== 'generating' && onOpenChange(next)} size="md">
+      <ModalHeader>
+        <ModalTitle>{t('aujourdhui.crj.titre', { prenom: enfantPrenom })}</ModalTitle>
+        <ModalDescription>{t('aujourdhui.crj.description')}</ModalDescription>
+      </ModalHeader>
+      {step === 'done' ? (
+        <CompteRenduJourDone
+          prenom={enfantPrenom}
+          hasFile={filePath !== null}
+          hasAddresses={parentEmails.length > 0}
+          emailReady={emailReady}
+          sending={sending}
+          sent={sent}
+          onReveal={() => void reveal()}
+          onSend={() => void send()}
+          onWrite={() => void writeToParents()}
+          onClose={close}
+        />
+      ) : (
+        <>
+          <ModalScrollBody>
+            {savedRead === 'failed' && (
+              <div role="alert" className="mb-4 flex flex-wrap items-center gap-3 rounded-xl border border-destructive/40 bg-destructive/5 p-3">
+                <AlertTriangle aria-hidden="true" className="size-5 text-destructive" />
+                <p className="flex-1 text-sm">{t('aujourdhui.crj.lecture_erreur')}</p>
+                <Button size="sm" variant="secondary" icon={<RotateCcw aria-hidden="true" className="size-4" />} onClick={() => void readSaved()}>
+                  {t('aujourdhui.crj.reessayer')}
+                </Button>
+              </div>
+            )}
+            <CompteRenduForm form={form} update={update} activites={activites} />
+          </ModalScrollBody>
+          <ModalFooter>
+            <Button variant="ghost" onClick={close} disabled={step === 'generating'}>
+              {t('aujourdhui.crj.annuler')}
+            </Button>
+            <Button loading={step === 'generating'} disabled={savedRead !== 'ready'} onClick={() => void generate()}>
+              {t('aujourdhui.crj.generer')}
+            </Button>
+          </ModalFooter>
+        </>
+      )}
+    </Modal>
+  );
+}
+
+type Update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRenduFormState[K]) => void;
+
+function CompteRenduForm({ form, update, activites }: { form: CompteRenduFormState; update: Update; activites: ActiviteCompteRendu[] }) {
+  const { t } = useTranslation();
+  const annotated = activites.filter((a) => (a.note?.trim() ?? '') !== '');
+  const text = (field: TextFieldName, label: string, placeholder?: string) => (
+    <Input label={label} placeholder={placeholder} value={form[field]} onChange={(e) => update(field, e.target.value)} />
+  );
+  return (
+    <div className="flex flex-col gap-5">
+      <div className="flex flex-col gap-1">
+        <div className="flex items-center gap-3">
+          <input
+            id="crj-inclure-activites"
+            type="checkbox"
+            className="size-5 accent-primary"
+            checked={form.inclureActivites}
+            aria-label={t('aujourdhui.crj.inclure_activites.aria_label')}
+            onChange={(e) => update('inclureActivites', e.target.checked)}
+          />
+          <label htmlFor="crj-inclure-activites" className="font-medium">
+            {t('aujourdhui.crj.inclure_activites.label')}
+          </label>
+        </div>
+        <p className="text-sm text-muted-foreground">
+          {activites.length > 0
+            ? t('aujourdhui.crj.inclure_activites.avec_n', { n: activites.length })
+            : t('aujourdhui.crj.inclure_activites.aucune')}
+        </p>
+        {form.inclureActivites && annotated.length > 0 && (
+          <ul className="ml-8 list-disc text-sm">
+            {annotated.map((a, i) => (
+              <li key={i}>{`${a.titre} — « ${a.note!.trim()} »`}</li>
+            ))}
+          </ul>
+        )}
+      </div>
+
+      <div className="grid grid-cols-2 gap-3">
+        <Input type="time" label={t('aujourdhui.crj.arrivee')} value={form.arrivee} onChange={(e) => update('arrivee', e.target.value)} />
+        <Input type="time" label={t('aujourdhui.crj.depart')} value={form.depart} onChange={(e) => update('depart', e.target.value)} />
+      </div>
+
+      <Group label={t('aujourdhui.crj.repas_midi')}>
+        <Chips options={APPETITS_CRJ} value={form.repasAppetit} onChange={(v) => update('repasAppetit', v)} />
+        {text('repasNote', t('aujourdhui.crj.precision_facultatif'), t('aujourdhui.crj.repas_note_placeholder'))}
+      </Group>
+
+      <Group label={t('aujourdhui.crj.gouter')}>
+        <Chips options={APPETITS_CRJ} value={form.gouterAppetit} onChange={(v) => update('gouterAppetit', v)} />
+        {text('gouterNote', t('aujourdhui.crj.precision_facultatif'), t('aujourdhui.crj.gouter_note_placeholder'))}
+      </Group>
+
+      {text('biberons', t('aujourdhui.crj.biberons'), t('aujourdhui.crj.biberons_placeholder'))}
+      {text('sieste', t('aujourdhui.crj.siestes'), t('aujourdhui.crj.siestes_placeholder'))}
+
+      <Group label={t('aujourdhui.crj.hygiene')}>
+        {text('change', t('aujourdhui.crj.changes'), t('aujourdhui.crj.changes_placeholder'))}
+        <div className="flex flex-wrap items-center gap-2">
+          <span className="text-sm font-medium">{`${t('aujourdhui.crj.selles')} :`}</span>
+          <Chips options={SELLES_CRJ} value={form.selles} onChange={(v) => update('selles', v)} />
+        </div>
+      </Group>
+
+      <Group label={t('aujourdhui.crj.humeur_label')}>
+        <Chips
+          options={HUMEURS_CRJ.map((key) => ({ value: t(key), key }))}
+          value={form.humeur === '' ? null : form.humeur}
+          onChange={(v) => update('humeur', v ?? '')}
+        />
+      </Group>
+
+      <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+        {text('temperature', t('aujourdhui.crj.temperature'), t('aujourdhui.crj.temperature_placeholder'))}
+        {text('sante', t('aujourdhui.crj.sante'), t('aujourdhui.crj.sante_placeholder'))}
+      </div>
+
+      <Textarea
+        label={t('aujourdhui.crj.mot_am')}
+        placeholder={t('aujourdhui.crj.mot_am_placeholder')}
+        value={form.motLibre}
+        onChange={(e) => update('motLibre', e.target.value)}
+      />
+      {text('affaires', t('aujourdhui.crj.affaires'), t('aujourdhui.crj.affaires_placeholder'))}
+    </div>
+  );
+}
+
+type TextFieldName = 'repasNote' | 'gouterNote' | 'biberons' | 'sieste' | 'change' | 'temperature' | 'sante' | 'affaires';
+
+function Group({ label, children }: { label: string; children: ReactNode }) {
+  const id = useId();
+  return (
+    <div role="group" aria-labelledby={id} className="flex flex-col gap-2">
+      <span id={id} className="font-medium">
+        {label}
+      </span>
+      {children}
+    </div>
+  );
+}
+
+/** Toggle chips: pressing the chosen one clears the choice. */
+function Chips<V extends string>({
+  options,
+  value,
+  onChange,
+}: {
+  options: ReadonlyArray<{ value: V; key: string }>;
+  value: V | null;
+  onChange: (value: V | null) => void;
+}) {
+  const { t } = useTranslation();
+  return (
+    <div className="flex flex-wrap gap-2">
+      {options.map((option) => {
+        const pressed = option.value === value;
+        return (
+          <button
+            key={option.key}
+            type="button"
+            aria-pressed={pressed}
+            onClick={() => onChange(pressed ? null : option.value)}
+            className={cn(
+              'rounded-full border-2 px-3 py-1.5 text-sm font-medium transition-colors',
+              'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring',
+              pressed ? 'border-primary bg-primary text-primary-foreground' : 'border-border bg-card hover:bg-muted',
+            )}
+          >
+            {t(option.key)}
+          </button>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,206 @@
+// The daily report of one child and one date (the "carnet de liaison"): its record and the
+// repository over `comptes_rendus_jour`. Each save is journaled so that the report reaches the
+// companion application; the PDF's path is kept apart and never journaled.
+import { getDb } from '../db';
+import { syncIdDeLEnfant, syncIdDuCarnet, trackWrite } from '../sync';
+
+export type Appetit = 'bien' | 'moyen' | 'peu';
+export type Selles = 'oui' | 'non';
+
+export interface CompteRenduJour {
+  id: number;
+  enfantId: number;
+  date: string;
+  inclureActivites: boolean;
+  arrivee: string | null;
+  depart: string | null;
+  repasAppetit: Appetit | null;
+  repasNote: string | null;
+  gouterAppetit: Appetit | null;
+  gouterNote: string | null;
+  biberons: string | null;
+  sieste: string | null;
+  change: string | null;
+  selles: Selles | null;
+  humeur: string | null;
+  temperature: string | null;
+  sante: string | null;
+  motLibre: string | null;
+  affaires: string | null;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export type CompteRenduJourInput = Omit<CompteRenduJour, 'id' | 'createdAt' | 'updatedAt'>;
+
+export interface CompteRenduEntree {
+  date: string;
+  filePath: string | null;
+}
+
+/** Null stays null; other text is trimmed, and nothing left is null. */
+export function texteOuNull(text: string | null | undefined): string | null {
+  if (text === null || text === undefined) return null;
+  const trimmed = text.trim();
+  return trimmed === '' ? null : trimmed;
+}
+
+// Record field ↔ column, in the order of the stored row. The coded fields are written as given.
+const CONTENT_COLUMNS = [
+  ['inclureActivites', 'inclure_activites'],
+  ['repasAppetit', 'repas_appetit'],
+  ['repasNote', 'repas_note'],
+  ['sieste', 'sieste'],
+  ['change', 'change'],
+  ['humeur', 'humeur'],
+  ['temperature', 'temperature'],
+  ['sante', 'sante'],
+  ['motLibre', 'mot_libre'],
+  ['affaires', 'affaires'],
+  ['arrivee', 'arrivee'],
+  ['depart', 'depart'],
+  ['biberons', 'biberons'],
+  ['gouterAppetit', 'gouter_appetit'],
+  ['gouterNote', 'gouter_note'],
+  ['selles', 'selles'],
+] as const satisfies ReadonlyArray<readonly [keyof CompteRenduJourInput, string]>;
+
+const CODED = new Set<string>(['repasAppetit', 'gouterAppetit', 'selles']);
+
+const SELECT_COLUMNS =
+  'id, enfant_id, date, inclure_activites, repas_appetit, repas_note, sieste, change, humeur, temperature, ' +
+  'sante, mot_libre, affaires, arrivee, depart, biberons, gouter_appetit, gouter_note, selles, created_at, updated_at';
+
+type Row = Record<string, unknown>;
+
+function rowToCompteRendu(row: Row): CompteRenduJour {
+  const text = (column: string) => (row[column] ?? null) as string | null;
+  return {
+    id: row.id as number,
+    enfantId: row.enfant_id as number,
+    date: row.date as string,
+    inclureActivites: row.inclure_activites === 1,
+    arrivee: text('arrivee'),
+    depart: text('depart'),
+    repasAppetit: text('repas_appetit') as Appetit | null,
+    repasNote: text('repas_note'),
+    gouterAppetit: text('gouter_appetit') as Appetit | null,
+    gouterNote: text('gouter_note'),
+    biberons: text('biberons'),
+    sieste: text('sieste'),
+    change: text('change'),
+    selles: text('selles') as Selles | null,
+    humeur: text('humeur'),
+    temperature: text('temperature'),
+    sante: text('sante'),
+    motLibre: text('mot_libre'),
+    affaires: text('affaires'),
+    createdAt: row.created_at as string,
+    updatedAt: row.updated_at as string,
+  };
+}
+
+/** The input as it is stored: texts normalised, the flag as 1 or 0, the coded fields as given. */
+export function normaliserCompteRendu(input: CompteRenduJourInput): CompteRenduJourInput {
+  const out = { ...input };
+  for (const [field] of CONTENT_COLUMNS) {
+    if (field === 'inclureActivites' || CODED.has(field)) continue;
+    (out as Record<string, unknown>)[field] = texteOuNull(input[field] as string | null);
+  }
+  return out;
+}
+
+function columnValue(input: CompteRenduJourInput, field: keyof CompteRenduJourInput): unknown {
+  if (field === 'inclureActivites') return input.inclureActivites ? 1 : 0;
+  return input[field] ?? null;
+}
+
+export async function getCompteRenduJour(enfantId: number, date: string): Promise<CompteRenduJour | null> {
+  const rows = await (await getDb()).select<Row>(
+    `SELECT ${SELECT_COLUMNS} FROM comptes_rendus_jour WHERE enfant_id = $1 AND date = $2`,
+    [enfantId, date],
+  );
+  return rows.length > 0 ? rowToCompteRendu(rows[0]) : null;
+}
+
+/** The child's reports, newest date first, with the path of the last PDF written for each. */
+export async function listComptesRendusJour(enfantId: number): Promise<CompteRenduEntree[]> {
+  const rows = await (await getDb()).select<{ date: string; file_path: string | null }>(
+    'SELECT date, file_path FROM comptes_rendus_jour WHERE enfant_id = $1 ORDER BY date DESC',
+    [enfantId],
+  );
+  return rows.map((row) => ({ date: row.date, filePath: row.file_path ?? null }));
+}
+
+const UPSERT_SQL = (() => {
+  const columns = CONTENT_COLUMNS.map(([, column]) => column);
+  const placeholders = columns.map((_, i) => `$${i + 3}`);
+  const now = `$${columns.length + 3}`;
+  return (
+    `INSERT INTO comptes_rendus_jour (enfant_id, date, ${columns.join(', ')}, created_at, updated_at) ` +
+    `VALUES ($1, $2, ${placeholders.join(', ')}, ${now}, ${now}) ` +
+    // created_at and file_path keep what the first save and the last PDF wrote.
+    `ON CONFLICT(enfant_id, date) DO UPDATE SET ${columns.map((c) => `${c} = excluded.${c}`).join(', ')}, ` +
+    'updated_at = excluded.updated_at'
+  );
+})();
+
+/** Saves the child's report of that date, replacing every content field of an earlier save. */
+export async function upsertCompteRenduJour(input: CompteRenduJourInput): Promise<void> {
+  const now = new Date().toISOString();
+  const stored = normaliserCompteRendu(input);
+  await (await getDb()).execute(UPSERT_SQL, [
+    stored.enfantId,
+    stored.date,
+    ...CONTENT_COLUMNS.map(([field]) => columnValue(stored, field)),
+    now,
+  ]);
+  await trackWrite({
+    tableName: 'comptes_rendus_jour',
+    rowId: await syncIdDuCarnet(stored.enfantId, stored.date),
+    op: 'update',
+    payload: await journalPayload(stored, now),
+    rowUpdatedAt: now,
+  });
+}
+
+// The companion's record: keys in this order, and the time of this save as created_at.
+async function journalPayload(stored: CompteRenduJourInput, now: string): Promise<Record<string, unknown>> {
+  return {
+    enfant_sync_id: await syncIdDeLEnfant(stored.enfantId),
+    date: stored.date,
+    inclure_activites: stored.inclureActivites ? 1 : 0,
+    arrivee: stored.arrivee,
+    depart: stored.depart,
+    repas_appetit: stored.repasAppetit,
+    repas_note: stored.repasNote,
+    gouter_appetit: stored.gouterAppetit,
+    gouter_note: stored.gouterNote,
+    biberons: stored.biberons,
+    sieste: stored.sieste,
+    change: stored.change,
+    selles: stored.selles,
+    humeur: stored.humeur,
+    temperature: stored.temperature,
+    sante: stored.sante,
+    mot_libre: stored.motLibre,
+    affaires: stored.affaires,
+    created_at: now,
+  };
+}
+
+/**
+ * Remembers where the report's PDF was written. A failure only costs the shortcut: the history
+ * then looks for the file where it is conventionally written.
+ */
+export async function setCompteRenduFilePath(enfantId: number, date: string, path: string): Promise<void> {
+  try {
+    await (await getDb()).execute('UPDATE comptes_rendus_jour SET file_path = $1 WHERE enfant_id = $2 AND date = $3', [
+      path,
+      enfantId,
+      date,
+    ]);
+  } catch (error) {
+    console.warn('[comptes-rendus-jour] chemin du PDF non mémorisé (ignoré) :', error);
+  }
+}

@@ -1,0 +1,202 @@
+// Photos of the moment: pictures taken during the day on the companion application, attached to
+// one child, one date and optionally one slot, and arriving here through sync. The daily report
+// carries those marked for it. Changes and deletions are journaled; the retention purge is not
+// (each device purges its own copies).
+import { getDb } from '../db';
+import { addDays, toIsoDate } from '../planning';
+import { syncIdDeLEnfant, trackWrite } from '../sync';
+
+export interface PhotoMoment {
+  id: number;
+  enfantId: number;
+  date: string;
+  plageId: number | null;
+  activiteId: string | null;
+  photoPath: string;
+  legende: string | null;
+  inclureCompteRendu: boolean;
+  createdAt: string;
+  updatedAt: string | null;
+}
+
+export interface PhotoMomentInput {
+  enfantId: number;
+  date: string;
+  plageId: number | null;
+  activiteId: string | null;
+  photoPath: string;
+  legende?: string | null;
+}
+
+export interface PhotoRapport {
+  dataUrl: string;
+  legende: string | null;
+}
+
+export const MAX_PHOTOS_PAR_PLAGE = 2;
+export const RETENTION_PHOTOS_JOURS = 30;
+/** The largest picture a report takes, as data-URL text (the journal's cap for a picture). */
+export const PHOTO_RAPPORT_MAX_CHARS = 1_500_000;
+
+const TAG = '[photos-moment.repo]';
+
+export class TropDePhotosError extends Error {
+  readonly max: number;
+  constructor(max: number = MAX_PHOTOS_PAR_PLAGE) {
+    super(`${TAG} ${max} photos maximum pour cette activité`);
+    this.name = 'TropDePhotosError';
+    this.max = max;
+  }
+}
+
+const DATE_PATTERN = /^\d{4}-\d{2}-\d{2}$/;
+
+function checkDate(date: string): void {
+  if (!DATE_PATTERN.test(date)) throw new Error(`${TAG} date format invalide : ${date}`);
+}
+
+const COLUMNS = 'id, enfant_id, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at, updated_at';
+
+type Row = Record<string, unknown>;
+
+function rowToPhoto(row: Row): PhotoMoment {
+  return {
+    id: row.id as number,
+    enfantId: row.enfant_id as number,
+    date: row.date as string,
+    plageId: (row.plage_id ?? null) as number | null,
+    activiteId: (row.activite_id ?? null) as string | null,
+    photoPath: row.photo_path as string,
+    legende: (row.legende ?? null) as string | null,
+    inclureCompteRendu: row.inclure_compte_rendu === 1,
+    createdAt: row.created_at as string,
+    updatedAt: (row.updated_at ?? null) as string | null,
+  };
+}
+
+async function readPhoto(id: number): Promise<PhotoMoment | null> {
+  const rows = await (await getDb()).select<Row>(`SELECT ${COLUMNS} FROM photos_moment WHERE id = $1`, [id]);
+  return rows.length > 0 ? rowToPhoto(rows[0]) : null;
+}
+
+async function journalPhoto(photo: PhotoMoment, op: 'insert' | 'update'): Promise<void> {
+  await trackWrite({
+    tableName: 'photos_moment',
+    rowId: photo.id,
+    op,
+    payload: {
+      enfant_sync_id: await syncIdDeLEnfant(photo.enfantId),
+      date: photo.date,
+      plage_id: photo.plageId,
+      activite_id: photo.activiteId,
+      photo_path: photo.photoPath,
+      legende: photo.legende,
+      inclure_compte_rendu: photo.inclureCompteRendu ? 1 : 0,
+      created_at: photo.createdAt,
+    },
+    rowUpdatedAt: photo.updatedAt ?? photo.createdAt,
+  });
+}
+
+async function listPourEnfantEtJour(enfantId: number, date: string): Promise<PhotoMoment[]> {
+  checkDate(date);
+  const rows = await (await getDb()).select<Row>(
+    `SELECT ${COLUMNS} FROM photos_moment WHERE enfant_id = $1 AND date = $2 ORDER BY id ASC`,
+    [enfantId, date],
+  );
+  return rows.map(rowToPhoto);
+}
+
+async function listPourJour(date: string): Promise<PhotoMoment[]> {
+  checkDate(date);
+  const rows = await (await getDb()).select<Row>(
+    `SELECT ${COLUMNS} FROM photos_moment WHERE date = $1 ORDER BY enfant_id ASC, id ASC`,
+    [date],
+  );
+  return rows.map(rowToPhoto);
+}
+
+async function ajouterPhoto(input: PhotoMomentInput): Promise<PhotoMoment> {
+  checkDate(input.date);
+  if (input.photoPath.trim() === '') throw new Error(`${TAG} photo vide`);
+  const db = await getDb();
+  // IS, not =: the photos outside any slot (NULL) count as one slot of their own.
+  const [{ n }] = await db.select<{ n: number }>(
+    'SELECT count(*) AS n FROM photos_moment WHERE enfant_id = $1 AND date = $2 AND plage_id IS $3',
+    [input.enfantId, input.date, input.plageId],
+  );
+  if (n >= MAX_PHOTOS_PAR_PLAGE) throw new TropDePhotosError();
+  const { lastInsertId } = await db.execute(
+    `INSERT INTO photos_moment (enfant_id, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at, updated_at)
+     VALUES ($1, $2, $3, $4, $5, $6, 1, $7, NULL)`,
+    [input.enfantId, input.date, input.plageId, input.activiteId, input.photoPath, input.legende ?? null, new Date().toISOString()],
+  );
+  const photo = await readPhoto(lastInsertId);
+  if (!photo) throw new Error(`${TAG} photo introuvable après insertion`);
+  await journalPhoto(photo, 'insert');
+  return photo;
+}
+
+async function updateAndJournal(id: number, column: 'legende' | 'inclure_compte_rendu', value: unknown): Promise<void> {
+  await (await getDb()).execute(`UPDATE photos_moment SET ${column} = $1, updated_at = $2 WHERE id = $3`, [
+    value,
+    new Date().toISOString(),
+    id,
+  ]);
+  const photo = await readPhoto(id);
+  if (photo) await journalPhoto(photo, 'update');
+}
+
+async function setLegende(id: number, legende: string | null): Promise<void> {
+  const trimmed = legende?.trim() ?? '';
+  await updateAndJournal(id, 'legende', trimmed === '' ? null : trimmed);
+}
+
+async function setInclusion(id: number, inclure: boolean): Promise<void> {
+  await updateAndJournal(id, 'inclure_compte_rendu', inclure ? 1 : 0);
+}
+
+async function supprimer(id: number): Promise<void> {
+  await (await getDb()).execute('DELETE FROM photos_moment WHERE id = $1', [id]);
+  await trackWrite({ tableName: 'photos_moment', rowId: id, op: 'delete', payload: {} });
+}
+
+async function purgePhotosAvant(date: string): Promise<number> {
+  checkDate(date);
+  const db = await getDb();
+  const [{ n }] = await db.select<{ n: number }>('SELECT count(*) AS n FROM photos_moment WHERE date < $1', [date]);
+  if (n > 0) await db.execute('DELETE FROM photos_moment WHERE date < $1', [date]);
+  return n;
+}
+
+/** Keeps the photos of the last 30 days: one dated exactly 30 days ago stays. */
+async function purgeRetention(now: Date = new Date()): Promise<number> {
+  return purgePhotosAvant(toIsoDate(addDays(now, -RETENTION_PHOTOS_JOURS)));
+}
+
+export const photosMomentRepo = {
+  listPourEnfantEtJour,
+  listPourJour,
+  ajouterPhoto,
+  setLegende,
+  setInclusion,
+  supprimer,
+  purgePhotosAvant,
+  purgeRetention,
+};
+
+// A picture the report's generator can read: JPEG or PNG as Base64, within the size cap. Any other
+// text in the column (a file path, another image type, an oversized picture) stays out of the PDF.
+const REPORT_PICTURE = /^data:image\/(jpeg|png);base64,/;
+
+/** The photos marked for the report that it can carry, in the order given. */
+export function photosForReport(photos: readonly PhotoMoment[]): PhotoRapport[] {
+  return photos
+    .filter((p) => p.inclureCompteRendu && REPORT_PICTURE.test(p.photoPath) && p.photoPath.length <= PHOTO_RAPPORT_MAX_CHARS)
+    .map((p) => ({ dataUrl: p.photoPath, legende: p.legende }));
+}
+
+/** Starts the retention purge without waiting; a failure is only logged. */
+export function startPhotoRetentionPurge(): void {
+  purgeRetention().catch((error) => console.warn(`${TAG} purge de rétention échouée (ignorée) :`, error));
+}
