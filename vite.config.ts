@@ -22,10 +22,25 @@ function companionIcons(): Plugin {
   };
 }
 
+// The fonts printed into the daily report travel with their licences.
+function reportFontLicences(): Plugin {
+  const packages = ['nunito-sans', 'caveat', 'lora'];
+  return {
+    name: 'mirabou-report-font-licences',
+    apply: 'build',
+    generateBundle() {
+      for (const name of packages) {
+        const source = readFileSync(here(`./node_modules/@fontsource/${name}/LICENSE`));
+        this.emitFile({ type: 'asset', fileName: `fonts/LICENSE-${name}.txt`, source });
+      }
+    },
+  };
+}
+
 export default defineConfig({
   root: here('./ui'),
   base: '/',
-  plugins: [react(), tailwindcss(), companionIcons()],
+  plugins: [react(), tailwindcss(), companionIcons(), reportFontLicences()],
   build: {
     outDir: here('./build/ui-dist'),
     emptyOutDir: true,

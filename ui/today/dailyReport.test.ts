@@ -1,0 +1,257 @@
+import { describe, expect, it } from 'vitest';
+import type { Activite } from '../catalogue';
+import type { PlagePlanifiee } from '../planning';
+import { attachmentName } from './CompteRenduJourModal';
+import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, inputFromForm } from './compteRenduForm';
+import type { CompteRenduJour } from './compteRenduJour';
+import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
+import { accentsDeLaSaison, cartesDuRapport, dateEnTete, type DailyReportData } from './dailyReport';
+import {
+  coupsDeCoeur,
+  domainesACreuser,
+  domainesPreferes,
+  evolutionHebdomadaire,
+  scoresParDomaine,
+  type NotationLue,
+} from './preferencesObservees';
+import { reportFileName, slugPrenom } from './reportFolder';
+
+describe('export folder names', () => {
+  it.each([
+    ['Léa', 'Lea'],
+    ['Zoé & Max', 'Zoe-Max'],
+    ['Jean--Pierre ', 'Jean-Pierre'],
+    ['Æsa', 'sa'],
+    ['★☆', ''],
+    ['Łucja', 'ucja'],
+    ['Noé2', 'Noe2'],
+  ])('slugPrenom(%j) = %j', (prenom, slug) => {
+    expect(slugPrenom(prenom)).toBe(slug);
+  });
+
+  it('names a report file by its date', () => {
+    expect(reportFileName('2026-05-01')).toBe('compte-rendu-jour-2026-05-01.pdf');
+  });
+
+  it.each([
+    ['Léa', 'compte-rendu-Léa-2026-05-01.pdf'],
+    ['Jean "Jo"', 'compte-rendu-Jean Jo-2026-05-01.pdf'],
+    ['a/b\\c', 'compte-rendu-abc-2026-05-01.pdf'],
+    ['Zoé\r\n\tBcc: x', 'compte-rendu-ZoéBcc: x-2026-05-01.pdf'],
+    ['  Anne   Lise ', 'compte-rendu-Anne Lise-2026-05-01.pdf'],
+    ['x'.repeat(100), `compte-rendu-${'x'.repeat(60)}-2026-05-01.pdf`],
+  ])('the attachment of %j is %j', (prenom, name) => {
+    expect(attachmentName(prenom, '2026-05-01')).toBe(name);
+  });
+});
+
+describe('parents’ contacts', () => {
+  const child = (fields: Partial<ParentFields>): ParentFields => ({
+    parent1_nom: null,
+    parent1_tel: null,
+    parent1_email: null,
+    parent2_nom: null,
+    parent2_tel: null,
+    parent2_email: null,
+    ...fields,
+  });
+
+  it.each<[string, Partial<ParentFields>, string[]]>([
+    ['two parents sharing an address', { parent1_email: 'fam@exemple.fr', parent2_email: ' fam@exemple.fr ' }, ['fam@exemple.fr']],
+    ['an invalid and a valid address', { parent1_email: 'pas-une-adresse', parent2_email: 'papa@exemple.fr' }, ['papa@exemple.fr']],
+    ['parent 1 first', { parent1_email: 'b@x.fr', parent2_email: 'a@x.fr' }, ['b@x.fr', 'a@x.fr']],
+    ['no address at all', { parent1_tel: '0612345678' }, []],
+  ])('parentEmails with %s', (_, fields, emails) => {
+    expect(parentEmails(child(fields))).toEqual(emails);
+  });
+
+  it('lists a parent known only by a number under the slot name', () => {
+    expect(parentContacts(child({ parent2_tel: ' 06 12 34 56 78 ', parent1_nom: '   ' }))).toEqual([
+      { slot: 'parent2', label: 'parent 2', nom: null, tel: '06 12 34 56 78', email: null },
+    ]);
+    expect(parentContacts(child({ parent1_nom: ' Marie ', parent1_email: 'm@x.fr' }))[0]).toMatchObject({ label: 'Marie', nom: 'Marie' });
+  });
+
+  it('keeps a synced address one recipient in the mail link', () => {
+    expect(mailtoLink({ to: ['x@y.fr?cc=z%40w.fr'], subject: 'Le carnet' })).toBe(
+      'mailto:x@y.fr%3Fcc%3Dz%2540w.fr?subject=Le%20carnet',
+    );
+    expect(mailtoLink({ to: ['maman@exemple.fr', 'papa@exemple.fr'] })).toBe('mailto:maman@exemple.fr,papa@exemple.fr');
+  });
+
+  it.each([
+    ['2026-05-01', 'fr-FR', '1 mai 2026'],
+    ['2026-05-01', 'en-GB', '1 May 2026'],
+    ['2026-05-01', 'es-ES', '1 de mayo de 2026'],
+    ['2026-05-01', 'de-DE', '1. Mai 2026'],
+    ['2026-12-31', 'fr-FR', '31 décembre 2026'],
+    ['demain', 'fr-FR', 'demain'],
+    ['2026-02-30', 'fr-FR', '2026-02-30'],
+    ['2026-05', 'fr-FR', '2026-05'],
+  ])('formatLongDate(%j, %s) = %j', (date, locale, text) => {
+    expect(formatLongDate(date, locale)).toBe(text);
+  });
+});
+
+describe('report accents', () => {
+  it.each([
+    [null, { vif: '#E0705B', profond: '#C9543F', doux: '#F2C9BC', voile: '#FCEDE7' }],
+    ['#E0705B', { vif: '#E0705B', profond: '#b85c4b', doux: '#f3c9c1', voile: '#fcf1ef' }],
+    ['#3E78A8', { vif: '#3E78A8', profond: '#33628a', doux: '#b6ccde', voile: '#ecf2f6' }],
+    [' fff ', { vif: ' fff ', profond: '#d1d1d1', doux: '#ffffff', voile: '#ffffff' }],
+    ['rouge', { vif: '#E0705B', profond: '#C9543F', doux: '#F2C9BC', voile: '#FCEDE7' }],
+    ['#12345', { vif: '#E0705B', profond: '#C9543F', doux: '#F2C9BC', voile: '#FCEDE7' }],
+  ])('accentsDeLaSaison(%j)', (colour, palette) => {
+    expect(accentsDeLaSaison(colour)).toEqual(palette);
+  });
+});
+
+const t = (key: string, options?: Record<string, unknown>) => {
+  const texts: Record<string, string> = {
+    'pdf.daily.arrivee': 'arrivée {{time}}',
+    'pdf.daily.depart': 'départ {{time}}',
+    'pdf.daily.appetit_moyen': 'appétit moyen',
+    'pdf.daily.selles_label': 'selles : {{count}}',
+  };
+  return (texts[key] ?? key).replace(/\{\{(\w+)\}\}/g, (_, name: string) => String(options?.[name]));
+};
+
+const data = (overrides: Partial<DailyReportData> = {}): DailyReportData => ({
+  enfantId: 1,
+  enfantPrenom: 'Léa',
+  amPrenom: '',
+  dateIso: '2026-05-01',
+  activites: [],
+  photos: [],
+  inclureActivites: true,
+  arrivee: null,
+  depart: null,
+  repasAppetit: null,
+  repasNote: null,
+  gouterAppetit: null,
+  gouterNote: null,
+  biberons: null,
+  sieste: null,
+  change: null,
+  selles: null,
+  humeur: null,
+  temperature: null,
+  sante: null,
+  motLibre: null,
+  affaires: null,
+  couleurSaison: null,
+  ...overrides,
+});
+
+describe('report cards', () => {
+  it.each<[string, Partial<DailyReportData>, Array<[string, string]>]>([
+    ['nothing filled in', {}, []],
+    ['only the arrival', { arrivee: '08:15' }, [['pdf.daily.section_accueil', 'arrivée 08:15']]],
+    ['both times', { arrivee: '08:15', depart: '17:30' }, [['pdf.daily.section_accueil', 'arrivée 08:15   départ 17:30']]],
+    ['an appetite without a note', { repasAppetit: 'moyen' }, [['pdf.daily.section_repas', 'appétit moyen']]],
+    ['stools without changes', { selles: 'non' }, [['pdf.daily.section_hygiene', 'selles : non']]],
+    ['temperature and health', { temperature: '37,2 °C', sante: 'RAS' }, [['pdf.daily.section_sante', '37,2 °C — RAS']]],
+  ])('%s', (_, fields, cards) => {
+    expect(cartesDuRapport(data(fields), t).map((c) => [c.titre, c.valeur])).toEqual(cards);
+  });
+
+  it.each(['Europe/Paris', 'Pacific/Kiritimati', 'Pacific/Pago_Pago'])('heads the report of 1 May with 1 May (%s)', (zone) => {
+    const before = process.env.TZ;
+    process.env.TZ = zone;
+    try {
+      expect(dateEnTete('2026-05-01', 'fr-FR')).toBe('Vendredi 1 mai 2026');
+      expect(formatLongDate('2026-05-01', 'en-GB')).toBe('1 May 2026');
+    } finally {
+      process.env.TZ = before;
+    }
+  });
+});
+
+describe('report form', () => {
+  const saved: CompteRenduJour = {
+    id: 1, enfantId: 3, date: '2026-05-01', inclureActivites: false, arrivee: '08:15', depart: null, repasAppetit: 'bien',
+    repasNote: null, gouterAppetit: null, gouterNote: null, biberons: null, sieste: 'bien dormi', change: null, selles: 'oui',
+    humeur: 'calme', temperature: null, sante: null, motLibre: null, affaires: null, createdAt: 'x', updatedAt: 'y',
+  };
+
+  it('fills the form from a saved report and turns it back into the same input', () => {
+    const form = formFromCompteRendu(saved);
+    expect(form).toMatchObject({ inclureActivites: false, arrivee: '08:15', depart: '', repasAppetit: 'bien', sieste: 'bien dormi', humeur: 'calme' });
+    const { id: _id, createdAt: _c, updatedAt: _u, ...input } = saved;
+    expect(inputFromForm(form, 3, '2026-05-01')).toEqual(input);
+    expect(formFromCompteRendu(null)).toBe(COMPTE_RENDU_VIDE);
+    expect(inputFromForm({ ...COMPTE_RENDU_VIDE, sante: '  ' }, 3, '2026-05-01').sante).toBe('  ');
+  });
+
+  it('lists the child’s planned activities in slot order with the child’s rating of each', () => {
+    const plage = (id: number, titre: string | null, enfants: number[]): PlagePlanifiee => ({
+      plageHoraireId: id, heureDebut: '09:00', heureFin: '10:00', type: 'activite_dirigee', nom: 'x',
+      ...(titre ? { activite: { activiteId: titre, titre, themes: [], enfantsConcernes: enfants, duree: 20, materielRequis: [], raisonsDuChoix: [] } } : {}),
+    });
+    const ratings = new Map([
+      ['12:3', { value: 'LOVED', note: 'a ri aux éclats' }],
+      ['14:3', { value: 'PASSED', note: null }],
+      ['12:4', { value: 'OK', note: null }],
+    ]);
+    expect(activitesCompteRendu([plage(12, 'Peinture', [3, 4]), plage(13, null, []), plage(14, 'Comptines', [4]), plage(15, 'Parc', [3])], 3, ratings)).toEqual([
+      { titre: 'Peinture', ressenti: 'LOVED', note: 'a ri aux éclats' },
+      { titre: 'Parc', ressenti: null, note: null },
+    ]);
+  });
+});
+
+describe('observed preferences', () => {
+  const act = (id: string, theme: string): Activite => ({ id, titre: `titre ${id}`, theme_principal: theme }) as Activite;
+  const catalogue = [act('a1', 'langage'), act('a2', 'langage'), act('m1', 'musical'), act('s1', 'sensoriel'), act('n1', 'nature')];
+  let nextId = 100;
+  const r = (activiteId: string, value: string, planningDate = '2026-05-10', note: string | null = null): NotationLue => ({
+    id: nextId--, activiteId, value, planningDate, note,
+  });
+
+  it('scores themes by weight and keeps only positive ones as preferred', () => {
+    const notations = [r('a1', 'LOVED'), r('a2', 'LOVED'), r('a1', 'PASSED'), r('m1', 'OK'), r('m1', 'PASSED'), r('ghost', 'LOVED')];
+    expect(scoresParDomaine(notations, catalogue).map((d) => [d.domaine, d.score, d.total])).toEqual([
+      ['langage', 3, 3],
+      ['musical', 0, 2],
+    ]);
+    expect(domainesPreferes(notations, catalogue)).toEqual([
+      { rank: 1, domaine: 'langage', score: 3, proportion: 1, exemplesTitresActivites: ['titre a1', 'titre a2'] },
+    ]);
+  });
+
+  it('counts a theme rated loved, ok and passed both as preferred and as one to explore', () => {
+    const notations = [r('s1', 'LOVED'), r('s1', 'OK'), r('s1', 'PASSED'), r('a1', 'LOVED'), r('a1', 'LOVED')];
+    expect(domainesPreferes(notations, catalogue).map((d) => [d.domaine, d.proportion])).toEqual([
+      ['langage', 1],
+      ['sensoriel', 0.5],
+    ]);
+    expect(domainesACreuser(notations, catalogue).map((d) => d.domaine)).toEqual(['sensoriel']);
+  });
+
+  it('makes favourites of loved activities and of an ok one with a word, keeping the earliest word', () => {
+    const notations = [
+      r('n1', 'OK', '2026-05-12', 'adore les feuilles'),
+      r('a1', 'LOVED', '2026-05-11'),
+      r('a1', 'LOVED', '2026-05-09', 'premier mot'),
+      r('a1', 'OK', '2026-05-08'),
+      r('m1', 'OK', '2026-05-07'),
+      r('ghost', 'LOVED'),
+    ];
+    expect(coupsDeCoeur(notations, catalogue).map((c) => [c.activite.id, c.lovedCount, c.firstLovedAt, c.firstNote])).toEqual([
+      ['a1', 2, '2026-05-09', 'premier mot'],
+      ['n1', 0, null, 'adore les feuilles'],
+    ]);
+  });
+
+  it('splits the period into whole weeks before today, today in none', () => {
+    const today = new Date(2026, 4, 31, 10);
+    const notations = [r('a1', 'LOVED', '2026-05-31'), r('a1', 'OK', '2026-05-30'), r('a1', 'PASSED', '2026-05-24'), r('a1', 'LOVED', '2026-03-29')];
+    const weeks = evolutionHebdomadaire(notations, 60, today);
+    expect(weeks).toHaveLength(9);
+    expect(weeks[0].weekStart).toBe('2026-03-29');
+    expect(weeks.at(-1)).toEqual({ weekStart: '2026-05-24', loved: 0, ok: 1, passed: 1, total: 2 });
+    expect(weeks.reduce((n, w) => n + w.total, 0)).toBe(3);
+    expect(evolutionHebdomadaire([], 30, today)).toHaveLength(5);
+    expect(evolutionHebdomadaire([], 90, today)).toHaveLength(13);
+  });
+});
