@@ -26,7 +26,13 @@ async function insertChild(bridge: Bridge, columns: Record<string, unknown>): Pr
 }
 
 async function opened(bridge: Bridge): Promise<Array<{ command: string; target: string }>> {
-  return (await fetch(`${bridge.url}/__bridge/test/opened`)).json();
+  return (await fetch(`${bridge.url}/__bridge/test/opened`, { headers: { 'X-Bridge-Token': bridge.token } })).json();
+}
+
+/** Queues answers of the folder picker, or reads the dialogs shown so far. */
+async function dialogs(bridge: Bridge, answers?: unknown[]): Promise<Array<Record<string, unknown>>> {
+  const init = answers ? { method: 'POST', body: JSON.stringify(answers) } : {};
+  return (await fetch(`${bridge.url}/__bridge/test/dialog`, { ...init, headers: { 'X-Bridge-Token': bridge.token } })).json();
 }
 
 /** A small real JPEG drawn by the page. */
@@ -105,7 +111,14 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   expect(row).toEqual({ file_path: file, change: null, humeur: 'calme', repas_appetit: 'moyen' });
 
   const text = pdfText(file);
-  expect(text).toContain('arrivée 08:15   départ 17:30');
+  expect(text).toContain('arrivée 08:15 départ 17:30');
+  // The text extractor writes any gap as one space: the three spaces between the times show as
+  // a gap three times the one between words.
+  const words = [...execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' }).matchAll(/xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>([^<]*)</g)];
+  const at = words.findIndex((w) => w[3] === 'arrivée');
+  expect(words.slice(at, at + 4).map((w) => w[3])).toEqual(['arrivée', '08:15', 'départ', '17:30']);
+  const gap = (i: number) => Number(words[at + i + 1][1]) - Number(words[at + i][2]);
+  expect(gap(1) / gap(0)).toBeCloseTo(3, 0);
   expect(text).toContain('appétit moyen');
   expect(text).toContain('Vendredi 1 mai 2026');
   expect(text).toContain('a adoré');
@@ -227,19 +240,19 @@ test('the export folder section shows the folder, warns when it is gone, picks a
   await expect(page.getByRole('alert')).toContainText("ce dossier n'est plus accessible");
 
   // Cancelling changes nothing.
-  await fetch(`${bridge.url}/__bridge/test/dialog`, { method: 'POST', body: JSON.stringify([{ open: null }]) });
+  await dialogs(bridge, [{ open: null }]);
   await page.getByRole('button', { name: 'choisir un autre dossier' }).click();
-  await expect.poll(async () => (await (await fetch(`${bridge.url}/__bridge/test/dialog`)).json()).length).toBe(1);
+  await expect.poll(async () => (await dialogs(bridge)).length).toBe(1);
   await expect(page.getByTestId('dossier-export-path')).toContainText(gone);
 
   const chosen = join(bridge.home, 'Documents', 'carnets');
   mkdirSync(chosen, { recursive: true });
-  await fetch(`${bridge.url}/__bridge/test/dialog`, { method: 'POST', body: JSON.stringify([{ open: chosen }]) });
+  await dialogs(bridge, [{ open: chosen }]);
   await page.getByRole('button', { name: 'choisir un autre dossier' }).click();
   await expect(page.getByText("dossier d'enregistrement mis à jour.")).toBeVisible();
   await expect(page.getByTestId('dossier-export-path')).toContainText(chosen);
   await expect(page.getByRole('alert')).toHaveCount(0);
-  const shown = await (await fetch(`${bridge.url}/__bridge/test/dialog`)).json();
+  const shown = await dialogs(bridge);
   expect(shown.at(-1)).toMatchObject({ kind: 'open', directory: true, recursive: true, multiple: false, title: "choisir le dossier d'enregistrement", defaultPath: gone });
   expect(await sql(bridge, "SELECT value FROM settings WHERE key = 'output.root_directory'")).toEqual([{ value: chosen }]);
 

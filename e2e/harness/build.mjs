@@ -9,7 +9,9 @@ export async function buildHarness(name) {
     configFile: false,
     logLevel: 'warn',
     plugins: [react()],
-    define: { 'process.env.NODE_ENV': '"production"' },
+    // One script has no module address; libraries that name their bundled files after it get a
+    // fixed one (the files themselves travel inside the script).
+    define: { 'process.env.NODE_ENV': '"production"', 'import.meta.url': '"http://harness.invalid/harness.js"' },
     build: {
       write: false,
       minify: false,

@@ -22,7 +22,7 @@ import { getEnfant } from '../children';
 import { explainSmtpError, isEmailReady, loadSmtpConfig, sendReportEmail } from '../email';
 import { openUrl, revealItemInDir } from '../host';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
-import { getCompteRenduJour, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
+import { getCompteRenduJour, normaliserCompteRendu, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
 import {
   APPETITS_CRJ,
   COMPTE_RENDU_VIDE,
@@ -132,8 +132,9 @@ export function CompteRenduJourModal({
       const input = inputFromForm(form, enfantId, dateIso);
       await upsertCompteRenduJour(input);
       const photos = photosForReport(await photosMomentRepo.listPourEnfantEtJour(enfantId, dateIso));
+      // The PDF prints what was stored: a field of spaces prints nothing.
       const result = await writeDailyReportPdf({
-        ...input,
+        ...normaliserCompteRendu(input),
         enfantId,
         enfantPrenom,
         amPrenom,
