@@ -1,8 +1,8 @@
 // Drives the real program window through WebKitGTK's WebDriver: the program starts, renders the
 // embedded interface and answers a call through the WebKit script-message bridge.
 // Writes {passed, failed} to the file named on the command line.
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -242,6 +242,41 @@ try {
     if (state !== 'video:live') throw new Error(`stream tracks ${state}`);
     // Under WebDriver, WebKit answers media permission requests itself, so the window's own
     // rule (video only, own origin) is covered by the host tests of that decision.
+  });
+
+  await check('a daily report rendered by the window is a PDF with its fonts embedded', async () => {
+    // The program's own report module, loaded the way the program loads it (fonts from app://).
+    const dist = resolve(process.env.MB_ROOT ?? '.', 'build/ui-dist/assets');
+    const chunk = readdirSync(dist).find((f) => /^dailyReportPdf-.*\.js$/.test(f));
+    if (!chunk) throw new Error('no report chunk in the build');
+    const data = {
+      enfantId: 1, enfantPrenom: 'Łucja', amPrenom: 'Nadia', dateIso: '2026-05-01', photos: [],
+      activites: [{ titre: 'Peinture', ressenti: 'LOVED', note: 'a ri' }], inclureActivites: true,
+      arrivee: '08:15', depart: '17:30', repasAppetit: 'moyen', repasNote: null, gouterAppetit: null, gouterNote: null,
+      biberons: null, sieste: null, change: null, selles: null, humeur: 'calme', temperature: null, sante: null,
+      motLibre: 'une belle journée', affaires: null, couleurSaison: null,
+    };
+    const answer = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1];' +
+        'import(arguments[0]).then((m) => m.renderDailyReportPdf(arguments[1])).then((bytes) => {' +
+        "  let s = ''; for (const b of bytes) s += String.fromCharCode(b); done(btoa(s));" +
+        "}, (e) => done('ERR ' + e));",
+      args: [`/assets/${chunk}`, data],
+    });
+    if (answer.startsWith('ERR ')) throw new Error(answer);
+    const file = join(home, 'report.pdf');
+    writeFileSync(file, Buffer.from(answer, 'base64'));
+    if (readFileSync(file).subarray(0, 5).toString() !== '%PDF-') throw new Error('not a PDF');
+    const fonts = execFileSync('pdffonts', [file], { encoding: 'utf8' }).trim().split('\n').slice(2);
+    const names = fonts.map((l) => l.split(/\s+/)[0].replace(/^[A-Z]{6}\+/, ''));
+    for (const wanted of ['Caveat-SemiBold', 'NunitoSans-Regular', 'NunitoSans-SemiBold', 'Lora-Italic']) {
+      if (!names.includes(wanted)) throw new Error(`${wanted} missing from ${names.join(', ')}`);
+    }
+    // Columns: name, type, encoding, emb, sub, uni…; every font is embedded.
+    if (!fonts.every((l) => / yes +yes +yes +\d/.test(l))) throw new Error(`a font is not embedded:\n${fonts.join('\n')}`);
+    const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
+    if (!text.includes('Łucja') || !text.includes('arrivée 08:15')) throw new Error(`text: ${text}`);
   });
 
   await check('local storage survives a restart of the program', async () => {
