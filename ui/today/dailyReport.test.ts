@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Activite } from '../catalogue';
 import type { PlagePlanifiee } from '../planning';
 import { attachmentName } from './CompteRenduJourModal';
@@ -253,5 +253,31 @@ describe('observed preferences', () => {
     expect(weeks.reduce((n, w) => n + w.total, 0)).toBe(3);
     expect(evolutionHebdomadaire([], 30, today)).toHaveLength(5);
     expect(evolutionHebdomadaire([], 90, today)).toHaveLength(13);
+  });
+});
+
+describe('report generator', () => {
+  it('registers the fonts once, the Latin Extended families beside the Latin ones', async () => {
+    const { Font } = await import('@react-pdf/renderer');
+    const register = vi.spyOn(Font, 'register');
+    const { loadReportFonts } = await import('./dailyReportPdf');
+    loadReportFonts();
+    loadReportFonts();
+    expect(register.mock.calls.map(([f]) => f.family).sort()).toEqual(['Caveat', 'CaveatExt', 'Lora', 'LoraExt', 'NunitoSans', 'NunitoSansExt']);
+    const lora = register.mock.calls.find(([f]) => f.family === 'Lora')![0] as { fonts: Array<{ fontWeight: number; fontStyle: string }> };
+    expect(lora.fonts.map((f) => [f.fontWeight, f.fontStyle])).toEqual([[400, 'normal'], [500, 'normal'], [400, 'italic']]);
+  });
+
+  it('prints the first two photos that decode, skipping the others with a warning', async () => {
+    const { printablePhotos } = await import('./dailyReportPdf');
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const jpeg = (tag: string) => ({ dataUrl: `data:image/jpeg;base64,${btoa(`\xff\xd8\xff${tag}`)}`, legende: tag });
+    const png = { dataUrl: `data:image/png;base64,${btoa('\x89PNG\r\n\x1a\nrest')}`, legende: 'png' };
+    const broken = { dataUrl: `data:image/jpeg;base64,${btoa('pas une image')}`, legende: 'broken' };
+    const notBase64 = { dataUrl: 'data:image/jpeg;base64,@@@', legende: 'garbage' };
+    expect((await printablePhotos([broken, jpeg('a'), notBase64, png, jpeg('b')])).map((p) => p.legende)).toEqual(['a', 'png']);
+    expect(warn).toHaveBeenCalledTimes(2);
+    expect((await printablePhotos([jpeg('seul')])).map((p) => p.legende)).toEqual(['seul']);
+    warn.mockRestore();
   });
 });
