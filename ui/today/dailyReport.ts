@@ -1,7 +1,7 @@
 // What the daily report's PDF prints, apart from its layout: the data handed to it, the accent
 // colours of the season, and the texts of its cards. The layout and the generator live in a
 // module loaded on first use (dailyReportPdf.tsx).
-import type { Appetit, Selles } from './compteRenduJour';
+import type { Appetit, CompteRenduJourInput } from './compteRenduJour';
 import type { PhotoRapport } from './photosMoment';
 
 export type Ressenti = 'LOVED' | 'OK' | 'PASSED';
@@ -12,31 +12,16 @@ export interface ActiviteCompteRendu {
   note: string | null;
 }
 
-export interface DailyReportData {
-  enfantId: number;
+/** One report as the PDF prints it: the saved fields (texts normalised) and what the day adds. */
+export type DailyReportData = Omit<CompteRenduJourInput, 'date'> & {
   enfantPrenom: string;
   amPrenom: string;
   dateIso: string;
   activites: ActiviteCompteRendu[];
   photos: PhotoRapport[];
-  inclureActivites: boolean;
-  arrivee: string | null;
-  depart: string | null;
-  repasAppetit: Appetit | null;
-  repasNote: string | null;
-  gouterAppetit: Appetit | null;
-  gouterNote: string | null;
-  biberons: string | null;
-  sieste: string | null;
-  change: string | null;
-  selles: Selles | null;
-  humeur: string | null;
-  temperature: string | null;
-  sante: string | null;
-  motLibre: string | null;
-  affaires: string | null;
+  /** "#" and six hexadecimal digits, or null for the default palette. */
   couleurSaison: string | null;
-}
+};
 
 export interface AccentsPalette {
   vif: string;
