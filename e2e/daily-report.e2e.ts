@@ -12,6 +12,13 @@ import { expect, freshHome, openApp, sql, startBridge, test, type Bridge } from 
 const localDir = (bridge: Bridge) => join(bridge.home, 'data', 'fr.mirabou.desktop');
 const DATE = '2026-05-01';
 
+/** The local date `daysAgo` days before today. */
+function localDate(daysAgo = 0): string {
+  const d = new Date();
+  d.setDate(d.getDate() - daysAgo);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+}
+
 let harness: string;
 test.beforeAll(async () => {
   harness = await buildHarness('dailyReport');
@@ -77,6 +84,10 @@ function pdfText(path: string): string {
 test('generates the PDF into the child’s folder, opens it, and prints the form and the photos that decode', async ({ page, bridge }) => {
   test.setTimeout(120_000);
   const id = await insertChild(bridge, { prenom: 'Léa' });
+  // Today: photos of the moment older than 30 days are purged when the program starts.
+  const day = localDate();
+  const warnings: string[] = [];
+  page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
   await openApp(page, bridge);
   const [red, blue] = [await jpegDataUrl(page, '#c33'), await jpegDataUrl(page, '#33c')];
   const broken = `data:image/jpeg;base64,${Buffer.from('pas une image du tout').toString('base64')}`;
@@ -84,11 +95,11 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
     await sql(
       bridge,
       "INSERT INTO photos_moment (enfant_id, date, plage_id, photo_path, legende, inclure_compte_rendu, created_at) VALUES ($1, $2, NULL, $3, $4, 1, 'x')",
-      [id, DATE, path, legende],
+      [id, day, path, legende],
     );
   }
 
-  const dialog = await openReport(page, id);
+  const dialog = await openReport(page, id, { dateIso: day });
   await expect(dialog.getByText('2 activité(s) reprises automatiquement du planning.')).toBeVisible();
   await expect(dialog.getByText('Peinture propre — « a ri aux éclats »')).toBeVisible();
   await dialog.getByLabel('arrivée').fill('08:15');
@@ -104,7 +115,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   await expect(dialog.getByRole('button', { name: 'envoyer aux parents' })).toHaveCount(0);
   await expect(dialog.getByRole('button', { name: 'écrire aux parents' })).toHaveCount(0);
 
-  const file = join(localDir(bridge), 'exports', `${id}-Lea`, `compte-rendu-jour-${DATE}.pdf`);
+  const file = join(localDir(bridge), 'exports', `${id}-Lea`, `compte-rendu-jour-${day}.pdf`);
   expect(existsSync(file)).toBe(true);
   expect((await opened(bridge)).filter((c) => c.command === 'open_path').map((c) => c.target)).toEqual([file]);
   const [row] = await sql(bridge, 'SELECT file_path, change, humeur, repas_appetit FROM comptes_rendus_jour WHERE enfant_id = $1', [id]);
@@ -120,11 +131,13 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   const gap = (i: number) => Number(words[at + i + 1][1]) - Number(words[at + i][2]);
   expect(gap(1) / gap(0)).toBeCloseTo(3, 0);
   expect(text).toContain('appétit moyen');
-  expect(text).toContain('Vendredi 1 mai 2026');
   expect(text).toContain('a adoré');
   expect(text).not.toContain('HYGIÈNE');
   const images = execFileSync('pdfimages', ['-list', file], { encoding: 'utf8' }).trim().split('\n').slice(2);
-  expect(images).toHaveLength(2);
+  expect(red).not.toBe(blue);
+  // Only the picture that is not one is left out, with a warning.
+  expect(images, warnings.join('\n')).toHaveLength(2);
+  expect(warnings.filter((w) => w.startsWith('[daily-report-pdf] photo illisible'))).toHaveLength(1);
 
   await dialog.getByRole('button', { name: 'ouvrir le dossier' }).click();
   await expect.poll(async () => (await opened(bridge)).at(-1)).toEqual({ command: 'reveal_item_in_dir', target: file });
@@ -139,7 +152,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
     if (failReads && readsReport) await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'disk I/O error' }) });
     else await route.continue();
   });
-  const again = await openReport(page, id);
+  const again = await openReport(page, id, { dateIso: day });
   await expect(again.getByRole('alert')).toContainText("n'a pas pu être lu");
   await expect(again.getByRole('button', { name: 'générer le compte-rendu' })).toBeDisabled();
   await expect(again.getByLabel('arrivée')).toHaveValue('');
@@ -303,11 +316,8 @@ test('the child page lists the reports, opens the PDFs still there and marks the
 test('observed preferences show once a child has five ratings', async ({ page, bridge }) => {
   const id = await insertChild(bridge, { prenom: 'Léa' });
   const rate = async (days: number, activite: string, value: string, plage: number) => {
-    const day = new Date();
-    day.setDate(day.getDate() - days);
-    const iso = `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
     await sql(bridge, "INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, created_at) VALUES ($1, $2, $3, $4, $5, 'x')", [
-      id, iso, plage, activite, value,
+      id, localDate(days), plage, activite, value,
     ]);
   };
   await openApp(page, bridge);
@@ -352,4 +362,16 @@ test('the help articles on reports lead straight to the export folder section', 
     await expect(page).toHaveURL(/\/reglages\/dossier-export$/);
     await expect(page.getByRole('heading', { name: "dossier d'enregistrement", level: 2 })).toBeVisible();
   }
+});
+
+test('each start purges the photos of the moment older than 30 days', async ({ page, bridge }) => {
+  for (const [date, legende] of [[localDate(31), 'trop vieille'], [localDate(30), 'gardée']]) {
+    await sql(
+      bridge,
+      "INSERT INTO photos_moment (enfant_id, date, photo_path, legende, inclure_compte_rendu, created_at) VALUES (1, $1, 'data:image/jpeg;base64,AA', $2, 1, 'x')",
+      [date, legende],
+    );
+  }
+  await openApp(page, bridge);
+  await expect.poll(async () => (await sql<{ legende: string }>(bridge, 'SELECT legende FROM photos_moment')).map((r) => r.legende)).toEqual(['gardée']);
 });
