@@ -164,14 +164,15 @@ describe('runSyncIfConnected', () => {
     expect(await getLastSyncAt()).toBeNull();
   });
 
+  // Expiry times are taken when each case runs: the margin is a matter of seconds.
   it.each([
-    ['expires in 59 s', { expiresAt: inSeconds(59) }, true],
-    ['expires in 61 s', { expiresAt: inSeconds(61) }, false],
-    ['no access token', { accessToken: '' }, true],
-    ['unreadable expiry', { expiresAt: 'bientôt' }, false],
-    ['expired, no refresh token', { expiresAt: inSeconds(-10), refreshToken: '' }, false],
+    ['expires in 59 s', () => ({ expiresAt: inSeconds(59) }), true],
+    ['expires in 61 s', () => ({ expiresAt: inSeconds(61) }), false],
+    ['no access token', () => ({ accessToken: '' }), true],
+    ['unreadable expiry', () => ({ expiresAt: 'bientôt' }), false],
+    ['expired, no refresh token', () => ({ expiresAt: inSeconds(-10), refreshToken: '' }), false],
   ])('refreshes the token before the cycle when needed: %s', async (_label, credentials, refreshed) => {
-    await connect(credentials);
+    await connect(credentials());
     const before = await stored();
     await new Promise((r) => setTimeout(r, 5));
     const outcome = await runSyncIfConnected(deps());
