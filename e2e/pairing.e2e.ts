@@ -26,7 +26,9 @@ async function readQrCode(page: Page): Promise<string | null> {
 }
 
 test('a pairing code: QR code of the link, PIN, countdown to expiry, then a new code', async ({ page, bridge }) => {
-  await page.clock.install();
+  // The page's clock stands still: only the test moves it.
+  await page.clock.install({ time: new Date('2026-03-02T08:00:00') });
+  await page.clock.pauseAt(new Date('2026-03-02T08:00:01'));
   await openApp(page, bridge, '/reglages/pwa-mobile');
   await expect(page.getByRole('heading', { level: 2, name: 'Mirabou mobile' })).toBeVisible();
   await expect(page.getByRole('heading', { level: 3, name: 'connecter un appareil' })).toBeVisible();
