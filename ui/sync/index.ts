@@ -159,3 +159,4 @@ export {
   type PairingPayload,
 } from './pairing';
 export { PwaMobileSection } from './PwaMobileSection';
+export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
