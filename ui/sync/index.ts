@@ -160,3 +160,4 @@ export {
 } from './pairing';
 export { PwaMobileSection } from './PwaMobileSection';
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
+export { SynchronisationSection } from './SynchronisationSection';
