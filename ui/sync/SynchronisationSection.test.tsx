@@ -16,8 +16,8 @@ const actions = {
   resolveConflict: vi.fn(async () => {}),
 };
 
-const conflict = (id: number, tableName: string): SyncConflict =>
-  ({ id, tableName, rowId: 'x', localPayloadJson: '{}', remotePayloadJson: '{}' }) as SyncConflict;
+const conflict = (id: number, tableName: string, mine: object = {}, theirs: object = {}): SyncConflict =>
+  ({ id, tableName, rowId: 'x', localPayloadJson: JSON.stringify(mine), remotePayloadJson: JSON.stringify(theirs) }) as SyncConflict;
 
 function show(state: Partial<SyncState>) {
   useSyncStore.setState({ ...useSyncStore.getInitialState(), loaded: true, ...state, ...actions });
@@ -63,12 +63,16 @@ describe('SynchronisationSection', () => {
     expect(actions.disconnect).toHaveBeenCalledTimes(1);
   });
 
-  it('lists the conflicts under their table labels and settles the one chosen', async () => {
-    show({ connected: true, provider: 'google-drive', conflicts: [conflict(7, 'enfants'), conflict(8, 'ratings')] });
+  it('lists the conflicts by table and record, shows what differs, and settles the one chosen', async () => {
+    const enfant = conflict(7, 'enfants', { prenom: 'Léa', allergies: 'aucune' }, { prenom: 'Léa', allergies: 'lait' });
+    show({ connected: true, provider: 'google-drive', conflicts: [enfant, conflict(8, 'ratings')] });
     expect(screen.getByRole('heading', { name: '2 modification(s) en conflit à arbitrer' })).toBeTruthy();
     const [first, second] = screen.getAllByRole('listitem');
-    expect(first.textContent).toContain('fiche enfant · modifiée des deux côtés');
+    await vi.waitFor(() => expect(first.textContent).toContain('fiche enfant — Léa · modifiée des deux côtés'));
     expect(second.textContent).toContain('ratings · modifiée des deux côtés');
+    await userEvent.click(within(first).getByText('voir les différences'));
+    const row = within(first).getByRole('row', { name: /allergies/ });
+    expect(within(row).getAllByRole('cell').map((c) => c.textContent)).toEqual(['aucune', 'lait']);
     await userEvent.click(within(second).getByRole('button', { name: "prendre l'autre" }));
     expect(actions.resolveConflict).toHaveBeenCalledWith(8, 'remote');
   });

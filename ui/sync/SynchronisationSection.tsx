@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, cn, useAction } from '../app/kit';
 import type { SyncConflict } from './bookkeeping';
+import { describeSyncConflict, type ConflictDetails } from './conflictDetails';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
 
@@ -36,6 +37,13 @@ export function formatSyncDate(stored: string, locale: string): string {
   } catch {
     return stored;
   }
+}
+
+/** A calendar date "YYYY-MM-DD" read from its local fields, as the interface's locale writes it. */
+function formatCalendarDate(isoDate: string, locale: string): string {
+  const [y, m, d] = isoDate.split('-').map(Number);
+  const date = new Date(y, m - 1, d);
+  return Number.isNaN(date.getTime()) ? isoDate : date.toLocaleDateString(locale, { day: 'numeric', month: 'long', year: 'numeric' });
 }
 
 export function SynchronisationSection() {
@@ -186,23 +194,69 @@ function ConflictsCard({ conflicts }: { conflicts: SyncConflict[] }) {
       <p className="text-sm text-muted-foreground">{t('reglages.sync.conflicts_description')}</p>
       <ul className="flex flex-col divide-y">
         {conflicts.map((c) => (
-          <li key={c.id} className="flex flex-wrap items-center justify-between gap-3 py-2">
-            <span>
-              <span className="font-medium">{TABLE_LABEL_KEYS[c.tableName] ? t(TABLE_LABEL_KEYS[c.tableName]) : c.tableName}</span>
-              {' · '}
-              {t('reglages.sync.conflict_both_sides')}
-            </span>
-            <span className="flex gap-2">
-              <Button size="sm" variant="secondary" onClick={() => void resolve(c.id, 'local')}>
-                {t('reglages.sync.keep_mine')}
-              </Button>
-              <Button size="sm" onClick={() => void resolve(c.id, 'remote')}>
-                {t('reglages.sync.take_other')}
-              </Button>
-            </span>
-          </li>
+          <ConflictLine key={c.id} conflict={c} onResolve={(choice) => void resolve(c.id, choice)} />
         ))}
       </ul>
     </Card>
+  );
+}
+
+function ConflictLine({ conflict, onResolve }: { conflict: SyncConflict; onResolve: (choice: 'local' | 'remote') => void }) {
+  const { t } = useTranslation();
+  const [details, setDetails] = useState<ConflictDetails | null>(null);
+  useEffect(() => {
+    let current = true;
+    describeSyncConflict(conflict).then(
+      (d) => current && setDetails(d),
+      (error: unknown) => console.warn('[sync] détail du conflit illisible :', error),
+    );
+    return () => {
+      current = false;
+    };
+  }, [conflict]);
+  const label = TABLE_LABEL_KEYS[conflict.tableName] ? t(TABLE_LABEL_KEYS[conflict.tableName]) : conflict.tableName;
+  const record = [details?.record, details?.date ? formatCalendarDate(details.date, intlLocale()) : null].filter(Boolean).join(', ');
+  return (
+    <li className="flex flex-col gap-2 py-2">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <span>
+          <span className="font-medium">{label}</span>
+          {record !== '' && <span className="font-medium">{` — ${record}`}</span>}
+          {' · '}
+          {t('reglages.sync.conflict_both_sides')}
+        </span>
+        <span className="flex gap-2">
+          <Button size="sm" variant="secondary" onClick={() => onResolve('local')}>
+            {t('reglages.sync.keep_mine')}
+          </Button>
+          <Button size="sm" onClick={() => onResolve('remote')}>
+            {t('reglages.sync.take_other')}
+          </Button>
+        </span>
+      </div>
+      {details && details.fields.length > 0 && (
+        <details className="text-sm">
+          <summary className="cursor-pointer text-muted-foreground">{t('reglages.sync.conflict_details')}</summary>
+          <table className="mt-2 w-full table-fixed border-collapse text-left">
+            <thead>
+              <tr className="text-muted-foreground">
+                <th className="w-1/4 py-1 pr-2 font-normal" />
+                <th className="py-1 pr-2 font-medium">{t('reglages.sync.conflict_mine')}</th>
+                <th className="py-1 font-medium">{t('reglages.sync.conflict_other')}</th>
+              </tr>
+            </thead>
+            <tbody>
+              {details.fields.map((f) => (
+                <tr key={f.name} className="align-top">
+                  <th scope="row" className="py-1 pr-2 font-normal text-muted-foreground">{f.name.replace(/_/g, ' ')}</th>
+                  <td className="break-words py-1 pr-2">{f.mine}</td>
+                  <td className="break-words py-1">{f.theirs}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </details>
+      )}
+    </li>
   );
 }

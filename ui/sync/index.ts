@@ -161,3 +161,4 @@ export {
 export { PwaMobileSection } from './PwaMobileSection';
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export { SynchronisationSection } from './SynchronisationSection';
+export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
