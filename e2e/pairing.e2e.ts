@@ -75,3 +75,11 @@ test('a pairing code: QR code of the link, PIN, countdown to expiry, then a new 
   await expect(page.getByRole('button', { name: 'générer un qr code de connexion' })).toBeVisible();
   await expect(link).toHaveCount(0);
 });
+
+test("the help article on connecting a phone leads to the section and tells what it shows", async ({ page, bridge }) => {
+  await openApp(page, bridge, '/aide/sync-telephone');
+  await expect(page.getByText('ne partagez ni l\'un ni l\'autre', { exact: false })).toBeVisible();
+  await page.getByRole('region', { name: 'aller directement à' }).getByRole('link', { name: 'appli mobile' }).click();
+  await expect(page).toHaveURL(/\/reglages\/pwa-mobile$/);
+  await expect(page.getByRole('button', { name: 'générer un qr code de connexion' })).toBeVisible();
+});
