@@ -3,6 +3,7 @@ import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
+import { runSyncIfConnected } from '../../sync';
 import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
@@ -47,6 +48,8 @@ function startBackgroundTasks(): void {
       if (update) useAppStore.getState().setPendingUpdate(update);
     })
     .catch((e) => console.info('[update-check] ignoré :', e));
+  // Never fails; without a stored connection it ends after one read of the database.
+  void runSyncIfConnected();
 }
 
 /**
