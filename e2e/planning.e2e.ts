@@ -1,6 +1,6 @@
 // The planning page: the first plan, the week grid, the day actions, the day editor, the AI
 // personalisation, the printed plan and the weather on the cards.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { AI_SERVICE_TOKEN } from '../ui/ai/config';
@@ -207,16 +207,11 @@ test('printing writes the PDF into the plannings folder and opens it; a folder t
   const bloque = join(bridge.home, 'bloque');
   writeFileSync(bloque, 'pas un dossier');
   await sql(bridge, `UPDATE settings SET value = $1 WHERE key = 'output.root_directory'`, [bloque]);
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: 'imprimer le planning complet' }).click(),
-  ]);
-  expect(download.suggestedFilename()).toBe(`planning-${AUJOURDHUI}.pdf`);
+  await page.getByRole('button', { name: 'imprimer le planning complet' }).click();
   await expect(page.getByText('le planning est parti dans vos téléchargements', { exact: false })).toBeVisible();
-  const cible = join(bridge.home, 'dl');
-  mkdirSync(cible, { recursive: true });
-  await download.saveAs(join(cible, 'p.pdf'));
-  expect(readFileSync(join(cible, 'p.pdf')).subarray(0, 5).toString()).toBe('%PDF-');
+  // The host saves the download into the user's downloads folder.
+  const telecharge = join(bridge.home, 'Downloads', `planning-${AUJOURDHUI}.pdf`);
+  await expect.poll(() => existsSync(telecharge) && readFileSync(telecharge).subarray(0, 5).toString()).toBe('%PDF-');
   expect(existsSync(join(bloque, 'plannings'))).toBe(false);
 });
 

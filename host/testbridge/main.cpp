@@ -14,6 +14,7 @@
 #include "db/restore.hpp"
 #include "framework/assets.hpp"
 #include "framework/context.hpp"
+#include "framework/download_names.hpp"
 #include "framework/invoke.hpp"
 #include "framework/main_loop.hpp"
 #include "framework/page_scripts.hpp"
@@ -54,13 +55,13 @@ std::string cookie_value(const httplib::Request& req) {
 
 // A call must come from the bridge's own page, or from a test holding the token itself. The cookie
 // alone proves nothing: a page on another loopback port is the same site, so the browser sends it
-// along with a "no-cors" request. Such a request can carry neither a JSON content type nor our
-// origin.
-bool call_request_allowed(const httplib::Request& req, const std::string& own_origin) {
+// along with a "no-cors" request. Such a request can carry neither the content type asked for here
+// (JSON for calls, raw bytes for downloads) nor our origin.
+bool request_allowed(const httplib::Request& req, const std::string& own_origin, const char* content_type) {
   std::string type = req.get_header_value("Content-Type");
   type = type.substr(0, type.find(';'));
   while (!type.empty() && type.back() == ' ') type.pop_back();
-  if (g_ascii_strcasecmp(type.c_str(), "application/json") != 0) return false;
+  if (g_ascii_strcasecmp(type.c_str(), content_type) != 0) return false;
   if (req.has_header("Origin")) return req.get_header_value("Origin") == own_origin;
   if (req.has_header("Sec-Fetch-Site")) return req.get_header_value("Sec-Fetch-Site") == "same-origin";
   return req.has_header("X-Bridge-Token");
@@ -74,10 +75,9 @@ std::string inject_scripts(std::string html) {
   return html.insert(head + 6, tag);
 }
 
-ojson run_call(const Invoker& invoker, Call call) {
-  auto answer = std::make_shared<std::promise<ojson>>();
-  call.reply = ReplyOnce([answer](ojson v) { answer->set_value(ojson{{"ok", std::move(v)}}); },
-                         [answer](std::string e) { answer->set_value(ojson{{"err", std::move(e)}}); });
+std::string run_call(const Invoker& invoker, Call call) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  call.reply = text_reply([answer](std::string text) { answer->set_value(std::move(text)); });
   auto future = answer->get_future();
   post_main([&invoker, call = std::move(call)]() mutable { invoker.dispatch(std::move(call)); });
   return future.get();
@@ -154,7 +154,7 @@ int main() {
 
     std::string own_origin;  // known once the port is bound
     server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {
-      if (!call_request_allowed(req, own_origin)) {
+      if (!request_allowed(req, own_origin, "application/json")) {
         res.status = 403;
         res.set_content("bridge refused the call", "text/plain");
         return;
@@ -163,14 +163,33 @@ int main() {
       try {
         call = call_from_message(req.body);
       } catch (const CommandError& e) {
-        res.set_content(ojson{{"err", e.what()}}.dump(), "application/json");
+        res.set_content(err_envelope(e.what()), "application/json");
         return;
       } catch (const std::exception&) {
         res.status = 400;
         res.set_content("malformed call", "text/plain");
         return;
       }
-      res.set_content(run_call(invoker, std::move(call)).dump(), "application/json");
+      res.set_content(run_call(invoker, std::move(call)), "application/json");
+    });
+
+    // The window saves what the page hands over as a download (a Blob link) into the downloads
+    // folder; the test browser's page script sends it here, so that tests see the program's saving.
+    server.Post("/__bridge/download", [&](const httplib::Request& req, httplib::Response& res) {
+      if (!request_allowed(req, own_origin, "application/octet-stream")) {
+        res.status = 403;
+        res.set_content("bridge refused the download", "text/plain");
+        return;
+      }
+      g_autofree char* name = g_uri_unescape_string(req.get_header_value("X-Download-Name").c_str(), nullptr);
+      try {
+        const auto saved = save_download(services.dirs.downloads, name ? name : "", req.body);
+        res.set_content(json{{"path", saved.string()}}.dump(), "application/json");
+      } catch (const std::exception& e) {
+        std::cerr << "[download] " << e.what() << "\n";
+        res.status = 500;
+        res.set_content(e.what(), "text/plain");
+      }
     });
 
     // The window's photo route, with the same check (the path arrives already decoded).
