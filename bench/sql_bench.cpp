@@ -57,17 +57,22 @@ std::size_t direct_select(sqlite3* db, const char* sql) {
 
 void append_json_string(std::string& out, const char* s) {
   out += '"';
+  const char* plain = s;  // start of the run copied as it is
   for (; *s; ++s) {
     const auto c = static_cast<unsigned char>(*s);
-    if (c == '"' || c == '\\') out += '\\';
-    if (c < 0x20) {
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(plain, s);
+    plain = s + 1;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
-    } else {
-      out += static_cast<char>(c);
     }
   }
+  out.append(plain, s);
   out += '"';
 }
 
@@ -115,13 +120,12 @@ std::string plugin_call(const Invoker& invoker, const std::string& command, json
   Call call;
   call.name = "plugin:sql|" + command;
   call.args = std::move(args);
-  call.reply = text_reply([&](std::string t) {
-    if (t.size() > 2 && t[2] == 'e') {  // {"err":…} rather than {"ok":…}
-      std::fprintf(stderr, "%s\n", t.c_str());
-      std::exit(1);
-    }
-    text = std::move(t), answered = true;
-  });
+  call.reply = ReplyOnce([&](ojson v) { text = ok_envelope(v.dump()), answered = true; },
+                         [](std::string e) {
+                           std::fprintf(stderr, "%s\n", e.c_str());
+                           std::exit(1);
+                         },
+                         [&](std::string t) { text = ok_envelope(t), answered = true; });
   invoker.dispatch(std::move(call));
   while (!answered) g_main_context_iteration(nullptr, TRUE);
   return text;

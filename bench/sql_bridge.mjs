@@ -92,7 +92,7 @@ try {
   const base = JSON.parse(
     execFileSync(benchBinary, [join(home, 'config/fr.mirabou.desktop/mirabou.db')], { encoding: 'utf8' }),
   );
-  const row = (name, ms, ratios) => console.log(`${name.padEnd(42)} ${ms.toFixed(3).padStart(9)} ms   ${ratios}`);
+  const row = (name, ms, ratios) => console.log(`${name.padEnd(46)} ${ms.toFixed(3).padStart(9)} ms   ${ratios}`);
   console.log(`database benchmark (medians; ratios are the figures, absolute times are noise)`);
   row('no-op command round trip (bridge)', noop, '');
   row('select 1 row, direct SQLite (C++)', base.direct_one_ms, '');

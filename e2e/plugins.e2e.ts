@@ -52,10 +52,12 @@ test('a Blob link with download is saved by the host in Downloads, never over a 
       },
       [name, body],
     );
+  const errors: string[] = [];
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   await click('compte-rendu-jour-2026-05-01.pdf', '%PDF-1.7 report');
-  await click('../compte-rendu-jour-2026-05-01.pdf', '%PDF-1.7 again');
   const saved = join(downloads, 'compte-rendu-jour-2026-05-01 (1).pdf');
-  await expect.poll(() => existsSync(saved) && readFileSync(saved, 'utf8')).toBe('%PDF-1.7 report');
+  await expect.poll(() => (existsSync(saved) && readFileSync(saved, 'utf8')) || errors.join()).toBe('%PDF-1.7 report');
+  await click('../compte-rendu-jour-2026-05-01.pdf', '%PDF-1.7 again');
   const again = join(downloads, 'compte-rendu-jour-2026-05-01 (2).pdf');
   await expect.poll(() => existsSync(again) && readFileSync(again, 'utf8')).toBe('%PDF-1.7 again');
   expect(readFileSync(join(downloads, 'compte-rendu-jour-2026-05-01.pdf'), 'utf8')).toBe('earlier');
