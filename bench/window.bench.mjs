@@ -7,7 +7,7 @@
 //      memory at most 1.2×.
 // Needs a display (run under Xvfb, e.g. `xvfb-run -a node bench/window.bench.mjs`; `make bench`).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -34,7 +34,7 @@ async function wd(base, method, path, body) {
 
 // Resident memory of every process below `root` (not `root` itself), in MiB. Pages shared between
 // the processes are counted in each, for the program and the baseline alike.
-function treeRssMiB(root) {
+function processTree(root) {
   const children = new Map();
   const rss = new Map();
   for (const name of readdirSync('/proc')) {
@@ -50,14 +50,20 @@ function treeRssMiB(root) {
       // gone meanwhile
     }
   }
-  let total = 0;
+  const below = [];
   const stack = [...(children.get(root) ?? [])];
   while (stack.length) {
     const pid = stack.pop();
-    total += rss.get(pid) ?? 0;
+    below.push({ pid, kb: rss.get(pid) ?? 0 });
     stack.push(...(children.get(pid) ?? []));
   }
-  return total / 1024;
+  return below;
+}
+const treeRssMiB = (root) => processTree(root).reduce((sum, p) => sum + p.kb, 0) / 1024;
+
+// Waits until every process of a run has ended, so that the next run starts cold and alone.
+async function waitGone(pids) {
+  for (let i = 0; i < 200 && pids.some((pid) => existsSync(`/proc/${pid}`)); i++) await new Promise((r) => setTimeout(r, 50));
 }
 
 // Ready when the page has loaded and shows something the user can act on: an enabled button of the
@@ -92,8 +98,10 @@ async function withSession(binary, fn) {
     await fetch(base + session, { method: 'DELETE' });
     return result;
   } finally {
+    const pids = [driver.pid, ...processTree(driver.pid).map((p) => p.pid)];
     driver.kill();
-    rmSync(home, { recursive: true, force: true });
+    await waitGone(pids);
+    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
