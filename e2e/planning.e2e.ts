@@ -50,6 +50,12 @@ async function openPlanning(page: Page, bridge: Bridge, jour = AUJOURDHUI): Prom
 }
 
 async function generateFirst(page: Page): Promise<void> {
+  // The forecast arrives without holding the page; on a loaded machine it can come after a click
+  // made at once, and the plan is then rightly made without it. It is kept in the hour's cache
+  // as it arrives.
+  await expect
+    .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))), { timeout: 20_000 })
+    .toBe(true);
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
   await expect(page.getByText('planning sur 15 jours généré (adapté à la météo).')).toBeVisible();
 }
