@@ -251,3 +251,56 @@ test('without the weather service the cards say so and a generation still works'
   await expect(page.getByText('planning sur 15 jours généré.')).toBeVisible();
   await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName('météo non disponible');
 });
+
+test.describe('in English', () => {
+  test.use({ locale: 'en-GB' });
+
+  test('the page, the day editor and the printed plan speak English with British dates', async ({ page, bridge }) => {
+    await page.clock.setFixedTime(new Date(`${AUJOURDHUI}T10:00:00`));
+    await seed(bridge);
+    await openApp(page, bridge, '/planning');
+    await expect(page.getByRole('heading', { name: 'my planning' })).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByText('overview of 15 days, monday to friday.')).toBeVisible();
+    await page.getByRole('button', { name: 'generate my first plan' }).click();
+    await expect(page.getByText('15-day plan generated (adapted to the weather).')).toBeVisible();
+    await expect(card(page, '2026-03-03')).toContainText('3/3');
+    await expect(card(page, '2026-03-03')).toContainText('tue');
+    await expect(page.getByTestId('equilibre-themes')).toContainText('balance of themes');
+
+    // The plan is made from the English catalogue: its stored titles are the English ones.
+    const english = {
+      ...(JSON.parse(readFileSync('data/catalogue/en/core.json', 'utf8')) as Record<string, { titre: string }>),
+      ...(JSON.parse(readFileSync('data/catalogue/en/seasonal.json', 'utf8')) as Record<string, { titre: string }>),
+    };
+    const jour = JSON.parse((await currentPlans(bridge)).find((p) => p.date === '2026-03-03')!.plages_json) as Array<{
+      activite?: { activiteId: string; titre: string };
+    }>;
+    const activites = jour.flatMap((p) => (p.activite ? [p.activite] : []));
+    expect(activites.length).toBeGreaterThan(0);
+    for (const a of activites) expect(a.titre).toBe(english[a.activiteId].titre);
+
+    await card(page, '2026-03-03').click();
+    const editor = page.getByRole('dialog');
+    await expect(editor.getByRole('heading', { name: /^Tuesday,? 3 March 2026$/ })).toBeVisible();
+    await expect(editor.getByText(activites[0].titre, { exact: true }).first()).toBeVisible();
+    await editor.getByRole('button', { name: /^(change activity|add an activity)$/ }).first().click();
+    const picker = page.getByRole('dialog', { name: 'choose an activity' });
+    await expect(picker.getByLabel('search')).toBeVisible();
+    await picker.getByRole('button', { name: 'cancel' }).click();
+    await editor.getByRole('button', { name: 'remove activity' }).last().click();
+    await expect(editor.getByText('unsaved changes.')).toBeVisible();
+    await editor.getByRole('button', { name: 'save' }).click();
+    await expect(page.getByText('changes saved.')).toBeVisible();
+
+    await page.getByRole('button', { name: 'print the full plan' }).click();
+    await expect(page.getByText(/^pdf saved in /)).toBeVisible({ timeout: 30_000 });
+    const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
+    const pdf = readFileSync(join(exports, 'plannings', `planning-${AUJOURDHUI}.pdf`)).toString('latin1');
+    expect(pdf).toMatch(/\(from Monday,? 2 March 2026 to Friday,? 6 March 2026\)/);
+    expect(pdf).toContain('(prepared by Marie Curie)');
+    expect(pdf).toContain('(printed on 02/03/2026)');
+    expect(pdf).toContain('(Tuesday 3/3)');
+    expect(pdf).toContain('(slot)');
+    expect(pdf).not.toContain('(plage)');
+  });
+});
