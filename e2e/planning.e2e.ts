@@ -49,9 +49,13 @@ async function openPlanning(page: Page, bridge: Bridge, jour = AUJOURDHUI): Prom
   await expect(page.getByRole('heading', { name: 'mon planning' })).toBeVisible({ timeout: 30_000 });
 }
 
+// The forecast is fetched without holding the page up: a click before it has arrived plans
+// without it, and the toast then leaves out "(adapté à la météo)".
+const generated = (jours: number) => new RegExp(`^planning sur ${jours} jours généré( \\(adapté à la météo\\))?\\.$`);
+
 async function generateFirst(page: Page): Promise<void> {
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
-  await expect(page.getByText('planning sur 15 jours généré (adapté à la météo).')).toBeVisible();
+  await expect(page.getByText(generated(15))).toBeVisible();
 }
 
 const card = (page: Page, date: string) => page.getByTestId(`jour-${date}`);
@@ -87,6 +91,11 @@ test('the first 15-day plan from the empty state, with the forecasts on the card
   await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 15°c$/);
   await expect(card(page, '2026-03-10').getByRole('img')).toHaveAccessibleName('météo non disponible');
   await expect(page.getByTestId('equilibre-themes')).toContainText('équilibre des thèmes');
+
+  // The cards show the forecast, so the page holds it: a new run uses it and says so.
+  await page.getByRole('button', { name: 'régénérer le planning' }).click();
+  await page.getByRole('button', { name: 'oui, régénérer' }).click();
+  await expect(page.getByText('planning sur 15 jours généré (adapté à la météo).')).toBeVisible();
 });
 
 test('a Wednesday start draws three week rows with dashed frames around the period', async ({ page, bridge }) => {
@@ -224,7 +233,7 @@ test('"régénérer" with a start a week back leaves every day before today unto
   await openPlanning(page, bridge);
   await page.getByLabel('à partir de').fill('2026-02-23');
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
-  await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
+  await expect(page.getByText(generated(8))).toBeVisible();
   const avant = (await currentPlans(bridge)).filter((p) => p.date < AUJOURDHUI);
   expect(avant).toEqual([]);
   const rows = await sql<{ date: string }>(bridge, 'SELECT DISTINCT date FROM planning ORDER BY date');
@@ -233,6 +242,7 @@ test('"régénérer" with a start a week back leaves every day before today unto
   // A past day edited by hand stays as it is through a whole regeneration.
   await sql(bridge, `INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ('2026-02-24', 1, '[]', '2026-02-24T08:00:00.000Z')`);
   const passe = await sql(bridge, `SELECT id, plages_json, date_generation FROM planning WHERE date < $1`, [AUJOURDHUI]);
+  await expect(card(page, AUJOURDHUI).getByRole('img')).toHaveAccessibleName(/· 15°c$/);
   await page.getByRole('button', { name: 'régénérer le planning' }).click();
   await page.getByRole('button', { name: 'oui, régénérer' }).click();
   await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
@@ -262,7 +272,7 @@ test.describe('in English', () => {
     await expect(page.getByRole('heading', { name: 'my planning' })).toBeVisible({ timeout: 30_000 });
     await expect(page.getByText('overview of 15 days, monday to friday.')).toBeVisible();
     await page.getByRole('button', { name: 'generate my first plan' }).click();
-    await expect(page.getByText('15-day plan generated (adapted to the weather).')).toBeVisible();
+    await expect(page.getByText(/^15-day plan generated( \(adapted to the weather\))?\.$/)).toBeVisible();
     await expect(card(page, '2026-03-03')).toContainText('3/3');
     await expect(card(page, '2026-03-03')).toContainText('tue');
     await expect(page.getByTestId('equilibre-themes')).toContainText('balance of themes');
