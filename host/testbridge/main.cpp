@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "db/restore.hpp"
@@ -22,6 +23,7 @@
 #include "framework/random_token.hpp"
 #include "framework/security_policy.hpp"
 #include "host_services.hpp"
+#include "plugins/fs.hpp"
 #include "testbridge/test_endpoints.hpp"
 
 
@@ -83,26 +85,54 @@ std::string run_call(const Invoker& invoker, Call call) {
   return future.get();
 }
 
+// A pause asked for by a test: "<what>:<flag file>" in the variable `name`.
+struct PauseSpec {
+  std::string what;
+  std::string flag;
+};
+
+std::optional<PauseSpec> pause_spec(const char* name) {
+  const char* spec = std::getenv(name);
+  if (!spec || !*spec) return std::nullopt;
+  const std::string text = spec;
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  return PauseSpec{text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// Creates the flag file, so the test knows the pause point is reached, and never returns.
+[[noreturn]] void pause_for_good(const std::string& flag) {
+  if (FILE* f = std::fopen(flag.c_str(), "w")) std::fclose(f);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 }  // namespace
 
 // MIRABOU_TEST_RESTORE_PAUSE="<step>:<flag file>": the restore stops for good before that step,
-// after creating the flag file, so a test can kill the process there.
+// so a test can kill the process there.
 void install_restore_pause() {
-  const char* spec = std::getenv("MIRABOU_TEST_RESTORE_PAUSE");
-  if (!spec || !*spec) return;
-  const std::string text = spec;
-  const auto colon = text.find(':');
-  if (colon == std::string::npos) return;
-  mb::set_restore_step_observer([step = text.substr(0, colon), flag = text.substr(colon + 1)](std::string_view now) {
-    if (now != step) return;
-    if (FILE* f = std::fopen(flag.c_str(), "w")) std::fclose(f);
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  auto spec = pause_spec("MIRABOU_TEST_RESTORE_PAUSE");
+  if (!spec) return;
+  mb::set_restore_step_observer([spec = *spec](std::string_view now) {
+    if (now == spec.what) pause_for_good(spec.flag);
+  });
+}
+
+// MIRABOU_TEST_WRITE_PAUSE="<file name>:<flag file>": a whole-file write to a file of that name
+// stops for good once its bytes are synced under the temporary name, before the rename, so a test
+// can kill the process mid-write.
+void install_write_pause() {
+  auto spec = pause_spec("MIRABOU_TEST_WRITE_PAUSE");
+  if (!spec) return;
+  mb::set_replace_observer([spec = *spec](const std::filesystem::path& target) {
+    if (target.filename() == spec.what) pause_for_good(spec.flag);
   });
 }
 
 int main() {
   try {
     install_restore_pause();
+    install_write_pause();
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     CommandRegistry commands;
     TestBackends backends = install_test_backends(services);
