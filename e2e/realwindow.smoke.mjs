@@ -244,6 +244,61 @@ try {
     // rule (video only, own origin) is covered by the host tests of that decision.
   });
 
+  await check("the day's print button opens GTK's print dialog, which is then cancelled", async () => {
+    // A child expected every day and today stored as a day off: the today screen is ready, with its footer.
+    const stored = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1]; const ipc = window.__MIRABOU_IPC__; const db = "sqlite:mirabou.db";' +
+        'const d = new Date(); const p = (n) => String(n).padStart(2, "0");' +
+        'const today = d.getFullYear() + "-" + p(d.getMonth() + 1) + "-" + p(d.getDate());' +
+        'const run = (query, values) => ipc.invoke("plugin:sql|execute", { db, query, values });' +
+        'ipc.invoke("plugin:sql|load", { db })' +
+        '  .then(() => run("INSERT INTO profils_journee (nom, is_default) SELECT \'journée\', 1 WHERE NOT EXISTS (SELECT 1 FROM profils_journee)", []))' +
+        '  .then(() => run("INSERT INTO enfants (prenom, jours_presence_json, date_creation) VALUES (\'Léa\', $1, \'x\')",' +
+        '    [JSON.stringify(["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"])]))' +
+        '  .then(() => run("INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ($1, 1, \'[]\', $2)", [today, d.toISOString()]))' +
+        '  .then(() => done("stored"), (e) => done(String(e)));',
+      args: [],
+    });
+    if (stored !== 'stored') throw new Error(`seeding: ${stored}`);
+    await wd(base, 'POST', `${session}/execute/sync`, { script: "location.assign('app://localhost/')", args: [] });
+    await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, { script: "return document.querySelector('svg.lucide-printer') !== null", args: [] }),
+      30000,
+    );
+    // The print operation holds the page until the dialog closes: click from a timer, not from WebDriver's call.
+    await wd(base, 'POST', `${session}/execute/sync`, {
+      script: "setTimeout(() => document.querySelector('svg.lucide-printer').closest('button').click(), 100); return true;",
+      args: [],
+    });
+    const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
+    const run = (args) =>
+      new Promise((ok) => {
+        const p = spawn(probe, args, { env });
+        let out = '';
+        p.stdout.on('data', (c) => (out += c));
+        p.on('exit', (code) => ok({ code, out: out.trim() }));
+      });
+    const findDialog = async () => {
+      for (const title of ['Print', 'Imprimer', 'Drucken', 'Imprimir']) {
+        const r = await run(['find', title]);
+        if (r.code === 0) return r.out.split('\n')[0];
+      }
+      return null;
+    };
+    const dialog = await waitFor(findDialog, 20000);
+    const shotFile = resolve(process.env.MB_ROOT ?? '.', 'build/test-output/realwindow-print-dialog.png');
+    mkdirSync(resolve(shotFile, '..'), { recursive: true });
+    const shot = await run(['shot', shotFile]);
+    if (shot.code !== 0 || !existsSync(shotFile)) throw new Error('no screenshot of the display');
+    console.log(`    screenshot of the print dialog: ${shotFile}`);
+    await run(['key', dialog, 'Escape']);
+    await waitFor(async () => (await findDialog()) === null, 10000);
+    // The page is free again once the dialog is gone.
+    const alive = await waitFor(() => wd(base, 'POST', `${session}/execute/sync`, { script: 'return 42', args: [] }), 10000);
+    if (alive !== 42) throw new Error('the page did not come back');
+  });
+
   await check('local storage survives a restart of the program', async () => {
     await wd(base, 'POST', `${session}/execute/sync`, { script: "localStorage.setItem('mrbu-smoke', 'kept')", args: [] });
     await fetch(base + session, { method: 'DELETE' });
