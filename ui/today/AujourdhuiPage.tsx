@@ -389,7 +389,7 @@ export function AujourdhuiPage() {
           setCompteRendu({
             enfantId: e.id,
             enfantPrenom: e.prenom,
-            prenomAm: d.prenom,
+            amPrenom: d.prenom,
             dateIso,
             plages: etat.plages,
             ratingsByPlageEnfant: ratings.ratingsByPlageEnfant,

@@ -7,7 +7,7 @@ export interface OuvertureCompteRendu {
   enfantId: number;
   enfantPrenom: string;
   /** The childminder's first name. */
-  prenomAm: string;
+  amPrenom: string;
   dateIso: string;
   /** The day's slots in order, and the ratings keyed "slot id:child id", for the child's activities. */
   plages: readonly PlagePlanifiee[];
@@ -19,7 +19,11 @@ export interface CompteRenduOuvertProps {
   onClose: () => void;
 }
 
-/** The daily report dialog for the chosen child; it shows nothing until the dialog exists. */
+/**
+ * The daily report dialog for the chosen child; it shows nothing until the dialog exists. Wiring
+ * it is one element: the report dialog with `ouverture`'s fields and the child's activities of
+ * the day built from `plages` and `ratingsByPlageEnfant`.
+ */
 export function CompteRenduOuvert(_props: CompteRenduOuvertProps) {
   return null;
 }
