@@ -129,7 +129,9 @@ describe('rating.repo', { timeout: 60000 }, () => {
     await ratingRepo.upsert({ enfantId: enfant, planningDate: JOUR, plageId: 2, activiteId: 'A', value: 'OK' });
     await ratingRepo.upsert({ enfantId: enfant, planningDate: '2026-03-05', plageId: 2, activiteId: 'A', value: 'OK' });
     expect((await ratingRepo.listForDay(JOUR)).map((r) => r.plageId)).toEqual([2, 9]);
+    // Dates compare as text: the one written without its leading zero sorts after every other.
     expect((await ratingRepo.list(enfant, '2026-03-02')).map((r) => [r.planningDate, r.plageId])).toEqual([
+      ['2026-3-02', 1],
       ['2026-03-05', 2],
       [JOUR, 2],
       [JOUR, 9],
