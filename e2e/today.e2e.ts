@@ -42,6 +42,10 @@ async function readyDay(page: Page, bridge: Bridge): Promise<void> {
   await openToday(page, bridge);
   await page.getByRole('button', { name: 'générer mon planning du jour' }).click({ timeout: 30_000 });
   await expect(page.getByRole('button', { name: /^voir les détails de l'activité/ }).first()).toBeVisible();
+  // Holi is a week away on that date: its yearly question comes in above the cards. Put off, it
+  // stays away for the year and the cards stop moving under the pointer.
+  await page.getByRole('region', { name: /^fêtez-vous holi/ }).getByRole('button', { name: 'plus tard' }).click();
+  await expect(page.getByRole('region', { name: /^fêtez-vous/ })).toHaveCount(0);
 }
 
 const currentDay = async (bridge: Bridge) => {
@@ -137,10 +141,13 @@ test('another idea then undo; the undo button goes after 10 seconds', async ({ p
 test('two swaps on two slots both stay, on screen and in the stored day', async ({ page, bridge }) => {
   await readyDay(page, bridge);
   const avant = await titres(page);
-  await Promise.all([
-    card(page, 0).getByRole('button', { name: 'autre idée' }).click(),
-    card(page, 1).getByRole('button', { name: 'autre idée' }).click(),
-  ]);
+  // Both in the same turn, so the second starts while the first is still reading its context
+  // (two mouse clicks from the test would share one pointer and could land on the same card).
+  await page.evaluate(() => {
+    const boutons = [...document.querySelectorAll('button')].filter((b) => b.textContent === 'autre idée');
+    boutons[0].click();
+    boutons[1].click();
+  });
   await expect(page.getByRole('button', { name: 'annuler ce changement' })).toHaveCount(2);
   const apres = await titres(page);
   expect(apres[0]).not.toBe(avant[0]);
@@ -206,7 +213,7 @@ test('an evaluation is seen again when the sheet is reopened', async ({ page, br
   await expect(page.getByText('évaluation enregistrée. merci pour le retour !')).toBeVisible();
   await sheet.getByRole('button', { name: 'super réussi' }).click();
   await expect(sheet.getByRole('button', { name: 'super réussi' })).toHaveAttribute('aria-pressed', 'true');
-  await sheet.getByRole('button', { name: 'fermer' }).click();
+  await sheet.getByText('fermer', { exact: true }).click();
   await card(page, 0).click();
   await expect(page.getByRole('dialog').getByRole('button', { name: 'super réussi' })).toHaveAttribute('aria-pressed', 'true');
   await expect(page.getByRole('dialog').getByRole('button', { name: 'bien passé' })).toHaveAttribute('aria-pressed', 'false');

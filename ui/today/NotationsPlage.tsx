@@ -159,13 +159,14 @@ export function ChoixNotation({ value, onChoose, onClose }: ChoixProps) {
     const surPression = (e: MouseEvent) => {
       if (boite.current && !boite.current.contains(e.target as Node)) onClose();
     };
-    document.addEventListener('keydown', surTouche);
+    // Capture phase: the slot card keeps its rating area's events from bubbling past it.
+    document.addEventListener('keydown', surTouche, true);
     // One turn later, so that the press that opened the picker does not close it.
-    const attente = setTimeout(() => document.addEventListener('mousedown', surPression), 0);
+    const attente = setTimeout(() => document.addEventListener('mousedown', surPression, true), 0);
     return () => {
       clearTimeout(attente);
-      document.removeEventListener('keydown', surTouche);
-      document.removeEventListener('mousedown', surPression);
+      document.removeEventListener('keydown', surTouche, true);
+      document.removeEventListener('mousedown', surPression, true);
     };
   }, [onClose]);
 
