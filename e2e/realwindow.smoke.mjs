@@ -244,6 +244,18 @@ try {
     // rule (video only, own origin) is covered by the host tests of that decision.
   });
 
+  await check('local storage survives a restart of the program', async () => {
+    await wd(base, 'POST', `${session}/execute/sync`, { script: "localStorage.setItem('mrbu-smoke', 'kept')", args: [] });
+    await fetch(base + session, { method: 'DELETE' });
+    const again = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${again.sessionId}`;
+    const value = await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, { script: "return localStorage.getItem('mrbu-smoke')", args: [] }),
+    );
+    if (value !== 'kept') throw new Error(`read ${JSON.stringify(value)}`);
+  });
   await check("the day's print button opens GTK's print dialog, which is then cancelled", async () => {
     // A child expected every day and today stored as a day off: the today screen is ready, with its footer.
     const stored = await wd(base, 'POST', `${session}/execute/async`, {
@@ -265,10 +277,17 @@ try {
     await waitFor(() =>
       wd(base, 'POST', `${session}/execute/sync`, { script: "return document.querySelector('svg.lucide-printer') !== null", args: [] }),
       30000,
-    );
-    // The print operation holds the page until the dialog closes: click from a timer, not from WebDriver's call.
-    await wd(base, 'POST', `${session}/execute/sync`, {
-      script: "setTimeout(() => document.querySelector('svg.lucide-printer').closest('button').click(), 100); return true;",
+    ).catch(async () => {
+      const text = await wd(base, 'POST', `${session}/execute/sync`, { script: 'return document.body.innerText.slice(0, 300)', args: [] });
+      throw new Error(`no print button on the day's screen: ${JSON.stringify(text)}`);
+    });
+    // WebKit prints only for the user's own gesture, and not in a window driven by WebDriver: the
+    // button's place is read here, then the program starts again on its own and the display's
+    // pointer clicks there.
+    const [x, y] = await wd(base, 'POST', `${session}/execute/sync`, {
+      script:
+        "const r = document.querySelector('svg.lucide-printer').closest('button').getBoundingClientRect();" +
+        'return [Math.round(window.screenX + r.left + r.width / 2), Math.round(window.screenY + r.top + r.height / 2)];',
       args: [],
     });
     const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
@@ -286,7 +305,20 @@ try {
       }
       return null;
     };
-    const dialog = await waitFor(findDialog, 20000);
+    await fetch(base + session, { method: 'DELETE' });
+    session = undefined;
+    // The driven program must be gone first, or the new one would hand over to it and end.
+    await new Promise((r) => setTimeout(r, 3000));
+    const alone = spawn(binary, [], { env, stdio: 'ignore' });
+    const dialog = await waitFor(async () => {
+      await run(['click', String(x), String(y)]);
+      await new Promise((r) => setTimeout(r, 500));
+      return findDialog();
+    }, 40000).catch(async () => {
+      alone.kill();
+      const all = await run(['find', '']);
+      throw new Error(`no print dialog among the windows: ${JSON.stringify(all.out)}`);
+    });
     const shotFile = resolve(process.env.MB_ROOT ?? '.', 'build/test-output/realwindow-print-dialog.png');
     mkdirSync(resolve(shotFile, '..'), { recursive: true });
     const shot = await run(['shot', shotFile]);
@@ -294,23 +326,12 @@ try {
     console.log(`    screenshot of the print dialog: ${shotFile}`);
     await run(['key', dialog, 'Escape']);
     await waitFor(async () => (await findDialog()) === null, 10000);
-    // The page is free again once the dialog is gone.
-    const alive = await waitFor(() => wd(base, 'POST', `${session}/execute/sync`, { script: 'return 42', args: [] }), 10000);
-    if (alive !== 42) throw new Error('the page did not come back');
+    if (alone.exitCode !== null) throw new Error('the program ended with the dialog');
+    const ended = new Promise((ok) => alone.on('exit', ok));
+    alone.kill('SIGTERM');
+    await ended;
   });
 
-  await check('local storage survives a restart of the program', async () => {
-    await wd(base, 'POST', `${session}/execute/sync`, { script: "localStorage.setItem('mrbu-smoke', 'kept')", args: [] });
-    await fetch(base + session, { method: 'DELETE' });
-    const again = await wd(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-    });
-    session = `/session/${again.sessionId}`;
-    const value = await waitFor(() =>
-      wd(base, 'POST', `${session}/execute/sync`, { script: "return localStorage.getItem('mrbu-smoke')", args: [] }),
-    );
-    if (value !== 'kept') throw new Error(`read ${JSON.stringify(value)}`);
-  });
 } catch (e) {
   results.failed += 1;
   console.log(`  ✗ real window session: ${e.message}`);

@@ -5,6 +5,7 @@
 //   mb-x11-probe shot <file.png>
 //   mb-x11-probe find <title text>        prints the ids of the viewable windows, one a line
 //   mb-x11-probe key <window id> <key>    focuses the window and presses the key (e.g. Escape)
+//   mb-x11-probe click <x> <y>            clicks the first button at that point of the display
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,6 +84,14 @@ int press(Display* d, Window w, const char* key) {
     return 0;
 }
 
+int click(Display* d, int x, int y) {
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +110,9 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "key") == 0) {
         return press(display.get(), static_cast<Window>(std::strtoul(argv[2], nullptr, 10)), argv[3]);
     }
-    std::fprintf(stderr, "usage: mb-x11-probe shot <file> | find <title> | key <window> <key>\n");
+    if (argc >= 4 && std::strcmp(argv[1], "click") == 0) {
+        return click(display.get(), std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    std::fprintf(stderr, "usage: mb-x11-probe shot <file> | find <title> | key <window> <key> | click <x> <y>\n");
     return 2;
 }
