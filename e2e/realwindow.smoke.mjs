@@ -291,6 +291,82 @@ try {
     );
     if (value !== 'kept') throw new Error(`read ${JSON.stringify(value)}`);
   });
+  await check("the day's print button opens GTK's print dialog, which is then cancelled", async () => {
+    // A child expected every day and today stored as a day off: the today screen is ready, with its footer.
+    const stored = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1]; const ipc = window.__MIRABOU_IPC__; const db = "sqlite:mirabou.db";' +
+        'const d = new Date(); const p = (n) => String(n).padStart(2, "0");' +
+        'const today = d.getFullYear() + "-" + p(d.getMonth() + 1) + "-" + p(d.getDate());' +
+        'const run = (query, values) => ipc.invoke("plugin:sql|execute", { db, query, values });' +
+        'ipc.invoke("plugin:sql|load", { db })' +
+        '  .then(() => run("INSERT INTO profils_journee (nom, is_default) SELECT \'journée\', 1 WHERE NOT EXISTS (SELECT 1 FROM profils_journee)", []))' +
+        '  .then(() => run("INSERT INTO enfants (prenom, jours_presence_json, date_creation) VALUES (\'Léa\', $1, \'x\')",' +
+        '    [JSON.stringify(["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"])]))' +
+        '  .then(() => run("INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ($1, 1, \'[]\', $2)", [today, d.toISOString()]))' +
+        '  .then(() => done("stored"), (e) => done(String(e)));',
+      args: [],
+    });
+    if (stored !== 'stored') throw new Error(`seeding: ${stored}`);
+    await wd(base, 'POST', `${session}/execute/sync`, { script: "location.assign('app://localhost/')", args: [] });
+    await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/sync`, { script: "return document.querySelector('svg.lucide-printer') !== null", args: [] }),
+      30000,
+    ).catch(async () => {
+      const text = await wd(base, 'POST', `${session}/execute/sync`, { script: 'return document.body.innerText.slice(0, 300)', args: [] });
+      throw new Error(`no print button on the day's screen: ${JSON.stringify(text)}`);
+    });
+    // WebKit prints only for the user's own gesture, and not in a window driven by WebDriver: the
+    // button's place is read here, then the program starts again on its own and the display's
+    // pointer clicks there.
+    const [x, y] = await wd(base, 'POST', `${session}/execute/sync`, {
+      script:
+        "const r = document.querySelector('svg.lucide-printer').closest('button').getBoundingClientRect();" +
+        'return [Math.round(window.screenX + r.left + r.width / 2), Math.round(window.screenY + r.top + r.height / 2)];',
+      args: [],
+    });
+    const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
+    const run = (args) =>
+      new Promise((ok) => {
+        const p = spawn(probe, args, { env });
+        let out = '';
+        p.stdout.on('data', (c) => (out += c));
+        p.on('exit', (code) => ok({ code, out: out.trim() }));
+      });
+    const findDialog = async () => {
+      for (const title of ['Print', 'Imprimer', 'Drucken', 'Imprimir']) {
+        const r = await run(['find', title]);
+        if (r.code === 0) return r.out.split('\n')[0];
+      }
+      return null;
+    };
+    await fetch(base + session, { method: 'DELETE' });
+    session = undefined;
+    // The driven program must be gone first, or the new one would hand over to it and end.
+    await new Promise((r) => setTimeout(r, 3000));
+    const alone = spawn(binary, [], { env, stdio: 'ignore' });
+    const dialog = await waitFor(async () => {
+      await run(['click', String(x), String(y)]);
+      await new Promise((r) => setTimeout(r, 500));
+      return findDialog();
+    }, 40000).catch(async () => {
+      alone.kill();
+      const all = await run(['find', '']);
+      throw new Error(`no print dialog among the windows: ${JSON.stringify(all.out)}`);
+    });
+    const shotFile = resolve(process.env.MB_ROOT ?? '.', 'build/test-output/realwindow-print-dialog.png');
+    mkdirSync(resolve(shotFile, '..'), { recursive: true });
+    const shot = await run(['shot', shotFile]);
+    if (shot.code !== 0 || !existsSync(shotFile)) throw new Error('no screenshot of the display');
+    console.log(`    screenshot of the print dialog: ${shotFile}`);
+    await run(['key', dialog, 'Escape']);
+    await waitFor(async () => (await findDialog()) === null, 10000);
+    if (alone.exitCode !== null) throw new Error('the program ended with the dialog');
+    const ended = new Promise((ok) => alone.on('exit', ok));
+    alone.kill('SIGTERM');
+    await ended;
+  });
+
 } catch (e) {
   results.failed += 1;
   console.log(`  ✗ real window session: ${e.message}`);

@@ -227,6 +227,14 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<WindowState*>(data)->window); }
 
+// The page's print request (the day's "print" button) opens GTK's print dialog over the main
+// window; the page waits until the dialog is closed, whatever the answer.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  webkit_print_operation_run_dialog(operation, GTK_WINDOW(state->window));
+  return TRUE;
+}
+
 // --- automation (WebDriver) ------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -314,6 +322,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
   g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
   g_signal_connect(state.view, "permission-request", G_CALLBACK(on_permission_request), &state);
+  g_signal_connect(state.view, "print", G_CALLBACK(on_print), &state);
 
   state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(state.window);

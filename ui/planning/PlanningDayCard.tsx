@@ -40,7 +40,8 @@ export interface PlanningDayCardProps extends ActionsJour {
   prevision: PrevisionCarte | null;
 }
 
-const ICONES_METEO: Record<string, LucideIcon> = {
+/** The picture of each weather icon key; a missing key is drawn as the sun by its callers. */
+export const ICONES_METEO: Readonly<Record<string, LucideIcon>> = {
   sun: Sun,
   'cloud-sun': CloudSun,
   cloud: Cloud,

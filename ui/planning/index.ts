@@ -70,7 +70,7 @@ export { ActivityPicker, type ActivityPickerProps } from './ActivityPicker';
 export { DayDetailModal, type DayDetailModalProps } from './DayDetailModal';
 export { DuplicateDayDialog, type DuplicateDayDialogProps } from './DuplicateDayDialog';
 export { PlannedActivitySheet, type PlannedActivitySheetProps } from './PlannedActivitySheet';
-export { PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
+export { ICONES_METEO, PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
 export { PlanningWeekGrid, type PlanningWeekGridProps } from './PlanningWeekGrid';
 export { ThemeBalance } from './ThemeBalance';
 export { PlanningPage } from './PlanningPage';

@@ -9,7 +9,7 @@ import { MaterielPage, ThemesMateriel } from '../material';
 import { PlanningPage } from '../planning';
 import { ProfilSection, ReinitialisationSection } from '../settings';
 import { PwaMobileSection, SauvegardeSection } from '../sync';
-import { DossierExportSection } from '../today';
+import { AujourdhuiPage, DossierExportSection } from '../today';
 import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -41,7 +41,7 @@ export const routes: RouteObject[] = [
   {
     element: <AppLayout />,
     children: [
-      { path: '/', element: notYet },
+      { path: '/', element: <AujourdhuiPage /> },
       { path: '/planning', element: <PlanningPage /> },
       { path: '/enfants', element: <EnfantsListPage /> },
       { path: '/enfants/:id', element: <EnfantDetailPage /> },

@@ -11,6 +11,7 @@ export {
   syncIdDuCarnet,
 } from './syncIds';
 export { REGLAGES_PARTAGES, estReglagePartage } from './sharedSettings';
+export { ratingPayload } from './journalPayloads';
 export { PAIRED_AT_LS_KEY, trackWrite, _resetPairingActiveCache, type SyncOp, type TrackedWrite } from './trackWrite';
 export {
   PHOTO_EMBED_MAX_CHARS,
