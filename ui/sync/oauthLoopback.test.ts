@@ -46,12 +46,14 @@ async function opened(): Promise<{ command: string; target: string }[]> {
   return (await r.json()) as { command: string; target: string }[];
 }
 
-/** The address the opener gets next, once it has got it. */
-async function nextOpened(): Promise<string> {
+/** Starts `signIn` and answers the address the opener gets from it. */
+async function signInOpening<T>(signIn: () => Promise<T>): Promise<[Promise<T>, string]> {
   const before = (await opened()).length;
+  const pending = signIn();
+  pending.catch(() => undefined);
   for (;;) {
     const calls = await opened();
-    if (calls.length > before) return calls[before].target;
+    if (calls.length > before) return [pending, calls[before].target];
     await new Promise((r) => setTimeout(r, 30));
   }
 }
@@ -97,8 +99,8 @@ describe('sign-in through the host listener', () => {
 
   it('each provider gets its code through the listener, then its tokens', async () => {
     for (const [service, provider] of await providers()) {
-      const signIn = provider.authenticate();
-      const authUrl = new URL(await nextOpened());
+      const [signIn, opening] = await signInOpening(() => provider.authenticate());
+      const authUrl = new URL(opening);
       const state = authUrl.searchParams.get('state')!;
       expect(state).toMatch(UUID_V4);
       // The state took the provider's own place: the order of the parameters is unchanged.
@@ -116,8 +118,8 @@ describe('sign-in through the host listener', () => {
   it('a refusal in the browser gives the translated refusal', async () => {
     await cloud.configure({ deny: 'google' });
     const [[, google]] = await providers();
-    const signIn = google.authenticate().then(() => 'signed in', (e: Error) => e.message);
-    const { page } = await browse(await nextOpened());
+    const [signIn, opening] = await signInOpening(() => google.authenticate().then(() => 'signed in', (e: Error) => e.message));
+    const { page } = await browse(opening);
     expect(page).toContain('Connexion interrompue');
     expect(await signIn).toBe(
       "l'autorisation a été refusée dans le navigateur. relancez la connexion et acceptez l'accès pour que la sauvegarde puisse fonctionner.",
@@ -127,8 +129,8 @@ describe('sign-in through the host listener', () => {
 
   it("an old tab's answer, with another state, gives the translated mismatch and no tokens", async () => {
     const [, [, dropbox]] = await providers();
-    const signIn = dropbox.authenticate().then(() => 'signed in', (e: Error) => e.message);
-    const { page } = await browse(await nextOpened(), (r) => r.searchParams.set('state', crypto.randomUUID()));
+    const [signIn, opening] = await signInOpening(() => dropbox.authenticate().then(() => 'signed in', (e: Error) => e.message));
+    const { page } = await browse(opening, (r) => r.searchParams.set('state', crypto.randomUUID()));
     expect(page).toContain('Connexion interrompue');
     expect(await signIn).toBe(translate('reglages.sync.connect_error_state'));
     expect((await cloud.requests()).some((r) => r.path === '/oauth2/token')).toBe(false);
