@@ -103,13 +103,12 @@ std::optional<RedirectAnswer> read_answer(const std::string& request_line) {
   return answer;
 }
 
-void answer_with(TcpSocket& connection, std::string_view response) {
+void send_quietly(TcpSocket& connection, std::string_view bytes) {
   try {
-    connection.send_all(response, kConnectionTime);
+    connection.send_all(bytes, kConnectionTime);
   } catch (const SocketError&) {
     // the browser has gone; the result stands
   }
-  connection.finish(kLinger);
 }
 
 // The result of one browser request, or nothing when it settles nothing (a favicon, a request
@@ -128,7 +127,8 @@ std::optional<LoopbackResult> handle_connection(TcpSocket& connection, std::stri
     connection.finish(kLinger);
     return result;
   }
-  answer_with(connection, kNoContent);
+  send_quietly(connection, kNoContent);
+  connection.finish(kLinger);
   return std::nullopt;
 }
 
@@ -156,11 +156,7 @@ void write_html_response(TcpSocket& connection, std::string_view body) {
   response += std::to_string(body.size());
   response += "\r\nConnection: close\r\n\r\n";
   response += body;
-  try {
-    connection.send_all(response, kConnectionTime);
-  } catch (const SocketError&) {
-    // the browser has gone; the result stands
-  }
+  send_quietly(connection, response);
 }
 
 LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t timeout_secs,
