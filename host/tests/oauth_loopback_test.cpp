@@ -209,7 +209,9 @@ TEST(OAuthLoopback, ANewerCallSupersedesTheListener) {
     const auto start = Clock::now();
     auto newer = listen_async(port);
     ASSERT_EQ(older.wait_for(2s), std::future_status::ready);
-    EXPECT_LT(Clock::now() - start, 400ms);
+    // One poll is 120 ms; the margin is for a loaded machine. Without the hand-over the older call
+    // would hold on for its whole time-out, and the newer one give up after 6 s.
+    EXPECT_LT(Clock::now() - start, 1500ms);
     EXPECT_EQ(outcome(older.get()), "error:oauth_superseded");
     EXPECT_EQ(round_trip(port, request_for("?code=new&state=" + kState)), page_response(oauth::kSuccessPage));
     EXPECT_EQ(outcome(newer.get()), "code:new");
