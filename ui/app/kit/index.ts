@@ -5,6 +5,7 @@ export { cn } from './cn';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { Logo } from './Logo';
+export { QrCode, type QrCodeProps, type QrErrorCorrectionLevel } from './QrCode';
 export {
   Modal,
   ModalBody,

@@ -1,4 +1,4 @@
-// Both cloud providers against the loopback stand-in of the two services: sign-in with PKCE,
+// Google Drive and Dropbox against the loopback stand-in of the two services: sign-in with PKCE,
 // refresh, paged listings, writes, deletes, expired tokens, and a sync cycle through each.
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDb, getDb, setSettings } from '../db';
