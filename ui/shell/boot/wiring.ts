@@ -2,6 +2,7 @@
 // any page can write. Forgetting one fails quietly (the journal would send photo paths instead of
 // pictures), so each has a test.
 import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../children';
+import { listMateriel } from '../../material';
 import { loadProfilComplet } from '../../settings';
 import { setPhotoDataUrlReader, setSeedSources } from '../../sync';
 
@@ -12,5 +13,6 @@ export function connectDomains(): void {
     loadProfil: async () => ({ ...(await loadProfilComplet()) }),
     listEnfants: async () => (await listEnfants()).map((e) => ({ ...e })),
     listEnfantsArchives: async () => (await listEnfantsArchives()).map((e) => ({ ...e })),
+    listMateriel: async () => (await listMateriel()).map((m) => ({ ...m })),
   });
 }
