@@ -141,6 +141,41 @@ try {
     if (answer !== 'Command nope not found') throw new Error(`answer was ${JSON.stringify(answer)}`);
   });
 
+  await check('in app:// the page ciphers and derives keys, and the policy lets it reach each cloud host', async () => {
+    const answer = await wd(base, 'POST', `${session}/execute/async`, {
+      script: `
+        const done = arguments[arguments.length - 1];
+        (async () => {
+          const key = await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+          const iv = crypto.getRandomValues(new Uint8Array(12));
+          const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, new TextEncoder().encode('bonjour'));
+          const opened = new TextDecoder().decode(await crypto.subtle.decrypt({ name: 'AES-GCM', iv }, key, sealed));
+          const pin = await crypto.subtle.importKey('raw', new TextEncoder().encode('123456'), 'PBKDF2', false, ['deriveBits']);
+          const bits = await crypto.subtle.deriveBits(
+            { name: 'PBKDF2', hash: 'SHA-256', salt: new Uint8Array(16), iterations: 1000 }, pin, 256);
+          const s = await window.__MIRABOU_IPC__.invoke('cloud_settings', {});
+          const blocked = [];
+          document.addEventListener('securitypolicyviolation', (e) => blocked.push(new URL(e.blockedURI).origin));
+          // The last origin is not in the policy: it shows that a refusal would be seen.
+          const origins = [s.googleTokenUrl, s.googleApiUrl, s.dropboxApiUrl, s.dropboxContentUrl, 'https://refused.invalid'];
+          for (const origin of origins) {
+            try {
+              await fetch(origin + '/', { cache: 'no-store', signal: AbortSignal.timeout(4000) });
+            } catch {
+              // offline, the request itself fails; only a policy refusal counts here
+            }
+          }
+          await new Promise((r) => setTimeout(r, 300));
+          done({ opened, bits: bits.byteLength, blocked });
+        })().catch((e) => done({ error: String(e) }));`,
+      args: [],
+    });
+    if (answer.error) throw new Error(answer.error);
+    if (answer.opened !== 'bonjour' || answer.bits !== 32) throw new Error(`cryptography: ${JSON.stringify(answer)}`);
+    if (JSON.stringify(answer.blocked) !== JSON.stringify(['https://refused.invalid']))
+      throw new Error(`policy refusals: ${JSON.stringify(answer.blocked)}`);
+  });
+
   await check('a photo is shown through the photo route; a picture outside photos/ is refused', async () => {
     const answer = await wd(base, 'POST', `${session}/execute/async`, {
       script:

@@ -4,6 +4,7 @@
 #include "db/restore.hpp"
 #include "email/email_commands.hpp"
 #include "keyring/keyring_commands.hpp"
+#include "oauth/oauth_commands.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/fs.hpp"
 #include "plugins/opener.hpp"
@@ -46,6 +47,7 @@ void register_program_commands(CommandRegistry& registry, const HostServices& se
   registry.add(email::commands(services.scopes));
   registry.add(ai::commands(services.ai));
   registry.add(weather::commands(services.weather));
+  registry.add(oauth::commands(services.cloud));
 }
 
 }  // namespace mb

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/ai_proxy.hpp"
+#include "oauth/cloud_settings.hpp"
 #include "weather/weather_commands.hpp"
 #include "db/migrations.hpp"
 #include "framework/app_dirs.hpp"
@@ -29,13 +30,16 @@ struct HostServices {
   ai::AiService ai = ai::default_ai_service();
   // Where the interface finds the geocoder and the forecast; the test bridge points it at its stand-in.
   weather::WeatherServices weather = weather::default_weather_services();
+  // The cloud services and the sign-in's loopback port; the test bridge points them at its stand-in.
+  oauth::CloudSettings cloud = oauth::default_cloud_settings();
 };
 
 // Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,
 // fs, opener and sql plugins.
 void register_plugins(CommandRegistry& registry, const HostServices& services);
 
-// Registers the program's own commands: credential store, e-mail, AI and the weather addresses.
+// Registers the program's own commands: credential store, e-mail, AI, the weather addresses and
+// the cloud sign-in.
 void register_program_commands(CommandRegistry& registry, const HostServices& services);
 
 }  // namespace mb

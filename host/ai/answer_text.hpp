@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "framework/call.hpp"
+#include "framework/unicode_text.hpp"
 
 namespace mb::ai {
 
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+using mb::utf8_lossy;
 
 // What of an error answer's body is shown to the user: its text without markup (an error page of a
 // proxy is HTML), cut after `kErrorExcerptChars` characters.

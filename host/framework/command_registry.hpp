@@ -22,6 +22,8 @@ enum class RunMode {
   Task,        // as one task on the shared pool; the reply travels back to the main loop
   NetworkTask, // as Task, on the small pool of work that waits on the network (mail servers, outside
                // services), so a slow or hostile server never delays the file commands
+  OwnThread,   // on a thread started for this call alone: work that blocks for minutes (the sign-in's
+               // redirect listener) must not hold a worker of either pool
 };
 
 // A body gets the decoded arguments and the reply. It answers now, or moves the reply to whatever

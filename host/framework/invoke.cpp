@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <iostream>
+#include <thread>
+
 #include "capabilities.hpp"
 #include "task_pool.hpp"
 
@@ -47,6 +50,15 @@ void Invoker::dispatch(Call call) const {
   if (row->mode == RunMode::MainThread) return run_command(*row, std::move(call));
   // Each call gets its own task; calls of one command may run side by side.
   call.reply = via_main_loop(std::move(call.reply));
+  if (row->mode == RunMode::OwnThread) {
+    // A thread that cannot start drops the call, whose reply then answers the no-answer text.
+    try {
+      std::thread([row, call = std::move(call)]() mutable { run_command(*row, std::move(call)); }).detach();
+    } catch (const std::exception& e) {
+      std::cerr << "[" << row->name << "] no thread for the call: " << e.what() << "\n";
+    }
+    return;
+  }
   TaskPool& pool = row->mode == RunMode::NetworkTask ? TaskPool::network() : TaskPool::shared();
   pool.spawn([row, call = std::move(call)]() mutable { run_command(*row, std::move(call)); });
 }

@@ -1,6 +1,7 @@
 #include "security_policy.hpp"
 
 #include "build_settings.hpp"
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -20,8 +21,11 @@ std::string security_policy(const std::vector<std::string>& extra_connect) {
   // The page, its bridge and the photo route all live on the app's own origin, so 'self'
   // stands for the framework's ipc and asset origins.
   std::vector<std::string> connect = {"'self'"};
-  for (auto& o : build_connect_origins()) connect.push_back(o);
-  for (auto& o : extra_connect) connect.push_back(o);
+  const auto add = [&connect](const std::string& origin) {
+    if (std::find(connect.begin(), connect.end(), origin) == connect.end()) connect.push_back(origin);
+  };
+  for (auto& o : build_connect_origins()) add(o);
+  for (auto& o : extra_connect) add(o);
 
   const std::vector<std::pair<std::string, std::vector<std::string>>> directives = {
       {"default-src", {"'self'"}},

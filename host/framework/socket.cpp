@@ -1,6 +1,7 @@
 #include "socket.hpp"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -116,6 +117,63 @@ void TcpSocket::send_all(std::string_view data, std::chrono::milliseconds timeou
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw SocketError(std::strerror(errno));
     if (!wait_ready(fd_, POLLOUT, within(timeout))) throw SocketError("timed out", true);
+  }
+}
+
+void TcpSocket::finish(std::chrono::milliseconds linger) {
+  ::shutdown(fd_, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + within(linger);
+  char scrap[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !wait_ready(fd_, POLLIN, left)) return;
+    const ssize_t n = ::recv(fd_, scrap, sizeof scrap, 0);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;
+  }
+}
+
+TcpListener TcpListener::bind_loopback(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw SocketError(std::strerror(errno));
+  TcpListener listener(fd);
+  const int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) throw SocketError(std::strerror(errno));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0)
+    throw SocketError(std::strerror(errno));
+  return listener;
+}
+
+TcpListener::~TcpListener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<TcpSocket> TcpListener::accept(TcpSocket::Deadline deadline) {
+  for (;;) {
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return TcpSocket(fd, deadline);
+    switch (errno) {
+      case EINTR: continue;
+      case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+      case EWOULDBLOCK:
+#endif
+      // A connection that failed before it was taken (reset by its client, or a network error
+      // Linux reports through accept) concerns that client alone: the listener goes on.
+      case ECONNABORTED:
+      case EPROTO:
+      case ENETDOWN:
+      case ENOPROTOOPT:
+      case EHOSTDOWN:
+      case EHOSTUNREACH:
+      case ENETUNREACH:
+      case EOPNOTSUPP:
+        return std::nullopt;
+      default: throw SocketError(std::strerror(errno));
+    }
   }
 }
 

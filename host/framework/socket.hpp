@@ -1,9 +1,10 @@
 #pragma once
-// TCP connections for the host's own network dialogues (SMTP): name resolution, a connect bounded
-// in time, and reads and writes that never wait longer than they are told. Every wait is a poll
-// on a non-blocking socket.
+// TCP connections for the host's own network dialogues (SMTP, the sign-in's loopback redirect):
+// name resolution, a connect bounded in time, a loopback listener, and reads and writes that never
+// wait longer than they are told. Every wait is a poll on a non-blocking socket.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ bool wait_ready(int fd, short events, std::chrono::milliseconds timeout);
 
 // True for a literal IPv4 or IPv6 address.
 bool is_ip_address(const std::string& host);
+
+class TcpListener;
 
 class TcpSocket {
  public:
@@ -51,11 +54,38 @@ class TcpSocket {
   // Sends all of `data`, waiting at most `timeout` each time the peer is not ready. A peer that
   // has gone is an error, never a signal. Throws SocketError.
   void send_all(std::string_view data, std::chrono::milliseconds timeout);
+  // Ends the dialogue after an answer: nothing more is sent, and what the peer still sends is read
+  // and dropped for at most `linger` (within the deadline) or until it closes. Closing with unread
+  // bytes would reset the connection, and a reset can hide the answer from the peer.
+  void finish(std::chrono::milliseconds linger);
 
  private:
+  friend class TcpListener;
   TcpSocket(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
   int fd_ = -1;
   Deadline deadline_;
+};
+
+// A listening socket on the IPv4 loopback address that is looked at rather than waited on, so its
+// owner can check other things between two looks. Closed when destroyed.
+class TcpListener {
+ public:
+  // Binds 127.0.0.1:`port` and listens. The address may be reused while connections of an earlier
+  // listener linger in TIME_WAIT (a sign-in right after another), which still never lets two
+  // listeners share the port. Throws SocketError with the system's reason.
+  static TcpListener bind_loopback(std::uint16_t port);
+
+  TcpListener(TcpListener&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  TcpListener& operator=(TcpListener&&) = delete;
+  ~TcpListener();
+
+  // The next waiting connection, whose waits never go past `deadline`; nothing when none is
+  // waiting. Throws SocketError when accepting fails for another reason.
+  std::optional<TcpSocket> accept(TcpSocket::Deadline deadline);
+
+ private:
+  explicit TcpListener(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 // A peer that closes the connection while the TLS layer writes must give an error, not end the

@@ -141,6 +141,8 @@ int main() {
     AppContext ctx = build_context_on_thread();
     std::vector<std::string> extra;
     if (const char* origin = std::getenv("MIRABOU_TEST_CONNECT_SRC"); origin && *origin) extra.emplace_back(origin);
+    // The cloud hosts as the tests set them (the build's own ones are already in the policy).
+    for (auto& origin : oauth::fetched_origins(services.cloud)) extra.push_back(origin);
     // Tests put their local update server in the maker's place; the program itself has no override.
     if (const char* maker = std::getenv("MIRABOU_TEST_MAKER_ORIGIN"); maker && *maker) {
       ctx.maker_origin = maker;

@@ -9,6 +9,7 @@
 #include "ai/ai_proxy.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"
+#include "oauth/cloud_settings.hpp"
 #include "weather/weather_commands.hpp"
 
 namespace mb {
@@ -44,6 +45,14 @@ weather::WeatherServices weather_stand_in(weather::WeatherServices services) {
   if (const char* geocoder = std::getenv("MIRABOU_TEST_GEOCODER_URL"); geocoder && *geocoder) services.geocoder = geocoder;
   if (const char* forecast = std::getenv("MIRABOU_TEST_FORECAST_URL"); forecast && *forecast) services.forecast = forecast;
   return services;
+}
+
+// The cloud settings with the tests' stand-in: MIRABOU_TEST_CLOUD, a JSON object with any of the
+// keys of the "cloud_settings" answer (the loopback port included, so suites can run side by side).
+oauth::CloudSettings cloud_stand_in(oauth::CloudSettings settings) {
+  const char* overrides = std::getenv("MIRABOU_TEST_CLOUD");
+  if (!overrides || !*overrides) return settings;
+  return oauth::with_overrides(std::move(settings), json::parse(overrides));
 }
 
 }  // namespace
@@ -155,6 +164,7 @@ TestBackends install_test_backends(HostServices& services) {
   services.opener = b.opener;
   if (auto stand_in = ai_stand_in()) services.ai = *stand_in;
   services.weather = weather_stand_in(services.weather);
+  services.cloud = cloud_stand_in(services.cloud);
   return b;
 }
 

@@ -24,7 +24,7 @@ struct TestBackends {
 };
 
 // Installs the recording/scripted backends before the plugins are registered, and points the AI
-// commands at the tests' stand-in when one is named.
+// commands, the weather and the cloud settings at the tests' stand-ins when they are named.
 TestBackends install_test_backends(HostServices& services);
 
 void install_test_endpoints(httplib::Server& server, TestBackends& backends, const CommandRegistry& commands);

@@ -4,6 +4,7 @@
 #include "framework/assets.hpp"
 #include "framework/page_scripts.hpp"
 #include "framework/security_policy.hpp"
+#include "oauth/cloud_settings.hpp"
 
 namespace mb {
 namespace {
@@ -60,6 +61,11 @@ TEST(SecurityPolicy, DirectivesInOrder) {
   EXPECT_NE(connect.find("https://api.open-meteo.com"), std::string::npos);
   EXPECT_NE(connect.find("http://127.0.0.1:5555"), std::string::npos);
   EXPECT_EQ(security_policy().find("127.0.0.1"), std::string::npos);
+  // The cloud hosts the page fetches from are reachable; an origin given twice is listed once.
+  for (const auto& origin : oauth::fetched_origins(oauth::default_cloud_settings()))
+    EXPECT_NE(connect.find(" " + origin), std::string::npos) << origin;
+  const std::string twice = security_policy({"https://api.open-meteo.com"});
+  EXPECT_EQ(twice.find("https://api.open-meteo.com"), twice.rfind("https://api.open-meteo.com"));
 }
 
 TEST(SecurityPolicy, MakerSiteComesAfterTheAddressApiAndBeforeTheMakerApi) {

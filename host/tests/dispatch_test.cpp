@@ -12,6 +12,7 @@
 #include "host_services.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "plugins/sql_connection.hpp"
+#include "oauth/oauth_commands.hpp"
 
 namespace mb {
 namespace {
@@ -52,18 +53,13 @@ Outcome dispatch(const std::string& name, json args, std::optional<std::string> 
   return *out;
 }
 
-// The program's own rows as registered at start-up, plus the OAuth listener's argument table,
-// which has no body yet.
+// The program's own rows as registered at start-up.
 std::vector<CommandRow> program_rows() {
   std::vector<CommandRow> rows;
   for (auto&& group : {keyring::commands(), email::commands(std::make_shared<FileScopes>()),
-                       ai::commands(ai::default_ai_service()), weather::commands(weather::default_weather_services())})
+                       ai::commands(ai::default_ai_service()), weather::commands(weather::default_weather_services()),
+                       oauth::commands(oauth::default_cloud_settings())})
     rows.insert(rows.end(), group.begin(), group.end());
-  rows.push_back({"oauth_loopback_listen",
-                  {{"expectedState", args::text()}, {"timeoutSecs", args::u64()}},
-                  RunMode::Task,
-                  std::nullopt,
-                  nullptr});
   return rows;
 }
 

@@ -79,6 +79,27 @@ export interface SendEmailArgs extends SmtpServerArgs {
   attachmentName: string;
 }
 
+/**
+ * Where the cloud services are and how this application is registered with them (settings of the
+ * build), and the loopback port of the sign-in's redirect. Addresses have no path.
+ */
+export interface CloudSettings {
+  googleAuthUrl: string;
+  googleTokenUrl: string;
+  googleApiUrl: string;
+  dropboxAuthUrl: string;
+  dropboxApiUrl: string;
+  dropboxContentUrl: string;
+  googleClientIdDesktop: string;
+  /** Empty when the build has none. */
+  googleClientSecretDesktop: string;
+  googleClientIdPwa: string;
+  /** Empty when no Dropbox app is registered. */
+  dropboxAppKey: string;
+  companionOrigin: string;
+  loopbackPort: number;
+}
+
 type AiToken = { token: string };
 type NoArgs = Record<string, never>;
 type Command<Args, Result> = { args: Args; result: Result };
@@ -109,6 +130,13 @@ export interface HostCommands {
 
   /** The addresses of the geocoding and forecast services: settings of the build. */
   weather_service_urls: Command<NoArgs, { geocoder: string; forecast: string }>;
+
+  cloud_settings: Command<NoArgs, CloudSettings>;
+  /**
+   * Waits for the browser's return from a sign-in on the loopback port; answers the authorisation
+   * code, or rejects with an "oauth_…" code and, for some, ":" and a detail.
+   */
+  oauth_loopback_listen: Command<{ expectedState: string; timeoutSecs: number }, string>;
 
   /** Answers the database's path, the handle the other SQL commands take as `db`. */
   'plugin:sql|load': Command<{ db: string }, string>;
@@ -168,6 +196,8 @@ const NAMES: Record<HostCommandName, true> = {
   ai_analyze_material_from_photo: true,
   ai_personalize_day: true,
   weather_service_urls: true,
+  cloud_settings: true,
+  oauth_loopback_listen: true,
   'plugin:sql|load': true,
   'plugin:sql|execute': true,
   'plugin:sql|select': true,

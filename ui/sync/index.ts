@@ -163,3 +163,23 @@ export { PwaMobileSection } from './PwaMobileSection';
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export { SynchronisationSection } from './SynchronisationSection';
 export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
+export { loadCloudSettings, _resetCloudSettings, googleHosts, dropboxHosts, type GoogleHosts, type DropboxHosts } from './cloudSettings';
+export {
+  OAUTH_ERROR_KEYS,
+  OAUTH_LOOPBACK_PORT,
+  OAUTH_LOOPBACK_TIMEOUT_SECS,
+  oauthErrorMessage,
+  openAuthUrlLoopback,
+} from './oauthLoopback';
+export { base64Url, createCodeChallenge, createCodeVerifier, createOAuthState } from './pkce';
+export {
+  GOOGLE_DRIVE_SCOPE,
+  GOOGLE_FOLDER_MIME_TYPE,
+  GOOGLE_SYNC_FOLDER_NAME,
+  GoogleDriveProvider,
+  buildMultipartBody,
+  driveFetch,
+  escapeDriveQueryValue,
+  type GoogleDriveSettings,
+} from './googleDriveProvider';
+export { DropboxProvider, dropboxJson, type DropboxSettings } from './dropboxProvider';

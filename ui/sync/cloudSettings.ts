@@ -1,0 +1,46 @@
+// The cloud settings of the build, read from the host once per page: the services' hosts, this
+// application's registrations with them and the loopback port of the sign-in.
+import { invoke, type CloudSettings } from '../host';
+
+let settings: Promise<CloudSettings> | null = null;
+
+export function loadCloudSettings(): Promise<CloudSettings> {
+  settings ??= invoke('cloud_settings').catch((error: unknown) => {
+    settings = null; // asked again next time
+    throw error;
+  });
+  return settings;
+}
+
+/** Test seam: forgets the settings learnt from the host. */
+export function _resetCloudSettings(): void {
+  settings = null;
+}
+
+/** Google's hosts: the authorisation page, the token endpoint, the Drive API (and its uploads). */
+export interface GoogleHosts {
+  auth: string;
+  token: string;
+  api: string;
+}
+
+/** Dropbox's hosts: the authorisation page, the API (tokens included), the content endpoints. */
+export interface DropboxHosts {
+  auth: string;
+  api: string;
+  content: string;
+}
+
+const withoutFinalSlash = (address: string) => address.replace(/\/+$/, '');
+
+export function googleHosts(s: CloudSettings): GoogleHosts {
+  return { auth: withoutFinalSlash(s.googleAuthUrl), token: withoutFinalSlash(s.googleTokenUrl), api: withoutFinalSlash(s.googleApiUrl) };
+}
+
+export function dropboxHosts(s: CloudSettings): DropboxHosts {
+  return {
+    auth: withoutFinalSlash(s.dropboxAuthUrl),
+    api: withoutFinalSlash(s.dropboxApiUrl),
+    content: withoutFinalSlash(s.dropboxContentUrl),
+  };
+}
