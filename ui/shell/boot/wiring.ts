@@ -2,8 +2,10 @@
 // any page can write. Forgetting one fails quietly (the journal would send photo paths instead of
 // pictures), so each has a test.
 import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../children';
+import { setPageExists } from '../../help';
 import { loadProfilComplet } from '../../settings';
 import { setPhotoDataUrlReader, setSeedSources } from '../../sync';
+import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
   setPhotoDataUrlReader(photoPathToDataUrl);
@@ -13,4 +15,6 @@ export function connectDomains(): void {
     listEnfants: async () => (await listEnfants()).map((e) => ({ ...e })),
     listEnfantsArchives: async () => (await listEnfantsArchives()).map((e) => ({ ...e })),
   });
+  // Help articles link only to screens that exist.
+  setPageExists((path) => leadsToPage(path));
 }
