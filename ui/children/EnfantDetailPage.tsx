@@ -13,6 +13,7 @@ import {
   ConfirmDialog,
   Input,
   Textarea,
+  TimeField,
   toast,
   useAction,
 } from '../app/kit';
@@ -373,12 +374,11 @@ function TextCommit({
 function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
   const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, enfant[field] ?? '', patch);
   return (
-    <Input
+    <TimeField
       ref={ref}
-      type="time"
       label={label}
       value={value}
-      onChange={(e) => setValue(e.target.value)}
+      onValueChange={setValue}
       onBlur={() => commit({ [field]: value === '' ? null : value })}
     />
   );

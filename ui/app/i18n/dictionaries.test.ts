@@ -20,6 +20,7 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'themes.short.nature', 'reglages.sauvegarde.progress.photos',
     // One-letter day marks that happen to match: samedi and saturday.
     'enfants.presence.lettre.samedi',
+    'common.heure.placeholder',
   ],
   es: [
     'aujourdhui.crj.temperature_placeholder', 'calendrier.theme.carnaval', 'calendrier.clin_oeil.la_castanyada',
@@ -30,8 +31,9 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'themes.musical', 'themes.short.musical',
     'enfants.presence.lettre.lundi', 'enfants.presence.lettre.mardi', 'enfants.presence.lettre.jeudi',
     'enfants.presence.lettre.vendredi', 'enfants.presence.lettre.samedi', 'enfants.presence.lettre.dimanche',
+    'common.heure.placeholder',
   ],
-  de: ['aujourdhui.crj.temperature_placeholder'],
+  de: ['aujourdhui.crj.temperature_placeholder', 'common.heure.placeholder'],
 };
 
 describe('dictionaries', () => {

@@ -11,6 +11,7 @@ import {
   CardHeader,
   CardTitle,
   ConfirmDialog,
+  DateField,
   Input,
   SelectField,
   SelectItem,
@@ -270,11 +271,10 @@ function ActiviteCard({ profil, update }: CardProps) {
           value={profil.numero_agrement}
           onChange={(e) => update('numero_agrement', e.target.value)}
         />
-        <Input
-          type="date"
+        <DateField
           label={<OptionalLabel label={t('reglages.profil.activite.premier_agrement.label')} />}
           value={profil.date_premier_agrement ?? ''}
-          onChange={(e) => update('date_premier_agrement', e.target.value === '' ? null : e.target.value)}
+          onValueChange={(value) => update('date_premier_agrement', value === '' ? null : value)}
         />
       </div>
       {/* A stored capacity outside the offered values selects nothing and stays as it is. */}
