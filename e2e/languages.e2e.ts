@@ -2,7 +2,7 @@
 // translation is due.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { expect, openApp, test } from './bridge';
+import { expect, openApp, sql, test, type Bridge } from './bridge';
 
 const i18n = resolve(process.env.MB_ROOT ?? '.', 'data/i18n');
 const load = (lang: string): Record<string, string> =>
@@ -52,6 +52,55 @@ for (const [locale, lang] of [
         for (const key of Object.keys(dict).filter((k) => k.startsWith('nav.menu.'))) {
           expect(text.toLowerCase(), `${path}: ${key}`).toContain(dict[key].toLowerCase());
         }
+      }
+    });
+  });
+}
+
+// French words that no English, Spanish or German screen may show, whatever page they come from
+// (ages, days, half-days, children). The spinner's hidden label is French in every language by
+// design and is not listed.
+const FRENCH_WORDS = [
+  'ans', 'mois', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche',
+  'matin', 'après-midi', 'enfant', 'enfants', 'âge', 'présent', 'aujourd\'hui', 'réglages', 'journée',
+];
+const frenchWord = new RegExp(`(?<![\\p{L}'-])(${FRENCH_WORDS.join('|')})(?![\\p{L}'-])`, 'iu');
+
+/** What a new user has after a few minutes: a profile, the wizard done, one child with its days. */
+async function settleIn(bridge: Bridge): Promise<number> {
+  await sql(
+    bridge,
+    `INSERT INTO profil_am (id, prenom, jours_travail) VALUES (1, 'Sophie', $1)`,
+    ['{"lundi":{"matin":true,"aprem":true},"mercredi":{"matin":true,"aprem":false}}'],
+  );
+  await sql(
+    bridge,
+    `INSERT INTO enfants (prenom, nom, date_naissance, jours_presence_json, demi_journees_json, date_creation)
+     VALUES ('Léo', 'Martin', '2023-04-02', '["lundi","mardi","mercredi"]', $1, '2026-01-01T08:00:00.000Z')`,
+    ['{"mercredi":{"matin":true,"aprem":false}}'],
+  );
+  const [row] = await sql<{ id: number }>(bridge, 'SELECT id FROM enfants');
+  return row.id;
+}
+
+for (const [locale, lang] of [
+  ['en-GB', 'en'],
+  ['es-ES', 'es'],
+  ['de-DE', 'de'],
+] as const) {
+  test.describe(lang, () => {
+    test.use({ locale });
+    test(`with a child and a profile, no screen shows a French word in ${lang}`, async ({ page, bridge }) => {
+      await openApp(page, bridge);
+      const id = await settleIn(bridge);
+      for (const path of ['/enfants', `/enfants/${id}`, '/reglages/profil', '/reglages/horaires', '/planning', '/materiel', '/aide']) {
+        await page.goto(`${bridge.url}${path}`);
+        await expect(page.getByRole('navigation').first()).toBeVisible();
+        await expect(page.locator('main h1').first()).toBeVisible();
+        if (path.startsWith('/enfants')) await expect(page.getByText('Léo').first()).toBeVisible();
+        await expect(page.getByText(/chargement…|loading…|cargando…|Laden…|Wird geladen/)).toHaveCount(0);
+        const text = await page.locator('body').innerText();
+        expect(text.match(frenchWord)?.[0], `${path}: a French word`).toBeUndefined();
       }
     });
   });
