@@ -118,6 +118,9 @@ test.describe('toasts', () => {
     await dialog.getByRole('button', { name: 'enregistrer' }).click();
     const toast = page.locator('[data-sonner-toast]').filter({ hasText: 'bienvenue à Léa !' });
     await expect(toast).toBeVisible();
+    // Once it has slid into place, it sits clear of the button.
+    await expect(toast).toHaveAttribute('data-mounted', 'true');
+    await expect.poll(async () => (await toast.boundingBox())!.y).toBeGreaterThan(100);
     expect(overlap((await toast.boundingBox())!, (await add.boundingBox())!)).toBe(false);
     await add.click();
     await expect(dialog).toBeVisible();
