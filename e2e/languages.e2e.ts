@@ -91,8 +91,13 @@ for (const [locale, lang] of [
   test.describe(lang, () => {
     test.use({ locale });
     test(`with a child and a profile, no screen shows a French word in ${lang}`, async ({ page, bridge }) => {
-      await openApp(page, bridge);
       const id = await settleIn(bridge);
+      await openApp(page, bridge);
+      // The default day's slot and profile names are the user's own texts, seeded once in French
+      // and edited freely; only the interface's own words are looked at here.
+      await expect.poll(async () => (await sql(bridge, 'SELECT COUNT(*) AS n FROM plages'))[0].n, { timeout: 15_000 }).toBeGreaterThan(0);
+      await sql(bridge, "UPDATE plages SET nom = 'Slot ' || id");
+      await sql(bridge, "UPDATE profils_journee SET nom = 'Day ' || id");
       for (const path of ['/enfants', `/enfants/${id}`, '/reglages/profil', '/reglages/horaires', '/planning', '/materiel', '/aide']) {
         await page.goto(`${bridge.url}${path}`);
         await expect(page.getByRole('navigation').first()).toBeVisible();
