@@ -147,7 +147,7 @@ test('leaving with unsaved changes is held; the language applies at once and is 
   await page.getByRole('combobox', { name: "langue de l'application" }).click();
   await page.getByRole('option', { name: 'English' }).click();
   await expect(page.getByRole('heading', { name: 'identity' })).toBeVisible();
-  await expect(page.getByRole('button', { name: 'save my changes' })).toBeDisabled();
+  await expect(saveBar(page)).toHaveCount(0);
   await page.getByRole('link', { name: 'help', exact: true }).click();
   await expect(page).toHaveURL(/\/aide$/);
   expect(await page.evaluate(() => localStorage.getItem('mrbu-language'))).toBe('en');
