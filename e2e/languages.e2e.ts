@@ -30,33 +30,6 @@ const screens = [
   '/nope',
 ];
 
-for (const [locale, lang] of [
-  ['en-GB', 'en'],
-  ['es-ES', 'es'],
-  ['de-DE', 'de'],
-] as const) {
-  test.describe(lang, () => {
-    test.use({ locale });
-    test(`the main screens show ${lang} texts only`, async ({ page, bridge }) => {
-      const dict = load(lang);
-      await openApp(page, bridge);
-      for (const path of screens) {
-        await page.goto(`${bridge.url}${path}`);
-        await expect(page.getByRole('navigation').first()).toBeVisible();
-        const text = await page.locator('body').innerText();
-        expect(text, `${path}: raw key`).not.toMatch(rawKey);
-        for (const key of Object.keys(french).filter((k) => k.startsWith('nav.menu.') || k.startsWith('reglages.nav.'))) {
-          if (dict[key] === french[key]) continue;
-          expect(text.includes(french[key]) && !text.includes(dict[key]), `${path}: French "${french[key]}" for ${key}`).toBe(false);
-        }
-        for (const key of Object.keys(dict).filter((k) => k.startsWith('nav.menu.'))) {
-          expect(text.toLowerCase(), `${path}: ${key}`).toContain(dict[key].toLowerCase());
-        }
-      }
-    });
-  });
-}
-
 // French words that no English, Spanish or German screen may show, whatever page they come from
 // (ages, days, half-days, children). The spinner's hidden label is French in every language by
 // design and is not listed.
@@ -90,6 +63,24 @@ for (const [locale, lang] of [
 ] as const) {
   test.describe(lang, () => {
     test.use({ locale });
+    test(`the main screens show ${lang} texts only`, async ({ page, bridge }) => {
+      const dict = load(lang);
+      await openApp(page, bridge);
+      for (const path of screens) {
+        await page.goto(`${bridge.url}${path}`);
+        await expect(page.getByRole('navigation').first()).toBeVisible();
+        const text = await page.locator('body').innerText();
+        expect(text, `${path}: raw key`).not.toMatch(rawKey);
+        for (const key of Object.keys(french).filter((k) => k.startsWith('nav.menu.') || k.startsWith('reglages.nav.'))) {
+          if (dict[key] === french[key]) continue;
+          expect(text.includes(french[key]) && !text.includes(dict[key]), `${path}: French "${french[key]}" for ${key}`).toBe(false);
+        }
+        for (const key of Object.keys(dict).filter((k) => k.startsWith('nav.menu.'))) {
+          expect(text.toLowerCase(), `${path}: ${key}`).toContain(dict[key].toLowerCase());
+        }
+      }
+    });
+
     test(`with a child and a profile, no screen shows a French word in ${lang}`, async ({ page, bridge }) => {
       const id = await settleIn(bridge);
       await openApp(page, bridge);
