@@ -84,9 +84,11 @@ for (const [locale, lang] of [
     test(`with a child and a profile, no screen shows a French word in ${lang}`, async ({ page, bridge }) => {
       const id = await settleIn(bridge);
       await openApp(page, bridge);
+      // The boot builds the default day before it shows the frame.
+      await expect(page.getByRole('navigation').first()).toBeVisible({ timeout: 30_000 });
       // The default day's slot and profile names are the user's own texts, seeded once in French
       // and edited freely; only the interface's own words are looked at here.
-      await expect.poll(async () => (await sql(bridge, 'SELECT COUNT(*) AS n FROM plages'))[0].n, { timeout: 15_000 }).toBeGreaterThan(0);
+      await expect.poll(async () => (await sql(bridge, 'SELECT COUNT(*) AS n FROM plages'))[0].n).toBeGreaterThan(0);
       await sql(bridge, "UPDATE plages SET nom = 'Slot ' || id");
       await sql(bridge, "UPDATE profils_journee SET nom = 'Day ' || id");
       for (const path of ['/enfants', `/enfants/${id}`, '/reglages/profil', '/reglages/horaires', '/planning', '/materiel', '/aide']) {
