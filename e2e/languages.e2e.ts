@@ -94,9 +94,11 @@ for (const [locale, lang] of [
       for (const path of ['/enfants', `/enfants/${id}`, '/reglages/profil', '/reglages/horaires', '/planning', '/materiel', '/aide']) {
         await page.goto(`${bridge.url}${path}`);
         await expect(page.getByRole('navigation').first()).toBeVisible();
-        await expect(page.locator('main h1').first()).toBeVisible();
-        if (path.startsWith('/enfants')) await expect(page.getByText('Léo').first()).toBeVisible();
-        await expect(page.getByText(/chargement…|loading…|cargando…|Laden…|Wird geladen/)).toHaveCount(0);
+        // Pages read the database first; on a busy machine that takes a while.
+        const loaded = { timeout: 30_000 };
+        await expect(page.locator('main h1').first()).toBeVisible(loaded);
+        if (path.startsWith('/enfants')) await expect(page.getByText('Léo').first()).toBeVisible(loaded);
+        await expect(page.getByText(/chargement…|loading…|cargando…|Laden…|Wird geladen/)).toHaveCount(0, loaded);
         const text = await page.locator('body').innerText();
         expect(text.match(frenchWord)?.[0], `${path}: a French word`).toBeUndefined();
       }
