@@ -108,24 +108,8 @@ test.describe('in German at 1024 × 720', () => {
 test.describe('toasts', () => {
   test.use({ viewport: SMALLEST });
 
-  test('a toast never covers the page main action, and toasts behind the front one show no text', async ({ page, bridge }) => {
-    await openApp(page, bridge, '/enfants');
-    const add = page.getByRole('button', { name: 'ajouter un enfant' });
-    await add.click();
-    const dialog = page.getByRole('dialog');
-    await dialog.getByLabel('prénom').fill('Léa');
-    await dialog.getByRole('button', { name: 'suivant →' }).click();
-    await dialog.getByRole('button', { name: 'enregistrer' }).click();
-    const toast = page.locator('[data-sonner-toast]').filter({ hasText: 'bienvenue à Léa !' });
-    await expect(toast).toBeVisible();
-    // Once it has slid into place, it sits clear of the button.
-    await expect(toast).toHaveAttribute('data-mounted', 'true');
-    await expect.poll(async () => (await toast.boundingBox())!.y).toBeGreaterThan(100);
-    expect(overlap((await toast.boundingBox())!, (await add.boundingBox())!)).toBe(false);
-    await add.click();
-    await expect(dialog).toBeVisible();
-    await page.keyboard.press('Escape');
-
+  test('toasts behind the front one show no text', async ({ page, bridge }) => {
+    await openApp(page, bridge);
     // A tall toast, then a short one in front of it.
     await page.goto(`${bridge.url}/reglages/profil`);
     const input = page.getByTestId('profil-photo-input');

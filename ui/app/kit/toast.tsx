@@ -9,9 +9,6 @@ export interface ToastOptions {
 
 const DEFAULT_DURATION = 4000;
 
-// Pages keep their main action at the right end of their heading row (about 6rem from the top
-// of the window); the stack starts below it so that a toast never covers that action.
-const OFFSET = { top: '7.5rem', right: '2rem' };
 
 /** Shows an outcome to the user; the text is already translated. */
 export const toast = {
@@ -26,7 +23,6 @@ export function AppToaster() {
   return (
     <Toaster
       position="top-right"
-      offset={OFFSET}
       duration={DEFAULT_DURATION}
       visibleToasts={3}
       closeButton
