@@ -17,6 +17,8 @@ import { startTestHost, type TestHost } from '../ui/test/hostBridge';
 let host: TestHost;
 const DEBUT = new Date(2026, 2, 2, 8);
 const REPETITIONS = 15;
+// Untimed runs first, so the timed ones measure compiled code rather than the engine's warm-up.
+const ECHAUFFEMENT = 5;
 
 beforeAll(async () => {
   host = await startTestHost();
@@ -65,8 +67,9 @@ async function chargerEntrees(): Promise<Entrees> {
   };
 }
 
-/** Median milliseconds of `fn` over the repetitions. */
+/** Median milliseconds of `fn` over the repetitions, after a few untimed runs. */
 async function mediane(fn: () => unknown | Promise<unknown>): Promise<number> {
+  for (let i = 0; i < ECHAUFFEMENT; i++) await fn();
   const temps: number[] = [];
   for (let i = 0; i < REPETITIONS; i++) {
     const debut = performance.now();

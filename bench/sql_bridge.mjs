@@ -1,7 +1,9 @@
 // Database benchmark: selects of 1 row and of 10,000 rows through the test bridge (the same
 // dispatch, grant check and sql plugin as the window, over loopback HTTP), as ratios to the same
 // selects run directly on SQLite in C++ (bench/sql_bench.cpp) and to a no-op command round trip.
-// Also times the 27 migrations of a new database. Run after `make build`:
+// The goal figure is the 10,000-row select through the plugin in process against a direct read
+// writing the same JSON text (at most 3×). Also times the 27 migrations of a new database.
+// Run after `make build` (`make bench` runs it):
 //   node bench/sql_bridge.mjs
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -90,15 +92,25 @@ try {
   const base = JSON.parse(
     execFileSync(benchBinary, [join(home, 'config/fr.mirabou.desktop/mirabou.db')], { encoding: 'utf8' }),
   );
-  const row = (name, ms, ratios) => console.log(`${name.padEnd(42)} ${ms.toFixed(3).padStart(9)} ms   ${ratios}`);
+  const row = (name, ms, ratios) => console.log(`${name.padEnd(46)} ${ms.toFixed(3).padStart(9)} ms   ${ratios}`);
   console.log(`database benchmark (medians; ratios are the figures, absolute times are noise)`);
   row('no-op command round trip (bridge)', noop, '');
   row('select 1 row, direct SQLite (C++)', base.direct_one_ms, '');
   row('select 1 row, sql plugin in process', base.plugin_one_ms, `x${(base.plugin_one_ms / base.direct_one_ms).toFixed(1)} direct`);
   row('select 1 row, through the bridge', one, `x${(one / base.direct_one_ms).toFixed(0)} direct, x${(one / noop).toFixed(2)} no-op`);
   row(`select ${ROWS} rows, direct SQLite (C++)`, base.direct_all_ms, '');
-  row(`select ${ROWS} rows, sql plugin in process`, base.plugin_all_ms, `x${(base.plugin_all_ms / base.direct_all_ms).toFixed(1)} direct`);
-  row(`select ${ROWS} rows, through the bridge`, all, `x${(all / base.direct_all_ms).toFixed(1)} direct, x${(all / noop).toFixed(0)} no-op, x${(all / one).toFixed(0)} 1 row`);
+  row(`select ${ROWS} rows, direct SQLite to JSON text`, base.direct_json_all_ms, '');
+  const inProcess = base.plugin_all_ms / base.direct_json_all_ms;
+  row(
+    `select ${ROWS} rows, sql plugin in process`,
+    base.plugin_all_ms,
+    `x${inProcess.toFixed(2)} direct JSON (goal <= 3: ${inProcess <= 3 ? 'met' : 'not met'}), x${(base.plugin_all_ms / base.direct_all_ms).toFixed(1)} direct`,
+  );
+  row(
+    `select ${ROWS} rows, through the bridge`,
+    all,
+    `x${(all / base.direct_json_all_ms).toFixed(1)} direct JSON, x${(all / base.direct_all_ms).toFixed(1)} direct, x${(all / noop).toFixed(0)} no-op, x${(all / one).toFixed(0)} 1 row`,
+  );
   row('27 migrations of a new file', base.migrations_ms, `x${(base.migrations_ms / noop).toFixed(0)} no-op`);
   row('first load through the bridge (migrations)', loadMs, '');
   console.log(`answer of ${ROWS} rows: ${(base.all_rows_answer_bytes / 1024).toFixed(0)} KiB of JSON`);

@@ -1,10 +1,13 @@
 // Benchmarks of the real window, printed as ratios against baselines measured in the same run:
 //  (a) a trivial command's round trip through the WebKit bridge, against an in-page
 //      Promise.resolve round trip and a postMessage echo in the same page;
-//  (b) cold start of the program to its first rendered page, against a blank WebKitGTK window.
-// Needs a display (run under Xvfb, e.g. `xvfb-run -a node bench/window.bench.mjs`).
+//  (b) cold start of the program on a fresh data folder to its first interactive screen, and the
+//      resident memory of all its processes (window, web and network processes) once there,
+//      against a blank WebKitGTK window measured the same way. Goals: start-up at most 1.1×,
+//      memory at most 1.2×.
+// Needs a display (run under Xvfb, e.g. `xvfb-run -a node bench/window.bench.mjs`; `make bench`).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -29,6 +32,48 @@ async function wd(base, method, path, body) {
   return j.value;
 }
 
+// Resident memory of every process below `root` (not `root` itself), in MiB. Pages shared between
+// the processes are counted in each, for the program and the baseline alike.
+function processTree(root) {
+  const children = new Map();
+  const rss = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${name}/status`, 'utf8'))?.[1] ?? 0);
+      rss.set(Number(name), kb);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const below = [];
+  const stack = [...(children.get(root) ?? [])];
+  while (stack.length) {
+    const pid = stack.pop();
+    below.push({ pid, kb: rss.get(pid) ?? 0 });
+    stack.push(...(children.get(pid) ?? []));
+  }
+  return below;
+}
+const treeRssMiB = (root) => processTree(root).reduce((sum, p) => sum + p.kb, 0) / 1024;
+
+// Waits until every process of a run has ended, so that the next run starts cold and alone.
+async function waitGone(pids) {
+  for (let i = 0; i < 200 && pids.some((pid) => existsSync(`/proc/${pid}`)); i++) await new Promise((r) => setTimeout(r, 50));
+}
+
+// Ready when the page has loaded and shows something the user can act on: an enabled button of the
+// program's first screen, or the blank page's paragraph.
+const readyScript = `const done = arguments[0];
+  const ready = () => document.readyState === 'complete' &&
+    (document.getElementById('root') ? document.querySelector('#root button:not([disabled])') : document.querySelector('p'));
+  const check = () => (ready() ? requestAnimationFrame(() => done(true)) : setTimeout(check, 5));
+  check();`;
+
 async function withSession(binary, fn) {
   const home = mkdtempSync(join(tmpdir(), 'mirabou-bench-'));
   for (const d of ['config', 'data', 'cache']) mkdirSync(join(home, d));
@@ -44,17 +89,19 @@ async function withSession(binary, fn) {
     const t0 = performance.now();
     const s = await wd(base, 'POST', '/session', { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } } });
     const session = `/session/${s.sessionId}`;
-    // First paint: the page has loaded and rendered a frame.
-    await wd(base, 'POST', `${session}/execute/async`, {
-      script: "const done = arguments[0]; const check = () => (document.readyState === 'complete' && (document.querySelector('#root *') || !document.getElementById('root')) ? done(true) : setTimeout(check, 5)); check();",
-      args: [],
-    });
+    await wd(base, 'POST', `${session}/execute/async`, { script: readyScript, args: [] });
     const started = performance.now() - t0;
-    const result = await fn(base, session, started);
+    // Memory once the first screen has settled.
+    await new Promise((r) => setTimeout(r, 1500));
+    const memory = treeRssMiB(driver.pid);
+    const result = await fn(base, session, started, memory);
     await fetch(base + session, { method: 'DELETE' });
     return result;
   } finally {
+    const pids = [driver.pid, ...processTree(driver.pid).map((p) => p.pid)];
     driver.kill();
+    await waitGone(pids);
+    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
@@ -82,26 +129,29 @@ const promiseCall = '() => Promise.resolve(1)';
 
 const runs = 5;
 const starts = { program: [], blank: [] };
+const memory = { program: [], blank: [] };
 let bridge, echo, promise;
 for (let i = 0; i < runs; i++) {
-  starts.blank.push(
-    await withSession(blank, async (base, session, ms) => {
-      if (i === 0) echo = await timeCalls(base, session, echoCall, 2000);
-      return ms;
-    }),
-  );
-  starts.program.push(
-    await withSession(program, async (base, session, ms) => {
-      if (i === 0) {
-        bridge = await timeCalls(base, session, bridgeCall, 2000);
-        promise = await timeCalls(base, session, promiseCall, 200000);
-      }
-      return ms;
-    }),
-  );
+  await withSession(blank, async (base, session, ms, mib) => {
+    if (i === 0) echo = await timeCalls(base, session, echoCall, 2000);
+    starts.blank.push(ms);
+    memory.blank.push(mib);
+  });
+  await withSession(program, async (base, session, ms, mib) => {
+    if (i === 0) {
+      bridge = await timeCalls(base, session, bridgeCall, 2000);
+      promise = await timeCalls(base, session, promiseCall, 200000);
+    }
+    starts.program.push(ms);
+    memory.program.push(mib);
+  });
 }
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const fmt = (x) => x.toFixed(2);
+const verdict = (ratio, goal) => `${fmt(ratio)} (goal <= ${goal}: ${ratio <= goal ? 'met' : 'not met'})`;
 console.log(`bridge round trip: ${fmt(bridge.each * 1000)} µs = ${fmt(bridge.each / promise.each)}× an in-page Promise.resolve round trip, ${fmt(bridge.each / echo.each)}× a blank page's script-message echo`);
 console.log(`bridge throughput: ${Math.round(bridge.perSecond)} calls/s = ${fmt(bridge.perSecond / echo.perSecond)}× the blank page's echo throughput`);
-console.log(`cold start to first paint (median of ${runs}): program ${Math.round(median(starts.program))} ms, blank window ${Math.round(median(starts.blank))} ms, ratio ${fmt(median(starts.program) / median(starts.blank))}`);
+const startRatio = median(starts.program) / median(starts.blank);
+console.log(`cold start to the first interactive screen (median of ${runs}): program ${Math.round(median(starts.program))} ms, blank window ${Math.round(median(starts.blank))} ms, ratio ${verdict(startRatio, 1.1)}`);
+const memoryRatio = median(memory.program) / median(memory.blank);
+console.log(`resident memory of all processes there (median of ${runs}): program ${Math.round(median(memory.program))} MiB, blank window ${Math.round(median(memory.blank))} MiB, ratio ${verdict(memoryRatio, 1.2)}`);

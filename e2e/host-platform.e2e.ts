@@ -1,6 +1,6 @@
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { test, expect, openApp } from './bridge';
+import { test, expect, openApp, startBridge, freshHome } from './bridge';
 
 test('the page boots through the bridge and a deep link serves the entry page', async ({ page, bridge }) => {
   await openApp(page, bridge);
@@ -31,22 +31,27 @@ test('plugin commands without a grant are refused before any plugin runs', async
   }
 });
 
-test('a fetch to an origin outside connect-src is blocked by the policy', async ({ page, bridge }) => {
-  const server = createServer((_, res) => {
-    res.setHeader('Access-Control-Allow-Origin', '*');
-    res.end('reached');
-  });
-  await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
-  const port = (server.address() as AddressInfo).port;
+test('the policy lets a fetch reach only the origins connect-src names', async ({ page, bridge }) => {
+  const servers = [createServer(), createServer()].map((server) =>
+    server.on('request', (_, res) => {
+      res.setHeader('Access-Control-Allow-Origin', '*');
+      res.end('reached');
+    }),
+  );
+  await Promise.all(servers.map((s) => new Promise<void>((r) => s.listen(0, '127.0.0.1', r))));
+  const [named, other] = servers.map((s) => `http://127.0.0.1:${(s.address() as AddressInfo).port}`);
+  // The same bridge build, told by its environment to add one origin to connect-src.
+  const widened = await startBridge(freshHome(), { MIRABOU_TEST_CONNECT_SRC: named });
+  const fetchAll = (targets: string[]) =>
+    page.evaluate((urls) => Promise.all(urls.map((u) => fetch(u).then(() => 'reached', () => 'blocked'))), targets);
   try {
     await openApp(page, bridge);
-    const result = await page.evaluate(
-      (u) => fetch(u).then(() => 'reached', () => 'blocked'),
-      `http://127.0.0.1:${port}/`,
-    );
-    expect(result).toBe('blocked');
+    expect(await fetchAll([`${named}/`, `${other}/`])).toEqual(['blocked', 'blocked']);
+    await openApp(page, widened);
+    expect(await fetchAll([`${named}/`, `${other}/`])).toEqual(['reached', 'blocked']);
   } finally {
-    server.close();
+    await widened.stop();
+    servers.forEach((s) => s.close());
   }
 });
 

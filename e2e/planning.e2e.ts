@@ -1,6 +1,6 @@
 // The planning page: the first plan, the week grid, the day actions, the day editor, the AI
 // personalisation, the printed plan and the weather on the cards.
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { AI_SERVICE_TOKEN } from '../ui/ai/config';
@@ -49,9 +49,19 @@ async function openPlanning(page: Page, bridge: Bridge, jour = AUJOURDHUI): Prom
   await expect(page.getByRole('heading', { name: 'mon planning' })).toBeVisible({ timeout: 30_000 });
 }
 
+// The forecast is fetched without holding the page up: a click before it has arrived plans
+// without it, and the toast then leaves out "(adapté à la météo)".
+const generated = (jours: number) => new RegExp(`^planning sur ${jours} jours généré( \\(adapté à la météo\\))?\\.$`);
+
 async function generateFirst(page: Page): Promise<void> {
+  // The forecast arrives without holding the page; on a loaded machine it can come after a click
+  // made at once, and the plan is then rightly made without it. It is kept in the hour's cache
+  // as it arrives.
+  await expect
+    .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))), { timeout: 20_000 })
+    .toBe(true);
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
-  await expect(page.getByText('planning sur 15 jours généré (adapté à la météo).')).toBeVisible();
+  await expect(page.getByText(generated(15))).toBeVisible();
 }
 
 const card = (page: Page, date: string) => page.getByTestId(`jour-${date}`);
@@ -87,6 +97,11 @@ test('the first 15-day plan from the empty state, with the forecasts on the card
   await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 15°c$/);
   await expect(card(page, '2026-03-10').getByRole('img')).toHaveAccessibleName('météo non disponible');
   await expect(page.getByTestId('equilibre-themes')).toContainText('équilibre des thèmes');
+
+  // The cards show the forecast, so the page holds it: a new run uses it and says so.
+  await page.getByRole('button', { name: 'régénérer le planning' }).click();
+  await page.getByRole('button', { name: 'oui, régénérer' }).click();
+  await expect(page.getByText('planning sur 15 jours généré (adapté à la météo).')).toBeVisible();
 });
 
 test('a Wednesday start draws three week rows with dashed frames around the period', async ({ page, bridge }) => {
@@ -207,16 +222,11 @@ test('printing writes the PDF into the plannings folder and opens it; a folder t
   const bloque = join(bridge.home, 'bloque');
   writeFileSync(bloque, 'pas un dossier');
   await sql(bridge, `UPDATE settings SET value = $1 WHERE key = 'output.root_directory'`, [bloque]);
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.getByRole('button', { name: 'imprimer le planning complet' }).click(),
-  ]);
-  expect(download.suggestedFilename()).toBe(`planning-${AUJOURDHUI}.pdf`);
+  await page.getByRole('button', { name: 'imprimer le planning complet' }).click();
   await expect(page.getByText('le planning est parti dans vos téléchargements', { exact: false })).toBeVisible();
-  const cible = join(bridge.home, 'dl');
-  mkdirSync(cible, { recursive: true });
-  await download.saveAs(join(cible, 'p.pdf'));
-  expect(readFileSync(join(cible, 'p.pdf')).subarray(0, 5).toString()).toBe('%PDF-');
+  // The host saves the download into the user's downloads folder.
+  const telecharge = join(bridge.home, 'Downloads', `planning-${AUJOURDHUI}.pdf`);
+  await expect.poll(() => existsSync(telecharge) && readFileSync(telecharge).subarray(0, 5).toString()).toBe('%PDF-');
   expect(existsSync(join(bloque, 'plannings'))).toBe(false);
 });
 
@@ -224,7 +234,7 @@ test('"régénérer" with a start a week back leaves every day before today unto
   await openPlanning(page, bridge);
   await page.getByLabel('à partir de').fill('2026-02-23');
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
-  await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
+  await expect(page.getByText(generated(8))).toBeVisible();
   const avant = (await currentPlans(bridge)).filter((p) => p.date < AUJOURDHUI);
   expect(avant).toEqual([]);
   const rows = await sql<{ date: string }>(bridge, 'SELECT DISTINCT date FROM planning ORDER BY date');
@@ -233,6 +243,7 @@ test('"régénérer" with a start a week back leaves every day before today unto
   // A past day edited by hand stays as it is through a whole regeneration.
   await sql(bridge, `INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ('2026-02-24', 1, '[]', '2026-02-24T08:00:00.000Z')`);
   const passe = await sql(bridge, `SELECT id, plages_json, date_generation FROM planning WHERE date < $1`, [AUJOURDHUI]);
+  await expect(card(page, AUJOURDHUI).getByRole('img')).toHaveAccessibleName(/· 15°c$/);
   await page.getByRole('button', { name: 'régénérer le planning' }).click();
   await page.getByRole('button', { name: 'oui, régénérer' }).click();
   await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
@@ -250,4 +261,57 @@ test('without the weather service the cards say so and a generation still works'
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
   await expect(page.getByText('planning sur 15 jours généré.')).toBeVisible();
   await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName('météo non disponible');
+});
+
+test.describe('in English', () => {
+  test.use({ locale: 'en-GB' });
+
+  test('the page, the day editor and the printed plan speak English with British dates', async ({ page, bridge }) => {
+    await page.clock.setFixedTime(new Date(`${AUJOURDHUI}T10:00:00`));
+    await seed(bridge);
+    await openApp(page, bridge, '/planning');
+    await expect(page.getByRole('heading', { name: 'my planning' })).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByText('overview of 15 days, monday to friday.')).toBeVisible();
+    await page.getByRole('button', { name: 'generate my first plan' }).click();
+    await expect(page.getByText(/^15-day plan generated( \(adapted to the weather\))?\.$/)).toBeVisible();
+    await expect(card(page, '2026-03-03')).toContainText('3/3');
+    await expect(card(page, '2026-03-03')).toContainText('tue');
+    await expect(page.getByTestId('equilibre-themes')).toContainText('balance of themes');
+
+    // The plan is made from the English catalogue: its stored titles are the English ones.
+    const english = {
+      ...(JSON.parse(readFileSync('data/catalogue/en/core.json', 'utf8')) as Record<string, { titre: string }>),
+      ...(JSON.parse(readFileSync('data/catalogue/en/seasonal.json', 'utf8')) as Record<string, { titre: string }>),
+    };
+    const jour = JSON.parse((await currentPlans(bridge)).find((p) => p.date === '2026-03-03')!.plages_json) as Array<{
+      activite?: { activiteId: string; titre: string };
+    }>;
+    const activites = jour.flatMap((p) => (p.activite ? [p.activite] : []));
+    expect(activites.length).toBeGreaterThan(0);
+    for (const a of activites) expect(a.titre).toBe(english[a.activiteId].titre);
+
+    await card(page, '2026-03-03').click();
+    const editor = page.getByRole('dialog');
+    await expect(editor.getByRole('heading', { name: /^Tuesday,? 3 March 2026$/ })).toBeVisible();
+    await expect(editor.getByText(activites[0].titre, { exact: true }).first()).toBeVisible();
+    await editor.getByRole('button', { name: /^(change activity|add an activity)$/ }).first().click();
+    const picker = page.getByRole('dialog', { name: 'choose an activity' });
+    await expect(picker.getByLabel('search')).toBeVisible();
+    await picker.getByRole('button', { name: 'cancel' }).click();
+    await editor.getByRole('button', { name: 'remove activity' }).last().click();
+    await expect(editor.getByText('unsaved changes.')).toBeVisible();
+    await editor.getByRole('button', { name: 'save' }).click();
+    await expect(page.getByText('changes saved.')).toBeVisible();
+
+    await page.getByRole('button', { name: 'print the full plan' }).click();
+    await expect(page.getByText(/^pdf saved in /)).toBeVisible({ timeout: 30_000 });
+    const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
+    const pdf = readFileSync(join(exports, 'plannings', `planning-${AUJOURDHUI}.pdf`)).toString('latin1');
+    expect(pdf).toMatch(/\(from Monday,? 2 March 2026 to Friday,? 6 March 2026\)/);
+    expect(pdf).toContain('(prepared by Marie Curie)');
+    expect(pdf).toContain('(printed on 02/03/2026)');
+    expect(pdf).toContain('(Tuesday 3/3)');
+    expect(pdf).toContain('(slot)');
+    expect(pdf).not.toContain('(plage)');
+  });
 });

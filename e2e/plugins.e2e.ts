@@ -1,6 +1,6 @@
 // The page's side of the host services: pictures through the photo route under the security
 // policy, downloads of Blobs, and the alert/confirm replacements on the host's message dialog.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test, expect, openApp } from './bridge';
 
@@ -33,23 +33,36 @@ test('a stored photo shows in the page; a picture outside photos/ does not', asy
   expect(sizes).toEqual([1, 'refused']);
 });
 
-test('a Blob link with download hands the file over under its name', async ({ page, bridge }) => {
+test('a Blob link with download is saved by the host in Downloads, never over a file', async ({ page, bridge }) => {
+  const downloads = join(bridge.home, 'Downloads');
+  mkdirSync(downloads, { recursive: true });
+  writeFileSync(join(downloads, 'compte-rendu-jour-2026-05-01.pdf'), 'earlier');
   await openApp(page, bridge);
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    page.evaluate(() => {
-      const a = document.createElement('a');
-      a.href = URL.createObjectURL(new Blob(['%PDF-1.7 report'], { type: 'application/pdf' }));
-      a.download = 'compte-rendu-jour-2026-05-01.pdf';
-      document.body.append(a);
-      a.click();
-      a.remove();
-    }),
-  ]);
-  expect(download.suggestedFilename()).toBe('compte-rendu-jour-2026-05-01.pdf');
-  const target = join(bridge.home, 'Downloads', download.suggestedFilename());
-  await download.saveAs(target);
-  expect(readFileSync(target, 'utf8')).toBe('%PDF-1.7 report');
+  let browserDownloads = 0;
+  page.on('download', () => browserDownloads++);
+  const click = (name: string, body: string) =>
+    page.evaluate(
+      ([n, b]) => {
+        const a = document.createElement('a');
+        a.href = URL.createObjectURL(new Blob([b], { type: 'application/pdf' }));
+        a.download = n;
+        document.body.append(a);
+        a.click();
+        a.remove();
+      },
+      [name, body],
+    );
+  const errors: string[] = [];
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await click('compte-rendu-jour-2026-05-01.pdf', '%PDF-1.7 report');
+  const saved = join(downloads, 'compte-rendu-jour-2026-05-01 (1).pdf');
+  await expect.poll(() => (existsSync(saved) && readFileSync(saved, 'utf8')) || errors.join()).toBe('%PDF-1.7 report');
+  await click('../compte-rendu-jour-2026-05-01.pdf', '%PDF-1.7 again');
+  const again = join(downloads, 'compte-rendu-jour-2026-05-01 (2).pdf');
+  await expect.poll(() => existsSync(again) && readFileSync(again, 'utf8')).toBe('%PDF-1.7 again');
+  expect(readFileSync(join(downloads, 'compte-rendu-jour-2026-05-01.pdf'), 'utf8')).toBe('earlier');
+  expect(readdirSync(bridge.home).filter((f) => f.endsWith('.pdf'))).toEqual([]);
+  expect(browserDownloads).toBe(0);
 });
 
 test('alert and confirm go to the host message dialog', async ({ page, bridge }) => {

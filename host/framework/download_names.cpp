@@ -1,7 +1,12 @@
 #include "download_names.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace mb {
@@ -29,6 +34,49 @@ std::filesystem::path unique_download_path(const std::filesystem::path& folder, 
   std::filesystem::path candidate = folder / name;
   for (int n = 1; taken(candidate); ++n) candidate = folder / (stem + " (" + std::to_string(n) + ")" + ext);
   return candidate;
+}
+
+namespace {
+
+std::runtime_error save_error(const std::filesystem::path& path, int error) {
+  return std::runtime_error("download not saved: " + path.string() + ": " + std::strerror(error));
+}
+
+void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw save_error(path, n < 0 ? errno : EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::filesystem::path save_download(const std::filesystem::path& folder, std::string_view suggested,
+                                    std::string_view bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (;;) {
+    const std::filesystem::path target = unique_download_path(folder, suggested);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) throw save_error(target, errno);
+    try {
+      write_all(fd, bytes, target);
+      if (::fsync(fd) != 0) throw save_error(target, errno);
+    } catch (...) {
+      ::close(fd);
+      ::unlink(target.c_str());
+      throw;
+    }
+    if (::close(fd) != 0) {
+      const int error = errno;
+      ::unlink(target.c_str());
+      throw save_error(target, error);
+    }
+    return target;
+  }
 }
 
 }  // namespace mb

@@ -8,9 +8,16 @@
 namespace mb {
 
 ReplyOnce::ReplyOnce(ReplyOnce&& other) noexcept
-    : resolve_(std::move(other.resolve_)), reject_(std::move(other.reject_)) {
-  other.resolve_ = nullptr;
-  other.reject_ = nullptr;
+    : resolve_(std::move(other.resolve_)),
+      reject_(std::move(other.reject_)),
+      resolve_text_(std::move(other.resolve_text_)) {
+  other.clear();
+}
+
+void ReplyOnce::clear() {
+  resolve_ = nullptr;
+  reject_ = nullptr;
+  resolve_text_ = nullptr;
 }
 
 ReplyOnce& ReplyOnce::operator=(ReplyOnce&& other) noexcept {
@@ -18,8 +25,8 @@ ReplyOnce& ReplyOnce::operator=(ReplyOnce&& other) noexcept {
     drop_unanswered();
     resolve_ = std::move(other.resolve_);
     reject_ = std::move(other.reject_);
-    other.resolve_ = nullptr;
-    other.reject_ = nullptr;
+    resolve_text_ = std::move(other.resolve_text_);
+    other.clear();
   }
   return *this;
 }
@@ -39,16 +46,22 @@ void ReplyOnce::drop_unanswered() noexcept {
 void ReplyOnce::resolve(ojson value) && {
   if (!pending()) return;
   Resolve resolve = std::move(resolve_);
-  resolve_ = nullptr;
-  reject_ = nullptr;
+  clear();
   resolve(std::move(value));
+}
+
+void ReplyOnce::resolve_text(std::string text) && {
+  if (!pending()) return;
+  if (!resolve_text_) return std::move(*this).resolve(ojson::parse(text));
+  ResolveText resolve = std::move(resolve_text_);
+  clear();
+  resolve(std::move(text));
 }
 
 void ReplyOnce::reject(std::string error) && {
   if (!pending()) return;
   Reject reject = std::move(reject_);
-  resolve_ = nullptr;
-  reject_ = nullptr;
+  clear();
   reject(std::move(error));
 }
 
@@ -61,7 +74,29 @@ ReplyOnce via_main_loop(ReplyOnce reply) {
       },
       [shared](std::string error) {
         post_main([shared, e = std::move(error)]() mutable { std::move(*shared).reject(std::move(e)); });
+      },
+      [shared](std::string text) {
+        post_main([shared, t = std::move(text)]() mutable { std::move(*shared).resolve_text(std::move(t)); });
       });
+}
+
+std::string ok_envelope(std::string_view value_json) {
+  std::string out;
+  out.reserve(value_json.size() + 7);
+  out.append("{\"ok\":").append(value_json).append("}");
+  return out;
+}
+
+std::string err_envelope(std::string_view error) {
+  // An error text quoting bytes that are not UTF-8 (a name SQLite echoes back) must still answer.
+  return "{\"err\":" + json(std::string(error)).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
+}
+
+ReplyOnce text_reply(std::function<void(std::string)> send) {
+  auto shared = std::make_shared<std::function<void(std::string)>>(std::move(send));
+  return ReplyOnce([shared](ojson value) { (*shared)(ok_envelope(value.dump())); },
+                   [shared](std::string error) { (*shared)(err_envelope(error)); },
+                   [shared](std::string text) { (*shared)(ok_envelope(text)); });
 }
 
 }  // namespace mb

@@ -5,6 +5,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace mb {
 
@@ -18,9 +19,12 @@ class ReplyOnce {
   // Ordered, so that objects keep their key order on the way to the page (result rows).
   using Resolve = std::function<void(ojson)>;
   using Reject = std::function<void(std::string)>;
+  // Takes a value already written as JSON text.
+  using ResolveText = std::function<void(std::string)>;
 
   ReplyOnce() = default;  // answers nobody
-  ReplyOnce(Resolve resolve, Reject reject) : resolve_(std::move(resolve)), reject_(std::move(reject)) {}
+  ReplyOnce(Resolve resolve, Reject reject, ResolveText resolve_text = nullptr)
+      : resolve_(std::move(resolve)), reject_(std::move(reject)), resolve_text_(std::move(resolve_text)) {}
   ReplyOnce(ReplyOnce&& other) noexcept;
   ReplyOnce& operator=(ReplyOnce&& other) noexcept;
   ReplyOnce(const ReplyOnce&) = delete;
@@ -30,18 +34,32 @@ class ReplyOnce {
   // Each answers and leaves the reply empty; call as std::move(reply).resolve(v).
   void resolve(ojson value) &&;
   void reject(std::string error) &&;
+  // Answers with a value already written as JSON text, so that a large answer is written where it
+  // is made, off the main loop, and crosses it as one string. A reply that takes only values gets
+  // the text parsed.
+  void resolve_text(std::string text) &&;
 
   // True until answered or moved from.
   bool pending() const { return static_cast<bool>(reject_); }
 
  private:
   void drop_unanswered() noexcept;
+  void clear();
   Resolve resolve_;
   Reject reject_;
+  ResolveText resolve_text_;
 };
 
 // A reply that may be answered from any thread: the answer (or the no-answer text, if it is
 // dropped) travels to the main loop, where `reply` is answered.
 ReplyOnce via_main_loop(ReplyOnce reply);
+
+// The text a page receives for one call: {"ok":<value>} or {"err":"<text>"}.
+std::string ok_envelope(std::string_view value_json);
+std::string err_envelope(std::string_view error);
+
+// A reply for a transport that carries text (the window, the test bridge): `send` gets the page's
+// text, whichever way the call is answered.
+ReplyOnce text_reply(std::function<void(std::string)> send);
 
 }  // namespace mb

@@ -84,9 +84,6 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the command bridge ------------------------------------------------------------------------
 
-std::string answer_text(const ojson& ok) { return ojson{{"ok", ok}}.dump(); }
-std::string error_text(const std::string& err) { return json{{"err", err}}.dump(); }
-
 // The page's side of one call: WebKit's reply and the JavaScript context its answer is made in,
 // each held by a reference of its own until the call is answered, whatever thread the command
 // ran on and whichever way the answer comes.
@@ -113,7 +110,7 @@ class PageReply {
 
 // Answers a message that never becomes a call.
 void refuse(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& why) {
-  PageReply(reply, js).send(error_text(why));
+  PageReply(reply, js).send(err_envelope(why));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -140,8 +137,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   }
   // The call's reply owns the page reply; answering it (once) sends the text and lets both go.
   auto page = std::make_shared<const PageReply>(reply, js);
-  call.reply = ReplyOnce([page](ojson v) { page->send(answer_text(v)); },
-                         [page](std::string e) { page->send(error_text(e)); });
+  call.reply = text_reply([page](const std::string& text) { page->send(text); });
   state->invoker->dispatch(std::move(call));
   return TRUE;
 }

@@ -1,5 +1,12 @@
 #include "keyring_commands.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
 #include "framework/unicode_text.hpp"
 #include "keyring/utf16.hpp"
 
@@ -45,6 +52,43 @@ void clear_secret(const Keyring& keyring, std::string_view user) {
   }
 }
 
+constexpr std::size_t kDeviceKeyBytes = 32;
+constexpr std::size_t kDeviceKeyText = 44;  // base64 of 32 bytes, one "=" of padding
+
+// 43 characters of the base64 alphabet and the one "=": anything else is not a key we made.
+bool is_device_key_text(std::string_view text) {
+  if (text.size() != kDeviceKeyText || text.back() != '=') return false;
+  for (char c : text.substr(0, kDeviceKeyText - 1)) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+SecretText new_device_key_text() {
+  SecretBytes bytes(kDeviceKeyBytes);
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    throw CommandError("source aléatoire indisponible");
+  SecretText text(kDeviceKeyText);
+  // EVP_EncodeBlock writes the text and its terminating NUL.
+  SecretBytes encoded(kDeviceKeyText + 1);
+  EVP_EncodeBlock(encoded.data(), bytes.data(), static_cast<int>(bytes.size()));
+  std::copy_n(encoded.data(), kDeviceKeyText, text.data());
+  return text;
+}
+
+// The stored key, or nothing when the entry is missing or holds no key of ours. Any other
+// failure of the store reaches the caller: a key made then could not be kept.
+std::optional<SecretText> read_device_key(const Keyring& keyring, const CredentialEntry& entry) {
+  try {
+    SecretText text = read_secret(keyring, entry);
+    if (is_device_key_text(text.view())) return text;
+  } catch (const CredentialError& e) {
+    if (e.kind() != CredentialError::Kind::NoEntry && e.kind() != CredentialError::Kind::BadEncoding) throw;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void set_smtp_password(const Keyring& keyring, std::string_view value) {
@@ -75,6 +119,18 @@ SecretText read_smtp_password(const Keyring& keyring) {
   } catch (const std::exception&) {
     throw CommandError("aucun mot de passe email enregistré");
   }
+}
+
+SecretText sync_device_key(const Keyring& keyring) {
+  // Two first calls side by side must not each make a key: the loser's tokens would be
+  // enciphered under a key that no longer exists.
+  static std::mutex making;
+  const std::lock_guard<std::mutex> lock(making);
+  const CredentialEntry entry = make_entry(keyring.service, kSyncDeviceKeyUser);
+  if (auto stored = read_device_key(keyring, entry)) return std::move(*stored);
+  SecretText made = new_device_key_text();
+  keyring.store->write(entry, encode_secret(made.view()));
+  return made;
 }
 
 namespace keyring {
@@ -108,6 +164,7 @@ std::vector<CommandRow> commands(const Keyring& keyring) {
             clear_smtp_password(keyring);
             return nullptr;
           }),
+      row("keyring_sync_device_key", {}, [keyring](const json&) { return ojson(sync_device_key(keyring).str()); }),
   };
 }
 

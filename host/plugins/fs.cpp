@@ -55,6 +55,11 @@ std::string read_all(const fs::path& path, const std::string& shown) {
   }
 }
 
+std::function<void(const fs::path&)>& replace_observer() {
+  static std::function<void(const fs::path&)> observer;
+  return observer;
+}
+
 void write_fd(int fd, const std::string& bytes, const std::string& shown) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -106,6 +111,7 @@ void replace_all(const fs::path& path, const std::string& shown, const std::stri
     ::unlink(temp.c_str());
     throw io_error("write file", shown, os_error(failure));
   }
+  if (const auto& observe = replace_observer()) observe(path);
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
@@ -247,6 +253,8 @@ class FsCommands {
 };
 
 }  // namespace
+
+void set_replace_observer(std::function<void(const fs::path&)> observer) { replace_observer() = std::move(observer); }
 
 std::string forbidden_path_text(std::string_view path) { return "forbidden path: " + std::string(path); }
 

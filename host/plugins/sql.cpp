@@ -70,13 +70,14 @@ class SqlDatabases {
     const std::string address = args.at("db");
     std::string query = args.at("query");
     json values = args.value("values", json::array());
-    SqlConnection& connection = opened(address);
-    connection.submit(answering(std::move(reply), [address, query = std::move(query), values = std::move(values),
-                                                   rows](SqlConnection& c) -> ojson {
-      if (!c.is_open()) throw CommandError(not_loaded(address));
-      if (rows) return c.select(query, values);
-      return c.execute(query, values);
-    }));
+    opened(address).submit([reply = via_main_loop(std::move(reply)), address, query = std::move(query),
+                            values = std::move(values), rows](SqlConnection& c) mutable {
+      guard_reply(reply, "sql", [&] {
+        if (!c.is_open()) throw CommandError(not_loaded(address));
+        if (rows) return std::move(reply).resolve_text(c.select(query, values));
+        std::move(reply).resolve(c.execute(query, values));
+      });
+    });
   }
 
   void close(const json& args, ReplyOnce& reply) {

@@ -189,13 +189,14 @@ void SqlConnection::close() {
   db_ = nullptr;
 }
 
-void SqlConnection::run_statements(const std::string& query, const json& values, ojson* rows, std::int64_t* changed) {
+void SqlConnection::run_statements(const std::string& query, const json& values, std::string* answer,
+                                   std::int64_t* changed) {
   const char* tail = query.c_str();
   const char* const end = tail + query.size();
   // A text that begins by opening or ending a transaction manages its transaction itself.
   std::optional<Savepoint> whole;
   bool first = true, caller_transaction = false;
-  std::size_t bytes = 0;
+  std::size_t bytes = 0, rows = 0;
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
@@ -209,15 +210,16 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     first = false;
     if (!whole && !caller_transaction && has_more(tail, end)) whole.emplace(db_, auth_.in_savepoint);
     bind_values(raw, values);
-    std::optional<RowDecoder> decoder;
-    if (rows) decoder.emplace(raw);
+    std::optional<RowWriter> writer;
+    if (answer) writer.emplace(raw);
     const auto before = sqlite3_total_changes64(db_);
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-      if (!decoder) continue;
+      if (!writer) continue;
       bytes += row_bytes(raw);
-      if (rows->size() >= kMaxAnswerRows || bytes > kMaxAnswerBytes) throw CommandError(too_large_text());
-      rows->push_back(decoder->row());
+      if (rows >= kMaxAnswerRows || bytes > kMaxAnswerBytes) throw CommandError(too_large_text());
+      if (rows++) *answer += ',';
+      writer->write_row(*answer);
     }
     if (rc != SQLITE_DONE) throw CommandError(sqlite3_errmsg(db_));
     // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, also across later
@@ -233,11 +235,12 @@ json SqlConnection::execute(const std::string& query, const json& values) {
   return json::array({changed, sqlite3_last_insert_rowid(db_)});
 }
 
-ojson SqlConnection::select(const std::string& query, const json& values) {
-  ojson rows = ojson::array();
+std::string SqlConnection::select(const std::string& query, const json& values) {
+  std::string answer = "[";
   std::int64_t changed = 0;
-  run_statements(query, values, &rows, &changed);
-  return rows;
+  run_statements(query, values, &answer, &changed);
+  answer += ']';
+  return answer;
 }
 
 }  // namespace mb

@@ -41,8 +41,9 @@ class SqlConnection {
   bool is_open() const { return db_ != nullptr; }
   // [rows changed, last inserted row id] after running every statement of `query`.
   json execute(const std::string& query, const json& values);
-  // The rows of every statement of `query`, in order.
-  ojson select(const std::string& query, const json& values);
+  // The rows of every statement of `query`, in order, as the JSON text of the answer: written
+  // here, on the connection's thread, so that a large answer never holds the main loop.
+  std::string select(const std::string& query, const json& values);
 
  // What the connection's authorizer needs to know of the statement text being run.
   struct AuthorizerState {
@@ -51,7 +52,7 @@ class SqlConnection {
   };
 
  private:
-  void run_statements(const std::string& query, const json& values, ojson* rows, std::int64_t* changed);
+  void run_statements(const std::string& query, const json& values, std::string* answer, std::int64_t* changed);
   void serve();
 
   std::filesystem::path file_;

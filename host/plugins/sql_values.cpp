@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -62,9 +64,97 @@ std::string upper(std::string_view s) {
   return out;
 }
 
+// --- writing JSON text -------------------------------------------------------------------------
+// The forms are those of the JSON library the rest of the host answers with, so that an answer
+// reads the same whichever way it was written: UTF-8 kept as it is, only quotes, backslashes and
+// control characters escaped; reals in their shortest round-trip form with ".0" on whole numbers,
+// infinities as null.
+
+void write_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // start of the run of bytes copied as they are
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + plain, i - plain);
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
+    }
+  }
+  out.append(s.data() + plain, s.size() - plain);
+  out += '"';
+}
+
+void write_integer(std::string& out, sqlite3_int64 v) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  out.append(buffer, end);
+}
+
+void write_real(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char buffer[64];
+  // The library's own writer of reals, which its serializer uses too.
+  char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v);
+  out.append(buffer, end);
+}
+
+void write_bytes(std::string& out, sqlite3_stmt* stmt, int col) {
+  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
+  const int n = sqlite3_column_bytes(stmt, col);
+  out += '[';
+  for (int i = 0; i < n; ++i) {
+    if (i) out += ',';
+    write_integer(out, p[i]);
+  }
+  out += ']';
+}
+
+void write_text(std::string& out, sqlite3_stmt* stmt, int col) {
+  const unsigned char* t = sqlite3_column_text(stmt, col);
+  const int n = sqlite3_column_bytes(stmt, col);
+  const char* s = reinterpret_cast<const char*>(t ? t : reinterpret_cast<const unsigned char*>(""));
+  // Valid text, nearly always, is escaped where it lies.
+  if (g_utf8_validate_len(s, n, nullptr)) return write_string(out, std::string_view(s, n));
+  write_string(out, utf8_text(t, n));
+}
+
+// The stored value as it is, for computed columns and for values a declared type cannot
+// hold without loss (SQLite lets any column hold any storage class).
+void write_stored(std::string& out, sqlite3_stmt* stmt, int col, int storage) {
+  switch (storage) {
+    case SQLITE_INTEGER: return write_integer(out, sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT: return write_real(out, sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT: return write_text(out, stmt, col);
+    case SQLITE_BLOB: return write_bytes(out, stmt, col);
+    default: out += "null";
+  }
+}
+
+}  // namespace
+
 // Declared types are read the way SQLite derives column affinity, plus the names SQLite
 // keeps as they are (BOOLEAN, dates and times).
-enum class Kind { Text, Real, Integer, Boolean, DateTime, Blob, ByValue };
+enum class RowWriter::Kind : unsigned char { Text, Real, Integer, Boolean, DateTime, Blob, ByValue, Unsupported };
+
+namespace {
+
+using Kind = RowWriter::Kind;
 
 Kind kind_of(const char* declared) {
   if (!declared || !*declared) return Kind::ByValue;
@@ -78,54 +168,33 @@ Kind kind_of(const char* declared) {
   if (t.find("REAL") != std::string::npos || t.find("FLOA") != std::string::npos || t.find("DOUB") != std::string::npos)
     return Kind::Real;
   if (t.find("NUMERIC") != std::string::npos || t.find("DECIMAL") != std::string::npos) return Kind::Integer;
-  throw CommandError(std::string("unsupported datatype: ") + declared);
+  return Kind::Unsupported;
 }
 
-ojson bytes_of(sqlite3_stmt* stmt, int col) {
-  const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, col));
-  const int n = sqlite3_column_bytes(stmt, col);
-  ojson out = ojson::array();
-  for (int i = 0; i < n; ++i) out.push_back(p[i]);
-  return out;
-}
-
-ojson text_of(sqlite3_stmt* stmt, int col) {
-  const unsigned char* t = sqlite3_column_text(stmt, col);
-  return utf8_text(t, sqlite3_column_bytes(stmt, col));
-}
-
-// The stored value as it is, for computed columns and for values a declared type cannot
-// hold without loss (SQLite lets any column hold any storage class).
-ojson by_storage(sqlite3_stmt* stmt, int col, int storage) {
-  switch (storage) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(stmt, col);
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, col);
-    case SQLITE_TEXT: return text_of(stmt, col);
-    case SQLITE_BLOB: return bytes_of(stmt, col);
-    default: return nullptr;
-  }
-}
-
-ojson decode(sqlite3_stmt* stmt, int col) {
+void write_value(std::string& out, sqlite3_stmt* stmt, int col, Kind kind) {
   const int storage = sqlite3_column_type(stmt, col);
-  if (storage == SQLITE_NULL) return nullptr;
+  if (storage == SQLITE_NULL) {
+    out += "null";
+    return;
+  }
   const bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
-  switch (kind_of(sqlite3_column_decltype(stmt, col))) {
+  switch (kind) {
     case Kind::Text:
     case Kind::DateTime:
-      return storage == SQLITE_BLOB ? bytes_of(stmt, col) : text_of(stmt, col);
-    case Kind::Integer:
-      return by_storage(stmt, col, storage);
+      return storage == SQLITE_BLOB ? write_bytes(out, stmt, col) : write_text(out, stmt, col);
     case Kind::Real:
-      return numeric ? ojson(sqlite3_column_double(stmt, col)) : by_storage(stmt, col, storage);
+      return numeric ? write_real(out, sqlite3_column_double(stmt, col)) : write_stored(out, stmt, col, storage);
     case Kind::Boolean:
-      return numeric ? ojson(sqlite3_column_double(stmt, col) != 0) : by_storage(stmt, col, storage);
+      if (!numeric) return write_stored(out, stmt, col, storage);
+      out += sqlite3_column_double(stmt, col) != 0 ? "true" : "false";
+      return;
     case Kind::Blob:
-      return storage == SQLITE_TEXT ? bytes_of(stmt, col) : by_storage(stmt, col, storage);
+      return storage == SQLITE_TEXT ? write_bytes(out, stmt, col) : write_stored(out, stmt, col, storage);
+    case Kind::Integer:
     case Kind::ByValue:
-      return by_storage(stmt, col, storage);
+    case Kind::Unsupported:
+      return write_stored(out, stmt, col, storage);
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -151,19 +220,41 @@ void bind_values(sqlite3_stmt* stmt, const json& values) {
   }
 }
 
-RowDecoder::RowDecoder(sqlite3_stmt* stmt) : stmt_(stmt) {
+RowWriter::RowWriter(sqlite3_stmt* stmt) : stmt_(stmt) {
   const int n = sqlite3_column_count(stmt);
+  std::vector<std::string> names;  // by field
   for (int i = 0; i < n; ++i) {
-    const char* name = sqlite3_column_name(stmt, i);
-    names_.push_back(utf8_text(reinterpret_cast<const unsigned char*>(name), name ? static_cast<int>(strlen(name)) : 0));
+    const char* declared = sqlite3_column_decltype(stmt, i);
+    kinds_.push_back(kind_of(declared));
+    unsupported_.push_back(kinds_.back() == Kind::Unsupported ? std::string("unsupported datatype: ") + declared : "");
+    const char* raw = sqlite3_column_name(stmt, i);
+    std::string name = utf8_text(reinterpret_cast<const unsigned char*>(raw), raw ? static_cast<int>(strlen(raw)) : 0);
+    const auto same = std::find(names.begin(), names.end(), name);
+    if (same != names.end()) {
+      fields_[static_cast<std::size_t>(same - names.begin())].column = i;
+      continue;
+    }
+    std::string key;
+    write_string(key, name);
+    key += ':';
+    fields_.push_back({std::move(key), i});
+    names.push_back(std::move(name));
   }
 }
 
-ojson RowDecoder::row() const {
-  ojson out = ojson::object();
-  // A repeated column name keeps its first position and takes the later column's value.
-  for (std::size_t i = 0; i < names_.size(); ++i) out[names_[i]] = decode(stmt_, static_cast<int>(i));
-  return out;
+void RowWriter::write_row(std::string& out) const {
+  // A value its column's type cannot read fails the row even when a later column of the same
+  // name takes its place.
+  for (std::size_t i = 0; i < unsupported_.size(); ++i)
+    if (!unsupported_[i].empty() && sqlite3_column_type(stmt_, static_cast<int>(i)) != SQLITE_NULL)
+      throw CommandError(unsupported_[i]);
+  out += '{';
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (i) out += ',';
+    out += fields_[i].key;
+    write_value(out, stmt_, fields_[i].column, kinds_[static_cast<std::size_t>(fields_[i].column)]);
+  }
+  out += '}';
 }
 
 }  // namespace mb

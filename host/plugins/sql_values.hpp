@@ -1,9 +1,10 @@
 #pragma once
 // How values cross between the interface's JSON and SQLite: binding a call's `values` to a
-// statement's placeholders, and turning result rows back into JSON objects.
+// statement's placeholders, and writing result rows back as JSON text.
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/call.hpp"
@@ -16,16 +17,27 @@ namespace mb {
 // booleans, arrays and objects as their JSON text. Throws CommandError for named placeholders.
 void bind_values(sqlite3_stmt* stmt, const json& values);
 
-// Reads the current row of `stmt` into an object keyed by column name, in column order.
-class RowDecoder {
+// Writes rows of `stmt` straight into an answer's JSON text, each as an object keyed by column
+// name in column order; a repeated name keeps its first position and takes the later column's
+// value. Values follow the column's declared type (see sql_values.cpp).
+class RowWriter {
  public:
-  explicit RowDecoder(sqlite3_stmt* stmt);
-  // Throws CommandError("unsupported datatype: …") for a declared type it cannot read.
-  ojson row() const;
+  explicit RowWriter(sqlite3_stmt* stmt);
+  // Appends the current row's object to `out`. Throws CommandError("unsupported datatype: …") when
+  // a value sits in a column whose declared type it cannot read.
+  void write_row(std::string& out) const;
+
+  enum class Kind : unsigned char;
 
  private:
+  struct Field {
+    std::string key;  // `"name":`, written once per statement
+    int column;       // the column whose value the field takes
+  };
   sqlite3_stmt* stmt_;
-  std::vector<std::string> names_;
+  std::vector<Field> fields_;
+  std::vector<Kind> kinds_;                // by column
+  std::vector<std::string> unsupported_;   // by column: the error text, or "" when readable
 };
 
 }  // namespace mb

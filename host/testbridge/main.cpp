@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "db/restore.hpp"
 #include "framework/assets.hpp"
 #include "framework/context.hpp"
+#include "framework/download_names.hpp"
 #include "framework/invoke.hpp"
 #include "framework/main_loop.hpp"
 #include "framework/page_scripts.hpp"
@@ -21,6 +23,7 @@
 #include "framework/random_token.hpp"
 #include "framework/security_policy.hpp"
 #include "host_services.hpp"
+#include "plugins/fs.hpp"
 #include "testbridge/test_endpoints.hpp"
 
 
@@ -54,13 +57,13 @@ std::string cookie_value(const httplib::Request& req) {
 
 // A call must come from the bridge's own page, or from a test holding the token itself. The cookie
 // alone proves nothing: a page on another loopback port is the same site, so the browser sends it
-// along with a "no-cors" request. Such a request can carry neither a JSON content type nor our
-// origin.
-bool call_request_allowed(const httplib::Request& req, const std::string& own_origin) {
+// along with a "no-cors" request. Such a request can carry neither the content type asked for here
+// (JSON for calls, raw bytes for downloads) nor our origin.
+bool request_allowed(const httplib::Request& req, const std::string& own_origin, const char* content_type) {
   std::string type = req.get_header_value("Content-Type");
   type = type.substr(0, type.find(';'));
   while (!type.empty() && type.back() == ' ') type.pop_back();
-  if (g_ascii_strcasecmp(type.c_str(), "application/json") != 0) return false;
+  if (g_ascii_strcasecmp(type.c_str(), content_type) != 0) return false;
   if (req.has_header("Origin")) return req.get_header_value("Origin") == own_origin;
   if (req.has_header("Sec-Fetch-Site")) return req.get_header_value("Sec-Fetch-Site") == "same-origin";
   return req.has_header("X-Bridge-Token");
@@ -74,35 +77,62 @@ std::string inject_scripts(std::string html) {
   return html.insert(head + 6, tag);
 }
 
-ojson run_call(const Invoker& invoker, Call call) {
-  auto answer = std::make_shared<std::promise<ojson>>();
-  call.reply = ReplyOnce([answer](ojson v) { answer->set_value(ojson{{"ok", std::move(v)}}); },
-                         [answer](std::string e) { answer->set_value(ojson{{"err", std::move(e)}}); });
+std::string run_call(const Invoker& invoker, Call call) {
+  auto answer = std::make_shared<std::promise<std::string>>();
+  call.reply = text_reply([answer](std::string text) { answer->set_value(std::move(text)); });
   auto future = answer->get_future();
   post_main([&invoker, call = std::move(call)]() mutable { invoker.dispatch(std::move(call)); });
   return future.get();
 }
 
+// A pause asked for by a test: "<what>:<flag file>" in the variable `name`.
+struct PauseSpec {
+  std::string what;
+  std::string flag;
+};
+
+std::optional<PauseSpec> pause_spec(const char* name) {
+  const char* spec = std::getenv(name);
+  if (!spec || !*spec) return std::nullopt;
+  const std::string text = spec;
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  return PauseSpec{text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// Creates the flag file, so the test knows the pause point is reached, and never returns.
+[[noreturn]] void pause_for_good(const std::string& flag) {
+  if (FILE* f = std::fopen(flag.c_str(), "w")) std::fclose(f);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 }  // namespace
 
 // MIRABOU_TEST_RESTORE_PAUSE="<step>:<flag file>": the restore stops for good before that step,
-// after creating the flag file, so a test can kill the process there.
+// so a test can kill the process there.
 void install_restore_pause() {
-  const char* spec = std::getenv("MIRABOU_TEST_RESTORE_PAUSE");
-  if (!spec || !*spec) return;
-  const std::string text = spec;
-  const auto colon = text.find(':');
-  if (colon == std::string::npos) return;
-  mb::set_restore_step_observer([step = text.substr(0, colon), flag = text.substr(colon + 1)](std::string_view now) {
-    if (now != step) return;
-    if (FILE* f = std::fopen(flag.c_str(), "w")) std::fclose(f);
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  auto spec = pause_spec("MIRABOU_TEST_RESTORE_PAUSE");
+  if (!spec) return;
+  mb::set_restore_step_observer([spec = *spec](std::string_view now) {
+    if (now == spec.what) pause_for_good(spec.flag);
+  });
+}
+
+// MIRABOU_TEST_WRITE_PAUSE="<file name>:<flag file>": a whole-file write to a file of that name
+// stops for good once its bytes are synced under the temporary name, before the rename, so a test
+// can kill the process mid-write.
+void install_write_pause() {
+  auto spec = pause_spec("MIRABOU_TEST_WRITE_PAUSE");
+  if (!spec) return;
+  mb::set_replace_observer([spec = *spec](const std::filesystem::path& target) {
+    if (target.filename() == spec.what) pause_for_good(spec.flag);
   });
 }
 
 int main() {
   try {
     install_restore_pause();
+    install_write_pause();
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     CommandRegistry commands;
     TestBackends backends = install_test_backends(services);
@@ -154,7 +184,7 @@ int main() {
 
     std::string own_origin;  // known once the port is bound
     server.Post("/__bridge/invoke", [&](const httplib::Request& req, httplib::Response& res) {
-      if (!call_request_allowed(req, own_origin)) {
+      if (!request_allowed(req, own_origin, "application/json")) {
         res.status = 403;
         res.set_content("bridge refused the call", "text/plain");
         return;
@@ -163,14 +193,33 @@ int main() {
       try {
         call = call_from_message(req.body);
       } catch (const CommandError& e) {
-        res.set_content(ojson{{"err", e.what()}}.dump(), "application/json");
+        res.set_content(err_envelope(e.what()), "application/json");
         return;
       } catch (const std::exception&) {
         res.status = 400;
         res.set_content("malformed call", "text/plain");
         return;
       }
-      res.set_content(run_call(invoker, std::move(call)).dump(), "application/json");
+      res.set_content(run_call(invoker, std::move(call)), "application/json");
+    });
+
+    // The window saves what the page hands over as a download (a Blob link) into the downloads
+    // folder; the test browser's page script sends it here, so that tests see the program's saving.
+    server.Post("/__bridge/download", [&](const httplib::Request& req, httplib::Response& res) {
+      if (!request_allowed(req, own_origin, "application/octet-stream")) {
+        res.status = 403;
+        res.set_content("bridge refused the download", "text/plain");
+        return;
+      }
+      g_autofree char* name = g_uri_unescape_string(req.get_header_value("X-Download-Name").c_str(), nullptr);
+      try {
+        const auto saved = save_download(services.dirs.downloads, name ? name : "", req.body);
+        res.set_content(json{{"path", saved.string()}}.dump(), "application/json");
+      } catch (const std::exception& e) {
+        std::cerr << "[download] " << e.what() << "\n";
+        res.status = 500;
+        res.set_content(e.what(), "text/plain");
+      }
     });
 
     // The window's photo route, with the same check (the path arrives already decoded).

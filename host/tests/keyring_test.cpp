@@ -62,7 +62,7 @@ class KeyringTest : public ::testing::Test {
   void TearDown() override { forget_all(); }
 
   void forget_all() {
-    for (auto user : {kSmtpPasswordUser, kAiKeyUser}) {
+    for (auto user : {kSmtpPasswordUser, kAiKeyUser, kSyncDeviceKeyUser}) {
       try {
         keyring.store->remove(make_entry(keyring.service, user));
       } catch (const CredentialError&) {
@@ -187,6 +187,55 @@ TEST_F(KeyringCommands, PasswordReadableFromAnotherThread) {
   EXPECT_EQ(read, "s3cret");
 }
 
+// The bytes behind a device key text, decoded by GLib rather than by the code under test.
+Bytes decoded_key(const std::string& text) {
+  gsize n = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &n);
+  Bytes out(bytes, bytes + n);
+  g_free(bytes);
+  return out;
+}
+
+TEST_F(KeyringCommands, DeviceKeyIsMadeOnceThenAnsweredAgain) {
+  const std::string first = sync_device_key(keyring).str();
+  ASSERT_EQ(first.size(), 44u);
+  EXPECT_EQ(decoded_key(first).size(), 32u);
+  EXPECT_EQ(raw(kSyncDeviceKeyUser), std::optional(utf16le(first)));
+  EXPECT_EQ(sync_device_key(keyring).str(), first);
+
+  // Another store (another user account) gets a key of its own.
+  Keyring other = keyring;
+  other.service += "-other";
+  const std::string theirs = sync_device_key(other).str();
+  EXPECT_NE(theirs, first);
+  other.store->remove(make_entry(other.service, kSyncDeviceKeyUser));
+}
+
+TEST_F(KeyringCommands, DeviceKeyReplacesWhatIsNoKey) {
+  const std::pair<const char*, Bytes> stored[] = {
+      {"empty", {}},
+      {"not UTF-16", {0x3D, 0xD8}},
+      {"too short", utf16le("c2hvcnQ=")},
+      {"not base64", utf16le(repeat("*", 43) + "=")},
+  };
+  for (const auto& [label, bytes] : stored) {
+    SCOPED_TRACE(label);
+    put_raw(kSyncDeviceKeyUser, bytes);
+    const std::string key = sync_device_key(keyring).str();
+    EXPECT_EQ(decoded_key(key).size(), 32u);
+    EXPECT_EQ(raw(kSyncDeviceKeyUser), std::optional(utf16le(key)));
+  }
+}
+
+// Two first calls side by side must agree on one key, or tokens get enciphered under a lost one.
+TEST_F(KeyringCommands, DeviceKeyFirstCallsAgree) {
+  std::vector<std::string> keys(6);
+  std::vector<std::thread> threads;
+  for (auto& k : keys) threads.emplace_back([&] { k = sync_device_key(keyring).str(); });
+  for (auto& t : threads) t.join();
+  for (const auto& k : keys) EXPECT_EQ(k, keys[0]);
+}
+
 struct Outcome {
   std::optional<json> value;
   std::optional<std::string> error;
@@ -269,6 +318,20 @@ TEST_F(KeyringDispatch, CommandsInSequence) {
   }
 }
 
+TEST_F(KeyringDispatch, DeviceKeyCommandAnswersOneStoredKey) {
+  const Outcome first = dispatch("keyring_sync_device_key", json::object());
+  ASSERT_FALSE(first.error) << *first.error;
+  ASSERT_TRUE(first.value && first.value->is_string());
+  const std::string key = first.value->get<std::string>();
+  EXPECT_EQ(decoded_key(key).size(), 32u);
+  EXPECT_EQ(dispatch("keyring_sync_device_key", {{"ignored", 1}}).value, first.value);
+  EXPECT_EQ(raw(kSyncDeviceKeyUser), std::optional(utf16le(key)));
+  // Clearing the other secrets leaves the key alone.
+  dispatch("keyring_clear_smtp_password", json::object());
+  dispatch("keyring_clear_ai_key", json::object());
+  EXPECT_EQ(dispatch("keyring_sync_device_key", json::object()).value, first.value);
+}
+
 // --- the program's own entries, as other programs see them in the Secret Service ---------------
 
 struct Item {
@@ -342,6 +405,15 @@ class KeyringProgramEntries : public ::testing::Test {
   std::vector<std::pair<std::string, Bytes>> saved;
 };
 
+TEST_F(KeyringCommands, DeviceKeyIsOneLabelledItemOfTheService) {
+  const std::string key = sync_device_key(keyring).str();
+  sync_device_key(keyring);
+  const auto items = items_in_secret_service(keyring.service, "sync-device-key");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].label, "sync-device-key." + keyring.service);
+  EXPECT_EQ(items[0].secret, utf16le(key));
+}
+
 TEST_F(KeyringProgramEntries, OneLabelledItemPerEntryHoldingUtf16) {
   const std::string password = "p\xC3\xA9 w";
   ASSERT_FALSE(dispatch("keyring_set_smtp_password", {{"value", "first"}}).error);
@@ -393,6 +465,7 @@ TEST(KeyringUnreachable, DISABLED_ChildWithoutSessionBus) {
            error_of([&] { set_ai_key(keyring, "key"); }),
            error_of([&] { clear_smtp_password(keyring); }),
            error_of([&] { clear_ai_key(keyring); }),
+           error_of([&] { sync_device_key(keyring); }),
        }) {
     EXPECT_EQ(fail.rfind(kNoAccess, 0), 0u) << fail;
     EXPECT_GT(fail.size(), std::string(kNoAccess).size()) << "the system's message follows";

@@ -133,6 +133,9 @@ class SqlHost {
     EXPECT_EQ(*answered, calls.size()) << "calls never answered";
     return *outs;
   }
+  // Dispatches a call whose reply the test makes itself; the test runs the main loop.
+  void dispatch(Call call) { Invoker(registry_).dispatch(std::move(call)); }
+
   Outcome load() { return call("load", {{"db", kDatabaseAddress}}); }
   Outcome execute(const std::string& query, json values = json::array()) {
     return call("execute", {{"db", kDatabaseAddress}, {"query", query}, {"values", std::move(values)}});
@@ -145,6 +148,20 @@ class SqlHost {
     Outcome o = select(query, std::move(values));
     EXPECT_FALSE(o.error) << query << ": " << o.error.value_or("");
     return o.value.value_or(ojson::array());
+  }
+  // The answer of a select as it leaves the host, before any transport wraps it.
+  std::string answer_text(const std::string& query) {
+    std::optional<std::string> text, error;
+    Call c;
+    c.name = "plugin:sql|select";
+    c.args = {{"db", kDatabaseAddress}, {"query", query}, {"values", json::array()}};
+    c.reply = ReplyOnce([&](ojson v) { text = "value, not text: " + v.dump(); }, [&](std::string e) { error = e; },
+                        [&](std::string t) { text = std::move(t); });
+    dispatch(std::move(c));
+    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    while (!text && !error && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(error) << query << ": " << error.value_or("");
+    return text.value_or("");
   }
 
  private:

@@ -3,7 +3,7 @@
 // active profile is the screen's own choice; the next opening starts from the default again.
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { ConfirmDialog, toast } from '../app/kit';
+import { ConfirmDialog, toast, useAction } from '../app/kit';
 import { HorairesLegende } from './HorairesLegende';
 import { HorairesTimeline } from './HorairesTimeline';
 import { PlageFormModal, type PlageValeurs } from './PlageFormModal';
@@ -22,6 +22,10 @@ import {
   type Plage,
   type ProfilJournee,
 } from './profilsJournee';
+
+// What a dialog's save is rejected with when the write failed: the dialog then stays open with
+// what was typed (the user has been told by the action's own message).
+const NOT_SAVED = 'not saved';
 
 type NameDialog = { mode: 'none' } | { mode: 'create' } | { mode: 'rename'; profil: ProfilJournee };
 
@@ -65,17 +69,14 @@ export function HorairesSection() {
 
   const activeProfil = profils.find((p) => p.id === activeProfilId) ?? null;
 
-  async function changeProfil(id: number) {
-    try {
-      await reloadProfils(id);
-    } catch (error) {
-      console.error('[HorairesSection] load failed:', error);
-      toast.error(t('reglages.horaires.toast.load.error'));
-    }
-  }
+  const [changeProfil] = useAction(
+    { tag: 'HorairesSection load', errorKey: 'reglages.horaires.toast.load.error' },
+    (id: number) => reloadProfils(id),
+  );
 
-  async function confirmName(name: string) {
-    try {
+  const [nameProfil] = useAction(
+    { tag: 'HorairesSection profil mutation', errorKey: 'reglages.horaires.toast.save.error' },
+    async (name: string) => {
       if (nameDialog.mode === 'rename') {
         await renameProfilJournee(nameDialog.profil.id, name);
         toast.success(t('reglages.horaires.toast.profil.renamed'));
@@ -85,67 +86,66 @@ export function HorairesSection() {
         toast.success(t('reglages.horaires.toast.profil.created'));
         await reloadProfils(id);
       }
-    } catch (error) {
-      console.error('[HorairesSection] profil mutation failed:', error);
-      toast.error(t('reglages.horaires.toast.save.error'));
-      throw error;
-    }
+    },
+  );
+
+  async function confirmName(name: string) {
+    if (!(await nameProfil(name)).ok) throw new Error(NOT_SAVED);
   }
+
+  const [deleteProfil] = useAction(
+    { tag: 'HorairesSection delete profil', errorKey: 'reglages.horaires.toast.delete.error' },
+    async (id: number) => {
+      await deleteProfilJournee(id);
+      toast.success(t('reglages.horaires.toast.profil.deleted'));
+      await reloadProfils();
+    },
+  );
 
   async function confirmDeleteProfil() {
     if (activeProfilId === null) return;
-    try {
-      await deleteProfilJournee(activeProfilId);
-      toast.success(t('reglages.horaires.toast.profil.deleted'));
-      await reloadProfils();
-    } catch (error) {
-      console.error('[HorairesSection] delete profil failed:', error);
-      toast.error(t('reglages.horaires.toast.delete.error'));
-    } finally {
-      setDeleteConfirmOpen(false);
-    }
+    await deleteProfil(activeProfilId);
+    setDeleteConfirmOpen(false);
   }
 
-  async function savePlage(valeurs: PlageValeurs) {
-    if (activeProfilId === null) return;
-    try {
+  const [writePlage] = useAction(
+    { tag: 'HorairesSection save plage', errorKey: 'reglages.horaires.toast.save.error' },
+    async (valeurs: PlageValeurs, profilId: number) => {
       if (editingPlage) {
         await updatePlage(editingPlage.id, valeurs);
         toast.success(t('reglages.horaires.toast.plage.updated'));
       } else {
-        await createPlage({ ...valeurs, profil_id: activeProfilId });
+        await createPlage({ ...valeurs, profil_id: profilId });
         toast.success(t('reglages.horaires.toast.plage.added'));
       }
-    } catch (error) {
-      console.error('[HorairesSection] save plage failed:', error);
-      toast.error(t('reglages.horaires.toast.save.error'));
-      throw error;
-    }
+    },
+  );
+
+  async function savePlage(valeurs: PlageValeurs) {
+    if (activeProfilId === null) return;
+    if (!(await writePlage(valeurs, activeProfilId)).ok) throw new Error(NOT_SAVED);
     await refreshPlages(activeProfilId);
   }
 
+  const [erasePlage] = useAction(
+    { tag: 'HorairesSection delete plage', errorKey: 'reglages.horaires.toast.delete.error' },
+    async (id: number) => {
+      await deletePlage(id);
+      toast.success(t('reglages.horaires.toast.plage.deleted'));
+    },
+  );
+
   async function removePlage() {
     if (activeProfilId === null || !editingPlage) return;
-    try {
-      await deletePlage(editingPlage.id);
-      toast.success(t('reglages.horaires.toast.plage.deleted'));
-    } catch (error) {
-      console.error('[HorairesSection] delete plage failed:', error);
-      toast.error(t('reglages.horaires.toast.delete.error'));
-      throw error;
-    }
+    if (!(await erasePlage(editingPlage.id)).ok) throw new Error(NOT_SAVED);
     await refreshPlages(activeProfilId);
   }
 
   // The write is done: a failed listing is reported, but it does not keep the form open.
-  async function refreshPlages(profilId: number) {
-    try {
-      setPlages(await listPlages(profilId));
-    } catch (error) {
-      console.error('[HorairesSection] load failed:', error);
-      toast.error(t('reglages.horaires.toast.load.error'));
-    }
-  }
+  const [refreshPlages] = useAction(
+    { tag: 'HorairesSection load', errorKey: 'reglages.horaires.toast.load.error' },
+    async (profilId: number) => setPlages(await listPlages(profilId)),
+  );
 
   function openPlageForm(plage: Plage | null) {
     setEditingPlage(plage);

@@ -2,7 +2,7 @@
 // the section drops unsaved changes without a question.
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, CardHeader, CardTitle, SelectField, SelectItem, toast } from '../app/kit';
+import { Button, Card, CardHeader, CardTitle, SelectField, SelectItem, toast, useAction } from '../app/kit';
 import { CaseACocher } from './CaseACocher';
 import { ChampNombreBorne } from './ChampNombreBorne';
 import { REGLES_PAR_DEFAUT, VARIETES, loadReglesPlanning, saveReglesPlanning, type ReglesPlanning } from './reglesPlanning';
@@ -26,7 +26,6 @@ export function ReglesSection() {
   const { t } = useTranslation();
   const [saved, setSaved] = useState<ReglesPlanning | null>(null);
   const [edited, setEdited] = useState<ReglesPlanning | null>(null);
-  const [busy, setBusy] = useState(false);
 
   useEffect(() => {
     let cancelled = false;
@@ -46,6 +45,14 @@ export function ReglesSection() {
     };
   }, [t]);
 
+  const [store, busy] = useAction(
+    { tag: 'ReglesSection save', errorKey: 'reglages.regles.save.error', successKey: 'reglages.regles.save.success' },
+    async (regles: ReglesPlanning) => {
+      await saveReglesPlanning(regles);
+      setSaved(regles);
+    },
+  );
+
   if (edited === null) return <p className="text-base text-muted-foreground">{t('reglages.regles.loading')}</p>;
 
   const dirty = saved !== null && differ(saved, edited);
@@ -57,17 +64,7 @@ export function ReglesSection() {
       toast.error(t('reglages.regles.save.min_max_error'));
       return;
     }
-    setBusy(true);
-    try {
-      await saveReglesPlanning(edited);
-      setSaved(edited);
-      toast.success(t('reglages.regles.save.success'));
-    } catch (error) {
-      console.error('[ReglesSection] save failed:', error);
-      toast.error(t('reglages.regles.save.error'));
-    } finally {
-      setBusy(false);
-    }
+    await store(edited);
   }
 
   function loadDefaults() {

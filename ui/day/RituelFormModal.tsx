@@ -12,6 +12,7 @@ import {
   SelectItem,
   Textarea,
   toast,
+  useAction,
 } from '../app/kit';
 import { MOMENTS_RITUEL, RITUEL_VIDE, createRituel, updateRituel, type Rituel, type RituelValeurs } from './rituels';
 
@@ -31,7 +32,6 @@ function valeursOf(rituel: Rituel | null): RituelValeurs {
 export function RituelFormModal({ open, onOpenChange, initial, onSaved }: RituelFormModalProps) {
   const { t } = useTranslation();
   const [valeurs, setValeurs] = useState<RituelValeurs>(() => valeursOf(initial));
-  const [busy, setBusy] = useState(false);
 
   useEffect(() => {
     if (open) setValeurs(valeursOf(initial));
@@ -40,28 +40,24 @@ export function RituelFormModal({ open, onOpenChange, initial, onSaved }: Rituel
   const update = <K extends keyof RituelValeurs>(field: K, value: RituelValeurs[K]) =>
     setValeurs((current) => ({ ...current, [field]: value }));
 
+  const [store, busy] = useAction({ tag: 'RituelsSection save', errorKey: 'reglages.rituels.form.save_error' }, async () => {
+    if (initial) {
+      await updateRituel(initial.id, valeurs);
+      toast.success(t('reglages.rituels.form.updated_toast'));
+    } else {
+      await createRituel(valeurs);
+      toast.success(t('reglages.rituels.form.created_toast'));
+    }
+    onSaved();
+    onOpenChange(false);
+  });
+
   async function save() {
     if (valeurs.nom.trim() === '') {
       toast.error(t('reglages.rituels.form.missing_nom'));
       return;
     }
-    setBusy(true);
-    try {
-      if (initial) {
-        await updateRituel(initial.id, valeurs);
-        toast.success(t('reglages.rituels.form.updated_toast'));
-      } else {
-        await createRituel(valeurs);
-        toast.success(t('reglages.rituels.form.created_toast'));
-      }
-      onSaved();
-      onOpenChange(false);
-    } catch (error) {
-      console.error('[RituelsSection] save failed:', error);
-      toast.error(t('reglages.rituels.form.save_error'));
-    } finally {
-      setBusy(false);
-    }
+    await store();
   }
 
   return (

@@ -3,7 +3,7 @@
 import { Music, Pencil, Plus, Sparkles, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, toast } from '../app/kit';
+import { Button, Card, ConfirmDialog, toast, useAction } from '../app/kit';
 import { RituelFormModal } from './RituelFormModal';
 import { deleteRituel, libelleMoment, listRituels, type Rituel } from './rituels';
 
@@ -35,18 +35,16 @@ export function RituelsSection() {
     setFormOpen(true);
   }
 
+  const [erase] = useAction({ tag: 'RituelsSection delete', errorKey: 'reglages.rituels.delete.error' }, async (id: number) => {
+    await deleteRituel(id);
+    toast.success(t('reglages.rituels.delete.success'));
+    await reload();
+  });
+
   async function confirmDelete() {
     if (!toDelete) return;
-    try {
-      await deleteRituel(toDelete.id);
-      toast.success(t('reglages.rituels.delete.success'));
-      await reload();
-    } catch (error) {
-      console.error('[RituelsSection] delete failed:', error);
-      toast.error(t('reglages.rituels.delete.error'));
-    } finally {
-      setToDelete(null);
-    }
+    await erase(toDelete.id);
+    setToDelete(null);
   }
 
   return (

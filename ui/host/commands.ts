@@ -90,6 +90,8 @@ export interface HostCommands {
   keyring_set_smtp_password: Command<{ value: string }, null>;
   keyring_has_smtp_password: Command<NoArgs, boolean>;
   keyring_clear_smtp_password: Command<NoArgs, null>;
+  /** This device's sync key (base64 of 32 bytes), made and stored on first use. Never log it. */
+  keyring_sync_device_key: Command<NoArgs, string>;
 
   smtp_test: Command<{ payload: SmtpServerArgs }, boolean>;
   send_report_email: Command<{ payload: SendEmailArgs }, null>;
@@ -158,6 +160,7 @@ const NAMES: Record<HostCommandName, true> = {
   keyring_set_smtp_password: true,
   keyring_has_smtp_password: true,
   keyring_clear_smtp_password: true,
+  keyring_sync_device_key: true,
   smtp_test: true,
   send_report_email: true,
   ai_test_key: true,

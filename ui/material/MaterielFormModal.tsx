@@ -13,6 +13,7 @@ import {
   ModalTitle,
   Textarea,
   toast,
+  useAction,
 } from '../app/kit';
 import { CameraCaptureModal, deletePhoto, importPhoto, resolvePhotoSrc } from '../children';
 import { isNonBlank, parseIntOrNull } from '../today';
@@ -80,7 +81,6 @@ export function MaterielFormModal({ open, onOpenChange, materiel, onSaved }: Mat
   const [step, setStep] = useState<1 | 2>(1);
   const [values, setValues] = useState<FormValues>(() => initialValues(materiel));
   const [preview, setPreview] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [cameraOpen, setCameraOpen] = useState(false);
 
@@ -115,62 +115,56 @@ export function MaterielFormModal({ open, onOpenChange, materiel, onSaved }: Mat
 
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) => setValues((v) => ({ ...v, [key]: value }));
 
-  async function takePhoto(file: Blob) {
-    try {
+  const [takePhoto] = useAction(
+    { tag: 'MaterielFormModal photo import', errorKey: 'materiel.form.photo.import.error' },
+    async (file: Blob) => {
       const path = await importPhoto(file);
       const src = await resolvePhotoSrc(path);
       setValues((v) => ({ ...v, photoPath: path }));
       setPreview(src);
       setStep(2);
-    } catch (error) {
-      console.error('[MaterielFormModal] photo import failed:', error);
-      toast.error(t('materiel.form.photo.import.error'));
+    },
+  );
+
+  const [store, storing] = useAction({ tag: 'MaterielFormModal save', errorKey: 'materiel.form.save.error' }, async () => {
+    const input = toInput(values);
+    const nom = values.nom.trim();
+    if (materiel) {
+      await updateMateriel(materiel.id, input);
+      toast.success(t('materiel.form.save.updated', { nom }));
+    } else {
+      await createMateriel(input);
+      toast.success(t('materiel.form.save.created', { nom }));
     }
-  }
+    await onSaved();
+    onOpenChange(false);
+  });
+
+  const [erase, erasing] = useAction(
+    { tag: 'MaterielFormModal delete', errorKey: 'materiel.form.delete.error' },
+    async (item: Materiel) => {
+      await deleteMateriel(item.id);
+      // Only a file of the photos folder is removed; a picture held as data has no file.
+      await deletePhoto(item.photo_path);
+      toast.success(t('materiel.form.delete.success', { nom: item.nom }));
+      await onSaved();
+      onOpenChange(false);
+    },
+  );
+  const saving = storing || erasing;
 
   async function save() {
     if (!isNonBlank(values.nom)) {
       toast.error(t('materiel.form.save.name.required'));
       return;
     }
-    setSaving(true);
-    try {
-      const input = toInput(values);
-      const nom = values.nom.trim();
-      if (materiel) {
-        await updateMateriel(materiel.id, input);
-        toast.success(t('materiel.form.save.updated', { nom }));
-      } else {
-        await createMateriel(input);
-        toast.success(t('materiel.form.save.created', { nom }));
-      }
-      await onSaved();
-      onOpenChange(false);
-    } catch (error) {
-      console.error('[MaterielFormModal] save failed:', error);
-      toast.error(t('materiel.form.save.error'));
-    } finally {
-      setSaving(false);
-    }
+    await store();
   }
 
   async function remove() {
     if (!materiel) return;
-    setSaving(true);
-    try {
-      await deleteMateriel(materiel.id);
-      // Only a file of the photos folder is removed; a picture held as data has no file.
-      await deletePhoto(materiel.photo_path);
-      toast.success(t('materiel.form.delete.success', { nom: materiel.nom }));
-      await onSaved();
-      onOpenChange(false);
-    } catch (error) {
-      console.error('[MaterielFormModal] delete failed:', error);
-      toast.error(t('materiel.form.delete.error'));
-    } finally {
-      setConfirmDelete(false);
-      setSaving(false);
-    }
+    await erase(materiel);
+    setConfirmDelete(false);
   }
 
   const title = materiel ? (

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Input, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast } from '../app/kit';
+import { Button, Input, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast, useAction } from '../app/kit';
 import { hexToRgba, type ThemeMateriel, type ThemeMaterielValues } from './materiel';
 import { useThemesMaterielStore } from './stores';
 import { THEME_COLOR_PRESETS, THEME_EMOJI_PRESETS } from './themePresets';
@@ -27,7 +27,6 @@ export function ThemeFormModal({ open, onOpenChange, theme }: ThemeFormModalProp
   const { t } = useTranslation();
   const refresh = useThemesMaterielStore((state) => state.refresh);
   const [values, setValues] = useState<ThemeMaterielValues>(() => initialValues(theme));
-  const [saving, setSaving] = useState(false);
 
   useEffect(() => {
     if (open) setValues(initialValues(theme));
@@ -35,28 +34,24 @@ export function ThemeFormModal({ open, onOpenChange, theme }: ThemeFormModalProp
 
   const set = (key: keyof ThemeMaterielValues, value: string) => setValues((v) => ({ ...v, [key]: value }));
 
+  const [store, saving] = useAction({ tag: 'ThemeFormModal save', errorKey: 'reglages.themes.form.save_error' }, async () => {
+    if (theme) {
+      await updateThemeMateriel(theme.id, values);
+      toast.success(t('reglages.themes.form.updated_toast'));
+    } else {
+      await createThemeMateriel(values);
+      toast.success(t('reglages.themes.form.created_toast'));
+    }
+    await refresh();
+    onOpenChange(false);
+  });
+
   async function save() {
     if (values.label.trim() === '') {
       toast.error(t('reglages.themes.form.missing_label'));
       return;
     }
-    setSaving(true);
-    try {
-      if (theme) {
-        await updateThemeMateriel(theme.id, values);
-        toast.success(t('reglages.themes.form.updated_toast'));
-      } else {
-        await createThemeMateriel(values);
-        toast.success(t('reglages.themes.form.created_toast'));
-      }
-      await refresh();
-      onOpenChange(false);
-    } catch (error) {
-      console.error('[ThemeFormModal] save failed:', error);
-      toast.error(t('reglages.themes.form.save_error'));
-    } finally {
-      setSaving(false);
-    }
+    await store();
   }
 
   const label = values.label.trim();

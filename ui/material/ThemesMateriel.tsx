@@ -1,7 +1,7 @@
 import { Palette, Pencil, Plus, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, toast } from '../app/kit';
+import { Button, ConfirmDialog, toast, useAction } from '../app/kit';
 import { hexToRgba, type ThemeMateriel } from './materiel';
 import { useThemesMaterielStore } from './stores';
 import { ThemeFormModal } from './ThemeFormModal';
@@ -35,19 +35,17 @@ export function ThemesMateriel() {
     setPending({ theme, count, busy: false });
   }
 
+  const [deleteTheme] = useAction({ tag: 'ThemesMateriel delete', errorKey: 'reglages.themes.delete.error' }, async (id: string) => {
+    await deleteThemeMateriel(id);
+    toast.success(t('reglages.themes.delete.success'));
+    await refresh();
+  });
+
   async function confirmDelete() {
     if (!pending) return;
     setPending({ ...pending, busy: true });
-    try {
-      await deleteThemeMateriel(pending.theme.id);
-      toast.success(t('reglages.themes.delete.success'));
-      await refresh();
-    } catch (error) {
-      console.error('[ThemesMateriel] delete failed:', error);
-      toast.error(t('reglages.themes.delete.error'));
-    } finally {
-      setPending(null);
-    }
+    await deleteTheme(pending.theme.id);
+    setPending(null);
   }
 
   return (

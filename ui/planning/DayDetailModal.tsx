@@ -1,7 +1,7 @@
 import { CalendarOff, Sparkles } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
-import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast } from '../app/kit';
+import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast, useAction } from '../app/kit';
 import type { Activite } from '../catalogue';
 import { PLAGE_TYPES, formatHeure, type PlageType } from '../day';
 import { MaterielChips, type Materiel } from '../material';
@@ -42,11 +42,21 @@ export function DayDetailModal(props: DayDetailModalProps) {
   const [choixPour, setChoixPour] = useState<number | null>(null);
   const [ficheDe, setFicheDe] = useState<number | null>(null);
   const [enregistrement, setEnregistrement] = useState(false);
-  const [personnalisation, setPersonnalisation] = useState(false);
 
   useEffect(() => {
     setCopie(open && plagesStockees ? copierPlages(plagesStockees) : null);
   }, [open, plagesStockees]);
+
+  const [personnaliser, personnalisation] = useAction(
+    { tag: 'DayDetailModal personalize', errorKey: 'planning.detail.personalize_error' },
+    async () => {
+      const affichees = copie ?? plagesStockees;
+      if (!onPersonalize || !date || !affichees) return;
+      const rendues = copierPlages(await onPersonalize(date, affichees));
+      setCopie(rendues);
+      if (rendues.some((p) => p.activite?.consignePersonnalisee)) toast.success(t('planning.detail.personalize_success'));
+    },
+  );
 
   if (!date) return null;
   const affichees = copie ?? plagesStockees;
@@ -66,21 +76,6 @@ export function DayDetailModal(props: DayDetailModalProps) {
       onOpenChange(false);
     } finally {
       setEnregistrement(false);
-    }
-  };
-
-  const personnaliser = async () => {
-    if (!onPersonalize || !affichees) return;
-    setPersonnalisation(true);
-    try {
-      const rendues = copierPlages(await onPersonalize(date, affichees));
-      setCopie(rendues);
-      if (rendues.some((p) => p.activite?.consignePersonnalisee)) toast.success(t('planning.detail.personalize_success'));
-    } catch (erreur) {
-      console.error('[DayDetailModal] personalize failed:', erreur);
-      toast.error(t('planning.detail.personalize_error'));
-    } finally {
-      setPersonnalisation(false);
     }
   };
 

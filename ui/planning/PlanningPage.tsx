@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { getAiClient } from '../ai';
 import { currentLanguage, useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast } from '../app/kit';
+import { Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { useSaison } from '../catalogue/saison';
 import { listProfilsJournee, type ProfilJournee } from '../day';
@@ -109,40 +109,42 @@ export function PlanningPage() {
 
   const donnees = { catalogue, mapping, feteActive: saison.resolveurFete };
 
-  const genererPeriode = async () => {
-    if (profilId === null || !saison.pret) return;
-    setGeneration(true);
-    try {
+  const [genererLaPeriode] = useAction(
+    { tag: 'PlanningPage generate', errorKey: 'planning.page.generate_error' },
+    async (profil: number) => {
       const periode = periodeARegenerer(debut, nombreJours, new Date());
       if (!periode) {
         toast.info(t('planning.page.past_period'));
         return;
       }
       const debutIso = toIsoDate(periode.debut);
-      const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, debutIso, donnees), enfantsActifs()]);
+      const [ctx, enfants] = await Promise.all([contexteDuRun(profil, debutIso, donnees), enfantsActifs()]);
       const meteoPrevue = previsionsDuRun(periode.debut, periode.nombreJours, meteoParDate);
       const resultat = genererPlanning(
         { dateDebut: periode.debut, nombreJours: periode.nombreJours, enfantsPresents: enfants, meteoPrevue },
         ctx,
       );
-      await savePlanningResult(profilId, resultat, { source: 'planning-page' });
+      await savePlanningResult(profil, resultat, { source: 'planning-page' });
       await rafraichir();
       const n = resultat.joursPlanifies.length;
       toast.success(t(meteoPrevue.length > 0 ? 'planning.page.generated_with_weather' : 'planning.page.generated', { n }));
       showPlanningAlerts(resultat.alertes, t);
-    } catch (erreur) {
-      console.error('[PlanningPage] generate failed:', erreur);
-      toast.error(t('planning.page.generate_error'));
-    } finally {
-      setGeneration(false);
-      setConfirmRegen(false);
-    }
+    },
+  );
+
+  const genererPeriode = async () => {
+    if (profilId === null || !saison.pret) return;
+    setGeneration(true);
+    await genererLaPeriode(profilId);
+    setGeneration(false);
+    setConfirmRegen(false);
   };
 
-  const regenererJour = async (date: string) => {
-    const jour = parseIsoDate(date);
-    if (profilId === null || !jour) return;
-    try {
+  const [regenererJour] = useAction(
+    { tag: 'PlanningPage regen day', errorKey: 'planning.page.regen_error' },
+    async (date: string) => {
+      const jour = parseIsoDate(date);
+      if (profilId === null || !jour) return;
       const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees), enfantsDuJour(date)]);
       if (enfants.length === 0) {
         await saveDayPlanning(profilId, date, []);
@@ -165,25 +167,43 @@ export function PlanningPage() {
       await rafraichir();
       toast.success(t('planning.page.day_regenerated'));
       showPlanningAlerts(resultat.alertes, t);
-    } catch (erreur) {
-      console.error('[PlanningPage] regen day failed:', erreur);
-      toast.error(t('planning.page.regen_error'));
-    }
-  };
+    },
+  );
+
+  // The three plain saves of a day: mark it off, copy another day onto it, keep the editor's changes.
+  const [marquerJourFerie] = useAction(
+    { tag: 'PlanningPage mark holiday', errorKey: 'planning.page.generic_error', successKey: 'planning.page.holiday_marked' },
+    async (profil: number, date: string) => {
+      await saveDayPlanning(profil, date, []);
+      await rafraichir();
+    },
+  );
+  const [copierJour] = useAction(
+    {
+      tag: 'PlanningPage duplicate',
+      errorKey: 'planning.page.duplicate_error',
+      successKey: 'planning.page.day_duplicated',
+      successValues: (cible: string) => ({ date: cible }),
+    },
+    async (profil: number, cible: string, plages: PlagePlanifiee[]) => {
+      await saveDayPlanning(profil, cible, plages);
+      await rafraichir();
+      return cible;
+    },
+  );
+  const [enregistrerEdition] = useAction(
+    { tag: 'PlanningPage save manual edits', errorKey: 'planning.page.save_error', successKey: 'planning.page.edits_saved' },
+    async (profil: number, date: string, plages: PlagePlanifiee[]) => {
+      await saveDayPlanning(profil, date, plages);
+      await rafraichir();
+    },
+  );
 
   const marquerFerie = async () => {
     const date = jourFerie;
     if (profilId === null || !date) return;
-    try {
-      await saveDayPlanning(profilId, date, []);
-      await rafraichir();
-      toast.success(t('planning.page.holiday_marked'));
-    } catch (erreur) {
-      console.error('[PlanningPage] mark holiday failed:', erreur);
-      toast.error(t('planning.page.generic_error'));
-    } finally {
-      setJourFerie(null);
-    }
+    await marquerJourFerie(profilId, date);
+    setJourFerie(null);
   };
 
   const dupliquer = async (cible: string) => {
@@ -193,26 +213,12 @@ export function PlanningPage() {
       return;
     }
     if (profilId === null) return;
-    try {
-      await saveDayPlanning(profilId, cible, source.jour.plages);
-      await rafraichir();
-      toast.success(t('planning.page.day_duplicated', { date: cible }));
-    } catch (erreur) {
-      console.error('[PlanningPage] duplicate failed:', erreur);
-      toast.error(t('planning.page.duplicate_error'));
-    }
+    await copierJour(profilId, cible, source.jour.plages);
   };
 
   const enregistrerJour = async (date: string, plages: PlagePlanifiee[]) => {
     if (profilId === null) return;
-    try {
-      await saveDayPlanning(profilId, date, plages);
-      await rafraichir();
-      toast.success(t('planning.page.edits_saved'));
-    } catch (erreur) {
-      console.error('[PlanningPage] save manual edits failed:', erreur);
-      toast.error(t('planning.page.save_error'));
-    }
+    await enregistrerEdition(profilId, date, plages);
   };
 
   const personnaliser = async (date: string, plages: PlagePlanifiee[]): Promise<PlagePlanifiee[]> => {

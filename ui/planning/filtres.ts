@@ -62,11 +62,13 @@ function allergenesEnCache(allergies: string | null | undefined): string[] {
   return allergenes;
 }
 
-// The same list of children or of materials serves every activity of a slot: its ages,
-// allergens and words are worked out once per list.
+// The same list of children or of materials serves every activity of a slot (and, as the
+// generator keeps one list per group of children, every slot of a run): its ages, allergens and
+// words are worked out once per list, and so is each activity's verdict on them.
 interface Enfants {
   ages: Array<number | null>;
   allergenes: string[];
+  sansAllergene: WeakMap<Activite, boolean>;
 }
 const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
 
@@ -78,6 +80,7 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
     prepares = {
       ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
       allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies)))],
+      sansAllergene: new WeakMap(),
     };
     enfantsPrepares.set(enfants, prepares);
   }
@@ -87,13 +90,21 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
 interface Materiels {
   ids: Set<number>;
   mots: Set<string>;
+  /** The mapping the verdicts were worked out with. */
+  mapping: Map<string, number[]> | null;
+  verdicts: WeakMap<Activite, boolean>;
 }
 const materielsPrepares = new WeakMap<Materiel[], Materiels>();
 
 function preparerMateriels(materiels: Materiel[]): Materiels {
   let prepares = materielsPrepares.get(materiels);
   if (!prepares) {
-    prepares = { ids: new Set(materiels.map((m) => m.id)), mots: new Set(materiels.flatMap((m) => motsSignificatifs(m.nom))) };
+    prepares = {
+      ids: new Set(materiels.map((m) => m.id)),
+      mots: new Set(materiels.flatMap((m) => motsSignificatifs(m.nom))),
+      mapping: null,
+      verdicts: new WeakMap(),
+    };
     materielsPrepares.set(materiels, prepares);
   }
   return prepares;
@@ -112,8 +123,24 @@ export function filtreTailleGroupe(activite: Activite, ctx: ContexteChoix): bool
   return !(activite.nb_enfants_max != null && n > activite.nb_enfants_max);
 }
 
+// A run asks the length of the same few slots for every candidate activity.
+const minutesParPlage = new Map<string, Map<string, number>>();
+function minutesDePlage(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): number {
+  let parFin = minutesParPlage.get(plage.heure_debut);
+  if (!parFin) {
+    parFin = new Map();
+    minutesParPlage.set(plage.heure_debut, parFin);
+  }
+  let minutes = parFin.get(plage.heure_fin);
+  if (minutes === undefined) {
+    minutes = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
+    parFin.set(plage.heure_fin, minutes);
+  }
+  return minutes;
+}
+
 export function filtreDureePlage(activite: Activite, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): boolean {
-  const minutes = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
+  const minutes = minutesDePlage(plage);
   // A time that does not read gives NaN, and the comparisons below refuse it.
   if (!(minutes > 0)) return false;
   return activite.duree_min_min <= minutes;
@@ -134,18 +161,37 @@ export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'cont
  * texts are read too, so a translated catalogue cannot hide "lait" behind "milk".
  */
 export function filtreAllergies(activite: Activite, ctx: ContexteChoix): boolean {
-  const allergenes = preparerEnfants(ctx.enfants).allergenes;
+  const enfants = preparerEnfants(ctx.enfants);
+  const { allergenes } = enfants;
   if (allergenes.length === 0) return true;
-  const textes = textesAllergenes(activite);
-  return !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
+  let verdict = enfants.sansAllergene.get(activite);
+  if (verdict === undefined) {
+    const textes = textesAllergenes(activite);
+    verdict = !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
+    enfants.sansAllergene.set(activite, verdict);
+  }
+  return verdict;
+}
+
+function materielDisponible(activite: Activite, materiels: Materiels, mapping: Map<string, number[]>): boolean {
+  const lies = mapping.get(activite.id);
+  if (lies && lies.length > 0) return lies.every((id) => materiels.ids.has(id));
+  const mots = motsMateriel(activite);
+  return mots.length === 0 || mots.some((mot) => materiels.mots.has(mot));
 }
 
 export function filtreMateriel(activite: Activite, ctx: Pick<ContexteChoix, 'materielDispo' | 'mappingMateriel'>): boolean {
   const materiels = preparerMateriels(ctx.materielDispo);
-  const lies = ctx.mappingMateriel.get(activite.id);
-  if (lies && lies.length > 0) return lies.every((id) => materiels.ids.has(id));
-  const mots = motsMateriel(activite);
-  return mots.length === 0 || mots.some((mot) => materiels.mots.has(mot));
+  if (materiels.mapping !== ctx.mappingMateriel) {
+    materiels.mapping = ctx.mappingMateriel;
+    materiels.verdicts = new WeakMap();
+  }
+  let verdict = materiels.verdicts.get(activite);
+  if (verdict === undefined) {
+    verdict = materielDisponible(activite, materiels, ctx.mappingMateriel);
+    materiels.verdicts.set(activite, verdict);
+  }
+  return verdict;
 }
 
 const pad2 = (n: number) => String(n).padStart(2, '0');

@@ -153,6 +153,10 @@ interface EtatRun {
   idsParJour: string[][];
   semainesSaison: Set<string>;
   joursSousMinimum: number;
+  /** One list per group of children, so the filters' work on a group is done once a run. */
+  groupes: Map<string, EnfantPlanning[]>;
+  /** Each child's place in the request, which names a group. */
+  rangs: Map<EnfantPlanning, number>;
 }
 
 interface JourDuRun {
@@ -171,6 +175,14 @@ interface JourDuRun {
   ids: string[];
 }
 
+function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): EnfantPlanning[] {
+  const cle = enfants.map((enfant) => etat.rangs.get(enfant)).join(',');
+  const connu = etat.groupes.get(cle);
+  if (connu) return connu;
+  etat.groupes.set(cle, enfants);
+  return enfants;
+}
+
 function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: ContextePlanning): PlagePlanifiee {
   const planifiee: PlagePlanifiee = {
     plageHoraireId: plage.id,
@@ -181,7 +193,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   };
   const { prefs } = etat;
   if (!estPlageActivite(plage.type) || !jour.actif || jour.ids.length >= prefs.activitesMax) return planifiee;
-  const enfants = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
+  const enfants = groupeDuRun(etat, enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage));
   if (enfants.length === 0) return planifiee;
   const choixCtx: ContexteChoix = {
     enfants,
@@ -245,6 +257,8 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     idsParJour: [],
     semainesSaison: new Set(),
     joursSousMinimum: 0,
+    groupes: new Map(),
+    rangs: new Map(demande.enfantsPresents.map((enfant, rang) => [enfant, rang])),
   };
   const joursPlanifies: JourPlanifie[] = [];
   for (let i = 0; i < demande.nombreJours; i++) {

@@ -1,8 +1,12 @@
 // Text folding shared by the planning engine and the material matching: words compare without
 // accents, ligatures or letter case, so "Cubes en BOIS" and "cubes en bois" name the same thing.
 
+const ASCII = /^[\x00-\x7f]*$/;
+
 /** The text decomposed, without accents, with œ and æ spelt out, in lower case. */
 export function normaliserTexte(text: string): string {
+  // Plain ASCII (most English texts) has nothing to decompose: lower case is the whole fold.
+  if (ASCII.test(text)) return text.toLowerCase();
   return text
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')

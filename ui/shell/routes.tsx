@@ -9,7 +9,7 @@ import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
 import { PlanningPage } from '../planning';
 import { ProfilSection, ReinitialisationSection } from '../settings';
-import { SauvegardeSection } from '../sync';
+import { PwaMobileSection, SauvegardeSection } from '../sync';
 import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -30,7 +30,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'dossier-export', element: notYet },
   { path: 'email', element: <EmailSection /> },
   { path: 'sauvegarde', element: <SauvegardeSection /> },
-  { path: 'pwa-mobile', element: notYet },
+  { path: 'pwa-mobile', element: <PwaMobileSection /> },
   { path: 'synchronisation', element: notYet },
   { path: 'reinitialiser', element: <ReinitialisationSection /> },
   { path: 'cle-api', element: <ApiKeySection /> },

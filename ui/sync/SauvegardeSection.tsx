@@ -4,7 +4,7 @@ import { Download, ShieldCheck, Upload } from 'lucide-react';
 import { useState } from 'react';
 import { openDialog, readFile } from '../host';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, toast } from '../app/kit';
+import { Button, Card, ConfirmDialog, toast, useAction } from '../app/kit';
 import { exportBackupZip, restoreBackupZip, type BackupProgress } from './backup';
 import { BACKUP_FILTER, defaultBackupName } from './backupArchive';
 import { BackupProgressLine, backupErrorText } from './BackupProgressLine';
@@ -13,51 +13,54 @@ const RELOAD_DELAY_MS = 800;
 
 export function SauvegardeSection() {
   const { t } = useTranslation();
-  const [exporting, setExporting] = useState(false);
-  const [restoring, setRestoring] = useState(false);
   const [pending, setPending] = useState<Uint8Array | null>(null);
   const [progress, setProgress] = useState<BackupProgress | null>(null);
 
-  const runExport = async () => {
-    setExporting(true);
-    try {
-      if (await exportBackupZip(undefined, setProgress)) toast.success(t('reglages.sauvegarde.export.success'));
-    } catch (e) {
-      console.error('[SauvegardeSection] export failed:', e);
-      toast.error(t('reglages.sauvegarde.export.error', { msg: backupErrorText(t, e) }));
-    } finally {
-      setExporting(false);
-      setProgress(null);
-    }
-  };
+  const [runExport, exporting] = useAction(
+    {
+      tag: 'SauvegardeSection export',
+      errorKey: 'reglages.sauvegarde.export.error',
+      errorValues: (e) => ({ msg: backupErrorText(t, e) }),
+    },
+    async () => {
+      try {
+        if (await exportBackupZip(undefined, setProgress)) toast.success(t('reglages.sauvegarde.export.success'));
+      } finally {
+        setProgress(null);
+      }
+    },
+  );
 
-  const pickArchive = async () => {
-    try {
+  const [pickArchive] = useAction(
+    { tag: 'SauvegardeSection pick restore', errorKey: 'reglages.sauvegarde.restore.read_error' },
+    async () => {
       const picked = await openDialog({ multiple: false, directory: false, filters: [BACKUP_FILTER] });
       if (typeof picked !== 'string') return;
       setPending(await readFile(picked));
-    } catch (e) {
-      console.error('[SauvegardeSection] pick restore failed:', e);
-      toast.error(t('reglages.sauvegarde.restore.read_error'));
-    }
-  };
+    },
+  );
+
+  const [restore, restoring] = useAction(
+    {
+      tag: 'SauvegardeSection restore',
+      errorKey: 'reglages.sauvegarde.restore.error',
+      errorValues: (e) => ({ msg: backupErrorText(t, e) }),
+      successKey: 'reglages.sauvegarde.restore.success',
+    },
+    async (archive: Uint8Array) => {
+      try {
+        await restoreBackupZip(archive, setProgress);
+      } finally {
+        setProgress(null);
+      }
+    },
+  );
 
   const runRestore = async () => {
     if (!pending) return;
-    setRestoring(true);
-    try {
-      await restoreBackupZip(pending, setProgress);
-      toast.success(t('reglages.sauvegarde.restore.success'));
-      setPending(null);
-      setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
-    } catch (e) {
-      console.error('[SauvegardeSection] restore failed:', e);
-      toast.error(t('reglages.sauvegarde.restore.error', { msg: backupErrorText(t, e) }));
-      setPending(null);
-    } finally {
-      setRestoring(false);
-      setProgress(null);
-    }
+    const outcome = await restore(pending);
+    setPending(null);
+    if (outcome.ok) setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
   };
 
   return (
@@ -80,7 +83,7 @@ export function SauvegardeSection() {
             icon={<Download aria-hidden="true" className="size-5" />}
             loading={exporting}
             disabled={restoring}
-            onClick={runExport}
+            onClick={() => void runExport()}
           >
             {t('reglages.sauvegarde.export_btn')}
           </Button>
@@ -97,7 +100,7 @@ export function SauvegardeSection() {
             icon={<Upload aria-hidden="true" className="size-5" />}
             loading={restoring}
             disabled={exporting}
-            onClick={pickArchive}
+            onClick={() => void pickArchive()}
           >
             {t('reglages.sauvegarde.restore_btn')}
           </Button>

@@ -1,6 +1,7 @@
 // Randomized convergence: two desktops (each its own host and its own module instances) and a
 // companion write at random, sync with faults, settle every conflict, and must end holding the
-// same rows. The seed of a failing run is in the test's name.
+// same rows; before the conflicts are settled, only rows awaiting a choice may differ. The seed of
+// a failing run is in the test's name.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { FakeCompanion } from '../test/fakeCompanion';
 import { startTestHost, type TestHost } from '../test/hostBridge';
@@ -214,6 +215,44 @@ async function snapshot(d: Desktop) {
   });
 }
 
+type Snapshot = Awaited<ReturnType<typeof snapshot>>;
+
+/** Each row of a snapshot under "table sync id", the names the conflicts use. */
+function rowsByName(s: Snapshot): Map<string, unknown> {
+  const rows = new Map<string, unknown>();
+  for (const e of s.enfants as { sync_id: string }[]) rows.set(`enfants ${e.sync_id}`, e);
+  for (const r of s.ratings as { enfant: string; planning_date: string; plage_id: number }[]) {
+    rows.set(`ratings ${[r.enfant, r.planning_date, r.plage_id].join('#')}`, r);
+  }
+  for (const p of s.planning as { date: string }[]) rows.set(`planning ${p.date}`, p);
+  rows.set('settings saison.fetes', s.fetes);
+  return rows;
+}
+
+/** The rows present on one side only or different on the two. */
+function differingRows(a: Snapshot, b: Snapshot): string[] {
+  const [ra, rb] = [rowsByName(a), rowsByName(b)];
+  const names = new Set([...ra.keys(), ...rb.keys()]);
+  return [...names].filter((n) => JSON.stringify(ra.get(n)) !== JSON.stringify(rb.get(n))).sort();
+}
+
+async function openConflicts(): Promise<Set<string>> {
+  const open = new Set<string>();
+  for (const d of desktops) {
+    await on(d, async () => {
+      for (const c of await d.sync.listUnresolvedSyncConflicts()) open.add(`${c.tableName} ${c.rowId}`);
+    });
+  }
+  return open;
+}
+
+/** A row may differ before settling only when it, or the child it belongs to, awaits a choice. */
+function awaitsChoice(row: string, open: Set<string>): boolean {
+  if (open.has(row)) return true;
+  const [table, id] = row.split(' ');
+  return table === 'ratings' && open.has(`enfants ${id.split('#')[0]}`);
+}
+
 async function settleAll(w: World) {
   for (const d of desktops) {
     await on(d, async () => {
@@ -252,6 +291,9 @@ describe('convergence', () => {
       }
     }
     await syncUntilQuiet(w);
+    const open = await openConflicts();
+    const unsettled = differingRows(await snapshot(desktops[0]), await snapshot(desktops[1]));
+    expect(unsettled.filter((row) => !awaitsChoice(row, open))).toEqual([]);
     for (let i = 0; i < 4; i++) {
       await settleAll(w);
       await syncUntilQuiet(w);

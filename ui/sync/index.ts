@@ -11,7 +11,7 @@ export {
   syncIdDuCarnet,
 } from './syncIds';
 export { REGLAGES_PARTAGES, estReglagePartage } from './sharedSettings';
-export { trackWrite, _resetPairingActiveCache, type SyncOp, type TrackedWrite } from './trackWrite';
+export { PAIRED_AT_LS_KEY, trackWrite, _resetPairingActiveCache, type SyncOp, type TrackedWrite } from './trackWrite';
 export {
   PHOTO_EMBED_MAX_CHARS,
   embedPhotoForSync,
@@ -102,6 +102,63 @@ export {
   SyncEngine,
   type PullOutcome,
   type SyncEngineConfig,
+  type SyncProgress,
   type SyncResult,
 } from './syncEngine';
-export { SEEDED_SETTINGS_KEY, seedExistingRowsForSync, setSeedSources, type SeedResult, type SeedSources } from './seeding';
+export {
+  SEEDED_SETTINGS_KEY,
+  describeSeed,
+  seedExistingRowsForSync,
+  setSeedSources,
+  type SeedResult,
+  type SeedSources,
+} from './seeding';
+export {
+  ENVELOPE_MIN_BYTES,
+  decryptWithDeviceKey,
+  encryptWithDeviceKey,
+  importDeviceKey,
+  loadDeviceCryptoKey,
+} from './deviceKey';
+export {
+  deleteCloudCredentials,
+  listCloudConnections,
+  loadCloudCredentials,
+  saveCloudCredentials,
+  type CloudConnection,
+  type CloudConnectionSummary,
+  type StoredConnection,
+} from './cloudCredentials';
+export { createBackgroundProvider, registerCloudProvider, type BackgroundProviderFactory } from './cloudProviders';
+export { LAST_SYNC_AT_KEY, clearEncryptionIncomplete, getLastSyncAt, isEncryptionIncomplete } from './syncStatus';
+export {
+  REFRESH_MARGIN_MS,
+  ReconnectNeededError,
+  defaultSyncDeps,
+  loadNewestConnection,
+  loadSyncEngine,
+  readyProvider,
+  runSyncIfConnected,
+  withoutSync,
+  type SyncDeps,
+  type SyncProgressListener,
+  type SyncRunOutcome,
+} from './syncRunner';
+export { PAIRED_DESKTOP_UUID_LS_KEY, disconnectCloud, persistCloudConnection, purgeOwnCloudArtifacts } from './cloudConnection';
+export { PWA_CANONICAL_ORIGIN } from './companionOrigin';
+export {
+  DESKTOP_PAIRING_ID_LS_KEY,
+  PAIRING_VALIDITY_SECONDS,
+  buildPairingPayload,
+  createPairingChallenge,
+  derivePinKey,
+  generatePairingPin,
+  getDesktopPairingId,
+  pairingLink,
+  type PairingChallenge,
+  type PairingPayload,
+} from './pairing';
+export { PwaMobileSection } from './PwaMobileSection';
+export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
+export { SynchronisationSection } from './SynchronisationSection';
+export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';

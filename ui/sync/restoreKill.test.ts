@@ -1,11 +1,13 @@
 // A restore killed at each step of the host's swap: the next start finds the previous data whole
-// and no trace of the restore.
+// and no trace of the restore. An export killed while its file is written leaves the chosen name
+// as it was.
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { closeDb, getDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { buildBackupZip, restoreBackupZip } from './backup';
+import { buildBackupZip, exportBackupZip, restoreBackupZip } from './backup';
+import { readZipEntries } from './backupArchive';
 
 const STEPS = ['close', 'mark', 'db-aside', 'photos-aside', 'db-in', 'photos-in', 'reopen', 'commit'];
 
@@ -53,6 +55,49 @@ describe('a restore killed half way', () => {
     expect(readFileSync(join(photos, 'old.jpg'), 'utf8')).toBe('old');
     expect(readdirSync(h.dataDir).filter((n) => n.includes('restore') || n.includes('previous'))).toEqual([]);
     expect(readdirSync(h.configDir).filter((n) => n.startsWith('.mirabou'))).toEqual([]);
+    rmSync(flag, { force: true });
+  }, 60_000);
+});
+
+async function scriptSaveDialog(h: TestHost, path: string) {
+  const r = await fetch(`${h.url}/__bridge/test/dialog`, {
+    method: 'POST',
+    headers: { 'X-Bridge-Token': h.token },
+    body: JSON.stringify({ save: path }),
+  });
+  expect(r.ok).toBe(true);
+}
+
+describe('an export killed mid-write', () => {
+  it.each([
+    ['no file', null],
+    ['an earlier archive', 'earlier archive'],
+  ])('leaves what was under the chosen name (%s) as it was', async (_, earlier) => {
+    const flag = join(process.env.TMPDIR ?? '/tmp', `mirabou-paused-${process.pid}-export`);
+    rmSync(flag, { force: true });
+    const h = (host = await startTestHost({ MIRABOU_TEST_WRITE_PAUSE: `export.zip:${flag}` }));
+    await setState('Léa', { 'a.jpg': 'photo' }, h.dataDir);
+    const folder = join(h.home, 'Documents');
+    mkdirSync(folder, { recursive: true });
+    const target = join(folder, 'export.zip');
+    if (earlier !== null) writeFileSync(target, earlier);
+    await scriptSaveDialog(h, target);
+
+    const pending = exportBackupZip().catch(() => undefined);
+    await waitFor(flag);
+    await h.kill();
+    await pending;
+    await closeDb();
+    await h.restart();
+
+    expect(existsSync(target) ? readFileSync(target, 'utf8') : null).toBe(earlier);
+    // The kill came once the whole archive was on disk, under a temporary name beside the target:
+    // until the rename the chosen name holds only what it held before.
+    const others = readdirSync(folder).filter((n) => n !== 'export.zip');
+    expect(others).toHaveLength(1);
+    expect(others[0]).toMatch(/^\.export\.zip\./);
+    const written = new Uint8Array(readFileSync(join(folder, others[0])));
+    expect(readZipEntries(written).map((e) => e.name)).toContain('mirabou.db');
     rmSync(flag, { force: true });
   }, 60_000);
 });

@@ -131,3 +131,8 @@ export async function seedExistingRowsForSync(force = false): Promise<SeedResult
   await setSettings(SEEDED_SETTINGS_KEY, new Date().toISOString());
   return result;
 }
+
+/** The counts of a seeding, as the console lines of the sync tell them. */
+export function describeSeed(seed: SeedResult): string {
+  return `${seed.enfants} enfant(s), ${seed.materiel} matériel(s), ${seed.planning} planning(s), ${seed.ratings} notation(s), ${seed.photos} photo(s)`;
+}

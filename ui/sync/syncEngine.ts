@@ -3,6 +3,7 @@
 // own segments every peer has consumed, and purge old pushed operations.
 import { deleteSettings, getSettings, setSettings, withTransaction, type Transaction } from '../db';
 import {
+  countPendingSyncOperations,
   deleteJournalCursors,
   getJournalCursor,
   insertSyncConflict,
@@ -46,6 +47,16 @@ export interface SyncEngineConfig {
   merger: RepoMergeHandler;
   /** Null when this device has no usable journal key: then nothing is pushed. */
   keyring: JournalKeyring | null;
+  /** Told after each segment sent and each file read, so a page can show a long cycle moving. */
+  onProgress?: (progress: SyncProgress) => void;
+}
+
+export interface SyncProgress {
+  /** Operations waiting when the cycle began (raised if more were sent meanwhile). */
+  pendingAtStart: number;
+  sent: number;
+  filesToRead: number;
+  filesRead: number;
 }
 
 export interface PullOutcome {
@@ -103,14 +114,30 @@ function toEntry(op: PendingSyncOperation): JournalEntry {
 
 export class SyncEngine {
   private readonly me: string;
+  private progress: SyncProgress = { pendingAtStart: 0, sent: 0, filesToRead: 0, filesRead: 0 };
 
   constructor(private readonly config: SyncEngineConfig) {
     this.me = sanitizeDeviceId(config.thisDeviceUuid);
   }
 
+  private report(change: Partial<SyncProgress>): void {
+    const next = { ...this.progress, ...change };
+    next.pendingAtStart = Math.max(next.pendingAtStart, next.sent);
+    this.progress = next;
+    try {
+      this.config.onProgress?.({ ...next });
+    } catch (error) {
+      console.warn('[sync-engine] suivi de progression KO (ignoré) :', error);
+    }
+  }
+
   async syncOnce(): Promise<SyncResult> {
     const started = performance.now();
     let errorCount = 0;
+    if (this.config.onProgress) {
+      const pending = await countPendingSyncOperations().catch(() => 0);
+      this.report({ pendingAtStart: pending, sent: 0, filesToRead: 0, filesRead: 0 });
+    }
     const folderId = await this.config.cloud.ensureSyncFolder();
     let listing: CloudFile[] = [];
     let listingOk = true;
@@ -183,6 +210,7 @@ export class SyncEngine {
       });
       lastSeq = seq;
       pushed += batch.ids.length;
+      this.report({ sent: this.progress.sent + batch.ids.length });
     }
   }
 
@@ -224,14 +252,16 @@ export class SyncEngine {
         return (a.name.seq ?? -1) - (b.name.seq ?? -1);
       });
     let total = ZERO;
-    for (const { file, name } of files) {
+    this.report({ filesToRead: files.length, filesRead: 0 });
+    for (const [index, { file, name }] of files.entries()) {
       if (file.size > PEER_FILE_MAX_BYTES) {
         console.warn(`[sync-engine] fichier ${file.name} trop volumineux (${file.size} octets > 64 Mio) — ignoré`);
-        continue;
+      } else {
+        const outcome =
+          name.seq === null ? await this.pullLegacyFile(file, name.deviceUuid) : await this.pullSegmentFile(file, name.deviceUuid);
+        total = addOutcomes(total, outcome);
       }
-      const outcome =
-        name.seq === null ? await this.pullLegacyFile(file, name.deviceUuid) : await this.pullSegmentFile(file, name.deviceUuid);
-      total = addOutcomes(total, outcome);
+      this.report({ filesRead: index + 1 });
     }
     const retried = await this.retryDeferredEntries();
     return { ...total, pulledCount: total.pulledCount + retried.pulledCount, conflictsCount: total.conflictsCount + retried.conflictsCount };

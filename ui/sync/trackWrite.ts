@@ -20,7 +20,8 @@ export interface TrackedWrite {
   rowUpdatedAt?: string | null;
 }
 
-const PAIRED_AT_STORAGE_KEY = 'mrbu.paired_at';
+/** Local-storage key of the moment this device was connected; its presence turns the journal on. */
+export const PAIRED_AT_LS_KEY = 'mrbu.paired_at';
 
 // The gate's answer, kept until a connection is made or removed. The generation tells an answer
 // that was asked before a reset from one asked after it.
@@ -29,7 +30,7 @@ let gateGeneration = 0;
 
 function pairedWithCompanion(): boolean {
   try {
-    return globalThis.localStorage?.getItem(PAIRED_AT_STORAGE_KEY) != null;
+    return globalThis.localStorage?.getItem(PAIRED_AT_LS_KEY) != null;
   } catch {
     return false; // storage refused (private mode and the like): not paired
   }

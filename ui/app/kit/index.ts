@@ -14,6 +14,7 @@ export {
 } from './DateTimeFields';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { Logo } from './Logo';
+export { QrCode, type QrCodeProps, type QrErrorCorrectionLevel } from './QrCode';
 export {
   Modal,
   ModalBody,

@@ -14,6 +14,7 @@ import {
   ModalHeader,
   ModalTitle,
   toast,
+  useAction,
 } from '../../app/kit';
 import { BackupProgressLine, exportBackupZip, type BackupProgress } from '../../sync';
 import { RESET_CATEGORIES, resetCategories, type ResetCategoryId } from './resetCategories';
@@ -40,7 +41,6 @@ function CheckRow(props: { id: string; label: string; description: string; check
 
 export function ReinitialisationSection() {
   const { t } = useTranslation();
-  const [backingUp, setBackingUp] = useState(false);
   const [progress, setProgress] = useState<BackupProgress | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
   const [selected, setSelected] = useState<ReadonlySet<ResetCategoryId>>(new Set());
@@ -50,18 +50,16 @@ export function ReinitialisationSection() {
   const allSelected = selected.size === RESET_CATEGORIES.length;
   const ordered = RESET_CATEGORIES.filter((c) => selected.has(c.id));
 
-  const backup = async () => {
-    setBackingUp(true);
-    try {
-      if (await exportBackupZip(undefined, setProgress)) toast.success(t('reglages.reinit.backup_success'));
-    } catch (e) {
-      console.error('[ReinitialisationSection] backup failed:', e);
-      toast.error(t('reglages.reinit.backup_error'));
-    } finally {
-      setBackingUp(false);
-      setProgress(null);
-    }
-  };
+  const [backup, backingUp] = useAction(
+    { tag: 'ReinitialisationSection backup', errorKey: 'reglages.reinit.backup_error' },
+    async () => {
+      try {
+        if (await exportBackupZip(undefined, setProgress)) toast.success(t('reglages.reinit.backup_success'));
+      } finally {
+        setProgress(null);
+      }
+    },
+  );
 
   const toggle = (id: ResetCategoryId) =>
     setSelected((current) => {
@@ -71,16 +69,23 @@ export function ReinitialisationSection() {
       return next;
     });
 
+  const [runReset] = useAction(
+    {
+      tag: 'ReinitialisationSection reset',
+      errorKey: 'reglages.reinit.reset_error',
+      errorValues: (e) => ({ msg: e instanceof Error ? e.message : String(e) }),
+      successKey: 'reglages.reinit.reset_success',
+    },
+    resetCategories,
+  );
+
   const erase = async () => {
     setErasing(true);
-    try {
-      await resetCategories([...selected]);
-      toast.success(t('reglages.reinit.reset_success'));
+    const outcome = await runReset([...selected]);
+    if (outcome.ok) {
       // The dialogs stay busy until the reload replaces the page.
       setTimeout(() => window.location.reload(), RELOAD_DELAY_MS);
-    } catch (e) {
-      console.error('[ReinitialisationSection] reset failed:', e);
-      toast.error(t('reglages.reinit.reset_error', { msg: e instanceof Error ? e.message : String(e) }));
+    } else {
       setErasing(false);
       setConfirmOpen(false);
     }
@@ -103,7 +108,7 @@ export function ReinitialisationSection() {
         <h3 className="text-xl font-semibold">{t('reglages.reinit.backup_title')}</h3>
         <p className="text-base text-muted-foreground">{t('reglages.reinit.backup_description')}</p>
         <div>
-          <Button icon={<Download aria-hidden="true" className="size-5" />} loading={backingUp} onClick={backup}>
+          <Button icon={<Download aria-hidden="true" className="size-5" />} loading={backingUp} onClick={() => void backup()}>
             {t('reglages.reinit.backup_btn')}
           </Button>
         </div>

@@ -3,6 +3,7 @@ import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
+import { runSyncIfConnected } from '../../sync';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
 import { connectDomains } from './wiring';
@@ -43,6 +44,8 @@ function startBackgroundTasks(): void {
       if (update) useAppStore.getState().setPendingUpdate(update);
     })
     .catch((e) => console.info('[update-check] ignoré :', e));
+  // Never fails; without a stored connection it ends after one read of the database.
+  void runSyncIfConnected();
 }
 
 /**

@@ -3,7 +3,8 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { embedPhotoForSync } from '../../sync';
+import { closeDb, getDb, setSettings } from '../../db';
+import { _resetDeviceUuidCache, _resetPairingActiveCache, embedPhotoForSync, seedExistingRowsForSync, setSeedSources } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { connectDomains } from './wiring';
 
@@ -12,6 +13,7 @@ beforeAll(async () => {
   host = await startTestHost();
 });
 afterAll(async () => {
+  await closeDb();
   await host.stop();
 });
 
@@ -25,4 +27,40 @@ it('lets the journal read stored photos only once the boot has connected the dom
   await expect(embedPhotoForSync('enfants', { photo_path: photo })).resolves.toEqual({
     photo_path: 'data:image/jpeg;base64,/9j/2Q==',
   });
+});
+
+it('sends materials to a new device as the material repository reads them, in the journal\'s own shape', async () => {
+  const db = await getDb();
+  await setSettings('sync.device_uuid', 'dddddddd-0000-4000-8000-000000000000');
+  await db.execute(
+    `INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at)
+     VALUES ('dropbox', 'enc', 'dddddddd-0000-4000-8000-000000000000', 'c', 'u')`,
+  );
+  _resetDeviceUuidCache();
+  _resetPairingActiveCache();
+  // The second row's themes are not a list: the repository reads them as none.
+  await db.execute(
+    `INSERT INTO materiel (nom, themes_json, categories_json, age_min_mois, lieu, notes, est_disponible, date_creation, date_modification)
+     VALUES ('Ballon', '["motricite"]', '["balles"]', 12, 'exterieur', 'mousse', 0, '2025-03-02T10:00:00.000Z', '2025-03-03T10:00:00.000Z'),
+            ('Cubes', '{"motricite":true}', '[]', NULL, NULL, NULL, 1, '2025-03-01T10:00:00.000Z', NULL)`,
+  );
+  const seededMaterial = async () => {
+    await db.execute('DELETE FROM sync_operations');
+    await db.execute('DELETE FROM sync_row_state');
+    await db.execute("DELETE FROM settings WHERE key = 'sync.seeded'");
+    await seedExistingRowsForSync();
+    return db.select<{ payload_json: string; row_updated_at: string }>(
+      "SELECT payload_json, row_updated_at FROM sync_operations WHERE table_name = 'materiel' ORDER BY id",
+    );
+  };
+
+  setSeedSources({});
+  const fromTable = await seededMaterial();
+  connectDomains();
+  const fromRepository = await seededMaterial();
+  expect(fromTable).toHaveLength(2);
+  expect(JSON.parse(fromTable[0].payload_json)).toMatchObject({ nom: 'Ballon', themes: ['motricite'], est_disponible: false });
+  expect(fromRepository[0]).toEqual(fromTable[0]);
+  expect(JSON.parse(fromTable[1].payload_json).themes).toEqual({ motricite: true });
+  expect(JSON.parse(fromRepository[1].payload_json)).toMatchObject({ nom: 'Cubes', themes: [], est_disponible: true });
 });

@@ -3,6 +3,7 @@
 // pictures), so each has a test.
 import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../children';
 import { setPageExists } from '../../help';
+import { listMateriel } from '../../material';
 import { loadProfilComplet } from '../../settings';
 import { setPhotoDataUrlReader, setSeedSources } from '../../sync';
 import { leadsToPage } from '../routes';
@@ -14,6 +15,7 @@ export function connectDomains(): void {
     loadProfil: async () => ({ ...(await loadProfilComplet()) }),
     listEnfants: async () => (await listEnfants()).map((e) => ({ ...e })),
     listEnfantsArchives: async () => (await listEnfantsArchives()).map((e) => ({ ...e })),
+    listMateriel: async () => (await listMateriel()).map((m) => ({ ...m })),
   });
   // Help articles link only to screens that exist.
   setPageExists((path) => leadsToPage(path));

@@ -1,0 +1,101 @@
+// @vitest-environment jsdom
+// The sync page from the store's state: what it shows and which store actions its buttons call.
+import { cleanup, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { changeLanguage } from '../app/i18n';
+import type { SyncConflict } from './bookkeeping';
+import { SynchronisationSection, formatSyncDate, providerLabel, shortFolderId } from './SynchronisationSection';
+import { useSyncStore, type SyncState } from './syncStore';
+
+const actions = {
+  refresh: vi.fn(async () => {}),
+  syncNow: vi.fn(async () => {}),
+  resendLibrary: vi.fn(async () => {}),
+  disconnect: vi.fn(async () => {}),
+  resolveConflict: vi.fn(async () => {}),
+};
+
+const conflict = (id: number, tableName: string, mine: object = {}, theirs: object = {}): SyncConflict =>
+  ({ id, tableName, rowId: 'x', localPayloadJson: JSON.stringify(mine), remotePayloadJson: JSON.stringify(theirs) }) as SyncConflict;
+
+function show(state: Partial<SyncState>) {
+  useSyncStore.setState({ ...useSyncStore.getInitialState(), loaded: true, ...state, ...actions });
+  render(<SynchronisationSection />);
+}
+
+beforeEach(() => changeLanguage('fr'));
+afterEach(() => {
+  cleanup();
+  vi.clearAllMocks();
+});
+
+describe('SynchronisationSection', () => {
+  it('refreshes on display and shows the connection with its status lines', () => {
+    show({ connected: true, provider: 'google-drive', folderId: 'abc', pendingOps: 1, lastSyncAt: null });
+    expect(actions.refresh).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('heading', { name: 'connecté à Google Drive' })).toBeTruthy();
+    for (const text of ['jamais', '1 modification(s)', 'abc…']) expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  it('shows a cycle under way with its progress, and its failure afterwards', async () => {
+    show({ connected: true, provider: 'dropbox', folderId: '', syncing: true, progress: { pendingAtStart: 40, sent: 12, filesToRead: 3, filesRead: 1 } });
+    expect((screen.getByRole('button', { name: 'synchronisation…' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText('envoi : 12 / 40 modification(s) · fichiers lus : 1 / 3')).toBeTruthy();
+    expect(screen.queryByText('dossier')).toBeNull();
+    cleanup();
+
+    show({ connected: true, provider: 'dropbox', pendingOps: 0, failure: 'reconnect_needed', encryptionIncomplete: true });
+    expect(screen.getByText('à jour')).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe("l'accès à votre cloud n'est plus autorisé. déconnectez-le, puis connectez-le de nouveau.");
+    expect(screen.getByText('chiffrement à renouveler entre vos appareils')).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: 'synchroniser maintenant' }));
+    expect(actions.syncNow).toHaveBeenCalledTimes(1);
+  });
+
+  it('disconnects only after the confirmation', async () => {
+    show({ connected: true, provider: 'google-drive' });
+    await userEvent.click(screen.getByRole('button', { name: 'déconnecter' }));
+    const dialog = await screen.findByRole('dialog');
+    expect(dialog.textContent).toContain('déconnecter le cloud ? vos données locales restent sur cet ordinateur.');
+    expect(actions.disconnect).not.toHaveBeenCalled();
+    await userEvent.click(within(dialog).getByRole('button', { name: 'déconnecter' }));
+    expect(actions.disconnect).toHaveBeenCalledTimes(1);
+  });
+
+  it('lists the conflicts by table and record, shows what differs, and settles the one chosen', async () => {
+    const enfant = conflict(7, 'enfants', { prenom: 'Léa', allergies: 'aucune' }, { prenom: 'Léa', allergies: 'lait' });
+    show({ connected: true, provider: 'google-drive', conflicts: [enfant, conflict(8, 'ratings')] });
+    expect(screen.getByRole('heading', { name: '2 modification(s) en conflit à arbitrer' })).toBeTruthy();
+    const [first, second] = screen.getAllByRole('listitem');
+    await vi.waitFor(() => expect(first.textContent).toContain('fiche enfant — Léa · modifiée des deux côtés'));
+    expect(second.textContent).toContain('ratings · modifiée des deux côtés');
+    await userEvent.click(within(first).getByText('voir les différences'));
+    const row = within(first).getByRole('row', { name: /allergies/ });
+    expect(within(row).getAllByRole('cell').map((c) => c.textContent)).toEqual(['aucune', 'lait']);
+    await userEvent.click(within(second).getByRole('button', { name: "prendre l'autre" }));
+    expect(actions.resolveConflict).toHaveBeenCalledWith(8, 'remote');
+  });
+
+  it('shows the block without a connection, and a failed refresh in red', () => {
+    show({ connected: false, error: 'base indisponible' });
+    expect(screen.getByRole('heading', { name: 'aucun cloud connecté' })).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe('base indisponible');
+  });
+
+  it.each([
+    [['google-drive', ''], 'Google Drive'],
+    [['dropbox', ''], 'Dropbox'],
+    [['nextcloud', ''], 'nextcloud'],
+    [['', ''], 'votre cloud'],
+  ])('names the provider %j as %s', ([provider], label) => {
+    expect(providerLabel(provider, 'votre cloud')).toBe(label);
+  });
+
+  it('shortens folder ids and formats dates, keeping text that is no date', () => {
+    expect(shortFolderId('1AbCdEfGhIjKlMnOp')).toBe('1AbCdEfGhIjK…');
+    expect(shortFolderId('short')).toBe('short…');
+    expect(formatSyncDate('2025-03-01T09:05:00.000Z', 'fr-FR')).toMatch(/^1 mars.* 10:05$/);
+    expect(formatSyncDate('hier', 'fr-FR')).toBe('hier');
+  });
+});

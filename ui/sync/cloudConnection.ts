@@ -1,0 +1,99 @@
+// Making a cloud connection this device's, and forgetting it again.
+import { deleteSettings } from '../db';
+import { deleteCloudCredentials, saveCloudCredentials } from './cloudCredentials';
+import type { CloudCredentials } from './cloudProvider';
+import { getDeviceUuid } from './deviceIdentity';
+import { loadDeviceCryptoKey } from './deviceKey';
+import { clearJournalKey } from './journalKeys';
+import { parseCursorsFileName, parseJournalFileName, sanitizeDeviceId } from './journalNames';
+import { describeSeed, seedExistingRowsForSync } from './seeding';
+import { ENCRYPTION_INCOMPLETE_SETTINGS_KEY } from './syncEngine';
+import { defaultSyncDeps, loadNewestConnection, withoutSync, type SyncDeps } from './syncRunner';
+import { LAST_SYNC_AT_KEY } from './syncStatus';
+import { PAIRED_AT_LS_KEY, _resetPairingActiveCache } from './trackWrite';
+
+/** Written by the companion application only; removed with the connection. */
+export const PAIRED_DESKTOP_UUID_LS_KEY = 'mrbu.paired_desktop_uuid';
+
+function localStore(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Stores a new connection (replacing the provider's previous one) and starts journaling; the
+ * library is queued the first time only. A store that refuses the device key fails the
+ * connection and nothing is stored.
+ */
+export async function persistCloudConnection(connection: {
+  provider: string;
+  credentials: CloudCredentials;
+  folderId: string;
+}): Promise<void> {
+  const key = await loadDeviceCryptoKey();
+  const deviceUuid = await getDeviceUuid();
+  await saveCloudCredentials(key, { ...connection, deviceUuid });
+  localStore()?.setItem(PAIRED_AT_LS_KEY, new Date().toISOString());
+  _resetPairingActiveCache();
+  try {
+    const seeded = await seedExistingRowsForSync(false);
+    if (!seeded.skipped) console.info(`[sync] amorçage : ${describeSeed(seeded)} enfilés`);
+  } catch (error) {
+    console.warn('[sync] amorçage initial KO (best-effort, ignoré) :', error);
+  }
+}
+
+/** Deletes this device's own files from the provider's folder; answers how many. Never fails. */
+export async function purgeOwnCloudArtifacts(provider: string, deps: SyncDeps = defaultSyncDeps): Promise<number> {
+  let count = 0;
+  try {
+    const connection = await loadNewestConnection(provider);
+    if (!connection) return 0;
+    const me = sanitizeDeviceId(await getDeviceUuid());
+    const cloud = await deps.buildProvider(connection);
+    const folderId = await cloud.ensureSyncFolder();
+    for (const file of await cloud.listFiles(folderId)) {
+      const owner = parseCursorsFileName(file.name) ?? parseJournalFileName(file.name)?.deviceUuid;
+      if (owner !== me) continue;
+      try {
+        await cloud.deleteFile(file.id);
+        count += 1;
+      } catch (error) {
+        console.warn('[sync] dépairage : suppression cloud KO (ignorée) :', file.name, error);
+      }
+    }
+  } catch (error) {
+    console.warn('[sync] dépairage : purge cloud impossible (ignorée, best-effort) :', error);
+  }
+  return count;
+}
+
+/**
+ * Forgets the provider's connection after removing this device's files from its folder. A
+ * cycle under way ends first. Only the deletion of the stored connection can fail it; the other
+ * devices' files, this device's id and its sync bookkeeping stay.
+ */
+export function disconnectCloud(provider: string, deps: SyncDeps = defaultSyncDeps): Promise<void> {
+  return withoutSync(async () => {
+    const purged = await purgeOwnCloudArtifacts(provider, deps);
+    if (purged > 0) console.info(`[sync] dépairage : ${purged} fichier(s) cloud de ce device purgé(s)`);
+    await deleteCloudCredentials(provider);
+    try {
+      await clearJournalKey();
+    } catch (error) {
+      console.warn('[sync] purge clé de journal KO (best-effort, ignoré) :', error);
+    }
+    try {
+      await deleteSettings(ENCRYPTION_INCOMPLETE_SETTINGS_KEY);
+      await deleteSettings(LAST_SYNC_AT_KEY);
+    } catch (error) {
+      console.warn('[sync] purge de l\'état de sync KO (best-effort, ignoré) :', error);
+    }
+    localStore()?.removeItem(PAIRED_AT_LS_KEY);
+    localStore()?.removeItem(PAIRED_DESKTOP_UUID_LS_KEY);
+    _resetPairingActiveCache();
+  });
+}

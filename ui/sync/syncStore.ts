@@ -1,0 +1,139 @@
+// The sync state as the sync page shows it, and the page's actions. One store for the whole
+// interface: a cycle started from the page goes on, and its state stays, while the user is
+// elsewhere; the page refreshes it each time it is shown.
+import { create } from 'zustand';
+import { countPendingSyncOperations, listUnresolvedSyncConflicts, type SyncConflict } from './bookkeeping';
+import { listCloudConnections } from './cloudCredentials';
+import { disconnectCloud } from './cloudConnection';
+import { resolveSyncConflict } from './conflictResolution';
+import { seedExistingRowsForSync } from './seeding';
+import type { SyncProgress } from './syncEngine';
+import { runSyncIfConnected, type SyncRunOutcome } from './syncRunner';
+import { getLastSyncAt, isEncryptionIncomplete } from './syncStatus';
+
+/** Why the last cycle started from the page did not end well; the page turns it into a text. */
+export type SyncFailure = 'sync_failed' | 'reconnect_needed';
+
+export interface SyncState {
+  loaded: boolean;
+  syncing: boolean;
+  connected: boolean;
+  provider: string | null;
+  folderId: string | null;
+  lastSyncAt: string | null;
+  pendingOps: number;
+  conflicts: SyncConflict[];
+  encryptionIncomplete: boolean;
+  /** Message of the last failed refresh or action. */
+  error: string | null;
+  /** The outcome of the last cycle started from the page, when it failed. */
+  failure: SyncFailure | null;
+  /** Where the cycle under way stands; null when none runs. */
+  progress: SyncProgress | null;
+}
+
+export interface SyncActions {
+  refresh(): Promise<void>;
+  syncNow(): Promise<void>;
+  resendLibrary(): Promise<void>;
+  /** Fails with the deletion's error; the page tells the user. */
+  disconnect(): Promise<void>;
+  resolveConflict(id: number, choice: 'local' | 'remote'): Promise<void>;
+}
+
+const initial: SyncState = {
+  loaded: false,
+  syncing: false,
+  connected: false,
+  provider: null,
+  folderId: null,
+  lastSyncAt: null,
+  pendingOps: 0,
+  conflicts: [],
+  encryptionIncomplete: false,
+  error: null,
+  failure: null,
+  progress: null,
+};
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+function failureOf(outcome: SyncRunOutcome): SyncFailure | null {
+  if (outcome.status !== 'failed') return null;
+  return outcome.reconnectNeeded ? 'reconnect_needed' : 'sync_failed';
+}
+
+export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
+  /** One cycle with its progress shown; joins the cycle already under way (the boot's, say). */
+  async function cycle(): Promise<void> {
+    const outcome = await runSyncIfConnected(undefined, { onProgress: (progress) => set({ progress }) });
+    set({ failure: failureOf(outcome) });
+  }
+
+  /** Runs `work` as the page's one sync action, then refreshes; a second one meanwhile does nothing. */
+  async function syncAction(work: () => Promise<void>): Promise<void> {
+    if (get().syncing) return;
+    set({ syncing: true, error: null, progress: null });
+    try {
+      await work();
+    } catch (error) {
+      console.error('[sync] action de la page KO :', error);
+      set({ error: messageOf(error) });
+    } finally {
+      set({ syncing: false, progress: null });
+    }
+    await get().refresh();
+  }
+
+  return {
+    ...initial,
+
+    async refresh() {
+      try {
+        const [connections, lastSyncAt, pendingOps, conflicts, encryptionIncomplete] = await Promise.all([
+          listCloudConnections(),
+          getLastSyncAt(),
+          countPendingSyncOperations(),
+          listUnresolvedSyncConflicts(),
+          isEncryptionIncomplete(),
+        ]);
+        const newest = connections[0] ?? null;
+        set({
+          loaded: true,
+          connected: newest !== null,
+          provider: newest?.provider ?? null,
+          folderId: newest?.folderId ?? null,
+          lastSyncAt,
+          pendingOps,
+          conflicts,
+          encryptionIncomplete,
+          error: null,
+        });
+      } catch (error) {
+        console.error('[sync] lecture de l\'état KO :', error);
+        set({ loaded: true, error: messageOf(error) });
+      }
+    },
+
+    syncNow: () => syncAction(cycle),
+
+    resendLibrary: () =>
+      syncAction(async () => {
+        await seedExistingRowsForSync(true);
+        await cycle();
+      }),
+
+    async disconnect() {
+      const provider = get().provider;
+      if (provider === null) return;
+      await disconnectCloud(provider);
+      set({ failure: null });
+      await get().refresh();
+    },
+
+    async resolveConflict(id, choice) {
+      await resolveSyncConflict(id, choice);
+      await get().refresh();
+    },
+  };
+});
