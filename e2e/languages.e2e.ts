@@ -2,7 +2,7 @@
 // translation is due.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { expect, openApp, test } from './bridge';
+import { expect, openApp, sql, test, type Bridge } from './bridge';
 
 const i18n = resolve(process.env.MB_ROOT ?? '.', 'data/i18n');
 const load = (lang: string): Record<string, string> =>
@@ -30,6 +30,32 @@ const screens = [
   '/nope',
 ];
 
+// French words that no English, Spanish or German screen may show, whatever page they come from
+// (ages, days, half-days, children). The spinner's hidden label is French in every language by
+// design and is not listed.
+const FRENCH_WORDS = [
+  'ans', 'mois', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche',
+  'matin', 'après-midi', 'enfant', 'enfants', 'âge', 'présent', 'aujourd\'hui', 'réglages', 'journée',
+];
+const frenchWord = new RegExp(`(?<![\\p{L}'-])(${FRENCH_WORDS.join('|')})(?![\\p{L}'-])`, 'iu');
+
+/** What a new user has after a few minutes: a profile, the wizard done, one child with its days. */
+async function settleIn(bridge: Bridge): Promise<number> {
+  await sql(
+    bridge,
+    `INSERT INTO profil_am (id, prenom, jours_travail) VALUES (1, 'Sophie', $1)`,
+    ['{"lundi":{"matin":true,"aprem":true},"mercredi":{"matin":true,"aprem":false}}'],
+  );
+  await sql(
+    bridge,
+    `INSERT INTO enfants (prenom, nom, date_naissance, jours_presence_json, demi_journees_json, date_creation)
+     VALUES ('Léo', 'Martin', '2023-04-02', '["lundi","mardi","mercredi"]', $1, '2026-01-01T08:00:00.000Z')`,
+    ['{"mercredi":{"matin":true,"aprem":false}}'],
+  );
+  const [row] = await sql<{ id: number }>(bridge, 'SELECT id FROM enfants');
+  return row.id;
+}
+
 for (const [locale, lang] of [
   ['en-GB', 'en'],
   ['es-ES', 'es'],
@@ -52,6 +78,29 @@ for (const [locale, lang] of [
         for (const key of Object.keys(dict).filter((k) => k.startsWith('nav.menu.'))) {
           expect(text.toLowerCase(), `${path}: ${key}`).toContain(dict[key].toLowerCase());
         }
+      }
+    });
+
+    test(`with a child and a profile, no screen shows a French word in ${lang}`, async ({ page, bridge }) => {
+      const id = await settleIn(bridge);
+      await openApp(page, bridge);
+      // The boot builds the default day before it shows the frame.
+      await expect(page.getByRole('navigation').first()).toBeVisible({ timeout: 30_000 });
+      // The default day's slot and profile names are the user's own texts, seeded once in French
+      // and edited freely; only the interface's own words are looked at here.
+      await expect.poll(async () => (await sql(bridge, 'SELECT COUNT(*) AS n FROM plages'))[0].n).toBeGreaterThan(0);
+      await sql(bridge, "UPDATE plages SET nom = 'Slot ' || id");
+      await sql(bridge, "UPDATE profils_journee SET nom = 'Day ' || id");
+      for (const path of ['/enfants', `/enfants/${id}`, '/reglages/profil', '/reglages/horaires', '/planning', '/materiel', '/aide']) {
+        await page.goto(`${bridge.url}${path}`);
+        await expect(page.getByRole('navigation').first()).toBeVisible();
+        // Pages read the database first; on a busy machine that takes a while.
+        const loaded = { timeout: 30_000 };
+        await expect(page.locator('main h1').first()).toBeVisible(loaded);
+        if (path.startsWith('/enfants')) await expect(page.getByText('Léo').first()).toBeVisible(loaded);
+        await expect(page.getByText(/chargement…|loading…|cargando…|Laden…|Wird geladen/)).toHaveCount(0, loaded);
+        const text = await page.locator('body').innerText();
+        expect(text.match(frenchWord)?.[0], `${path}: a French word`).toBeUndefined();
       }
     });
   });

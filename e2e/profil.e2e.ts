@@ -17,7 +17,8 @@ const png = (size: number) => {
   return { name: 'moi.png', mimeType: 'image/png', buffer: bytes };
 };
 
-const unsaved = (page: Page) => page.getByText('modifications non enregistrées');
+const saveBar = (page: Page) => page.locator('[data-profil-save-bar]');
+const unsaved = (page: Page) => saveBar(page).getByText('modifications non enregistrées');
 const saveButton = (page: Page) => page.getByRole('button', { name: 'enregistrer mes modifications' });
 const cancelButton = (page: Page) => page.getByRole('button', { name: 'annuler', exact: true });
 const firstName = (page: Page) => page.getByLabel('prénom', { exact: true });
@@ -38,9 +39,10 @@ test('without a profile the page shows the defaults, and saving stores the trimm
     'aria-pressed',
     'true',
   );
-  await expect(unsaved(page)).toHaveCount(0);
-  await expect(saveButton(page)).toBeDisabled();
-  await expect(cancelButton(page)).toBeDisabled();
+  // Nothing to save: no bar, so it covers nothing.
+  await expect(saveBar(page)).toHaveCount(0);
+  await expect(saveButton(page)).toHaveCount(0);
+  await expect(cancelButton(page)).toHaveCount(0);
 
   // Cancel puts the saved copy back.
   await firstName(page).fill('Sophie');
@@ -145,7 +147,7 @@ test('leaving with unsaved changes is held; the language applies at once and is 
   await page.getByRole('combobox', { name: "langue de l'application" }).click();
   await page.getByRole('option', { name: 'English' }).click();
   await expect(page.getByRole('heading', { name: 'identity' })).toBeVisible();
-  await expect(page.getByRole('button', { name: 'save my changes' })).toBeDisabled();
+  await expect(saveBar(page)).toHaveCount(0);
   await page.getByRole('link', { name: 'help', exact: true }).click();
   await expect(page).toHaveURL(/\/aide$/);
   expect(await page.evaluate(() => localStorage.getItem('mrbu-language'))).toBe('en');

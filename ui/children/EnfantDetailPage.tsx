@@ -13,6 +13,7 @@ import {
   ConfirmDialog,
   Input,
   Textarea,
+  TimeField,
   toast,
   useAction,
 } from '../app/kit';
@@ -142,8 +143,10 @@ export function EnfantDetailPage() {
 
       <Card className="flex flex-wrap items-center gap-6">
         <ChildAvatar photoPath={enfant.photo_path} dateNaissance={enfant.date_naissance} prenom={enfant.prenom} size={120} />
-        <div className="flex min-w-0 flex-1 flex-col gap-1">
-          <h1 className="text-3xl font-bold tracking-tight text-primary">
+        {/* Its own basis: with too little room the buttons move below as a block, rather
+            than the name and sentences being squeezed to a word a line. */}
+        <div data-detail-identite className="flex min-w-0 flex-[1_1_18rem] flex-col gap-1">
+          <h1 className="text-3xl font-bold tracking-tight break-words text-primary">
             {enfant.nom ? `${enfant.prenom} ${enfant.nom}` : enfant.prenom}
           </h1>
           <p className="text-muted-foreground">{formatAge(enfant.date_naissance)}</p>
@@ -385,12 +388,11 @@ function TextCommit({
 function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
   const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, enfant[field] ?? '', patch);
   return (
-    <Input
+    <TimeField
       ref={ref}
-      type="time"
       label={label}
       value={value}
-      onChange={(e) => setValue(e.target.value)}
+      onValueChange={setValue}
       onBlur={() => commit({ [field]: value === '' ? null : value })}
     />
   );

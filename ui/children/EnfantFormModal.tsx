@@ -12,6 +12,8 @@ import {
   Textarea,
   buttonClasses,
   cn,
+  DateField,
+  TimeField,
   toast,
   useAction,
 } from '../app/kit';
@@ -232,11 +234,10 @@ function StepIdentity({
           onChange={(e) => set('nom', e.target.value)}
         />
       </div>
-      <Input
-        type="date"
+      <DateField
         label={t('enfants.form.date_naissance')}
         value={values.date_naissance}
-        onChange={(e) => set('date_naissance', e.target.value)}
+        onValueChange={(value) => set('date_naissance', value)}
       />
       <fieldset className="flex flex-col gap-2">
         <legend className="text-sm font-medium">
@@ -312,17 +313,15 @@ function StepDetails({ values, set, optional }: StepProps) {
         />
       </section>
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2">
-        <Input
-          type="time"
+        <TimeField
           label={t('enfants.sections.heure_arrivee')}
           value={values.heure_arrivee}
-          onChange={(e) => set('heure_arrivee', e.target.value)}
+          onValueChange={(value) => set('heure_arrivee', value)}
         />
-        <Input
-          type="time"
+        <TimeField
           label={t('enfants.sections.heure_depart')}
           value={values.heure_depart}
-          onChange={(e) => set('heure_depart', e.target.value)}
+          onValueChange={(value) => set('heure_depart', value)}
         />
       </div>
       <Textarea

@@ -1,18 +1,8 @@
 import type { CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import { JOURS_LUNDI_DIMANCHE, presenceDemiJournee, type DemiJournees, type JourSemaine } from './enfant';
+import { JOURS_LUNDI_DIMANCHE, presenceDemiJournee, type DemiJournees } from './enfant';
 import { phrasePresence } from './presence';
-
-const LETTRES: Record<JourSemaine, string> = {
-  lundi: 'l',
-  mardi: 'm',
-  mercredi: 'm',
-  jeudi: 'j',
-  vendredi: 'v',
-  samedi: 's',
-  dimanche: 'd',
-};
 
 interface PresenceProps {
   jours: string[];
@@ -44,7 +34,7 @@ export function PresenceDots({ jours, demiJournees, style }: PresenceProps & { s
               kind === 'absent' && 'border-muted-foreground/40 text-muted-foreground',
             )}
           >
-            <span aria-hidden="true">{LETTRES[jour]}</span>
+            <span aria-hidden="true">{t(`enfants.presence.lettre.${jour}`)}</span>
           </span>
         );
       })}

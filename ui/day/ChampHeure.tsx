@@ -1,4 +1,4 @@
-import { Input } from '../app/kit';
+import { TimeField } from '../app/kit';
 
 export interface ChampHeureProps {
   id: string;
@@ -10,5 +10,5 @@ export interface ChampHeureProps {
 
 /** A labelled time-of-day field, to the minute. */
 export function ChampHeure({ id, label, value, onChange }: ChampHeureProps) {
-  return <Input id={id} type="time" step={60} label={label} value={value} onChange={(e) => onChange(e.target.value)} />;
+  return <TimeField id={id} label={label} value={value} onValueChange={onChange} />;
 }

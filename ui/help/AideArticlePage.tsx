@@ -2,7 +2,8 @@ import { ArrowLeft, ArrowRight, CircleCheck, Info, TriangleAlert, type LucideIco
 import { Link, useNavigate, useParams } from 'react-router';
 import { useTranslation } from '../app/i18n';
 import { Button, buttonClasses, cn } from '../app/kit';
-import { articlesAide, categoriesAide, type BlocArticle } from './content';
+import { articlesAide, categoriesAide, type BlocArticle, type LienAide } from './content';
+import { leadsToPage } from './pageExists';
 
 /** One help article in the interface language, or the way back when the id is unknown. */
 export function AideArticlePage() {
@@ -50,15 +51,29 @@ export function AideArticlePage() {
           </h2>
           <div className="flex flex-wrap gap-3">
             {article.related.map((lien) => (
-              <Link key={`${lien.to}|${lien.label}`} to={lien.to} className={buttonClasses('secondary', 'sm')}>
-                {lien.label}
-                <ArrowRight aria-hidden="true" className="size-4" />
-              </Link>
+              <LienConnexe key={`${lien.to}|${lien.label}`} lien={lien} />
             ))}
           </div>
         </section>
       )}
     </article>
+  );
+}
+
+/** A related screen as a link; as plain text while that screen is not in the program yet. */
+function LienConnexe({ lien }: { lien: LienAide }) {
+  if (!leadsToPage(lien.to)) {
+    return (
+      <span data-lien-absent className="inline-flex h-10 items-center rounded-xl border-2 border-dashed border-border px-4 text-sm text-muted-foreground">
+        {lien.label}
+      </span>
+    );
+  }
+  return (
+    <Link to={lien.to} className={buttonClasses('secondary', 'sm')}>
+      {lien.label}
+      <ArrowRight aria-hidden="true" className="size-4" />
+    </Link>
   );
 }
 

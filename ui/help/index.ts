@@ -14,3 +14,4 @@ export { normaliserRecherche, searchArticles, tokensRecherche } from './search';
 export { AideArticlePage } from './AideArticlePage';
 export { AideIndexPage } from './AideIndexPage';
 export { CarteArticle } from './CarteArticle';
+export { setPageExists } from './pageExists';

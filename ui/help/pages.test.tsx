@@ -7,6 +7,7 @@ import { changeLanguage } from '../app/i18n';
 import { AideArticlePage } from './AideArticlePage';
 import { AideIndexPage } from './AideIndexPage';
 import { ARTICLES_AIDE, CATEGORIES_AIDE } from './content';
+import { setPageExists } from './pageExists';
 
 // Any other path shows where the router went, so links can be followed.
 function Ailleurs() {
@@ -160,6 +161,18 @@ describe('help article', () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(es.title);
     const liens = within(screen.getByRole('region', { name: 'ir directamente a' })).getAllByRole('link');
     expect(liens.map((l) => l.getAttribute('href'))).toEqual(['/reglages/profil', '/reglages/a-propos']);
+  });
+
+  it('shows a related screen that is not in the program yet as text, not as a link', () => {
+    setPageExists((path) => path !== '/reglages/horaires');
+    try {
+      ouvrir('/aide/mon-profil');
+      const region = screen.getByRole('region', { name: 'aller directement à' });
+      expect(within(region).getAllByRole('link').map((l) => l.getAttribute('href'))).toEqual(['/reglages/profil']);
+      expect(within(region).getByText('mes horaires').closest('a')).toBeNull();
+    } finally {
+      setPageExists(() => true);
+    }
   });
 
   it('leaves out the related section when an article has no links', () => {

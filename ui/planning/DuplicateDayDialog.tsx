@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Input, Modal, ModalBody, ModalDescription, ModalFooter, ModalHeader, ModalTitle } from '../app/kit';
+import { Button, DateField, Modal, ModalBody, ModalDescription, ModalFooter, ModalHeader, ModalTitle } from '../app/kit';
 
 export interface DuplicateDayDialogProps {
   open: boolean;
@@ -36,13 +36,7 @@ export function DuplicateDayDialog({ open, onOpenChange, sourceDate, onConfirm }
         </ModalDescription>
       </ModalHeader>
       <ModalBody>
-        <Input
-          type="date"
-          label={t('planning.duplicate.target_date')}
-          value={cible}
-          min={sourceDate ?? undefined}
-          onChange={(e) => setCible(e.target.value)}
-        />
+        <DateField label={t('planning.duplicate.target_date')} value={cible} onValueChange={setCible} />
       </ModalBody>
       <ModalFooter>
         <Button variant="ghost" onClick={() => onOpenChange(false)}>

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { getAiClient } from '../ai';
 import { currentLanguage, useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, Input, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
+import { Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { useSaison } from '../catalogue/saison';
 import { listProfilsJournee, type ProfilJournee } from '../day';
@@ -281,11 +281,14 @@ export function PlanningPage() {
             </SelectField>
           </div>
           <div className="w-48">
-            <Input
-              type="date"
+            <DateField
               label={t('planning.page.from_label')}
               value={premier}
-              onChange={(e) => setDebut(parseIsoDate(e.target.value) ?? new Date())}
+              onValueChange={(value) => {
+                // A date being typed stands for none until complete: the period stays meanwhile.
+                const date = parseIsoDate(value);
+                if (date) setDebut(date);
+              }}
             />
           </div>
         </div>

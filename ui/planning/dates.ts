@@ -1,4 +1,5 @@
 // Calendar helpers. A "YYYY-MM-DD" text is always a local calendar day.
+import { translate, type TranslateOptions } from '../app/i18n';
 
 /** The local calendar day of a "YYYY-MM-DD" text, or null when it names no real day. */
 export function parseIsoDate(text: string | null | undefined): Date | null {
@@ -20,14 +21,42 @@ export function ageEnMois(dateNaissance: string | null | undefined, reference: D
   return Math.max(0, months);
 }
 
-/** The age as the children pages write it: "18 mois", "2 ans", "2 ans et 3 mois". */
-export function formatAge(dateNaissance: string | null | undefined, reference: Date = new Date()): string {
-  const months = ageEnMois(dateNaissance, reference);
-  if (months === null) return 'âge non renseigné';
-  if (months < 24) return `${months} mois`;
+type Translate = (key: string, options?: TranslateOptions) => string;
+
+/** The four texts of an age: unknown, months, whole years, years and months. */
+export interface AgeKeys {
+  inconnu: string;
+  mois: string;
+  ans: string;
+  ansMois: string;
+}
+
+const AGE_KEYS: AgeKeys = {
+  inconnu: 'enfants.age.inconnu',
+  mois: 'enfants.age.mois',
+  ans: 'enfants.age.ans',
+  ansMois: 'enfants.age.ans_mois',
+};
+
+/**
+ * An age in months as text: months under two years, then years and any months left. `count`
+ * carries the number that decides the plural (the months, when both are written).
+ */
+export function texteAge(months: number | null, keys: AgeKeys, t: Translate): string {
+  if (months === null) return t(keys.inconnu);
+  if (months < 24) return t(keys.mois, { count: months });
   const years = Math.floor(months / 12);
   const rest = months % 12;
-  return rest === 0 ? `${years} ans` : `${years} ans et ${rest} mois`;
+  return rest === 0 ? t(keys.ans, { count: years }) : t(keys.ansMois, { years, months: rest, count: rest });
+}
+
+/** The age as the children pages write it ("18 mois", "2 ans", "2 ans et 3 mois"), in the interface language. */
+export function formatAge(
+  dateNaissance: string | null | undefined,
+  reference: Date = new Date(),
+  t: Translate = translate,
+): string {
+  return texteAge(ageEnMois(dateNaissance, reference), AGE_KEYS, t);
 }
 
 /** Weekday keys by `Date.getDay()` number, Sunday first. */

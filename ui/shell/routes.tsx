@@ -1,4 +1,5 @@
-import { Navigate, createBrowserRouter, type RouteObject } from 'react-router';
+import { isValidElement } from 'react';
+import { Navigate, matchRoutes, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
@@ -54,5 +55,13 @@ export const routes: RouteObject[] = [
   },
 ];
 
-/** Built once when the interface's code loads; shown by the boot once the app is ready. */
-export const appRouter = createBrowserRouter(routes);
+/**
+ * Whether a path shows a screen of the program rather than the not-found page. Read from the
+ * table itself, so that a page added later counts as soon as its route is in.
+ */
+export function leadsToPage(path: string, table: RouteObject[] = routes): boolean {
+  const matches = matchRoutes(table, path);
+  const leaf = matches?.[matches.length - 1]?.route;
+  if (!leaf) return false;
+  return !(isValidElement(leaf.element) && leaf.element.type === NotFoundPage);
+}

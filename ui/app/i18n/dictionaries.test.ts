@@ -18,6 +18,9 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'reglages.rituels.form.moment_label', 'reglages.themes.form.emoji_label', 'reglages.themes.form.emoji_aria',
     'reglages.nav.synchronisation', 'reglages.plage_type.transition', 'themes.musical', 'themes.short.musical',
     'themes.short.nature', 'reglages.sauvegarde.progress.photos',
+    // One-letter day marks that happen to match: samedi and saturday.
+    'enfants.presence.lettre.samedi',
+    'common.heure.placeholder',
   ],
   es: [
     'aujourdhui.crj.temperature_placeholder', 'calendrier.theme.carnaval', 'calendrier.clin_oeil.la_castanyada',
@@ -26,8 +29,11 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'materiel.avatar.aria.theme', 'planning.day_short.monday', 'planning.day_short.tuesday',
     'reglages.rituels.min_abbr', 'reglages.themes.form.emoji_label', 'reglages.themes.form.emoji_aria',
     'themes.musical', 'themes.short.musical',
+    'enfants.presence.lettre.lundi', 'enfants.presence.lettre.mardi', 'enfants.presence.lettre.jeudi',
+    'enfants.presence.lettre.vendredi', 'enfants.presence.lettre.samedi', 'enfants.presence.lettre.dimanche',
+    'common.heure.placeholder',
   ],
-  de: ['aujourdhui.crj.temperature_placeholder'],
+  de: ['aujourdhui.crj.temperature_placeholder', 'common.heure.placeholder'],
 };
 
 describe('dictionaries', () => {

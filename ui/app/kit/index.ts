@@ -3,6 +3,15 @@ export { Button, buttonClasses, type ButtonProps } from './Button';
 export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from './Card';
 export { cn } from './cn';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
+export {
+  DateField,
+  TimeField,
+  formatDateText,
+  parseDateText,
+  parseTimeText,
+  type DateFieldProps,
+  type TimeFieldProps,
+} from './DateTimeFields';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { Logo } from './Logo';
 export { QrCode, type QrCodeProps, type QrErrorCorrectionLevel } from './QrCode';

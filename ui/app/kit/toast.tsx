@@ -9,6 +9,7 @@ export interface ToastOptions {
 
 const DEFAULT_DURATION = 4000;
 
+
 /** Shows an outcome to the user; the text is already translated. */
 export const toast = {
   success: (text: string, options?: ToastOptions) => void show.success(text, options),
@@ -34,8 +35,11 @@ export function AppToaster() {
       toastOptions={{
         unstyled: true,
         classNames: {
+          // Toasts behind the front one take its height; their own content is hidden, or a
+          // taller one would show through below the front toast.
           toast:
-            'group flex w-full items-start gap-3 rounded-2xl border bg-card p-4 text-base text-card-foreground shadow-lifted',
+            'group flex w-full items-start gap-3 rounded-2xl border bg-card p-4 text-base text-card-foreground shadow-lifted ' +
+            '*:transition-opacity data-[expanded=false]:data-[front=false]:*:opacity-0',
           title: 'font-semibold',
           description: 'whitespace-pre-line text-sm text-muted-foreground',
           icon: 'mt-0.5 shrink-0',

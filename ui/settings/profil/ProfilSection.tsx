@@ -11,6 +11,7 @@ import {
   CardHeader,
   CardTitle,
   ConfirmDialog,
+  DateField,
   Input,
   SelectField,
   SelectItem,
@@ -87,23 +88,34 @@ export function ProfilSection() {
   }
 
   return (
-    <div className="flex flex-col gap-6 pb-28">
+    <div className="flex flex-col gap-6">
       <IdentiteCard profil={edited} update={update} />
       <ActiviteCard profil={edited} update={update} />
       <JoursCard profil={edited} update={update} />
       <PreferencesCard profil={edited} update={update} />
       <HorairesCard profil={edited} />
-      <div className="fixed right-0 bottom-0 left-0 z-30 flex items-center justify-end gap-3 border-t bg-card px-8 py-4 shadow-lifted md:left-60">
-        <p role="status" aria-live="polite" className="mr-auto text-base font-semibold text-accent">
-          {dirty ? t('reglages.profil.unsaved') : ''}
-        </p>
-        <Button type="button" variant="ghost" disabled={!dirty || saving} onClick={() => setEdited(saved)}>
-          {t('reglages.profil.btn.cancel')}
-        </Button>
-        <Button type="button" disabled={!dirty} loading={saving} onClick={() => void save()}>
-          {t('reglages.profil.btn.save')}
-        </Button>
-      </div>
+      {/* Mounted from the start, so that the change of its text is announced. */}
+      <p role="status" aria-live="polite" className="sr-only">
+        {dirty ? t('reglages.profil.unsaved') : ''}
+      </p>
+      {dirty && (
+        // Held in the section's own column: it covers neither the navigation lists beside it
+        // nor, once scrolled to the end, the last entries, which it follows in the flow.
+        <div
+          data-profil-save-bar
+          className="sticky bottom-4 z-30 flex flex-wrap items-center justify-end gap-3 rounded-2xl border bg-card px-6 py-4 shadow-lifted"
+        >
+          <p aria-hidden="true" className="mr-auto text-base font-semibold text-accent">
+            {t('reglages.profil.unsaved')}
+          </p>
+          <Button type="button" variant="ghost" disabled={saving} onClick={() => setEdited(saved)}>
+            {t('reglages.profil.btn.cancel')}
+          </Button>
+          <Button type="button" loading={saving} onClick={() => void save()}>
+            {t('reglages.profil.btn.save')}
+          </Button>
+        </div>
+      )}
       <LeaveDialog dirty={dirty} />
     </div>
   );
@@ -259,11 +271,10 @@ function ActiviteCard({ profil, update }: CardProps) {
           value={profil.numero_agrement}
           onChange={(e) => update('numero_agrement', e.target.value)}
         />
-        <Input
-          type="date"
+        <DateField
           label={<OptionalLabel label={t('reglages.profil.activite.premier_agrement.label')} />}
           value={profil.date_premier_agrement ?? ''}
-          onChange={(e) => update('date_premier_agrement', e.target.value === '' ? null : e.target.value)}
+          onValueChange={(value) => update('date_premier_agrement', value === '' ? null : value)}
         />
       </div>
       {/* A stored capacity outside the offered values selects nothing and stays as it is. */}

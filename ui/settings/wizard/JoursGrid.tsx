@@ -13,8 +13,11 @@ export function JoursGrid({
   onToggle: (jour: JourSemaine, moitie: keyof DemiJourneeTravail) => void;
 }) {
   const { t } = useTranslation();
+  // As many columns as the room the grid is given can hold (a wizard step, or a settings card
+  // beside the settings list), never by the window's width: the longest half-day label
+  // ("Nachmittag") must fit its button.
   return (
-    <div className="grid grid-cols-2 gap-3 sm:grid-cols-4 lg:grid-cols-7">
+    <div className="grid grid-cols-[repeat(auto-fill,minmax(7.5rem,1fr))] gap-3">
       {JOURS_LUNDI_DIMANCHE.map((jour) => (
         <div
           key={jour}
@@ -26,7 +29,7 @@ export function JoursGrid({
             estTravaille(jours[jour]) ? 'border-primary bg-primary/10' : 'border-border bg-card',
           )}
         >
-          <span className="truncate text-center text-sm font-semibold">{t(`common.day.${jour}`)}</span>
+          <span className="text-center text-sm font-semibold break-words">{t(`common.day.${jour}`)}</span>
           {(['matin', 'aprem'] as const).map((moitie) => (
             <button
               key={moitie}
@@ -34,7 +37,7 @@ export function JoursGrid({
               aria-pressed={jours[jour]?.[moitie] === true}
               onClick={() => onToggle(jour, moitie)}
               className={cn(
-                'h-10 rounded-xl border text-sm font-medium transition-colors',
+                'min-h-10 rounded-xl border px-1 py-1 text-sm font-medium break-words transition-colors',
                 'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2',
                 jours[jour]?.[moitie] ? 'border-primary bg-primary text-primary-foreground' : 'bg-card hover:bg-muted',
               )}

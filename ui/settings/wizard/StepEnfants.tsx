@@ -3,7 +3,7 @@
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../../app/i18n';
-import { Button, ConfirmDialog, Input, Modal, ModalFooter, ModalHeader, ModalTitle, useAction } from '../../app/kit';
+import { Button, ConfirmDialog, DateField, Input, Modal, ModalFooter, ModalHeader, ModalTitle, useAction } from '../../app/kit';
 import { ageEnfantTexte } from './ageEnfant';
 import type { StepProps } from './steps';
 import { WizardStep } from './WizardFrame';
@@ -182,11 +182,10 @@ function EnfantRapideDialog({ enfant, onClose, onSaved }: EnfantRapideDialogProp
             value={prenom}
             onChange={(e) => setPrenom(e.target.value)}
           />
-          <Input
-            type="date"
+          <DateField
             label={t('wizard.enfants.fieldDateNaissance')}
             value={dateNaissance}
-            onChange={(e) => setDateNaissance(e.target.value)}
+            onValueChange={setDateNaissance}
           />
         </div>
         <ModalFooter>

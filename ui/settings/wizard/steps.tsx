@@ -3,7 +3,7 @@
 import { Check } from 'lucide-react';
 import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { useTranslation } from '../../app/i18n';
-import { Button, Input, Logo, cn } from '../../app/kit';
+import { Button, Input, Logo, TimeField, cn } from '../../app/kit';
 import { JoursGrid } from './JoursGrid';
 import { basculerDemiJournee, loadJoursTravail, saveJoursTravail, type JoursTravail } from './joursTravail';
 import { WizardStep } from './WizardFrame';
@@ -120,17 +120,15 @@ export function StepHoraires({ nav }: StepProps) {
       busy={nav.busy}
     >
       <div className="grid grid-cols-1 gap-6 sm:grid-cols-2">
-        <Input
-          type="time"
+        <TimeField
           label={t('wizard.horaires.labelAccueil')}
           value={horaires.heureAccueil}
-          onChange={(e) => setHoraires((h) => ({ ...h, heureAccueil: e.target.value }))}
+          onValueChange={(value) => setHoraires((h) => ({ ...h, heureAccueil: value }))}
         />
-        <Input
-          type="time"
+        <TimeField
           label={t('wizard.horaires.labelDepart')}
           value={horaires.heureDernierDepart}
-          onChange={(e) => setHoraires((h) => ({ ...h, heureDernierDepart: e.target.value }))}
+          onValueChange={(value) => setHoraires((h) => ({ ...h, heureDernierDepart: value }))}
         />
       </div>
     </WizardStep>

@@ -84,7 +84,7 @@ describe('ageEnfantTexte', () => {
     ['2024-03-20', '2025-12-19', 'wizard.enfants.ageMonths {"count":20}'],
     ['2024-03-20', '2026-03-19', 'wizard.enfants.ageMonths {"count":23}'],
     ['2024-03-20', '2026-03-20', 'wizard.enfants.ageYears {"count":2}'],
-    ['2024-03-20', '2026-05-19', 'wizard.enfants.ageYearsMonths {"years":2,"months":1}'],
+    ['2024-03-20', '2026-05-19', 'wizard.enfants.ageYearsMonths {"years":2,"months":1,"count":1}'],
     ['2026-01-10', '2025-12-19', 'wizard.enfants.ageMonths {"count":0}'],
   ])('born %s, on %s: %s', (naissance, today, text) => {
     expect(ageEnfantTexte(naissance, day(today), t)).toBe(text);

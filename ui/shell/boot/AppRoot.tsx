@@ -4,7 +4,7 @@ import { OnboardingWizard } from '../../settings';
 import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
 import { AppToaster } from '../../app/kit';
-import { appRouter } from '../routes';
+import { appRouter } from '../appRouter';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
 

@@ -2,9 +2,11 @@
 // any page can write. Forgetting one fails quietly (the journal would send photo paths instead of
 // pictures), so each has a test.
 import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../children';
+import { setPageExists } from '../../help';
 import { listMateriel } from '../../material';
 import { loadProfilComplet } from '../../settings';
 import { setPhotoDataUrlReader, setSeedSources } from '../../sync';
+import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
   setPhotoDataUrlReader(photoPathToDataUrl);
@@ -15,4 +17,6 @@ export function connectDomains(): void {
     listEnfantsArchives: async () => (await listEnfantsArchives()).map((e) => ({ ...e })),
     listMateriel: async () => (await listMateriel()).map((m) => ({ ...m })),
   });
+  // Help articles link only to screens that exist.
+  setPageExists((path) => leadsToPage(path));
 }

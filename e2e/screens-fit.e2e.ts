@@ -1,0 +1,129 @@
+// The screens a new user meets, at the smallest window the program allows and in German, whose
+// words are the longest: nothing spills out of its box, bars and toasts cover nothing they must
+// not, and the frame holds on long pages.
+import type { Locator } from '@playwright/test';
+import { expect, openApp, sql, test, type Bridge } from './bridge';
+
+const SMALLEST = { width: 1024, height: 720 };
+
+/** Every element of `selector` whose box or text leaves its own box or its parent's. */
+async function spills(scope: Locator, selector: string): Promise<string[]> {
+  return scope.locator(selector).evaluateAll((elements) =>
+    elements.flatMap((el) => {
+      const box = el.getBoundingClientRect();
+      const parent = el.parentElement!.getBoundingClientRect();
+      const outside =
+        box.left < parent.left - 0.5 || box.right > parent.right + 0.5 || box.top < parent.top - 0.5 || box.bottom > parent.bottom + 0.5;
+      const overflowing = el.scrollWidth > el.clientWidth + 1;
+      return outside || overflowing ? [`${el.textContent} (${Math.round(box.width)}px)`] : [];
+    }),
+  );
+}
+
+async function settleIn(bridge: Bridge): Promise<number> {
+  await sql(bridge, "INSERT INTO profil_am (id, prenom) VALUES (1, 'Sophie')");
+  await sql(
+    bridge,
+    `INSERT INTO enfants (prenom, nom, date_naissance, jours_presence_json, notes_libres, date_creation)
+     VALUES ('Maximilian', 'Schönberger-Leutheusser', '2023-04-02', '["lundi","mardi","mercredi","jeudi"]', $1, '2026-01-01T08:00:00.000Z')`,
+    ['Notiz'],
+  );
+  const [row] = await sql<{ id: number }>(bridge, 'SELECT id FROM enfants');
+  return row.id;
+}
+
+const overlap = (a: { x: number; y: number; width: number; height: number }, b: typeof a) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+test.describe('in German at 1024 × 720', () => {
+  test.use({ locale: 'de-DE', viewport: SMALLEST });
+
+  test('the working-day grid fits the profile page and the wizard step', async ({ page, bridge }) => {
+    await openApp(page, bridge, '/reglages/profil');
+    await expect(page.getByRole('group', { name: 'Montag' })).toBeVisible();
+    const grid = page.getByRole('group', { name: 'Montag' }).locator('..');
+    expect(await spills(grid, '[role=group]')).toEqual([]);
+    expect(await spills(grid, '[role=group] > *')).toEqual([]);
+    // Each half-day label on one line, not broken inside the word.
+    const heights = await grid.getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getBoundingClientRect().height));
+    expect(Math.max(...heights)).toBeLessThan(44);
+
+    // The same grid in the wizard's days step.
+    await sql(bridge, "UPDATE settings SET value = 'false' WHERE key = 'wizard_completed'");
+    await sql(bridge, "INSERT INTO settings (key, value) VALUES ('wizard_current_step', '4')");
+    await page.goto(`${bridge.url}/`);
+    await expect(page.getByRole('group', { name: 'Sonntag' })).toBeVisible();
+    const wizardGrid = page.getByRole('group', { name: 'Montag' }).locator('..');
+    expect(await spills(wizardGrid, '[role=group]')).toEqual([]);
+    expect(await spills(wizardGrid, '[role=group] > *')).toEqual([]);
+  });
+
+  test('the child header wraps as a block, and the side navigation runs the whole height', async ({ page, bridge }) => {
+    await openApp(page, bridge);
+    const id = await settleIn(bridge);
+    await page.goto(`${bridge.url}/enfants/${id}`);
+    const heading = page.getByRole('heading', { level: 1, name: 'Maximilian Schönberger-Leutheusser' });
+    await expect(heading).toBeVisible();
+    // The name stays on one or two lines: its block keeps a reading width instead of a word's.
+    const name = (await heading.boundingBox())!;
+    expect(name.width).toBeGreaterThan(250);
+    expect(name.height).toBeLessThan(100);
+    const identity = page.locator('[data-detail-identite]');
+    expect(await spills(identity, 'h1, p')).toEqual([]);
+
+    await page.mouse.wheel(0, 20_000);
+    await expect.poll(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(0);
+    const sidebar = (await page.locator('[data-app-sidebar]').boundingBox())!;
+    expect(sidebar.y).toBeLessThanOrEqual(0);
+    expect(sidebar.y + sidebar.height).toBeGreaterThanOrEqual(SMALLEST.height);
+    const background = await page.locator('[data-app-sidebar]').evaluate((el) => getComputedStyle(el).backgroundColor);
+    expect(background).not.toBe('rgba(0, 0, 0, 0)');
+  });
+
+  test('the save bar shows only with changes and covers neither the navigation nor the last entries', async ({ page, bridge }) => {
+    await openApp(page, bridge, '/reglages/profil');
+    await expect(page.getByRole('group', { name: 'Montag' })).toBeVisible();
+    const bar = page.locator('[data-profil-save-bar]');
+    await expect(bar).toHaveCount(0);
+
+    await page.getByLabel('Vorname', { exact: true }).fill('Sophie');
+    await expect(bar).toBeVisible();
+    const barBox = (await bar.boundingBox())!;
+    for (const link of await page.getByRole('navigation').getByRole('link').all()) {
+      const box = await link.boundingBox();
+      if (box) expect(overlap(box, barBox), `${await link.textContent()}`).toBe(false);
+    }
+
+    // At the end of the page the last entry can be reached with the bar shown.
+    await page.mouse.wheel(0, 20_000);
+    const last = page.getByRole('link', { name: 'Meine Zeiten ändern →' });
+    await expect(last).toBeVisible();
+    const lastBox = (await last.boundingBox())!;
+    expect(overlap(lastBox, (await bar.boundingBox())!)).toBe(false);
+    await last.click();
+    await expect(page.getByRole('dialog')).toBeVisible();
+  });
+});
+
+test.describe('toasts', () => {
+  test.use({ viewport: SMALLEST });
+
+  test('toasts behind the front one show no text', async ({ page, bridge }) => {
+    await openApp(page, bridge);
+    // A tall toast, then a short one in front of it.
+    await page.goto(`${bridge.url}/reglages/profil`);
+    const input = page.getByTestId('profil-photo-input');
+    await input.setInputFiles({ name: 'moi.png', mimeType: 'image/png', buffer: Buffer.alloc(600_000) });
+    const tall = page.locator('[data-sonner-toast]').filter({ hasText: 'cette photo est trop lourde' });
+    await expect(tall).toBeVisible();
+    await page.getByLabel('prénom', { exact: true }).fill(' ');
+    await page.getByRole('button', { name: 'enregistrer mes modifications' }).click();
+    const short = page.locator('[data-sonner-toast]').filter({ hasText: 'il manque encore votre prénom' });
+    await expect(short).toHaveAttribute('data-front', 'true');
+    await page.mouse.move(10, 700);
+    await expect(tall).toHaveAttribute('data-expanded', 'false');
+    await expect
+      .poll(() => tall.locator('[data-title]').evaluate((el) => Number(getComputedStyle(el.parentElement!).opacity) * Number(getComputedStyle(el).opacity)))
+      .toBe(0);
+  });
+});

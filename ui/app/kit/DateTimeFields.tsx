@@ -1,0 +1,172 @@
+// Date and time-of-day fields written in the interface language. The browser view's own date and
+// time inputs take the system's language and clock (a French screen showed AM/PM and mm/dd/yyyy
+// under an English system), so these are text fields that read and write the page's formats and
+// hand their callers the same values as those inputs: "YYYY-MM-DD" and "HH:MM", or "" when empty
+// or not readable.
+import { useEffect, useRef, useState, type FocusEvent } from 'react';
+import { intlLocale, useTranslation } from '../i18n';
+import { Input, type InputProps } from './Field';
+
+type OwnInputProps = Omit<InputProps, 'type' | 'value' | 'defaultValue' | 'onChange'>;
+
+export interface DateFieldProps extends OwnInputProps {
+  /** "YYYY-MM-DD", or "" for no date. */
+  value: string;
+  onValueChange: (value: string) => void;
+}
+
+export type TimeFieldProps = DateFieldProps;
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+/** The order of day, month and year in a locale's numeric dates, and the mark between them. */
+function dateLayout(locale: string): { order: ('day' | 'month' | 'year')[]; separator: string } {
+  const parts = new Intl.DateTimeFormat(locale, { day: '2-digit', month: '2-digit', year: 'numeric' }).formatToParts(
+    new Date(2024, 10, 23),
+  );
+  const order = parts.filter((p) => p.type === 'day' || p.type === 'month' || p.type === 'year').map((p) => p.type) as (
+    | 'day'
+    | 'month'
+    | 'year'
+  )[];
+  const separator = parts.find((p) => p.type === 'literal')?.value ?? '/';
+  return { order, separator };
+}
+
+function isoOf(year: number, month: number, day: number): string | null {
+  const date = new Date(year, month - 1, day);
+  if (year < 1000 || date.getFullYear() !== year || date.getMonth() !== month - 1 || date.getDate() !== day) return null;
+  return `${year}-${pad2(month)}-${pad2(day)}`;
+}
+
+/** "YYYY-MM-DD" of a typed date in the locale's order (or already in that form); "" when blank; null when unreadable. */
+export function parseDateText(text: string, locale: string): string | null {
+  const typed = text.trim();
+  if (typed === '') return '';
+  const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(typed);
+  if (iso) return isoOf(Number(iso[1]), Number(iso[2]), Number(iso[3]));
+  const { order } = dateLayout(locale);
+  let numbers: string[] | null = typed.match(/\d+/g);
+  // Eight digits typed without marks: two for the day, two for the month, four for the year.
+  if (numbers?.length === 1 && numbers[0].length === 8 && order[2] === 'year') {
+    numbers = [numbers[0].slice(0, 2), numbers[0].slice(2, 4), numbers[0].slice(4)];
+  }
+  if (!numbers || numbers.length !== 3 || /[^\d\s./-]/.test(typed)) return null;
+  const value = Object.fromEntries(order.map((part, i) => [part, numbers[i]])) as Record<'day' | 'month' | 'year', string>;
+  if (value.year.length !== 4) return null;
+  return isoOf(Number(value.year), Number(value.month), Number(value.day));
+}
+
+/** A "YYYY-MM-DD" date written the locale's way; anything else as it is. */
+export function formatDateText(iso: string, locale: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(iso);
+  if (!m) return iso;
+  const { order, separator } = dateLayout(locale);
+  const parts = { year: m[1], month: m[2], day: m[3] };
+  return order.map((part) => parts[part]).join(separator);
+}
+
+/** "HH:MM" of a typed time ("7:30", "0730", "7h30", "07.30"); "" when blank; null when unreadable. */
+export function parseTimeText(text: string): string | null {
+  const typed = text.trim();
+  if (typed === '') return '';
+  const m = /^(\d{1,2})\s*[:hH.]?\s*(\d{2})$/.exec(typed);
+  if (!m) return null;
+  const [hours, minutes] = [Number(m[1]), Number(m[2])];
+  if (hours > 23 || minutes > 59) return null;
+  return `${pad2(hours)}:${pad2(minutes)}`;
+}
+
+interface TextFormat {
+  parse: (text: string) => string | null;
+  format: (value: string) => string;
+}
+
+/**
+ * The text shown, kept apart from the value: what is typed stays on screen while the caller gets
+ * the value it stands for ("" while it stands for none), and a value changed by the caller
+ * (loaded, reset) replaces the text.
+ */
+function useTypedValue(value: string, onValueChange: (value: string) => void, { parse, format }: TextFormat) {
+  const [text, setText] = useState(() => format(value));
+  const [left, setLeft] = useState(false);
+  const sent = useRef(value);
+  useEffect(() => {
+    if (value === sent.current) return;
+    sent.current = value;
+    setText(format(value));
+    setLeft(false);
+    // `format` changes with the language only; the text follows at the next value.
+  }, [value]);
+  const type = (typed: string) => {
+    setText(typed);
+    const parsed = parse(typed) ?? '';
+    if (parsed === sent.current) return;
+    sent.current = parsed;
+    onValueChange(parsed);
+  };
+  const leave = () => {
+    setLeft(true);
+    const parsed = parse(text);
+    if (parsed) setText(format(parsed));
+  };
+  const unreadable = left && parse(text) === null;
+  return { text, type, leave, unreadable };
+}
+
+function TypedField({
+  value,
+  onValueChange,
+  textFormat,
+  placeholder,
+  invalidText,
+  error,
+  onBlur,
+  ...rest
+}: DateFieldProps & { textFormat: TextFormat; invalidText: string; placeholder: string }) {
+  const { text, type, leave, unreadable } = useTypedValue(value, onValueChange, textFormat);
+  return (
+    <Input
+      {...rest}
+      type="text"
+      inputMode="numeric"
+      autoComplete="off"
+      placeholder={placeholder}
+      value={text}
+      error={error ?? (unreadable ? invalidText : undefined)}
+      onChange={(e) => type(e.target.value)}
+      onBlur={(e: FocusEvent<HTMLInputElement>) => {
+        leave();
+        onBlur?.(e);
+      }}
+    />
+  );
+}
+
+/** A labelled date field in the interface language's numeric form (23/11/2024, 23.11.2024). */
+export function DateField(props: DateFieldProps) {
+  const { t, i18n } = useTranslation();
+  const locale = intlLocale(i18n.language);
+  const placeholder = t('common.date.placeholder');
+  return (
+    <TypedField
+      {...props}
+      placeholder={placeholder}
+      invalidText={t('common.date.invalide', { format: placeholder })}
+      textFormat={{ parse: (text) => parseDateText(text, locale), format: (value) => formatDateText(value, locale) }}
+    />
+  );
+}
+
+/** A labelled time-of-day field on the 24-hour clock, to the minute. */
+export function TimeField(props: TimeFieldProps) {
+  const { t } = useTranslation();
+  return (
+    <TypedField
+      {...props}
+      placeholder={t('common.heure.placeholder')}
+      invalidText={t('common.heure.invalide')}
+      textFormat={{ parse: parseTimeText, format: (value) => value }}
+    />
+  );
+}
