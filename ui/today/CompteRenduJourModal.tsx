@@ -14,6 +14,7 @@ import {
   ModalScrollBody,
   ModalTitle,
   Textarea,
+  TimeField,
   cn,
   toast,
 } from '../app/kit';
@@ -290,8 +291,8 @@ function CompteRenduForm({ form, update, activites }: { form: CompteRenduFormSta
       </div>
 
       <div className="grid grid-cols-2 gap-3">
-        <Input type="time" label={t('aujourdhui.crj.arrivee')} value={form.arrivee} onChange={(e) => update('arrivee', e.target.value)} />
-        <Input type="time" label={t('aujourdhui.crj.depart')} value={form.depart} onChange={(e) => update('depart', e.target.value)} />
+        <TimeField label={t('aujourdhui.crj.arrivee')} value={form.arrivee} onValueChange={(value) => update('arrivee', value)} />
+        <TimeField label={t('aujourdhui.crj.depart')} value={form.depart} onValueChange={(value) => update('depart', value)} />
       </div>
 
       <Group label={t('aujourdhui.crj.repas_midi')}>
