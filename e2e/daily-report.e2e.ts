@@ -229,11 +229,10 @@ test('an export folder that cannot be written sends the PDF to the downloads and
   await sql(bridge, 'INSERT INTO settings (key, value) VALUES ($1, $2)', ['output.root_directory', blocked]);
   await openApp(page, bridge);
   const dialog = await openReport(page, id);
-  const download = page.waitForEvent('download');
   await dialog.getByRole('button', { name: 'générer le compte-rendu' }).click();
-  const saved = await download;
-  expect(saved.suggestedFilename()).toBe(`compte-rendu-jour-${DATE}.pdf`);
-  expect(readFileSync(await saved.path()).subarray(0, 5).toString()).toBe('%PDF-');
+  // The host saves the download into the user's downloads folder.
+  const saved = join(bridge.home, 'Downloads', `compte-rendu-jour-${DATE}.pdf`);
+  await expect.poll(() => existsSync(saved) && readFileSync(saved).subarray(0, 5).toString()).toBe('%PDF-');
   await expect(page.getByText("le dossier d'enregistrement n'est pas accessible", { exact: false })).toBeVisible();
   await expect(dialog.getByRole('button', { name: 'ouvrir le dossier' })).toHaveCount(0);
   await expect(dialog.getByRole('button', { name: 'envoyer aux parents' })).toHaveCount(0);
