@@ -272,3 +272,16 @@ test('the help articles on the day lead straight to this screen', async ({ page,
     await expect(page.getByRole('button', { name: 'générer mon planning du jour' })).toBeVisible({ timeout: 30_000 });
   }
 });
+
+test("a child's report button opens that child's daily report with the day's activities", async ({ page, bridge }) => {
+  await readyDay(page, bridge);
+  const day = await currentDay(bridge);
+  const activites = day.plages.filter((p) => p.activite).length;
+  const section = page.locator('section', { has: page.getByRole('heading', { name: 'compte-rendu du jour' }) });
+  await section.getByRole('button', { name: 'Tom' }).click();
+  const dialog = page.getByRole('dialog', { name: 'compte-rendu du jour — Tom' });
+  await expect(dialog).toBeVisible();
+  await expect(dialog.getByText(new RegExp(`\\b${activites} activité`))).toBeVisible();
+  await dialog.press('Escape');
+  await expect(dialog).toHaveCount(0);
+});
