@@ -4,7 +4,6 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
 import { loadActivites, type Activite } from '../catalogue';
-import { getDb } from '../db';
 import { hexToRgba, useThemesMaterielStore } from '../material';
 import { addDays, toIsoDate } from '../planning';
 import {
@@ -16,6 +15,7 @@ import {
   type NotationLue,
   type PeriodeJours,
 } from './preferencesObservees';
+import { ratingRepo } from './ratingRepo';
 
 const SEUIL_PANNEAU = 5;
 const SEUIL_PEU_DE_DONNEES = 15;
@@ -23,12 +23,8 @@ const COULEUR_SANS_THEME = '#888888';
 
 /** The child's ratings since a date, newest first (by date, then id). */
 export async function listNotationsDepuis(enfantId: number, since: string): Promise<NotationLue[]> {
-  const rows = await (await getDb()).select<{ id: number; planning_date: string; activite_id: string; value: string; note: string | null }>(
-    `SELECT id, planning_date, activite_id, value, note FROM ratings
-     WHERE enfant_id = $1 AND planning_date >= $2 ORDER BY planning_date DESC, id DESC`,
-    [enfantId, since],
-  );
-  return rows.map((r) => ({ id: r.id, planningDate: r.planning_date, activiteId: r.activite_id, value: r.value, note: r.note ?? null }));
+  const ratings = await ratingRepo.list(enfantId, since);
+  return ratings.map((r) => ({ id: r.id, planningDate: r.planningDate, activiteId: r.activiteId, value: r.value, note: r.note }));
 }
 
 function useThemeLook() {
