@@ -1,9 +1,9 @@
 import { Baby, Smile } from 'lucide-react';
-import { useEffect, useState, type CSSProperties } from 'react';
+import { type CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
 import { ageEnMois } from '../planning';
-import { resolvePhotoSrc } from './photoStorage';
 import { couleurAvatar } from './presence';
+import { usePhotoSrc } from './usePhotoSrc';
 
 export interface ChildAvatarProps {
   photoPath: string | null;
@@ -16,31 +16,14 @@ export interface ChildAvatarProps {
 /** The child's photo; else its initial on a colour of its own; else an icon for its age. */
 export function ChildAvatar({ photoPath, dateNaissance, prenom, size = 64, style }: ChildAvatarProps) {
   const { t } = useTranslation();
-  const [src, setSrc] = useState<{ path: string; src: string } | null>(null);
-
-  useEffect(() => {
-    let current = true;
-    resolvePhotoSrc(photoPath)
-      .then((resolved) => {
-        if (current) setSrc(resolved && photoPath ? { path: photoPath, src: resolved } : null);
-      })
-      .catch((error: unknown) => {
-        if (current) setSrc(null);
-        console.warn('[ChildAvatar] resolvePhotoSrc failed:', error);
-      });
-    // An answer for an earlier path, or for an avatar that has gone, is dropped.
-    return () => {
-      current = false;
-    };
-  }, [photoPath]);
+  const src = usePhotoSrc(photoPath);
 
   const box: CSSProperties = { width: size, height: size, ...style };
   const frame = 'flex shrink-0 items-center justify-center overflow-hidden rounded-2xl';
-  // Shown only while it belongs to the current path.
-  if (src && src.path === photoPath) {
+  if (src) {
     return (
       <div className={frame} style={box}>
-        <img src={src.src} alt={t('enfants.avatar.photo_alt', { prenom })} className="size-full object-cover" />
+        <img src={src} alt={t('enfants.avatar.photo_alt', { prenom })} className="size-full object-cover" />
       </div>
     );
   }

@@ -20,7 +20,8 @@ import {
 import { ENFANT_TYPED_FIELDS, type DemiJournees, type Enfant, type EnfantInput, type EnfantTypedField, type Genre } from './enfant';
 import { createEnfant, updateEnfant } from './enfantsRepo';
 import { PresenceEditor } from './PresenceEditor';
-import { deletePhoto, importPhoto, resolvePhotoSrc } from './photoStorage';
+import { deletePhoto, importPhoto } from './photoStorage';
+import { usePhotoSrc } from './usePhotoSrc';
 
 /** The largest picture the form takes in (it is reduced on import anyway). */
 export const PHOTO_MAX_INPUT_BYTES = 5 * 1024 * 1024;
@@ -74,24 +75,16 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
   const { t } = useTranslation();
   const [step, setStep] = useState<1 | 2>(1);
   const [values, setValues] = useState<FormValues>(() => initialValues(enfant));
-  const [preview, setPreview] = useState<string | null>(null);
   const [photoChanged, setPhotoChanged] = useState(false);
 
   // Every opening starts again from step 1 with the record's values.
   useEffect(() => {
     if (!open) return;
-    let current = true;
     setStep(1);
     setValues(initialValues(enfant));
     setPhotoChanged(false);
-    setPreview(null);
-    resolvePhotoSrc(enfant?.photo_path ?? null)
-      .then((src) => current && setPreview(src))
-      .catch((error: unknown) => console.warn('[EnfantFormModal] photo preview failed:', error));
-    return () => {
-      current = false;
-    };
   }, [open, enfant]);
+  const preview = usePhotoSrc(values.photo_path);
 
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) =>
     setValues((v) => ({ ...v, [key]: value }));
@@ -100,9 +93,7 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
     { tag: 'EnfantFormModal photo import', errorKey: 'enfants.detail.photo_erreur' },
     async (file: File) => {
       const path = await importPhoto(file);
-      const src = await resolvePhotoSrc(path);
       setValues((v) => ({ ...v, photo_path: path }));
-      setPreview(src);
       setPhotoChanged(true);
     },
   );

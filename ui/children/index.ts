@@ -16,6 +16,7 @@ export {
 } from './photoStorage';
 export { CameraCaptureModal, type CameraCaptureModalProps } from './CameraCaptureModal';
 export { ChildAvatar, type ChildAvatarProps } from './ChildAvatar';
+export { usePhotoSrc } from './usePhotoSrc';
 export { PresenceEditor, type PresenceEditorProps } from './PresenceEditor';
 export { PresenceDots, PresenceText } from './PresenceDisplay';
 export { COULEURS_AVATAR, phrasePresence, type Presence } from './presence';

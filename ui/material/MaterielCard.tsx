@@ -3,7 +3,7 @@ import { ThemeIcon } from '../today';
 import type { Materiel } from './materiel';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from './stores';
 import { themeDisplayName } from './themeName';
-import { usePhotoSrc } from './usePhotoSrc';
+import { usePhotoSrc } from '../children';
 
 export interface MaterielCardProps {
   materiel: Materiel;

@@ -3,7 +3,7 @@ import { useTranslation } from '../app/i18n';
 import { ThemeIcon, materielsForActivite, type ActiviteMaterielMapping } from '../today';
 import type { Materiel } from './materiel';
 import { MaterielFormModal } from './MaterielFormModal';
-import { usePhotoSrc } from './usePhotoSrc';
+import { usePhotoSrc } from '../children';
 
 export interface MaterielThumbProps {
   materiel: Materiel;

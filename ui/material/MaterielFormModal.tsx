@@ -15,7 +15,7 @@ import {
   toast,
   useAction,
 } from '../app/kit';
-import { CameraCaptureModal, deletePhoto, importPhoto, resolvePhotoSrc } from '../children';
+import { CameraCaptureModal, deletePhoto, importPhoto, usePhotoSrc } from '../children';
 import { isNonBlank, parseIntOrNull } from '../today';
 import { applySuggestion } from './aiSuggestion';
 import { CategoriePicker } from './CategoriePicker';
@@ -80,25 +80,17 @@ export function MaterielFormModal({ open, onOpenChange, materiel, onSaved }: Mat
   const themes = useThemesMaterielStore((state) => state.themes);
   const [step, setStep] = useState<1 | 2>(1);
   const [values, setValues] = useState<FormValues>(() => initialValues(materiel));
-  const [preview, setPreview] = useState<string | null>(null);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [cameraOpen, setCameraOpen] = useState(false);
 
   // Every opening starts afresh from the record: editing at the details, adding at the photo.
   useEffect(() => {
     if (!open) return;
-    let current = true;
     setStep(materiel ? 2 : 1);
     setValues(initialValues(materiel));
-    setPreview(null);
     setConfirmDelete(false);
-    resolvePhotoSrc(materiel?.photo_path ?? null)
-      .then((src) => current && setPreview(src))
-      .catch((error: unknown) => console.warn('[MaterielFormModal] photo preview failed:', error));
-    return () => {
-      current = false;
-    };
   }, [open, materiel]);
+  const preview = usePhotoSrc(values.photoPath);
 
   const apply = useCallback(
     (answer: MaterialSuggestion, fromPhoto: boolean) =>
@@ -119,9 +111,7 @@ export function MaterielFormModal({ open, onOpenChange, materiel, onSaved }: Mat
     { tag: 'MaterielFormModal photo import', errorKey: 'materiel.form.photo.import.error' },
     async (file: Blob) => {
       const path = await importPhoto(file);
-      const src = await resolvePhotoSrc(path);
       setValues((v) => ({ ...v, photoPath: path }));
-      setPreview(src);
       setStep(2);
     },
   );

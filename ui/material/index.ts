@@ -15,7 +15,6 @@ export { MaterielCard } from './MaterielCard';
 export { MaterielChips, MaterielThumb, type MaterielChipsProps } from './MaterielChips';
 export { MaterielFormModal, type MaterielFormModalProps } from './MaterielFormModal';
 export { MaterielPage } from './MaterielPage';
-export { usePhotoSrc } from './usePhotoSrc';
 export { THEME_COLOR_PRESETS, THEME_EMOJI_PRESETS } from './themePresets';
 export { ThemeFormModal } from './ThemeFormModal';
 export { ThemesMateriel } from './ThemesMateriel';
