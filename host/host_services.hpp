@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/ai_proxy.hpp"
+#include "keyring/keyring_commands.hpp"
 #include "oauth/cloud_settings.hpp"
 #include "weather/weather_commands.hpp"
 #include "db/migrations.hpp"
@@ -32,6 +33,9 @@ struct HostServices {
   weather::WeatherServices weather = weather::default_weather_services();
   // The cloud services and the sign-in's loopback port; the test bridge points them at its stand-in.
   oauth::CloudSettings cloud = oauth::default_cloud_settings();
+  // Where the credential commands keep their secrets; each test bridge keeps its own entries, so
+  // test programs running side by side never see one another's keys.
+  Keyring keyring{};
 };
 
 // Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,

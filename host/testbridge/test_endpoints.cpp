@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string>
 
 #include "ai/ai_proxy.hpp"
 #include "plugins/dialog.hpp"
@@ -165,6 +167,10 @@ TestBackends install_test_backends(HostServices& services) {
   if (auto stand_in = ai_stand_in()) services.ai = *stand_in;
   services.weather = weather_stand_in(services.weather);
   services.cloud = cloud_stand_in(services.cloud);
+  // Secrets under a service name of this data folder: bridges running side by side keep apart,
+  // and a bridge restarted on the same folders finds its entries again.
+  services.keyring.service =
+      "mira-bou-test-" + std::to_string(std::hash<std::string>{}(services.dirs.roaming.string()));
   return b;
 }
 
