@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { getAiClient, hasAiKey, type MaterialSuggestion } from '../ai';
 import { useTranslation } from '../app/i18n';
-import { toast } from '../app/kit';
+import { toast, useAction } from '../app/kit';
 import { readPhotoForAi } from './aiSuggestion';
 
 export interface MaterielAiSuggestionOptions {
@@ -26,7 +26,6 @@ export function useMaterielAiSuggestion({ open, nom, photoPath, lang, apply }: M
   const { t } = useTranslation();
   const [available, setAvailable] = useState(false);
   const [justification, setJustification] = useState<string | null>(null);
-  const [running, setRunning] = useState(false);
 
   // Asked at each opening: the key may have been stored or removed since the last one.
   useEffect(() => {
@@ -45,22 +44,18 @@ export function useMaterielAiSuggestion({ open, nom, photoPath, lang, apply }: M
     };
   }, [open]);
 
-  const run = useCallback(
-    async (tag: string, ask: () => Promise<MaterialSuggestion>, fromPhoto: boolean) => {
-      setRunning(true);
-      setJustification(null);
-      try {
-        const answer = await ask();
-        apply(answer, fromPhoto);
-        setJustification(answer.justification || null);
-      } catch (error) {
-        console.error(`[MaterielFormModal] ${tag} failed:`, error);
-        toast.error(t('materiel.form.ai.error', { msg: error instanceof Error ? error.message : String(error) }));
-      } finally {
-        setRunning(false);
-      }
+  const [ask, asking] = useAction(
+    {
+      tag: 'MaterielFormModal AI suggestion',
+      errorKey: 'materiel.form.ai.error',
+      errorValues: (error) => ({ msg: error instanceof Error ? error.message : String(error) }),
     },
-    [apply, t],
+    async (question: () => Promise<MaterialSuggestion>, fromPhoto: boolean) => {
+      setJustification(null);
+      const answer = await question();
+      apply(answer, fromPhoto);
+      setJustification(answer.justification || null);
+    },
   );
 
   const suggestFromName = useCallback(async () => {
@@ -68,23 +63,22 @@ export function useMaterielAiSuggestion({ open, nom, photoPath, lang, apply }: M
       toast.error(t('materiel.form.ai.name.required'));
       return;
     }
-    await run('suggestion', () => getAiClient().suggestMateriel(nom, lang), false);
-  }, [nom, lang, run, t]);
+    await ask(() => getAiClient().suggestMateriel(nom, lang), false);
+  }, [nom, lang, ask, t]);
 
   const suggestFromPhoto = useCallback(async () => {
     if (!photoPath) {
       toast.error(t('materiel.form.ai.photo.required'));
       return;
     }
-    await run(
-      'photo suggestion',
+    await ask(
       async () => {
         const photo = await readPhotoForAi(photoPath);
         return getAiClient().suggestMaterielFromPhoto(photo.base64, photo.mimeType, lang);
       },
       true,
     );
-  }, [photoPath, lang, run, t]);
+  }, [photoPath, lang, ask, t]);
 
-  return { available, justification, running, suggestFromName, suggestFromPhoto };
+  return { available, justification, running: asking, suggestFromName, suggestFromPhoto };
 }

@@ -24,7 +24,7 @@ import { DayDetailModal } from './DayDetailModal';
 import { DuplicateDayDialog } from './DuplicateDayDialog';
 import { genererPlanning } from './generateur';
 import { getMeteo, type MeteoJour } from './meteo';
-import { imprimerPlanning } from './planningPdf';
+import { PlanningPdfExport } from './planningPdf';
 import { listLatestPlanning, saveDayPlanning, savePlanningResult, type PlanningDuJour } from './planningRepo';
 import { PlanningWeekGrid } from './PlanningWeekGrid';
 import type { PlagePlanifiee } from './records';
@@ -199,6 +199,16 @@ export function PlanningPage() {
     },
   );
 
+  const [imprimer] = useAction({ tag: 'PlanningPage pdf complet', errorKey: 'planning.page.pdf_error' }, async () => {
+    if (plans.length === 0) {
+      toast.info(t('planning.page.export_generate_first'));
+      return;
+    }
+    const resultat = await PlanningPdfExport(plans, preparateur);
+    if (resultat.kind === 'saved') toast.success(t('planning.page.pdf_saved', { dossier: resultat.folder }));
+    else toast.info(t('planning.page.pdf_downloaded'));
+  });
+
   const marquerFerie = async () => {
     const date = jourFerie;
     if (profilId === null || !date) return;
@@ -328,7 +338,7 @@ export function PlanningPage() {
         <Button variant="secondary" disabled={generation || !saison.pret} onClick={() => setConfirmRegen(true)}>
           {t('planning.page.regenerate_planning')}
         </Button>
-        <Button disabled={plans.length === 0} onClick={() => void imprimerPlanning(t, plans, preparateur)}>
+        <Button disabled={plans.length === 0} onClick={() => void imprimer()}>
           {t('planning.page.print_full')}
         </Button>
       </footer>

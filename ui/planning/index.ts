@@ -60,7 +60,6 @@ export { activiteManuelle, rechercherActivites, RAISON_CHOIX_MANUEL } from './ed
 export {
   PlanningPdfExport,
   groupesDeJours,
-  imprimerPlanning,
   nomFichierPlanning,
   tableDuGroupe,
   type ResultatEcriturePdf,

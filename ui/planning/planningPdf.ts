@@ -2,7 +2,6 @@
 // export folder's "plannings" folder and opened, or handed over as a download when that folder
 // cannot be written.
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
-import { toast } from '../app/kit';
 import { PLAGE_TYPE_LABELS, formatHeure } from '../day';
 import { join, openPath, writeFile } from '../host';
 import { ensureFolder, offerPdfDownload, planningsFolder } from '../today';
@@ -125,22 +124,4 @@ export async function PlanningPdfExport(plans: readonly PlanningDuJour[], prepar
   // The file is written: a viewer that fails to start changes nothing about that.
   await openPath(ecrit.path).catch((erreur: unknown) => console.warn('[planning-pdf] open failed:', erreur));
   return { kind: 'saved', ...ecrit };
-}
-
-type Traduire = (key: string, options?: Record<string, unknown>) => string;
-
-/** The page's print action with its toasts. */
-export async function imprimerPlanning(t: Traduire, plans: readonly PlanningDuJour[], preparateur: string): Promise<void> {
-  if (plans.length === 0) {
-    toast.info(t('planning.page.export_generate_first'));
-    return;
-  }
-  try {
-    const resultat = await PlanningPdfExport(plans, preparateur);
-    if (resultat.kind === 'saved') toast.success(t('planning.page.pdf_saved', { dossier: resultat.folder }));
-    else toast.info(t('planning.page.pdf_downloaded'));
-  } catch (erreur) {
-    console.error('[PlanningPage] pdf complet failed:', erreur);
-    toast.error(t('planning.page.pdf_error'));
-  }
 }

@@ -119,7 +119,7 @@ export function AujourdhuiPage() {
   const [plageOuverte, setPlageOuverte] = useState<number | null>(null);
   const [confirmRegen, setConfirmRegen] = useState(false);
   const [compteRendu, setCompteRendu] = useState<OuvertureCompteRendu | null>(null);
-  const ratings = useTodayRatings(dateIso, () => toast.error(t('aujourdhui.page.toast.note_error')));
+  const ratings = useTodayRatings(dateIso);
   const reloadRatings = ratings.reload;
   const monte = useRef(true);
 
@@ -205,18 +205,14 @@ export function AujourdhuiPage() {
     if (await genererJournee(e.mood, e.profilId)) toast.success(t('aujourdhui.page.toast.journee_regeneree'));
   };
 
-  /** Stores the shown day as a new generation; a failure keeps the screen as it is and says the change is not kept. */
-  const enregistrerChangement = async (profilId: number, plages: PlagePlanifiee[], mood: TypeJournee, tag: string) => {
-    const d = donneesRef.current;
-    try {
+  // Stores the shown day as a new generation; a failure keeps the screen as it is and says the change is not kept.
+  const [enregistrerChangement] = useAction(
+    { tag: 'AujourdhuiPage keep change', errorKey: 'aujourdhui.page.toast.swap_non_enregistre', errorKind: 'warning' },
+    async (profilId: number, plages: PlagePlanifiee[], mood: TypeJournee) => {
+      const d = donneesRef.current;
       await savePlanningResult(profilId, resultatDuJour(dateIso, plages, d?.catalogue ?? []), { mood });
-      return true;
-    } catch (erreur) {
-      console.error(`[AujourdhuiPage] ${tag} persist failed:`, erreur);
-      toast.warning(t('aujourdhui.page.toast.swap_non_enregistre'));
-      return false;
-    }
-  };
+    },
+  );
 
   const [proposerAutreIdee] = useAction(
     { tag: 'AujourdhuiPage another idea', errorKey: 'aujourdhui.page.toast.autre_idee_error' },
@@ -245,7 +241,7 @@ export function AujourdhuiPage() {
       const ancienne = structuredClone(e.plages.find((p) => p.plageHoraireId === plageId)) as PlagePlanifiee;
       const plages = remplacerPlage(e.plages, nouvelle);
       setEtat({ ...e, plages });
-      await enregistrerChangement(e.profilId, plages, e.mood, 'swap');
+      await enregistrerChangement(e.profilId, plages, e.mood);
       undo.registerUndo(plageId, ancienne);
     },
   );
@@ -257,7 +253,7 @@ export function AujourdhuiPage() {
     if (!precedente) return;
     const plages = remplacerPlage(e.plages, precedente);
     setEtat({ ...e, plages });
-    if (await enregistrerChangement(e.profilId, plages, e.mood, 'undo')) toast.success(t('aujourdhui.page.toast.changement_annule'));
+    if ((await enregistrerChangement(e.profilId, plages, e.mood)).ok) toast.success(t('aujourdhui.page.toast.changement_annule'));
   };
 
   /** Plans another day for the next-day section; errors go to the caller. */

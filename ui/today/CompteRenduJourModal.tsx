@@ -17,6 +17,7 @@ import {
   TimeField,
   cn,
   toast,
+  useAction,
 } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { getEnfant } from '../children';
@@ -86,7 +87,6 @@ export function CompteRenduJourModal({
   const [parentEmails, setParentEmails] = useState<string[]>([]);
   const [emailReady, setEmailReady] = useState(false);
   const [filePath, setFilePath] = useState<string | null>(null);
-  const [sending, setSending] = useState(false);
   const [sent, setSent] = useState(false);
   const opening = useRef(0);
 
@@ -127,9 +127,9 @@ export function CompteRenduJourModal({
   const update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRenduFormState[K]) =>
     setForm((f) => ({ ...f, [field]: value }));
 
-  async function generate() {
-    setStep('generating');
-    try {
+  const [writeReport] = useAction(
+    { tag: 'CompteRenduJourModal generate', errorKey: 'aujourdhui.crj.toast.gen_error' },
+    async () => {
       const input = inputFromForm(form, enfantId, dateIso);
       await upsertCompteRenduJour(input);
       const photos = photosForReport(await photosMomentRepo.listPourEnfantEtJour(enfantId, dateIso));
@@ -151,39 +151,44 @@ export function CompteRenduJourModal({
         setFilePath(null);
         toast.error(t('aujourdhui.crj.toast.dossier_refuse'), { duration: 14_000 });
       }
-      setStep('done');
-    } catch (error) {
-      console.error('[CompteRenduJourModal] generate failed:', error);
-      toast.error(t('aujourdhui.crj.toast.gen_error'));
-      setStep('form');
-    }
+    },
+  );
+
+  async function generate() {
+    setStep('generating');
+    const outcome = await writeReport();
+    setStep(outcome.ok ? 'done' : 'form');
   }
 
   const subject = t('aujourdhui.crj.email.subject', { prenom: enfantPrenom, date: formatLongDate(dateIso) });
   const body = t('aujourdhui.crj.email.body', { prenom: enfantPrenom });
   const mailLink = parentEmails.length > 0 ? mailtoLink({ to: parentEmails, subject, body }) : null;
 
-  async function send() {
-    if (filePath === null || parentEmails.length === 0) return;
-    setSending(true);
-    try {
+  const [sendToParents, sending] = useAction(
+    {
+      tag: 'CompteRenduJourModal send',
+      errorKey: 'aujourdhui.crj.toast.envoi_error',
+      // The mail server's own refusal, put in words the user can act on.
+      explainError: (error) => explainSmtpError(errorText(error)),
+      errorDuration: 12_000,
+      successKey: 'aujourdhui.crj.toast.envoye',
+    },
+    async (attachmentPath: string) => {
       const config = await loadSmtpConfig();
       if (!config) throw new Error('configuration email introuvable');
       await sendReportEmail(config, {
         to: parentEmails,
         subject,
         body,
-        attachmentPath: filePath,
+        attachmentPath,
         attachmentName: attachmentName(enfantPrenom, dateIso),
       });
-      setSent(true);
-      toast.success(t('aujourdhui.crj.toast.envoye'));
-    } catch (error) {
-      console.error('[CompteRenduJourModal] send failed:', error);
-      toast.error(explainSmtpError(errorText(error)), { duration: 12_000 });
-    } finally {
-      setSending(false);
-    }
+    },
+  );
+
+  async function send() {
+    if (filePath === null || parentEmails.length === 0) return;
+    if ((await sendToParents(filePath)).ok) setSent(true);
   }
 
   async function reveal() {
@@ -191,15 +196,10 @@ export function CompteRenduJourModal({
     await revealItemInDir(filePath).catch((error: unknown) => console.error('[CompteRenduJourModal] reveal failed:', error));
   }
 
+  const [openMailProgram] = useAction({ tag: 'CompteRenduJourModal openUrl', errorKey: 'aujourdhui.crj.toast.messagerie_error' }, openUrl);
+
   async function writeToParents() {
-    if (mailLink) {
-      try {
-        await openUrl(mailLink);
-      } catch (error) {
-        console.error('[CompteRenduJourModal] openUrl failed:', error);
-        toast.error(t('aujourdhui.crj.toast.messagerie_error'));
-      }
-    }
+    if (mailLink) await openMailProgram(mailLink);
     await reveal();
   }
 

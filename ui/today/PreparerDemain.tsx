@@ -3,7 +3,7 @@
 import { Check, PackageOpen, Sparkles } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
-import { Button, cn, toast } from '../app/kit';
+import { Button, cn, useAction } from '../app/kit';
 import { usePhotoSrc } from '../children';
 import { type Materiel } from '../material';
 import { loadLatestDayPlanning, toIsoDate, type EnfantPlanning, type PlagePlanifiee } from '../planning';
@@ -94,6 +94,10 @@ export function PreparerDemain({ next, enfants, profilId, materielDispo, mapping
   }, [dateIso]);
 
   const liste = useMemo(() => materielsDuJour(plages, materielDispo, mappingMateriel), [plages, materielDispo, mappingMateriel]);
+  const [composerLeJour] = useAction(
+    { tag: 'PreparerDemain compose', errorKey: 'aujourdhui.demain.toast_erreur', successKey: 'aujourdhui.demain.toast_compose' },
+    onGenerate,
+  );
   if (!next || !dateIso) return null;
   const enfantsDuJour = enfants.filter((e) => next.enfantIds.includes(e.id));
   const locale = intlLocale(i18n.language);
@@ -101,15 +105,9 @@ export function PreparerDemain({ next, enfants, profilId, materielDispo, mapping
   const composer = async () => {
     if (profilId === null) return;
     setEtat('generating');
-    try {
-      setPlages(await onGenerate(next.date, enfantsDuJour, profilId));
-      setEtat('ready');
-      toast.success(t('aujourdhui.demain.toast_compose'));
-    } catch (erreur) {
-      console.error('[PreparerDemain] compose failed:', erreur);
-      setEtat('absent');
-      toast.error(t('aujourdhui.demain.toast_erreur'));
-    }
+    const outcome = await composerLeJour(next.date, enfantsDuJour, profilId);
+    if (outcome.ok) setPlages(outcome.value);
+    setEtat(outcome.ok ? 'ready' : 'absent');
   };
 
   const basculer = (id: number) => {

@@ -3,7 +3,7 @@
 import { FileText, Inbox } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, toast } from '../app/kit';
+import { Button, useAction } from '../app/kit';
 import { join, openPath, readDir } from '../host';
 import { parseIsoDate } from '../planning';
 import { listComptesRendusJour } from './compteRenduJour';
@@ -97,15 +97,15 @@ export function ReportsHistoryTab({ enfantId, prenom }: { enfantId: number; pren
     };
   }, [enfantId, prenom]);
 
+  const [openReport] = useAction({ tag: 'ReportsHistoryTab open', errorKey: 'enfants.rapports.open_erreur' }, async (filePath: string) => {
+    if (!(await isPdfFile(filePath))) throw new Error(`not a PDF file: ${filePath}`);
+    await openPath(filePath);
+  });
+
+  // A file that cannot be opened is marked as gone, so the row stops offering it.
   async function open(entry: HistoryEntry) {
-    try {
-      if (!(await isPdfFile(entry.filePath))) throw new Error(`not a PDF file: ${entry.filePath}`);
-      await openPath(entry.filePath);
-    } catch (error) {
-      console.error('[ReportsHistoryTab] open failed:', error);
-      toast.error(t('enfants.rapports.open_erreur'));
-      setEntries((list) => list?.map((e) => (e.id === entry.id ? { ...e, fileExists: false } : e)) ?? null);
-    }
+    if ((await openReport(entry.filePath)).ok) return;
+    setEntries((list) => list?.map((e) => (e.id === entry.id ? { ...e, fileExists: false } : e)) ?? null);
   }
 
   if (entries === null) return <p className="text-muted-foreground">{t('enfants.rapports.chargement')}</p>;

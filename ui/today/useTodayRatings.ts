@@ -1,5 +1,6 @@
 // The ratings of one day for the today screen, keyed "slot id:child id", read again after every write.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
+import { useAction } from '../app/kit';
 import { ratingRepo, type Rating, type RatingValue } from './ratingRepo';
 
 export const cleNotation = (plageId: number, enfantId: number) => `${plageId}:${enfantId}`;
@@ -11,52 +12,45 @@ export interface TodayRatings {
   handleNoteChange: (plageId: number, activiteId: string, change: { enfantId: number; note: string | null }) => Promise<void>;
 }
 
-export function useTodayRatings(date: string, onError: (error: unknown) => void): TodayRatings {
+export function useTodayRatings(date: string): TodayRatings {
   const [ratings, setRatings] = useState<ReadonlyMap<string, Rating>>(new Map());
-  const onErrorRef = useRef(onError);
-  onErrorRef.current = onError;
 
-  const echec = useCallback((tag: string, error: unknown) => {
-    console.error(`[useTodayRatings] ${tag} failed:`, error);
-    onErrorRef.current(error);
-  }, []);
-
+  const [readRatings] = useAction({ tag: 'useTodayRatings reload', errorKey: 'aujourdhui.page.toast.note_error' }, async () => {
+    const liste = await ratingRepo.listForDay(date);
+    setRatings(new Map(liste.map((r) => [cleNotation(r.plageId, r.enfantId), r])));
+  });
   const reload = useCallback(async () => {
-    try {
-      const liste = await ratingRepo.listForDay(date);
-      setRatings(new Map(liste.map((r) => [cleNotation(r.plageId, r.enfantId), r])));
-    } catch (error) {
-      echec('reload', error);
-    }
-  }, [date, echec]);
+    await readRatings();
+  }, [readRatings]);
 
   useEffect(() => {
     void reload();
-  }, [reload]);
+  }, [date, reload]);
 
+  const [write] = useAction(
+    { tag: 'useTodayRatings write', errorKey: 'aujourdhui.page.toast.note_error' },
+    (change: () => Promise<unknown>) => change(),
+  );
+
+  // Read again whether the write took or not: the screen shows what is stored.
   const handleRatingChange = useCallback<TodayRatings['handleRatingChange']>(
     async (plageId, activiteId, { enfantId, value }) => {
-      try {
-        if (value === null) await ratingRepo.delete(enfantId, date, plageId);
-        else await ratingRepo.upsert({ enfantId, planningDate: date, plageId, activiteId, value });
-      } catch (error) {
-        echec('rating change', error);
-      }
+      await write(() =>
+        value === null
+          ? ratingRepo.delete(enfantId, date, plageId)
+          : ratingRepo.upsert({ enfantId, planningDate: date, plageId, activiteId, value }),
+      );
       await reload();
     },
-    [date, echec, reload],
+    [date, write, reload],
   );
 
   const handleNoteChange = useCallback<TodayRatings['handleNoteChange']>(
     async (plageId, activiteId, { enfantId, note }) => {
-      try {
-        await ratingRepo.upsertNote(enfantId, date, plageId, activiteId, note);
-      } catch (error) {
-        echec('note change', error);
-      }
+      await write(() => ratingRepo.upsertNote(enfantId, date, plageId, activiteId, note));
       await reload();
     },
-    [date, echec, reload],
+    [date, write, reload],
   );
 
   return { ratingsByPlageEnfant: ratings, reload, handleRatingChange, handleNoteChange };

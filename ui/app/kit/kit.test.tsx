@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../i18n';
-import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, toast, useAction, type ActionOutcome } from './index';
+import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, toast, useAction, type ActionOptions, type ActionOutcome } from './index';
 
 beforeAll(() => changeLanguage('fr'));
 afterEach(cleanup);
@@ -149,7 +149,7 @@ describe('toasts', () => {
 
 describe('useAction', () => {
   // A button that runs `action` through the hook and shows its last outcome.
-  function Harness({ action }: { action: (prenom: string) => Promise<string> }) {
+  function Harness({ action, options }: { action: (prenom: string) => Promise<string>; options?: Partial<ActionOptions<string>> }) {
     const [outcome, setOutcome] = useState<ActionOutcome<string> | null>(null);
     const [run, busy] = useAction(
       {
@@ -158,6 +158,7 @@ describe('useAction', () => {
         errorValues: (error) => ({ msg: String(error) }),
         successKey: 'enfants.liste.suppression_succes',
         successValues: (prenom) => ({ prenom }),
+        ...options,
       },
       action,
     );
@@ -200,6 +201,25 @@ describe('useAction', () => {
       expect(logged).toHaveBeenCalledWith('[Harness delete] failed:', 'délai dépassé');
       expect(document.querySelector('output')?.textContent).toBe('failed');
       expect(button.hasAttribute('aria-busy')).toBe(false);
+    } finally {
+      logged.mockRestore();
+    }
+  });
+
+  // Each case fails for its own reason: toasts of an earlier case may still be on screen.
+  const failures: Array<[string, Partial<ActionOptions<string>>, string, string, 'error' | 'warning']> = [
+    ['its own explanation', { explainError: (e) => `le serveur dit : ${String(e)}` }, 'refus', 'le serveur dit : refus', 'error'],
+    // A failure with nothing to say must not leave an empty toast.
+    ['the translated text when the explanation is empty', { explainError: () => '' }, 'muet', 'la connexion a échoué : muet', 'error'],
+    ['a warning when asked', { errorKind: 'warning' }, 'disque plein', 'la connexion a échoué : disque plein', 'warning'],
+  ];
+  it.each(failures)('shows a failure as %s', async (_, options, reason, text, kind) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      render(<Harness action={() => Promise.reject(reason)} options={options} />);
+      fireEvent.click(screen.getByRole('button', { name: /supprimer/ }));
+      const shown = await screen.findByText(text);
+      expect(shown.closest('[data-sonner-toast]')?.getAttribute('data-type')).toBe(kind);
     } finally {
       logged.mockRestore();
     }

@@ -12,8 +12,14 @@ export interface ActionOptions<R> {
   errorKey: string;
   /** Values for the failure's text, taken from the failure. */
   errorValues?: (error: unknown) => TranslateOptions;
-  /** A text of the failure's own that tells more than `errorKey`, shown for `errorDuration` ms. */
+  /**
+   * A text of the failure's own that tells more than `errorKey`; an empty one (a failure with
+   * nothing to say) leaves the translated `errorKey` in its place.
+   */
   explainError?: (error: unknown) => string;
+  /** "warning" for a failure that costs less than the action, e.g. a change shown but not stored. */
+  errorKind?: 'error' | 'warning';
+  /** How long the failure's toast stays, in ms; the toast area's default without it. */
   errorDuration?: number;
   /** The text shown when the action succeeds; nothing is shown without it. */
   successKey?: string;
@@ -42,8 +48,8 @@ export function useAction<A extends unknown[], R>(
       return { ok: true, value };
     } catch (error) {
       console.error(`[${o.tag}] failed:`, error);
-      const text = o.explainError ? o.explainError(error) : translate(o.errorKey, o.errorValues?.(error));
-      toast.error(text, o.errorDuration === undefined ? undefined : { duration: o.errorDuration });
+      const text = o.explainError?.(error) || translate(o.errorKey, o.errorValues?.(error));
+      toast[o.errorKind ?? 'error'](text, o.errorDuration === undefined ? undefined : { duration: o.errorDuration });
       return { ok: false };
     } finally {
       setRunning((n) => n - 1);

@@ -205,13 +205,13 @@ describe('my year section', () => {
   });
 
   it('puts a refused switch back and says so', async () => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     await afficher();
     await refuserEcritures(true);
     fireEvent.click(caseDe('citrouilles'));
     expect(caseDe('citrouilles').checked).toBe(false);
     await waitFor(() => expect(caseDe('citrouilles').checked).toBe(true));
-    expect(warn).toHaveBeenCalledWith('[mon-annee] enregistrement refusé :', expect.anything());
+    expect(logged).toHaveBeenCalledWith('[mon-annee switch] failed:', expect.anything());
     await screen.findByText("l'enregistrement n'a pas pu se faire.");
     expect(await getSettings('saison.fetes')).toBeNull();
   });
@@ -228,12 +228,12 @@ describe('my year section', () => {
     // Landmarks of other languages keep their choice.
     expect([stored.saint_patrick, stored.journee_gentillesse, stored.avent]).toEqual(['oui', 'non', 'non']);
 
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     await refuserEcritures(true);
     fireEvent.click(screen.getByRole('button', { name: 'tout activer' }));
     expect(compteur()).toBe('36 / 36');
     await waitFor(() => expect(compteur()).toBe('0 / 36'));
-    expect(warn).toHaveBeenCalledWith('[mon-annee] enregistrement en bloc refusé :', expect.anything());
+    expect(logged).toHaveBeenCalledWith('[mon-annee switch all] failed:', expect.anything());
   });
 
   it('shows the defaults when the stored choices cannot be read', async () => {

@@ -1,8 +1,7 @@
 // State of the "my year" page: its own copy of the choices, changed at once on screen and
 // rolled back when the write is refused.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { useTranslation } from '../../app/i18n';
-import { toast } from '../../app/kit';
+import { useAction, type ActionOutcome } from '../../app/kit';
 import { defaultActiveIds, type LangueSaison } from './calendrier';
 import { activeFetesIds, loadFetesChoix, setFeteChoix, setFetesChoix, type ChoixFetes } from './choix';
 import { idsVisibles, moisDeLAnnee, type MoisReperes } from './monAnnee';
@@ -27,7 +26,6 @@ function restaurer(courant: ChoixFetes, avant: ChoixFetes, cles: readonly string
 }
 
 export function useMonAnnee(annee: number, langue: LangueSaison): MonAnnee {
-  const { t } = useTranslation();
   const [choix, setChoix] = useState<ChoixFetes>({});
   const [pret, setPret] = useState(false);
 
@@ -46,36 +44,37 @@ export function useMonAnnee(annee: number, langue: LangueSaison): MonAnnee {
   const visibles = useMemo(() => idsVisibles(mois), [mois]);
   const actives = useMemo(() => activeFetesIds(choix, defaultActiveIds()), [choix]);
 
+  const [enregistrerUne] = useAction({ tag: 'mon-annee switch', errorKey: 'calendrier.mon_annee.echec' }, setFeteChoix);
+  const [enregistrerToutes] = useAction(
+    { tag: 'mon-annee switch all', errorKey: 'calendrier.mon_annee.echec', successKey: 'calendrier.mon_annee.enregistre' },
+    setFetesChoix,
+  );
+
   const changer = useCallback(
-    (nouveaux: ChoixFetes, ecrire: () => Promise<void>, succes: string | null, tagEchec: string) => {
+    (nouveaux: ChoixFetes, ecrire: () => Promise<ActionOutcome<void>>) => {
       const avant = choix;
       setChoix((courant) => ({ ...courant, ...nouveaux }));
-      ecrire().then(
-        () => succes && toast.success(t(succes)),
-        (erreur: unknown) => {
-          console.warn(tagEchec, erreur);
-          setChoix((courant) => restaurer(courant, avant, Object.keys(nouveaux)));
-          toast.error(t('calendrier.mon_annee.echec'));
-        },
-      );
+      void ecrire().then((issue) => {
+        if (!issue.ok) setChoix((courant) => restaurer(courant, avant, Object.keys(nouveaux)));
+      });
     },
-    [choix, t],
+    [choix],
   );
 
   const basculer = useCallback(
     (id: string) => {
       const valeur = actives.has(id) ? 'non' : 'oui';
-      changer({ [id]: valeur }, () => setFeteChoix(id, valeur), null, '[mon-annee] enregistrement refusé :');
+      changer({ [id]: valeur }, () => enregistrerUne(id, valeur));
     },
-    [actives, changer],
+    [actives, changer, enregistrerUne],
   );
 
   const toutBasculer = useCallback(
     (actif: boolean) => {
       const tous: ChoixFetes = Object.fromEntries(visibles.map((id) => [id, actif ? 'oui' : 'non']));
-      changer(tous, () => setFetesChoix(tous), 'calendrier.mon_annee.enregistre', '[mon-annee] enregistrement en bloc refusé :');
+      changer(tous, () => enregistrerToutes(tous));
     },
-    [visibles, changer],
+    [visibles, changer, enregistrerToutes],
   );
 
   return { mois, visibles, actives, pret, basculer, toutBasculer };
