@@ -146,8 +146,11 @@ for (const viewport of [SMALLEST, { width: 1280, height: 800 }]) {
       await add.click();
       await expect(dialog).toBeVisible();
       await expect(toast).toBeVisible();
-      for (const button of await dialog.getByRole('button').all()) {
-        expect(await hitAtCentre(button), (await button.textContent()) ?? '').toBe(true);
+      await dialog.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
+      // The photo's file input is a button for assistive technology only, one pixel wide.
+      for (const button of await dialog.locator('button').all()) {
+        const name = (await button.getAttribute('aria-label')) ?? (await button.textContent()) ?? '';
+        expect(await hitAtCentre(button), name).toBe(true);
       }
       await page.keyboard.press('Escape');
 
