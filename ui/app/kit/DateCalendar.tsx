@@ -208,8 +208,12 @@ export function DateCalendar({ disabled, onPick, ...grid }: DateCalendarProps) {
         <Dialog.Overlay className={overlayClasses} />
         <Dialog.Content
           aria-describedby={undefined}
-          // The grid puts the focus on the chosen day itself.
-          onOpenAutoFocus={(event) => event.preventDefault()}
+          // The focus opens on the chosen day (or today), not on the first button; it is set here,
+          // once the dialog's focus trap is in place, or a surrounding dialog's trap would take it back.
+          onOpenAutoFocus={(event) => {
+            event.preventDefault();
+            (event.currentTarget as HTMLElement).querySelector<HTMLElement>('button[data-date][tabindex="0"]')?.focus();
+          }}
           className={cn(
             'fixed top-1/2 left-1/2 z-50 -translate-x-1/2 -translate-y-1/2 rounded-2xl border bg-card p-4 text-card-foreground shadow-lifted',
             'focus:outline-none data-[state=open]:animate-zoom-in data-[state=closed]:animate-zoom-out',
