@@ -113,6 +113,36 @@ test('a child is added in two steps with a picked photo, stored at 800 × 601 on
   expect(picture.middle[1]).toBeLessThan(60);
 });
 
+test('the birth date is picked from the calendar by the keyboard; Escape closes the calendar only', async ({ page, bridge }) => {
+  await openApp(page, bridge, '/enfants');
+  await page.getByRole('button', { name: 'ajouter un enfant' }).click();
+  const form = page.getByRole('dialog', { name: /ajouter un enfant/ });
+  await form.getByLabel('prénom').fill('Tom');
+  await form.getByLabel('date de naissance').fill('14/09/2024');
+
+  const open = form.getByRole('button', { name: 'choisir dans le calendrier' });
+  const calendar = page.getByRole('dialog', { name: 'choisir une date' });
+  await open.click();
+  await expect(calendar.getByRole('heading', { name: 'septembre 2024' })).toBeVisible();
+  await expect(calendar.getByRole('columnheader').first()).toHaveAttribute('abbr', 'lundi');
+  await expect(calendar.getByRole('button', { name: 'samedi 14 septembre 2024' })).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(calendar).toBeHidden();
+  await expect(form).toBeVisible();
+
+  await open.click();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('PageUp');
+  await expect(calendar.getByRole('button', { name: 'jeudi 15 août 2024' })).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(calendar).toBeHidden();
+  await expect(form.getByLabel('date de naissance')).toHaveValue('15/08/2024');
+  await form.getByRole('button', { name: 'suivant →' }).click();
+  await form.getByRole('button', { name: 'enregistrer' }).click();
+  await expect(form).toBeHidden();
+  expect(await child(bridge, 'Tom')).toMatchObject({ date_naissance: '2024-08-15' });
+});
+
 test('the detail page edits in place, changes the photo and calls or writes to a parent', async ({ page, bridge }) => {
   await insertChild(bridge, { prenom: 'Noé', nom: 'Martin', date_naissance: '2023-01-15', heure_arrivee: '08:00' });
   const { id } = await child(bridge, 'Noé');

@@ -31,11 +31,12 @@ const screens = [
 ];
 
 // French words that no English, Spanish or German screen may show, whatever page they come from
-// (ages, days, half-days, children). The spinner's hidden label is French in every language by
-// design and is not listed.
+// (ages, days, half-days, children, the default day's names). The spinner's hidden label is
+// French in every language by design and is not listed.
 const FRENCH_WORDS = [
   'ans', 'mois', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche',
   'matin', 'après-midi', 'enfant', 'enfants', 'âge', 'présent', 'aujourd\'hui', 'réglages', 'journée',
+  'semaine', 'goûter', 'échelonné', 'échelonnés',
 ];
 const frenchWord = new RegExp(`(?<![\\p{L}'-])(${FRENCH_WORDS.join('|')})(?![\\p{L}'-])`, 'iu');
 
@@ -86,11 +87,8 @@ for (const [locale, lang] of [
       await openApp(page, bridge);
       // The boot builds the default day before it shows the frame.
       await expect(page.getByRole('navigation').first()).toBeVisible({ timeout: 30_000 });
-      // The default day's slot and profile names are the user's own texts, seeded once in French
-      // and edited freely; only the interface's own words are looked at here.
-      await expect.poll(async () => (await sql(bridge, 'SELECT COUNT(*) AS n FROM plages'))[0].n).toBeGreaterThan(0);
-      await sql(bridge, "UPDATE plages SET nom = 'Slot ' || id");
-      await sql(bridge, "UPDATE profils_journee SET nom = 'Day ' || id");
+      // The default day is named in the language the user started in, so its slots are looked at too.
+      await expect.poll(async () => (await sql(bridge, 'SELECT COUNT(*) AS n FROM plages'))[0].n).toBe(8);
       for (const path of ['/enfants', `/enfants/${id}`, '/reglages/profil', '/reglages/horaires', '/planning', '/materiel', '/aide']) {
         await page.goto(`${bridge.url}${path}`);
         await expect(page.getByRole('navigation').first()).toBeVisible();

@@ -105,6 +105,78 @@ test.describe('in German at 1024 × 720', () => {
   });
 });
 
+/** What is under the centre of `target`: true when it is the target itself or inside it. */
+async function hitAtCentre(target: Locator): Promise<boolean> {
+  return target.evaluate((el) => {
+    const box = el.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return hit !== null && el.contains(hit);
+  });
+}
+
+/** The labels of the visible buttons of `scope` that reach into the toasts' column. */
+async function buttonsUnder(scope: Locator, laneRight: number): Promise<string[]> {
+  return scope.getByRole('button').evaluateAll(
+    (buttons, right) =>
+      buttons.flatMap((b) => {
+        const box = b.getBoundingClientRect();
+        return box.width > 0 && box.left < right ? [b.getAttribute('aria-label') ?? b.textContent ?? ''] : [];
+      }),
+    laneRight,
+  );
+}
+
+for (const viewport of [SMALLEST, { width: 1280, height: 800 }]) {
+  test.describe(`toasts at ${viewport.width} × ${viewport.height}`, () => {
+    test.use({ viewport });
+
+    test("children can be added one after another: the toast leaves every page's actions free", async ({ page, bridge }) => {
+      await openApp(page, bridge, '/enfants');
+      const add = page.getByRole('button', { name: 'ajouter un enfant' });
+      const dialog = page.getByRole('dialog');
+      const toast = page.locator('[data-sonner-toast]').filter({ hasText: 'bienvenue à Léa !' });
+      await add.click();
+      await dialog.getByLabel('prénom').fill('Léa');
+      await dialog.getByRole('button', { name: 'suivant →' }).click();
+      await dialog.getByRole('button', { name: 'enregistrer' }).click();
+      await expect(toast).toHaveAttribute('data-mounted', 'true');
+
+      // Right away, with the toast on screen: the button is what lies under the pointer.
+      expect(await hitAtCentre(add)).toBe(true);
+      await add.click();
+      await expect(dialog).toBeVisible();
+      await expect(toast).toBeVisible();
+      await dialog.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
+      // The photo's file input is a button for assistive technology only, one pixel wide.
+      for (const button of await dialog.locator('button').all()) {
+        const name = (await button.getAttribute('aria-label')) ?? (await button.textContent()) ?? '';
+        expect(await hitAtCentre(button), name).toBe(true);
+      }
+      await page.keyboard.press('Escape');
+
+      // The toasts keep to their column; no page puts a button in it.
+      const lane = (await toast.boundingBox())!;
+      expect(lane.x + lane.width).toBeLessThan(
+        await page.locator('main').evaluate((main) => main.getBoundingClientRect().left + parseFloat(getComputedStyle(main).paddingLeft)),
+      );
+      for (const path of ['/enfants', '/materiel', '/planning', '/reglages/profil', '/']) {
+        await page.goto(`${bridge.url}${path}`);
+        await expect(page.locator('main h1').first()).toBeVisible({ timeout: 30_000 });
+        expect(await buttonsUnder(page.locator('main'), lane.x + lane.width), path).toEqual([]);
+      }
+    });
+
+    test('the profile save bar stays free while a toast reports a refused save', async ({ page, bridge }) => {
+      await openApp(page, bridge, '/reglages/profil');
+      await page.getByLabel('prénom', { exact: true }).fill(' ');
+      const save = page.getByRole('button', { name: 'enregistrer mes modifications' });
+      await save.click();
+      await expect(page.locator('[data-sonner-toast]').filter({ hasText: 'il manque encore votre prénom' })).toHaveAttribute('data-mounted', 'true');
+      expect(await hitAtCentre(save)).toBe(true);
+    });
+  });
+}
+
 test.describe('toasts', () => {
   test.use({ viewport: SMALLEST });
 

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { changeLanguage } from '../app/i18n';
 import { getDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { ensureDefaultProfil, heuresProfilAm } from './profilParDefaut';
@@ -30,6 +31,7 @@ async function rows(query: string, values: unknown[] = []) {
 }
 
 beforeEach(async () => {
+  changeLanguage('fr');
   await sql('DROP TRIGGER IF EXISTS refuse_plage');
   await sql('DELETE FROM profils_journee');
   await sql('DELETE FROM plages');
@@ -64,6 +66,26 @@ describe('the default day', () => {
       ['jeu libre puis départs échelonnés', 'depart', '16:30', depart, false],
     ]);
     expect(await rows('SELECT contenu FROM plages WHERE contenu IS NOT NULL')).toEqual([]);
+  });
+
+  it.each([
+    ['en', 'standard week', ['staggered arrivals', 'lunch', 'nap', 'afternoon snack']],
+    ['es', 'semana estándar', ['llegadas escalonadas', 'comida', 'siesta', 'merienda']],
+    ['de', 'Standardwoche', ['Gleitende Bringzeit', 'Mittagessen', 'Mittagsschlaf', 'Nachmittagsimbiss']],
+  ])('is named in the interface language of the moment it is built (%s), then kept as stored', async (lang, nom, some) => {
+    changeLanguage(lang);
+    await ensureDefaultProfil();
+    const [profil] = await listProfilsJournee();
+    const noms = (await listPlages(profil.id)).map((p) => p.nom);
+    expect(profil.nom).toBe(nom);
+    expect(noms).toEqual(expect.arrayContaining(some));
+    expect(new Set(noms).size).toBe(8);
+
+    // Another language later neither renames what is stored nor builds a second day.
+    changeLanguage('fr');
+    await ensureDefaultProfil();
+    expect(await listProfilsJournee()).toEqual([profil]);
+    expect((await listPlages(profil.id)).map((p) => p.nom)).toEqual(noms);
   });
 
   it('is built once: a second call, or a call when any profile exists, adds nothing', async () => {

@@ -19,10 +19,10 @@ export {
   type ProfilJournee,
 } from './profilsJournee';
 export {
-  NOM_PROFIL_PAR_DEFAUT,
   PLAGES_PAR_DEFAUT,
   ensureDefaultProfil,
   heuresProfilAm,
+  nomProfilParDefaut,
   type HeuresProfilAm,
   type PlageModele,
 } from './profilParDefaut';

@@ -3,11 +3,12 @@
 // under an English system), so these are text fields that read and write the page's formats and
 // hand their callers the same values as those inputs: "YYYY-MM-DD" and "HH:MM", or "" when empty
 // or not readable.
-import { useEffect, useRef, useState, type FocusEvent } from 'react';
+import { useEffect, useRef, useState, type FocusEvent, type ReactNode } from 'react';
 import { intlLocale, useTranslation } from '../i18n';
+import { DateCalendar } from './DateCalendar';
 import { Input, type InputProps } from './Field';
 
-type OwnInputProps = Omit<InputProps, 'type' | 'value' | 'defaultValue' | 'onChange'>;
+type OwnInputProps = Omit<InputProps, 'type' | 'value' | 'defaultValue' | 'onChange' | 'trailing'>;
 
 export interface DateFieldProps extends OwnInputProps {
   /** "YYYY-MM-DD", or "" for no date. */
@@ -110,8 +111,16 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
     const parsed = parse(text);
     if (parsed) setText(format(parsed));
   };
+  /** A value chosen whole (from the calendar): written in the field's form and handed on. */
+  const pick = (picked: string) => {
+    setText(format(picked));
+    setLeft(false);
+    if (picked === sent.current) return;
+    sent.current = picked;
+    onValueChange(picked);
+  };
   const unreadable = left && parse(text) === null;
-  return { text, type, leave, unreadable };
+  return { text, type, leave, pick, unreadable };
 }
 
 function TypedField({
@@ -122,12 +131,20 @@ function TypedField({
   invalidText,
   error,
   onBlur,
+  picker,
   ...rest
-}: DateFieldProps & { textFormat: TextFormat; invalidText: string; placeholder: string }) {
-  const { text, type, leave, unreadable } = useTypedValue(value, onValueChange, textFormat);
+}: DateFieldProps & {
+  textFormat: TextFormat;
+  invalidText: string;
+  placeholder: string;
+  /** A control that chooses a whole value, given the way to hand it in. */
+  picker?: (pick: (value: string) => void) => ReactNode;
+}) {
+  const { text, type, leave, pick, unreadable } = useTypedValue(value, onValueChange, textFormat);
   return (
     <Input
       {...rest}
+      trailing={picker?.(pick)}
       type="text"
       inputMode="numeric"
       autoComplete="off"
@@ -143,14 +160,21 @@ function TypedField({
   );
 }
 
-/** A labelled date field in the interface language's numeric form (23/11/2024, 23.11.2024). */
-export function DateField(props: DateFieldProps) {
+/**
+ * A labelled date field in the interface language's numeric form (23/11/2024, 23.11.2024), with a
+ * calendar to pick the date from; `min` and `max` ("YYYY-MM-DD") bound the calendar's days.
+ */
+export function DateField({ min, max, ...props }: DateFieldProps) {
   const { t, i18n } = useTranslation();
   const locale = intlLocale(i18n.language);
   const placeholder = t('common.date.placeholder');
+  const bound = (value: unknown) => (typeof value === 'string' && value !== '' ? value : undefined);
   return (
     <TypedField
       {...props}
+      picker={(pick) => (
+        <DateCalendar value={props.value} min={bound(min)} max={bound(max)} disabled={props.disabled} onPick={pick} />
+      )}
       placeholder={placeholder}
       invalidText={t('common.date.invalide', { format: placeholder })}
       textFormat={{ parse: (text) => parseDateText(text, locale), format: (value) => formatDateText(value, locale) }}

@@ -48,10 +48,12 @@ function Label({ htmlFor, children }: { htmlFor: string; children: ReactNode }) 
 
 export interface InputProps extends FieldOwnProps, Omit<InputHTMLAttributes<HTMLInputElement>, 'id'> {
   iconLeft?: ReactNode;
+  /** A control inside the field's right end, such as a date field's calendar button. */
+  trailing?: ReactNode;
   ref?: Ref<HTMLInputElement>;
 }
 
-export function Input({ id, label, hint, error, iconLeft, className, ...rest }: InputProps) {
+export function Input({ id, label, hint, error, iconLeft, trailing, className, ...rest }: InputProps) {
   const { fieldId, invalid, fieldAria, messageEl } = useFieldLinks({ id, label, hint, error });
   return (
     <div className="flex flex-col gap-1.5">
@@ -67,10 +69,11 @@ export function Input({ id, label, hint, error, iconLeft, className, ...rest }: 
         )}
         <input
           id={fieldId}
-          className={cn(FIELD, 'h-12', iconLeft ? 'pl-11' : undefined, invalid && INVALID, className)}
+          className={cn(FIELD, 'h-12', iconLeft ? 'pl-11' : undefined, trailing ? 'pr-12' : undefined, invalid && INVALID, className)}
           {...fieldAria}
           {...rest}
         />
+        {trailing && <span className="absolute top-1/2 right-1.5 flex -translate-y-1/2">{trailing}</span>}
       </div>
       {messageEl}
     </div>

@@ -1,3 +1,4 @@
+import type { CSSProperties } from 'react';
 import { CircleAlert, CircleCheck, Info, TriangleAlert } from 'lucide-react';
 import { Toaster, toast as show } from 'sonner';
 
@@ -9,6 +10,12 @@ export interface ToastOptions {
 
 const DEFAULT_DURATION = 4000;
 
+// Toasts live in the top-left corner, over the brand at the head of the side navigation (15rem
+// wide, the page starting 2rem to its right): no page puts an action there, while every page
+// keeps its main action at the right end of its heading row and the wizard its "later" button in
+// the top-right corner. Over a dialog, the top-left corner holds a title, never a button. A
+// hovered stack grows downwards over the navigation only, never over the page.
+const LANE = { width: '15.5rem', offset: { top: '1rem', left: '0.75rem' } };
 
 /** Shows an outcome to the user; the text is already translated. */
 export const toast = {
@@ -22,7 +29,9 @@ export const toast = {
 export function AppToaster() {
   return (
     <Toaster
-      position="top-right"
+      position="top-left"
+      offset={LANE.offset}
+      style={{ '--width': LANE.width } as CSSProperties}
       duration={DEFAULT_DURATION}
       visibleToasts={3}
       closeButton
