@@ -4,14 +4,20 @@
 import { createServer } from 'node:net';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../app/i18n';
+import { closeDb } from '../db';
 import { invoke } from '../host';
 import { startFakeCloudService, type FakeCloudService } from '../test/fakeCloudService';
 import { startTestHost, type TestHost } from '../test/hostBridge';
+import { BACKGROUND_SIGN_IN_REFUSED, registerCloudBackends } from './cloudBackends';
+import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
+import { listCloudConnections } from './cloudCredentials';
+import { createBackgroundProvider } from './cloudProviders';
 import { dropboxHosts, googleHosts, loadCloudSettings } from './cloudSettings';
 import type { CloudProvider } from './cloudProvider';
 import { DropboxProvider } from './dropboxProvider';
 import { GoogleDriveProvider } from './googleDriveProvider';
 import { OAUTH_ERROR_KEYS, oauthErrorMessage, openAuthUrlLoopback } from './oauthLoopback';
+import { runSyncIfConnected } from './syncRunner';
 
 let cloud: FakeCloudService;
 let host: TestHost;
@@ -33,6 +39,7 @@ beforeAll(async () => {
   host = await startTestHost(cloud.hostEnv(port));
 });
 afterAll(async () => {
+  await closeDb();
   await host.stop();
   await cloud.stop();
 });
@@ -144,6 +151,49 @@ describe('sign-in through the host listener', () => {
     expect(await first).toBe('oauth_superseded');
     expect(await second).toBe('oauth_timeout');
     expect(Date.now() - started).toBeLessThan(4000);
+  });
+});
+
+describe('connecting as the sync page does, then cycles without the user', () => {
+  it('signs in to each service with its own redirect and finds its folder, storing nothing yet', async () => {
+    for (const [provider, redirect, folder] of [
+      ['google-drive', `http://127.0.0.1:${port}`, 'MiraBou Sync'],
+      ['dropbox', `http://localhost:${port}`, null],
+    ] as const) {
+      const [connecting, opening] = await signInOpening(() => connectCloudProvider(provider, true));
+      expect(new URL(opening).searchParams.get('redirect_uri')).toBe(redirect);
+      await browse(opening);
+      const { credentials, folderId } = await connecting;
+      expect(credentials.refreshToken).not.toBe('');
+      const { google } = await cloud.files();
+      expect(folder === null ? folderId : google.find((f) => f.id === folderId)?.name).toBe(folder ?? '');
+    }
+    expect(await listCloudConnections()).toEqual([]);
+  });
+
+  it("the boot's back-ends refresh an expired token with the build's client and run the cycle; they never open a browser", async () => {
+    const [connecting, opening] = await signInOpening(() => connectCloudProvider('google-drive', true));
+    await browse(opening);
+    const { credentials, folderId } = await connecting;
+    const past = new Date(Date.now() - 1000).toISOString();
+    await persistCloudConnection({ provider: 'google-drive', credentials: { ...credentials, expiresAt: past }, folderId });
+    await cloud.expireTokens();
+    registerCloudBackends();
+
+    expect(await runSyncIfConnected()).toMatchObject({ status: 'done' });
+    const refresh = (await cloud.requests()).find((r) => r.form?.some(([k, v]) => k === 'grant_type' && v === 'refresh_token'));
+    expect(refresh?.form).toContainEqual(['client_id', 'test-google-client']);
+    expect((await cloud.files()).google.some((f) => f.name.startsWith('journal-') && f.parents?.includes(folderId))).toBe(true);
+
+    for (const id of ['google-drive', 'dropbox']) {
+      await expect((await createBackgroundProvider(id)).authenticate()).rejects.toThrow(BACKGROUND_SIGN_IN_REFUSED);
+    }
+  });
+
+  it('refuses a sign-in outside the desktop host before opening anything', async () => {
+    const before = (await opened()).length;
+    await expect(connectCloudProvider('google-drive', false)).rejects.toThrow("l'application de bureau");
+    expect(await opened()).toHaveLength(before);
   });
 });
 
