@@ -2,9 +2,9 @@
 // and the cloud stand-in. The test plays the browser: it reads the address the opener was given,
 // follows the authorisation page's redirect to the listener and reads the page it shows.
 import { createServer } from 'node:net';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../app/i18n';
-import { closeDb } from '../db';
+import { closeDb, getDb } from '../db';
 import { invoke } from '../host';
 import { startFakeCloudService, type FakeCloudService } from '../test/fakeCloudService';
 import { startTestHost, type TestHost } from '../test/hostBridge';
@@ -46,6 +46,11 @@ afterAll(async () => {
 beforeEach(async () => {
   await cloud.reset();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 async function opened(): Promise<{ command: string; target: string }[]> {
@@ -175,6 +180,14 @@ describe('connecting as the sync page does, then cycles without the user', () =>
     const [connecting, opening] = await signInOpening(() => connectCloudProvider('google-drive', true));
     await browse(opening);
     const { credentials, folderId } = await connecting;
+    // A child to send, and the page's storage, where the connection turns the journal on.
+    await (await getDb()).execute("INSERT INTO enfants (prenom, date_creation) VALUES ('Léa', '2026-01-10T09:00:00.000Z')");
+    const storage = new Map<string, string>();
+    vi.stubGlobal('localStorage', {
+      getItem: (k: string) => storage.get(k) ?? null,
+      setItem: (k: string, v: string) => void storage.set(k, v),
+      removeItem: (k: string) => void storage.delete(k),
+    });
     const past = new Date(Date.now() - 1000).toISOString();
     await persistCloudConnection({ provider: 'google-drive', credentials: { ...credentials, expiresAt: past }, folderId });
     await cloud.expireTokens();
