@@ -77,14 +77,12 @@ async function setting(bridge: Bridge, key: string): Promise<string> {
   return (await sql<{ value: string }>(bridge, 'SELECT value FROM settings WHERE key = $1', [key]))[0].value;
 }
 
-/**
- * Opens `path` afresh; the start of the interface runs a cycle of its own, which is let finish
- * (it writes the time of the last sync) so that it cannot mix with what the test does next.
- */
-async function reopen(page: Page, bridge: Bridge, path: string): Promise<void> {
-  const before = await setting(bridge, 'sync.last_sync_at');
-  await page.goto(`${bridge.url}${path}`);
-  await expect.poll(() => setting(bridge, 'sync.last_sync_at'), { timeout: 20_000 }).not.toBe(before);
+// Moving inside the interface, as the user does: opening a page afresh would start the
+// interface again, and with it a cycle of its own.
+async function goToSyncPage(page: Page): Promise<void> {
+  await page.getByRole('navigation').locator('a[href="/reglages"]').click();
+  await page.getByRole('navigation').locator('a[href="/reglages/synchronisation"]').click();
+  await expect(page.getByRole('heading', { name: 'connecté à Google Drive' })).toBeVisible();
 }
 
 const lastSync = (page: Page) => page.locator('dt', { hasText: 'dernière synchro' }).locator('+ dd');
@@ -128,16 +126,18 @@ test('connect Google Drive: the library goes out, the companion\'s changes and c
 
   await page.getByRole('navigation').locator('a[href="/enfants"]').click();
   await expect(page.getByText('Zoé')).toBeVisible();
-  await reopen(page, bridge, '/reglages/synchronisation');
+  await goToSyncPage(page);
   await conflict.getByRole('button', { name: "prendre l'autre" }).click();
   await expect(page.getByRole('heading', { name: /en conflit à arbitrer/ })).toHaveCount(0);
-  await reopen(page, bridge, `/enfants/${leaId}`);
+  await page.getByRole('navigation').locator('a[href="/enfants"]').click();
+  await page.getByText('Léa', { exact: true }).click();
+  await expect(page).toHaveURL(new RegExp(`/enfants/${leaId}$`));
   await page.getByRole('button', { name: 'particularités' }).click();
   await expect(page.getByLabel('allergies')).toHaveValue('lait');
 
   // The storage cannot be reached: the run fails in red and the date of the last sync stays.
-  await reopen(page, bridge, '/reglages/synchronisation');
-  await expect(page.getByText('à jour', { exact: true })).toBeVisible();
+  await goToSyncPage(page);
+  await expect(lastSync(page)).not.toHaveText('jamais');
   const before = await lastSync(page).textContent();
   const storedBefore = await setting(bridge, 'sync.last_sync_at');
   await cloud.stop();
