@@ -193,12 +193,12 @@ function NotConnectedBlock() {
           </Button>
         )}
       </div>
+      {dropboxOffered && <p className="text-sm text-muted-foreground">{t('reglages.sync.connect_choice_hint')}</p>}
       {connecting !== null && (
-        <p role="status" className="text-sm text-muted-foreground">
+        <p role="status" className="text-sm font-medium">
           {t('reglages.sync.connect_waiting_browser')}
         </p>
       )}
-      {dropboxOffered && <p className="text-sm text-muted-foreground">{t('reglages.sync.connect_choice_hint')}</p>}
       {error !== null && (
         <div role="alert" className="flex flex-col gap-1 rounded-2xl border border-destructive/40 bg-destructive/5 p-4 text-destructive">
           <p className="font-semibold">{t('reglages.sync.connect_error_title')}</p>
