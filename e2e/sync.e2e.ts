@@ -55,7 +55,17 @@ async function signInThroughBrowser(page: Page, bridge: Bridge, button: string):
   await expect.poll(async () => (address = (await openedAddresses(bridge))[before])).toBeTruthy();
   const authorisation = await fetch(address!, { redirect: 'manual' });
   expect(authorisation.status).toBe(302);
-  return (await fetch(authorisation.headers.get('location')!)).text();
+  // The listener binds its port a moment after the browser is asked to open: a loaded machine
+  // can be quicker than that, and the browser's return is then tried again.
+  const back = authorisation.headers.get('location')!;
+  for (let tries = 1; ; tries++) {
+    try {
+      return await (await fetch(back)).text();
+    } catch (error) {
+      if ((error as { cause?: { code?: string } }).cause?.code !== 'ECONNREFUSED' || tries === 50) throw error;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
 }
 
 /** The companion's own Google sign-in with the stand-in, then its access to the same folder. */

@@ -75,8 +75,25 @@ async function browse(authUrl: string, alter?: (redirect: URL) => void): Promise
   const answer = await fetch(authUrl, { redirect: 'manual' });
   const redirect = new URL(answer.headers.get('location')!);
   alter?.(redirect);
-  const page = await (await fetch(redirect)).text();
+  const page = await (await fetchListener(redirect)).text();
   return { redirect, page };
+}
+
+/**
+ * The listener binds its port on a thread of its own, a moment after the browser is asked to
+ * open; a loaded machine can make the test's browser faster than that. It tries again, as a
+ * person would reload the page.
+ */
+async function fetchListener(address: URL): Promise<Response> {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await fetch(address);
+    } catch (error) {
+      const refused = (error as { cause?: { code?: string } }).cause?.code === 'ECONNREFUSED';
+      if (!refused || tries === 50) throw error;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
 }
 
 async function providers(): Promise<[string, CloudProvider][]> {
