@@ -9,16 +9,12 @@ import { AideArticlePage, AideIndexPage } from '../help';
 import { MaterielPage, ThemesMateriel } from '../material';
 import { PlanningPage } from '../planning';
 import { ProfilSection, ReinitialisationSection } from '../settings';
-import { PwaMobileSection, SauvegardeSection } from '../sync';
+import { PwaMobileSection, SauvegardeSection, SynchronisationSection } from '../sync';
 import { AujourdhuiPage, DossierExportSection } from '../today';
 import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
 import { ReglagesLayout } from './layout/ReglagesLayout';
-
-// Each page is added here when its screen is built; until then its path shows the not-found
-// page, inside the frame (and, for settings sections, inside the settings layout).
-const notYet = <NotFoundPage />;
 
 const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
@@ -32,7 +28,7 @@ const settingsRoutes: RouteObject[] = [
   { path: 'email', element: <EmailSection /> },
   { path: 'sauvegarde', element: <SauvegardeSection /> },
   { path: 'pwa-mobile', element: <PwaMobileSection /> },
-  { path: 'synchronisation', element: notYet },
+  { path: 'synchronisation', element: <SynchronisationSection /> },
   { path: 'reinitialiser', element: <ReinitialisationSection /> },
   { path: 'cle-api', element: <ApiKeySection /> },
   { path: 'a-propos', element: <AproposSection /> },

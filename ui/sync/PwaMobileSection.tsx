@@ -5,6 +5,7 @@ import { QrCode as QrCodeIcon, RefreshCw, Smartphone, TriangleAlert } from 'luci
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, QrCode } from '../app/kit';
+import { loadCompanionOrigin } from './companionOrigin';
 import { getOrCreateJournalKeyBase64 } from './journalKeys';
 import {
   PAIRING_VALIDITY_MINUTES,
@@ -19,7 +20,7 @@ import {
 type SectionState =
   | { kind: 'idle' }
   | { kind: 'generating' }
-  | { kind: 'displayed'; challenge: PairingChallenge; remaining: number }
+  | { kind: 'displayed'; code: ShownCode; remaining: number }
   | { kind: 'expired' }
   | { kind: 'error'; message: string };
 
@@ -28,10 +29,17 @@ export function formatRemaining(seconds: number): string {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
-async function makeChallenge(): Promise<PairingChallenge> {
+interface ShownCode {
+  challenge: PairingChallenge;
+  link: string;
+}
+
+async function makeCode(): Promise<ShownCode> {
+  const origin = await loadCompanionOrigin();
   const id = getDesktopPairingId();
   const journalKey = await getOrCreateJournalKeyBase64();
-  return createPairingChallenge(buildPairingPayload(id, { journalKey }));
+  const challenge = await createPairingChallenge(buildPairingPayload(id, { journalKey }));
+  return { challenge, link: pairingLink(challenge, origin) };
 }
 
 // Each tick counts one second down; the countdown follows the ticks, not the clock.
@@ -54,15 +62,15 @@ export function PwaMobileSection() {
   const generate = useCallback(async () => {
     setState({ kind: 'generating' });
     try {
-      const challenge = await makeChallenge();
-      if (mounted.current) setState({ kind: 'displayed', challenge, remaining: PAIRING_VALIDITY_SECONDS });
+      const code = await makeCode();
+      if (mounted.current) setState({ kind: 'displayed', code, remaining: PAIRING_VALIDITY_SECONDS });
     } catch (error) {
       console.error('[pairing] code generation failed:', error);
       if (mounted.current) setState({ kind: 'error', message: error instanceof Error ? error.message : String(error) });
     }
   }, []);
 
-  const shownCode = state.kind === 'displayed' ? state.challenge : null;
+  const shownCode = state.kind === 'displayed' ? state.code : null;
   useEffect(() => {
     if (!shownCode) return;
     const timer = setInterval(() => setState(tick), 1000);
@@ -100,7 +108,7 @@ export function PwaMobileSection() {
         )}
 
         {state.kind === 'displayed' && (
-          <CodeDisplay challenge={state.challenge} remaining={state.remaining} onRefresh={() => void generate()} />
+          <CodeDisplay code={state.code} remaining={state.remaining} onRefresh={() => void generate()} />
         )}
 
         {state.kind === 'expired' && (
@@ -129,9 +137,9 @@ export function PwaMobileSection() {
   );
 }
 
-function CodeDisplay({ challenge, remaining, onRefresh }: { challenge: PairingChallenge; remaining: number; onRefresh: () => void }) {
+function CodeDisplay({ code, remaining, onRefresh }: { code: ShownCode; remaining: number; onRefresh: () => void }) {
   const { t } = useTranslation();
-  const link = pairingLink(challenge);
+  const { challenge, link } = code;
   return (
     <div className="flex flex-col gap-4">
       <div className="flex flex-col gap-6 md:flex-row md:items-start">

@@ -4,9 +4,26 @@ import { cleanup, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../app/i18n';
+import type { CloudSettings } from '../host';
 import type { SyncConflict } from './bookkeeping';
+import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
+import { loadCloudSettings } from './cloudSettings';
 import { SynchronisationSection, formatSyncDate, providerLabel, shortFolderId } from './SynchronisationSection';
 import { useSyncStore, type SyncState } from './syncStore';
+
+vi.mock('../host', async (original) => ({ ...(await original<typeof import('../host')>()), isDesktopRuntime: () => true }));
+vi.mock('./cloudConnection', async (original) => ({
+  ...(await original<typeof import('./cloudConnection')>()),
+  connectCloudProvider: vi.fn(),
+  persistCloudConnection: vi.fn(async () => {}),
+}));
+vi.mock('./cloudSettings', async (original) => ({
+  ...(await original<typeof import('./cloudSettings')>()),
+  loadCloudSettings: vi.fn(),
+}));
+
+const withAppKey = (dropboxAppKey: string) =>
+  vi.mocked(loadCloudSettings).mockResolvedValue({ dropboxAppKey } as CloudSettings);
 
 const actions = {
   refresh: vi.fn(async () => {}),
@@ -24,7 +41,10 @@ function show(state: Partial<SyncState>) {
   render(<SynchronisationSection />);
 }
 
-beforeEach(() => changeLanguage('fr'));
+beforeEach(() => {
+  changeLanguage('fr');
+  withAppKey('testdropboxkey1');
+});
 afterEach(() => {
   cleanup();
   vi.clearAllMocks();
@@ -81,6 +101,53 @@ describe('SynchronisationSection', () => {
     show({ connected: false, error: 'base indisponible' });
     expect(screen.getByRole('heading', { name: 'aucun cloud connecté' })).toBeTruthy();
     expect(screen.getByRole('alert').textContent).toBe('base indisponible');
+  });
+
+  it('connects from the browser sign-in: waits, stores the connection, shows it, then starts the first cycle', async () => {
+    const credentials = { accessToken: 'a', refreshToken: 'r', expiresAt: '' };
+    let signedIn!: (value: Awaited<ReturnType<typeof connectCloudProvider>>) => void;
+    vi.mocked(connectCloudProvider).mockReturnValue(new Promise((r) => (signedIn = r)));
+    show({ connected: false });
+    await userEvent.click(await screen.findByRole('button', { name: 'connecter mon Dropbox' }));
+
+    expect(connectCloudProvider).toHaveBeenCalledWith('dropbox', true);
+    expect((screen.getByRole('button', { name: /connexion…$/ }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'connecter mon Google Drive' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText(/la page de connexion s'est ouverte dans votre navigateur/)).toBeTruthy();
+    expect(actions.refresh).toHaveBeenCalledTimes(1);
+
+    signedIn({ provider: {} as never, credentials, folderId: '' });
+    await vi.waitFor(() => expect(actions.syncNow).toHaveBeenCalledTimes(1));
+    expect(persistCloudConnection).toHaveBeenCalledWith({ provider: 'dropbox', credentials, folderId: '' });
+    expect(actions.refresh).toHaveBeenCalledTimes(2);
+    expect(actions.refresh.mock.invocationCallOrder[1]).toBeLessThan(actions.syncNow.mock.invocationCallOrder[0]);
+  });
+
+  it('shows a failed sign-in in a red panel, stores nothing and lets the user try again', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.mocked(connectCloudProvider).mockRejectedValue(new Error("l'autorisation a été refusée dans le navigateur."));
+    show({ connected: false });
+    await userEvent.click(screen.getByRole('button', { name: 'connecter mon Google Drive' }));
+    const panel = await screen.findByRole('alert');
+    expect(panel.textContent).toBe("connexion impossiblel'autorisation a été refusée dans le navigateur.");
+    expect(persistCloudConnection).not.toHaveBeenCalled();
+    expect(actions.refresh).toHaveBeenCalledTimes(1);
+    expect(actions.syncNow).not.toHaveBeenCalled();
+    expect((screen.getByRole('button', { name: 'connecter mon Google Drive' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it.each([
+    ['testdropboxkey1', true],
+    ['', false],
+    ['VOTRE_APP_KEY_DROPBOX', false],
+  ])('offers Dropbox with the app key %j: %s', async (key, offered) => {
+    withAppKey(key);
+    show({ connected: false });
+    await screen.findByRole('button', { name: 'connecter mon Google Drive' });
+    await vi.waitFor(() => expect(loadCloudSettings).toHaveBeenCalled());
+    await new Promise((r) => setTimeout(r, 0));
+    expect(screen.queryByRole('button', { name: 'connecter mon Dropbox' }) !== null).toBe(offered);
+    expect(screen.queryByText(/pas de compte Google/) !== null).toBe(offered);
   });
 
   it.each([

@@ -3,9 +3,12 @@
 // the section refreshes it each time it is shown.
 import { Cloud, CloudOff, RefreshCw, TriangleAlert } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { isDesktopRuntime } from '../host';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, cn, useAction } from '../app/kit';
 import type { SyncConflict } from './bookkeeping';
+import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
+import { isDropboxConfigured, loadCloudSettings } from './cloudSettings';
 import { describeSyncConflict, type ConflictDetails } from './conflictDetails';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
@@ -76,13 +79,7 @@ export function SynchronisationSection() {
         ) : state.connected ? (
           <ConnectedBlock onDisconnect={() => setConfirmOpen(true)} />
         ) : (
-          <div className="flex items-start gap-3">
-            <CloudOff aria-hidden="true" className="mt-1 size-6 shrink-0 text-muted-foreground" />
-            <div className="flex flex-col gap-1">
-              <h3 className="text-xl font-semibold">{t('reglages.sync.no_cloud_title')}</h3>
-              <p className="text-base text-muted-foreground">{t('reglages.sync.no_cloud_description')}</p>
-            </div>
-          </div>
+          <NotConnectedBlock />
         )}
 
         {state.connected && state.encryptionIncomplete && (
@@ -118,6 +115,96 @@ export function SynchronisationSection() {
         loading={disconnecting}
         onConfirm={() => void disconnect()}
       />
+    </div>
+  );
+}
+
+type CloudProviderId = 'google-drive' | 'dropbox';
+
+/** Whether the build offers Dropbox; false until the host has told, and when it cannot. */
+function useDropboxOffered(): boolean {
+  const [offered, setOffered] = useState(false);
+  useEffect(() => {
+    let current = true;
+    loadCloudSettings().then(
+      (s) => current && setOffered(isDropboxConfigured(s)),
+      (error: unknown) => console.warn('[sync] réglages cloud illisibles :', error),
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  return offered;
+}
+
+/**
+ * Signs in, stores the connection, shows it, then starts the first cycle without waiting for it.
+ * A failure shows in the section's own red panel rather than as a passing toast: the user may be
+ * in the browser when it comes, and must still find it on returning.
+ */
+function useCloudSignIn() {
+  const [connecting, setConnecting] = useState<CloudProviderId | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  async function connect(provider: CloudProviderId): Promise<void> {
+    setError(null);
+    setConnecting(provider);
+    try {
+      const { credentials, folderId } = await connectCloudProvider(provider, isDesktopRuntime());
+      await persistCloudConnection({ provider, credentials, folderId });
+      await useSyncStore.getState().refresh();
+      void useSyncStore.getState().syncNow();
+    } catch (failure) {
+      console.error('[sync] connexion au cloud KO :', failure);
+      setError(failure instanceof Error ? failure.message : String(failure));
+    } finally {
+      setConnecting(null);
+    }
+  }
+  return { connecting, error, connect };
+}
+
+function NotConnectedBlock() {
+  const { t } = useTranslation();
+  const dropboxOffered = useDropboxOffered();
+  const { connecting, error, connect } = useCloudSignIn();
+  const cloudIcon = <Cloud aria-hidden="true" className="size-5" />;
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex items-start gap-3">
+        <CloudOff aria-hidden="true" className="mt-1 size-6 shrink-0 text-muted-foreground" />
+        <div className="flex flex-col gap-1">
+          <h3 className="text-xl font-semibold">{t('reglages.sync.no_cloud_title')}</h3>
+          <p className="text-base text-muted-foreground">{t('reglages.sync.no_cloud_description')}</p>
+        </div>
+      </div>
+      <div className="flex flex-wrap gap-3">
+        <Button icon={cloudIcon} loading={connecting === 'google-drive'} disabled={connecting !== null} onClick={() => void connect('google-drive')}>
+          {connecting === 'google-drive' ? t('reglages.sync.connecting') : t('reglages.sync.connect_google_btn')}
+        </Button>
+        {dropboxOffered && (
+          <Button
+            variant="secondary"
+            icon={cloudIcon}
+            loading={connecting === 'dropbox'}
+            disabled={connecting !== null}
+            onClick={() => void connect('dropbox')}
+          >
+            {connecting === 'dropbox' ? t('reglages.sync.connecting') : t('reglages.sync.connect_dropbox_btn')}
+          </Button>
+        )}
+      </div>
+      {dropboxOffered && <p className="text-sm text-muted-foreground">{t('reglages.sync.connect_choice_hint')}</p>}
+      {connecting !== null && (
+        <p role="status" className="text-sm font-medium">
+          {t('reglages.sync.connect_waiting_browser')}
+        </p>
+      )}
+      {error !== null && (
+        <div role="alert" className="flex flex-col gap-1 rounded-2xl border border-destructive/40 bg-destructive/5 p-4 text-destructive">
+          <p className="font-semibold">{t('reglages.sync.connect_error_title')}</p>
+          <p className="text-sm">{error}</p>
+        </div>
+      )}
     </div>
   );
 }

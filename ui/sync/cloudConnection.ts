@@ -2,6 +2,7 @@
 import { deleteSettings } from '../db';
 import { deleteCloudCredentials, saveCloudCredentials } from './cloudCredentials';
 import type { CloudCredentials } from './cloudProvider';
+import type { NewCloudConnection } from './cloudSignIn';
 import { getDeviceUuid } from './deviceIdentity';
 import { loadDeviceCryptoKey } from './deviceKey';
 import { clearJournalKey } from './journalKeys';
@@ -21,6 +22,19 @@ function localStore(): Storage | null {
   } catch {
     return null;
   }
+}
+
+/** The companion's own web build signs in its own way; this program only runs inside the host. */
+export const WEB_SIGN_IN_ABSENT = '[sync] connexion au cloud possible uniquement depuis l\'application de bureau';
+
+/**
+ * Signs in to the provider ("dropbox", or Google Drive for any other id) and finds its sync
+ * folder; stores nothing. The sign-in code is loaded the first time it is needed.
+ */
+export async function connectCloudProvider(provider: string, desktop: boolean): Promise<NewCloudConnection> {
+  if (!desktop) throw new Error(WEB_SIGN_IN_ABSENT);
+  const signIn = await import('./cloudSignIn');
+  return provider === 'dropbox' ? signIn.connectDropboxDesktop() : signIn.connectGoogleDriveDesktop();
 }
 
 /**

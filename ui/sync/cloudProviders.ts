@@ -2,7 +2,8 @@
 // back-end registers how to make itself without interaction, under its provider id.
 import type { CloudProvider } from './cloudProvider';
 
-export type BackgroundProviderFactory = () => CloudProvider;
+/** A provider without tokens; it may first have to learn the build's settings from the host. */
+export type BackgroundProviderFactory = () => CloudProvider | Promise<CloudProvider>;
 
 const factories = new Map<string, BackgroundProviderFactory>();
 
@@ -11,7 +12,7 @@ export function registerCloudProvider(id: string, make: BackgroundProviderFactor
 }
 
 /** A fresh provider for `id`: "dropbox" is Dropbox, any other id Google Drive. */
-export function createBackgroundProvider(id: string): CloudProvider {
+export async function createBackgroundProvider(id: string): Promise<CloudProvider> {
   const make = factories.get(id === 'dropbox' ? 'dropbox' : 'google-drive');
   if (!make) throw new Error(`[sync] aucun fournisseur cloud « ${id} » dans cette version`);
   return make();

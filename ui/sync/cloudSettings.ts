@@ -44,3 +44,26 @@ export function dropboxHosts(s: CloudSettings): DropboxHosts {
     content: withoutFinalSlash(s.dropboxContentUrl),
   };
 }
+
+/** The app key a build carries when no Dropbox application is registered for it. */
+export const DROPBOX_APP_KEY_PLACEHOLDER = 'VOTRE_APP_KEY_DROPBOX';
+
+/** Dropbox is offered only when the build carries a real app key. */
+export function isDropboxConfigured(s: CloudSettings): boolean {
+  const key = s.dropboxAppKey.trim();
+  return key !== '' && key !== DROPBOX_APP_KEY_PLACEHOLDER;
+}
+
+/** The Google client of the desktop inside the host, the companion's web client elsewhere. */
+export function getGoogleClientId(s: CloudSettings, desktop: boolean): string {
+  return desktop ? s.googleClientIdDesktop : s.googleClientIdPwa;
+}
+
+/** The desktop client's secret, or undefined when the build has none (it is then never sent). */
+export function googleClientSecret(s: CloudSettings): string | undefined {
+  return s.googleClientSecretDesktop !== '' ? s.googleClientSecretDesktop : undefined;
+}
+
+// The redirect addresses registered with each service: no path, no final slash.
+export const googleRedirectUri = (s: CloudSettings) => `http://127.0.0.1:${s.loopbackPort}`;
+export const dropboxRedirectUri = (s: CloudSettings) => `http://localhost:${s.loopbackPort}`;

@@ -1,3 +1,8 @@
 // Where the companion web application lives: the pairing link points there. A setting of the
-// build, fixed when the interface is built.
-export const PWA_CANONICAL_ORIGIN = 'https://app.mirabou.app';
+// build, handed by the host with the other cloud settings.
+import { loadCloudSettings } from './cloudSettings';
+
+/** The companion's origin, without a final slash (the link adds its own path). */
+export async function loadCompanionOrigin(): Promise<string> {
+  return (await loadCloudSettings()).companionOrigin.replace(/\/+$/, '');
+}

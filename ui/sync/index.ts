@@ -145,8 +145,16 @@ export {
   type SyncProgressListener,
   type SyncRunOutcome,
 } from './syncRunner';
-export { PAIRED_DESKTOP_UUID_LS_KEY, disconnectCloud, persistCloudConnection, purgeOwnCloudArtifacts } from './cloudConnection';
-export { PWA_CANONICAL_ORIGIN } from './companionOrigin';
+export {
+  PAIRED_DESKTOP_UUID_LS_KEY,
+  connectCloudProvider,
+  disconnectCloud,
+  persistCloudConnection,
+  purgeOwnCloudArtifacts,
+} from './cloudConnection';
+export type { NewCloudConnection } from './cloudSignIn';
+export { BACKGROUND_SIGN_IN_REFUSED, registerCloudBackends } from './cloudBackends';
+export { loadCompanionOrigin } from './companionOrigin';
 export {
   DESKTOP_PAIRING_ID_LS_KEY,
   PAIRING_VALIDITY_SECONDS,
@@ -163,7 +171,19 @@ export { PwaMobileSection } from './PwaMobileSection';
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export { SynchronisationSection } from './SynchronisationSection';
 export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
-export { loadCloudSettings, _resetCloudSettings, googleHosts, dropboxHosts, type GoogleHosts, type DropboxHosts } from './cloudSettings';
+export {
+  DROPBOX_APP_KEY_PLACEHOLDER,
+  dropboxHosts,
+  dropboxRedirectUri,
+  getGoogleClientId,
+  googleHosts,
+  googleRedirectUri,
+  isDropboxConfigured,
+  loadCloudSettings,
+  _resetCloudSettings,
+  type DropboxHosts,
+  type GoogleHosts,
+} from './cloudSettings';
 export {
   OAUTH_ERROR_KEYS,
   OAUTH_LOOPBACK_PORT,

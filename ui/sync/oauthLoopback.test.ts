@@ -2,16 +2,22 @@
 // and the cloud stand-in. The test plays the browser: it reads the address the opener was given,
 // follows the authorisation page's redirect to the listener and reads the page it shows.
 import { createServer } from 'node:net';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../app/i18n';
+import { closeDb, getDb } from '../db';
 import { invoke } from '../host';
 import { startFakeCloudService, type FakeCloudService } from '../test/fakeCloudService';
 import { startTestHost, type TestHost } from '../test/hostBridge';
+import { BACKGROUND_SIGN_IN_REFUSED, registerCloudBackends } from './cloudBackends';
+import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
+import { listCloudConnections } from './cloudCredentials';
+import { createBackgroundProvider } from './cloudProviders';
 import { dropboxHosts, googleHosts, loadCloudSettings } from './cloudSettings';
 import type { CloudProvider } from './cloudProvider';
 import { DropboxProvider } from './dropboxProvider';
 import { GoogleDriveProvider } from './googleDriveProvider';
 import { OAUTH_ERROR_KEYS, oauthErrorMessage, openAuthUrlLoopback } from './oauthLoopback';
+import { runSyncIfConnected } from './syncRunner';
 
 let cloud: FakeCloudService;
 let host: TestHost;
@@ -33,12 +39,18 @@ beforeAll(async () => {
   host = await startTestHost(cloud.hostEnv(port));
 });
 afterAll(async () => {
+  await closeDb();
   await host.stop();
   await cloud.stop();
 });
 beforeEach(async () => {
   await cloud.reset();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'info').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 async function opened(): Promise<{ command: string; target: string }[]> {
@@ -63,8 +75,25 @@ async function browse(authUrl: string, alter?: (redirect: URL) => void): Promise
   const answer = await fetch(authUrl, { redirect: 'manual' });
   const redirect = new URL(answer.headers.get('location')!);
   alter?.(redirect);
-  const page = await (await fetch(redirect)).text();
+  const page = await (await fetchListener(redirect)).text();
   return { redirect, page };
+}
+
+/**
+ * The listener binds its port on a thread of its own, a moment after the browser is asked to
+ * open; a loaded machine can make the test's browser faster than that. It tries again, as a
+ * person would reload the page.
+ */
+async function fetchListener(address: URL): Promise<Response> {
+  for (let tries = 1; ; tries++) {
+    try {
+      return await fetch(address);
+    } catch (error) {
+      const refused = (error as { cause?: { code?: string } }).cause?.code === 'ECONNREFUSED';
+      if (!refused || tries === 50) throw error;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
 }
 
 async function providers(): Promise<[string, CloudProvider][]> {
@@ -144,6 +173,57 @@ describe('sign-in through the host listener', () => {
     expect(await first).toBe('oauth_superseded');
     expect(await second).toBe('oauth_timeout');
     expect(Date.now() - started).toBeLessThan(4000);
+  });
+});
+
+describe('connecting as the sync page does, then cycles without the user', () => {
+  it('signs in to each service with its own redirect and finds its folder, storing nothing yet', async () => {
+    for (const [provider, redirect, folder] of [
+      ['google-drive', `http://127.0.0.1:${port}`, 'MiraBou Sync'],
+      ['dropbox', `http://localhost:${port}`, null],
+    ] as const) {
+      const [connecting, opening] = await signInOpening(() => connectCloudProvider(provider, true));
+      expect(new URL(opening).searchParams.get('redirect_uri')).toBe(redirect);
+      await browse(opening);
+      const { credentials, folderId } = await connecting;
+      expect(credentials.refreshToken).not.toBe('');
+      const { google } = await cloud.files();
+      expect(folder === null ? folderId : google.find((f) => f.id === folderId)?.name).toBe(folder ?? '');
+    }
+    expect(await listCloudConnections()).toEqual([]);
+  });
+
+  it("the boot's back-ends refresh an expired token with the build's client and run the cycle; they never open a browser", async () => {
+    const [connecting, opening] = await signInOpening(() => connectCloudProvider('google-drive', true));
+    await browse(opening);
+    const { credentials, folderId } = await connecting;
+    // A child to send, and the page's storage, where the connection turns the journal on.
+    await (await getDb()).execute("INSERT INTO enfants (prenom, date_creation) VALUES ('Léa', '2026-01-10T09:00:00.000Z')");
+    const storage = new Map<string, string>();
+    vi.stubGlobal('localStorage', {
+      getItem: (k: string) => storage.get(k) ?? null,
+      setItem: (k: string, v: string) => void storage.set(k, v),
+      removeItem: (k: string) => void storage.delete(k),
+    });
+    const past = new Date(Date.now() - 1000).toISOString();
+    await persistCloudConnection({ provider: 'google-drive', credentials: { ...credentials, expiresAt: past }, folderId });
+    await cloud.expireTokens();
+    registerCloudBackends();
+
+    expect(await runSyncIfConnected()).toMatchObject({ status: 'done' });
+    const refresh = (await cloud.requests()).find((r) => r.form?.some(([k, v]) => k === 'grant_type' && v === 'refresh_token'));
+    expect(refresh?.form).toContainEqual(['client_id', 'test-google-client']);
+    expect((await cloud.files()).google.some((f) => f.name.startsWith('journal-') && f.parents?.includes(folderId))).toBe(true);
+
+    for (const id of ['google-drive', 'dropbox']) {
+      await expect((await createBackgroundProvider(id)).authenticate()).rejects.toThrow(BACKGROUND_SIGN_IN_REFUSED);
+    }
+  });
+
+  it('refuses a sign-in outside the desktop host before opening anything', async () => {
+    const before = (await opened()).length;
+    await expect(connectCloudProvider('google-drive', false)).rejects.toThrow("l'application de bureau");
+    expect(await opened()).toHaveLength(before);
   });
 });
 

@@ -2,6 +2,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDb, getDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
+import { loadCompanionOrigin } from './companionOrigin';
 import { base64ToBytes } from './journalCipher';
 import {
   PIN_LENGTH,
@@ -33,7 +34,8 @@ const scripted = (bytes: number[]) => () => {
 
 let host: TestHost;
 beforeAll(async () => {
-  host = await startTestHost();
+  // The build's companion origin, as a build setting may give it: with a final slash.
+  host = await startTestHost({ MIRABOU_TEST_CLOUD: JSON.stringify({ companionOrigin: 'https://compagnon.example/' }) });
 });
 afterAll(async () => {
   await closeDb();
@@ -75,7 +77,8 @@ describe('createPairingChallenge', () => {
     expect(challenge.qrData).toHaveLength(322);
     expect(challenge.qrData).toMatch(/^[A-Za-z0-9_-]+$/);
     expect(base64ToBytes(challenge.qrData.replace(/-/g, '+').replace(/_/g, '/'))).toHaveLength(241);
-    expect(pairingLink(challenge)).toBe(`https://app.mirabou.app/pair?t=${challenge.qrData}`);
+    // The link points at the companion the build names.
+    expect(pairingLink(challenge, await loadCompanionOrigin())).toBe(`https://compagnon.example/pair?t=${challenge.qrData}`);
 
     expect(JSON.stringify(await openAsCompanion(challenge.qrData, '007123'))).toBe(json);
     for (const wrong of ['007124', '7123', '000000']) {

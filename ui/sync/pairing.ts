@@ -3,7 +3,6 @@
 // the code and never put in the link, so a photograph of the link alone does not open it. The
 // companion reads this exact layout: salt (16) | vector (12) | AES-256-GCM ciphertext and tag.
 import { getDb } from '../db';
-import { PWA_CANONICAL_ORIGIN } from './companionOrigin';
 import { newUuidV4 } from './deviceIdentity';
 import { bytesToBase64 } from './journalCipher';
 
@@ -110,9 +109,9 @@ export async function createPairingChallenge(
   return { qrData, pin, expiresAt: payload.expiresAt };
 }
 
-/** base64url needs no escaping in a query. */
-export function pairingLink(challenge: PairingChallenge): string {
-  return `${PWA_CANONICAL_ORIGIN}/pair?t=${challenge.qrData}`;
+/** The link to the companion at `companionOrigin`; base64url needs no escaping in a query. */
+export function pairingLink(challenge: PairingChallenge, companionOrigin: string): string {
+  return `${companionOrigin}/pair?t=${challenge.qrData}`;
 }
 
 /**

@@ -87,7 +87,7 @@ export async function readyProvider(connection: CloudConnection, provider: Cloud
 }
 
 export const defaultSyncDeps: SyncDeps = {
-  buildProvider: (connection) => readyProvider(connection, createBackgroundProvider(connection.provider)),
+  buildProvider: async (connection) => readyProvider(connection, await createBackgroundProvider(connection.provider)),
 };
 
 /** The newest connection with its tokens; a stored envelope that no longer opens asks for a new connection. */

@@ -4,7 +4,14 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { closeDb, getDb, setSettings } from '../../db';
-import { _resetDeviceUuidCache, _resetPairingActiveCache, embedPhotoForSync, seedExistingRowsForSync, setSeedSources } from '../../sync';
+import {
+  _resetDeviceUuidCache,
+  _resetPairingActiveCache,
+  createBackgroundProvider,
+  embedPhotoForSync,
+  seedExistingRowsForSync,
+  setSeedSources,
+} from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { connectDomains } from './wiring';
 
@@ -63,4 +70,10 @@ it('sends materials to a new device as the material repository reads them, in th
   expect(fromRepository[0]).toEqual(fromTable[0]);
   expect(JSON.parse(fromTable[1].payload_json).themes).toEqual({ motricite: true });
   expect(JSON.parse(fromRepository[1].payload_json)).toMatchObject({ nom: 'Cubes', themes: [], est_disponible: true });
+});
+
+it('lets the start-up cycle reach either cloud: the boot registers both back-ends', async () => {
+  connectDomains();
+  expect((await createBackgroundProvider('google-drive')).id).toBe('google-drive');
+  expect((await createBackgroundProvider('dropbox')).id).toBe('dropbox');
 });

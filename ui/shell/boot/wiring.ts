@@ -5,7 +5,7 @@ import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../chil
 import { setPageExists } from '../../help';
 import { listMateriel } from '../../material';
 import { loadProfilComplet } from '../../settings';
-import { setPhotoDataUrlReader, setSeedSources } from '../../sync';
+import { registerCloudBackends, setPhotoDataUrlReader, setSeedSources } from '../../sync';
 import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
@@ -17,6 +17,8 @@ export function connectDomains(): void {
     listEnfantsArchives: async () => (await listEnfantsArchives()).map((e) => ({ ...e })),
     listMateriel: async () => (await listMateriel()).map((m) => ({ ...m })),
   });
+  // The boot's background cycle, and every later one, reach the cloud through these back-ends.
+  registerCloudBackends();
   // Help articles link only to screens that exist.
   setPageExists((path) => leadsToPage(path));
 }
