@@ -6,7 +6,7 @@ import type { Materiel } from '../material';
 import { contientMot, allergenesDe } from './allergenes';
 import { ageEnMois } from './dates';
 import type { ContexteChoix, EnfantPlanning } from './records';
-import { motsSignificatifs, normaliserTexte } from './texte';
+import { memoParTexte, motsSignificatifs, normaliserTexte } from './texte';
 
 export const MOTS_VIDES_MATERIEL = [
   'tailles', 'varies', 'variees', 'petit', 'petits', 'grand', 'grands', 'type',
@@ -15,52 +15,25 @@ export const MOTS_VIDES_MATERIEL = [
 
 const MOTS_VIDES = new Set<string>(MOTS_VIDES_MATERIEL);
 
-// What the filters read of an activity's texts, folded once per activity object and only when
-// first needed: a run asks the same 150 activities hundreds of times.
-interface TextesPlies {
-  /** Title, material and steps, in the loaded language and, when it differs, in French. */
-  allergenes?: string[];
-  /** The material text's significant words, empty words removed. */
-  motsMateriel?: string[];
-}
+// The activity texts the filters read, folded once per text rather than per activity record: a
+// run asks the same 150 activities hundreds of times, and the next generation loads the same
+// catalogue afresh, with the same texts.
+const plierAllergenes = memoParTexte(normaliserTexte);
+const plierMotsMateriel = memoParTexte((texte) => motsSignificatifs(texte).filter((mot) => !MOTS_VIDES.has(mot)));
 
-const textesPlies = new WeakMap<Activite, TextesPlies>();
-
-function plies(activite: Activite): TextesPlies {
-  let entree = textesPlies.get(activite);
-  if (!entree) {
-    entree = {};
-    textesPlies.set(activite, entree);
-  }
-  return entree;
-}
-
+/** Title, material and steps, folded, in the loaded language and, when it differs, in French. */
 function textesAllergenes(activite: Activite): string[] {
-  const entree = plies(activite);
-  if (!entree.allergenes) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    entree.allergenes = sources.map((t) => normaliserTexte(`${t.titre} ${t.materiel_texte} ${t.deroule}`));
-  }
-  return entree.allergenes;
+  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+  return sources.map((t) => plierAllergenes(`${t.titre} ${t.materiel_texte} ${t.deroule}`));
 }
 
+/** The material text's significant words, empty words removed. */
 function motsMateriel(activite: Activite): string[] {
-  const entree = plies(activite);
-  entree.motsMateriel ??= motsSignificatifs(activite.materiel_texte).filter((mot) => !MOTS_VIDES.has(mot));
-  return entree.motsMateriel;
+  return plierMotsMateriel(activite.materiel_texte);
 }
 
 // The same few allergies texts come back for every slot of a run.
-const allergenesParTexte = new Map<string, string[]>();
-function allergenesEnCache(allergies: string | null | undefined): string[] {
-  if (!allergies) return [];
-  let allergenes = allergenesParTexte.get(allergies);
-  if (!allergenes) {
-    allergenes = allergenesDe(allergies);
-    allergenesParTexte.set(allergies, allergenes);
-  }
-  return allergenes;
-}
+const allergenesEnCache = memoParTexte(allergenesDe);
 
 // The same list of children or of materials serves every activity of a slot (and, as the
 // generator keeps one list per group of children, every slot of a run): its ages, allergens and
@@ -79,7 +52,7 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
     const maintenant = new Date();
     prepares = {
       ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
-      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies)))],
+      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies ?? '')))],
       sansAllergene: new WeakMap(),
     };
     enfantsPrepares.set(enfants, prepares);
