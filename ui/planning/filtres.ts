@@ -83,13 +83,13 @@ function preparerMateriels(materiels: Materiel[]): Materiels {
   return prepares;
 }
 
-export function filtreAge(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   return preparerEnfants(ctx.enfants).ages.every(
     (age) => age === null || (age >= activite.age_min_mois && age <= activite.age_max_mois),
   );
 }
 
-export function filtreTailleGroupe(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   const n = ctx.enfants.length;
   if (n === 0) return true;
   if (activite.nb_enfants_min != null && n < activite.nb_enfants_min) return false;
@@ -133,7 +133,7 @@ export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'cont
  * A child's allergen found in the activity's title, material or steps excludes it. The French
  * texts are read too, so a translated catalogue cannot hide "lait" behind "milk".
  */
-export function filtreAllergies(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   const enfants = preparerEnfants(ctx.enfants);
   const { allergenes } = enfants;
   if (allergenes.length === 0) return true;
@@ -185,7 +185,7 @@ export function filterBySaison(activite: Activite, ctx: Pick<ContexteChoix, 'dat
 }
 
 /** Once a seasonal activity is in the week, no other one joins it. */
-export function filtreSaisonSemaine(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreSaisonSemaine(activite: Activite, ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>): boolean {
   return !(ctx.saisonDejaPlaceeCetteSemaine && activite.fete_id);
 }
 
@@ -211,14 +211,33 @@ export function passeFiltresDurs(activite: Activite, plage: Pick<Plage, 'heure_d
   return true;
 }
 
-/**
- * The filters that depend only on the day (weather, kind of day, season window) and on the
- * run's materials: a run applies them once a day, and each slot then filters what is left.
- */
-export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'materielDispo' | 'mappingMateriel' | 'dateDuJour'>;
+// A run applies the same filters in stages, each as seldom as what it reads changes: the
+// materials once a run, the children's filters once per group of children, the weather, kind of
+// day and season once a day, and for each slot only its length and the week's seasonal limit.
+// Together the stages are the nine filters above.
 
+/** The stage read once a run: the available materials. */
+export function filtresDuRun(activite: Activite, ctx: Pick<ContexteChoix, 'materielDispo' | 'mappingMateriel'>): boolean {
+  return filtreMateriel(activite, ctx);
+}
+
+/** The stage read once per group of children: ages, group size and allergies. */
+export function filtresDuGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
+  return filtreAge(activite, ctx) && filtreTailleGroupe(activite, ctx) && filtreAllergies(activite, ctx);
+}
+
+export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'dateDuJour'>;
+
+/** The stage read once a day: weather, kind of day and season window. */
 export function filtresDuJour(catalogue: Activite[], ctx: ContexteDuJour): Activite[] {
-  return catalogue.filter(
-    (activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx) && filtreMateriel(activite, ctx),
-  );
+  return catalogue.filter((activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx));
+}
+
+/** The stage read for each slot: its length and the week's seasonal limit. */
+export function filtresDeLaPlage(
+  activite: Activite,
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+  ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>,
+): boolean {
+  return filtreDureePlage(activite, plage) && filtreSaisonSemaine(activite, ctx);
 }
