@@ -17,8 +17,14 @@ import { startTestHost, type TestHost } from '../ui/test/hostBridge';
 let host: TestHost;
 const DEBUT = new Date(2026, 2, 2, 8);
 const REPETITIONS = 15;
-// Untimed runs first, so the timed ones measure compiled code rather than the engine's warm-up.
+// Untimed calls first, at least this many and for at least this long, so the timed ones measure
+// compiled code rather than the engine's warm-up (a plan needs a few hundred calls for that).
 const ECHAUFFEMENT = 5;
+const ECHAUFFEMENT_MS = 500;
+// A plan takes well under a millisecond, far less than the time slice another process may take
+// on a busy machine: each sample repeats a short call until it lasts about this long, so short and
+// long calls are interrupted alike.
+const DUREE_ECHANTILLON_MS = 20;
 
 beforeAll(async () => {
   host = await startTestHost();
@@ -67,20 +73,37 @@ async function chargerEntrees(): Promise<Entrees> {
   };
 }
 
-/** Median milliseconds of `fn` over the repetitions, after a few untimed runs. */
-async function mediane(fn: () => unknown | Promise<unknown>): Promise<number> {
-  for (let i = 0; i < ECHAUFFEMENT; i++) await fn();
-  const temps: number[] = [];
-  for (let i = 0; i < REPETITIONS; i++) {
-    const debut = performance.now();
-    await fn();
-    temps.push(performance.now() - debut);
-  }
-  temps.sort((a, b) => a - b);
-  return temps[Math.floor(temps.length / 2)];
+async function chronometrer(fn: () => unknown | Promise<unknown>, fois: number): Promise<number> {
+  const debut = performance.now();
+  for (let i = 0; i < fois; i++) await fn();
+  return (performance.now() - debut) / fois;
 }
 
-/** Plans `jours` days in runs of at most 30, each run on fresh activity records (nothing folded yet). */
+/**
+ * The median milliseconds per call of each function. The functions are sampled in turn, round
+ * after round, so that a change in the machine's load falls on all of them alike.
+ */
+async function medianes(fns: Array<() => unknown | Promise<unknown>>): Promise<number[]> {
+  const fois: number[] = [];
+  for (const fn of fns) {
+    const durees: number[] = [];
+    const debut = performance.now();
+    while (durees.length < ECHAUFFEMENT || performance.now() - debut < ECHAUFFEMENT_MS) durees.push(await chronometrer(fn, 1));
+    fois.push(Math.max(1, Math.ceil(DUREE_ECHANTILLON_MS / mediane(durees.slice(-ECHAUFFEMENT)))));
+  }
+  const temps: number[][] = fns.map(() => []);
+  for (let r = 0; r < REPETITIONS; r++) {
+    for (const [i, fn] of fns.entries()) temps[i].push(await chronometrer(fn, fois[i]));
+  }
+  return temps.map(mediane);
+}
+
+function mediane(valeurs: number[]): number {
+  const triees = [...valeurs].sort((a, b) => a - b);
+  return triees[Math.floor(triees.length / 2)];
+}
+
+/** Plans `jours` days in runs of at most 30, each on fresh activity records, as after loading the catalogue again. */
 function planifier(entrees: Entrees, jours: number): number {
   let places = 0;
   for (let fait = 0; fait < jours; fait += 30) {
@@ -96,16 +119,17 @@ function planifier(entrees: Entrees, jours: number): number {
 
 it('plan against loading its inputs', async () => {
   const entrees = await chargerEntrees();
-  const chargement = await mediane(chargerEntrees);
-  const plan30 = await mediane(() => planifier(entrees, 30));
+  const [chargement, plan30] = await medianes([chargerEntrees, () => planifier(entrees, 30)]);
   const lignes = [
     `planning bench: ${entrees.catalogue.length} activities, ${entrees.plages.length} slots, ${entrees.enfants.length} children, ${planifier(entrees, 30)} activities placed in 30 days`,
-    `  30-day plan / loading the inputs: ${(plan30 / chargement).toFixed(3)} (goal <= 0.05)`,
+    `  30-day plan / loading the inputs: ${(plan30 / chargement).toFixed(3)} (${plan30.toFixed(2)} ms / ${chargement.toFixed(1)} ms; goal <= 0.05)`,
   ];
-  const parJour15 = (await mediane(() => planifier(entrees, 15))) / 15;
-  for (const jours of [15, 30, 60, 120]) {
-    const parJour = (await mediane(() => planifier(entrees, jours))) / jours;
-    lignes.push(`  time per day, ${jours} days / 15 days: ${(parJour / parJour15).toFixed(2)}`);
-  }
+  const durees = [15, 30, 60, 120];
+  const temps = await medianes(durees.map((jours) => () => planifier(entrees, jours)));
+  const parJour15 = temps[0] / 15;
+  lignes.push(`  time per day, 15 days: ${parJour15.toFixed(3)} ms`);
+  durees.forEach((jours, i) => {
+    if (i > 0) lignes.push(`  time per day, ${jours} days / 15 days: ${(temps[i] / jours / parJour15).toFixed(2)}`);
+  });
   console.log(lignes.join('\n'));
 });

@@ -66,18 +66,46 @@ function raisonsDuChoix(activite: Activite, ctx: ContexteChoix): string[] {
   return raisons;
 }
 
+/**
+ * The best `k` of the activities by score, higher first, the earlier in the list first among
+ * equal scores: the pick draws from these few, so the others need no ordering.
+ */
+function meilleures(activites: Activite[], scoring: ContexteScore, k: number): Activite[] {
+  const gardees: Activite[] = [];
+  const scores: number[] = [];
+  for (const activite of activites) {
+    const score = scoreActivite(activite, scoring);
+    if (gardees.length === k && score <= scores[k - 1]) continue;
+    // After every kept one with a score at least as high: an equal score came earlier in the list.
+    let place = gardees.length;
+    while (place > 0 && scores[place - 1] < score) place -= 1;
+    gardees.splice(place, 0, activite);
+    scores.splice(place, 0, score);
+    if (gardees.length > k) {
+      gardees.pop();
+      scores.pop();
+    }
+  }
+  return gardees;
+}
+
 /** The activity for the slot and why, or null when no activity passes the hard filters. */
 export function choisirActivite(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>, catalogue: Activite[], ctx: ContexteChoix): ChoixActivite | null {
-  const candidats = catalogue.filter((activite) => passeFiltresDurs(activite, plage, ctx));
+  return choisirParmi(
+    catalogue.filter((activite) => passeFiltresDurs(activite, plage, ctx)),
+    ctx,
+  );
+}
+
+/** The pick among activities known to pass the hard filters, or null when there are none. */
+export function choisirParmi(candidats: Activite[], ctx: ContexteChoix): ChoixActivite | null {
   if (candidats.length === 0) return null;
   const exclus = new Set(ctx.idsExclus ?? []);
   const nouveaux = exclus.size > 0 ? candidats.filter((activite) => !exclus.has(activite.id)) : candidats;
   // A repeat within the day is better than an empty slot.
   const restants = nouveaux.length > 0 ? nouveaux : candidats;
-  const notes = restants.map((activite, rang) => ({ activite, rang, score: scoreActivite(activite, ctx.scoring) }));
-  notes.sort((a, b) => b.score - a.score || a.rang - b.rang);
-  const gardes = notes.slice(0, tailleSelection(ctx.prefs.varieteParJour));
+  const gardes = meilleures(restants, ctx.scoring, tailleSelection(ctx.prefs.varieteParJour));
   const tirage = ctx.prefs.varieteParJour === 'basse' ? 0 : Math.floor((ctx.rng ?? Math.random)() * gardes.length);
-  const activite = gardes[Math.min(tirage, gardes.length - 1)].activite;
+  const activite = gardes[Math.min(tirage, gardes.length - 1)];
   return { activite, raisons: raisonsDuChoix(activite, ctx) };
 }

@@ -3,7 +3,7 @@ import type { Activite } from '../catalogue';
 import { allergenesDe } from './allergenes';
 import { addDays, startOfWeek, toIsoDate } from './dates';
 import { activite, contexteChoix, enfant, materiel, plage } from './engineFixtures';
-import { passeFiltresDurs } from './filtres';
+import { filtresDeLaPlage, filtresDuGroupe, filtresDuJour, filtresDuRun, passeFiltresDurs } from './filtres';
 import type { ContexteChoix } from './records';
 
 beforeEach(() => {
@@ -69,9 +69,15 @@ const cas: Cas[] = [
   ['a plain activity once the week has a seasonal one', {}, { saisonDejaPlaceeCetteSemaine: true }, true],
 ];
 
+/** The verdict of the stages a run applies the filters in, each on its own. */
+function passeParEtapes(candidat: Activite, slot: ReturnType<typeof plage>, ctx: ContexteChoix): boolean {
+  return filtresDuRun(candidat, ctx) && filtresDuGroupe(candidat, ctx) && filtresDuJour([candidat], ctx).length === 1 && filtresDeLaPlage(candidat, slot, ctx);
+}
+
 describe('hard filters', () => {
   it.each(cas)('%s', (_nom, champs, ctx, attendu, slot = UNE_HEURE) => {
     expect(passeFiltresDurs(activite('A', champs), slot, contexteChoix(ctx))).toBe(attendu);
+    expect(passeParEtapes(activite('A', champs), slot, contexteChoix(ctx))).toBe(attendu);
   });
 
   it('1 March makes the child of 31 January one month old', () => {

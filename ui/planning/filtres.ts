@@ -6,7 +6,7 @@ import type { Materiel } from '../material';
 import { contientMot, allergenesDe } from './allergenes';
 import { ageEnMois } from './dates';
 import type { ContexteChoix, EnfantPlanning } from './records';
-import { motsSignificatifs, normaliserTexte } from './texte';
+import { memoParTexte, motsSignificatifs, normaliserTexte } from './texte';
 
 export const MOTS_VIDES_MATERIEL = [
   'tailles', 'varies', 'variees', 'petit', 'petits', 'grand', 'grands', 'type',
@@ -15,52 +15,25 @@ export const MOTS_VIDES_MATERIEL = [
 
 const MOTS_VIDES = new Set<string>(MOTS_VIDES_MATERIEL);
 
-// What the filters read of an activity's texts, folded once per activity object and only when
-// first needed: a run asks the same 150 activities hundreds of times.
-interface TextesPlies {
-  /** Title, material and steps, in the loaded language and, when it differs, in French. */
-  allergenes?: string[];
-  /** The material text's significant words, empty words removed. */
-  motsMateriel?: string[];
-}
+// The activity texts the filters read, folded once per text rather than per activity record: a
+// run asks the same 150 activities hundreds of times, and the next generation loads the same
+// catalogue afresh, with the same texts.
+const plierAllergenes = memoParTexte(normaliserTexte);
+const plierMotsMateriel = memoParTexte((texte) => motsSignificatifs(texte).filter((mot) => !MOTS_VIDES.has(mot)));
 
-const textesPlies = new WeakMap<Activite, TextesPlies>();
-
-function plies(activite: Activite): TextesPlies {
-  let entree = textesPlies.get(activite);
-  if (!entree) {
-    entree = {};
-    textesPlies.set(activite, entree);
-  }
-  return entree;
-}
-
+/** Title, material and steps, folded, in the loaded language and, when it differs, in French. */
 function textesAllergenes(activite: Activite): string[] {
-  const entree = plies(activite);
-  if (!entree.allergenes) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    entree.allergenes = sources.map((t) => normaliserTexte(`${t.titre} ${t.materiel_texte} ${t.deroule}`));
-  }
-  return entree.allergenes;
+  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+  return sources.map((t) => plierAllergenes(`${t.titre} ${t.materiel_texte} ${t.deroule}`));
 }
 
+/** The material text's significant words, empty words removed. */
 function motsMateriel(activite: Activite): string[] {
-  const entree = plies(activite);
-  entree.motsMateriel ??= motsSignificatifs(activite.materiel_texte).filter((mot) => !MOTS_VIDES.has(mot));
-  return entree.motsMateriel;
+  return plierMotsMateriel(activite.materiel_texte);
 }
 
 // The same few allergies texts come back for every slot of a run.
-const allergenesParTexte = new Map<string, string[]>();
-function allergenesEnCache(allergies: string | null | undefined): string[] {
-  if (!allergies) return [];
-  let allergenes = allergenesParTexte.get(allergies);
-  if (!allergenes) {
-    allergenes = allergenesDe(allergies);
-    allergenesParTexte.set(allergies, allergenes);
-  }
-  return allergenes;
-}
+const allergenesEnCache = memoParTexte(allergenesDe);
 
 // The same list of children or of materials serves every activity of a slot (and, as the
 // generator keeps one list per group of children, every slot of a run): its ages, allergens and
@@ -79,7 +52,7 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
     const maintenant = new Date();
     prepares = {
       ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
-      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies)))],
+      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies ?? '')))],
       sansAllergene: new WeakMap(),
     };
     enfantsPrepares.set(enfants, prepares);
@@ -110,13 +83,13 @@ function preparerMateriels(materiels: Materiel[]): Materiels {
   return prepares;
 }
 
-export function filtreAge(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   return preparerEnfants(ctx.enfants).ages.every(
     (age) => age === null || (age >= activite.age_min_mois && age <= activite.age_max_mois),
   );
 }
 
-export function filtreTailleGroupe(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   const n = ctx.enfants.length;
   if (n === 0) return true;
   if (activite.nb_enfants_min != null && n < activite.nb_enfants_min) return false;
@@ -160,7 +133,7 @@ export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'cont
  * A child's allergen found in the activity's title, material or steps excludes it. The French
  * texts are read too, so a translated catalogue cannot hide "lait" behind "milk".
  */
-export function filtreAllergies(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   const enfants = preparerEnfants(ctx.enfants);
   const { allergenes } = enfants;
   if (allergenes.length === 0) return true;
@@ -212,7 +185,7 @@ export function filterBySaison(activite: Activite, ctx: Pick<ContexteChoix, 'dat
 }
 
 /** Once a seasonal activity is in the week, no other one joins it. */
-export function filtreSaisonSemaine(activite: Activite, ctx: ContexteChoix): boolean {
+export function filtreSaisonSemaine(activite: Activite, ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>): boolean {
   return !(ctx.saisonDejaPlaceeCetteSemaine && activite.fete_id);
 }
 
@@ -238,14 +211,33 @@ export function passeFiltresDurs(activite: Activite, plage: Pick<Plage, 'heure_d
   return true;
 }
 
-/**
- * The filters that depend only on the day (weather, kind of day, season window) and on the
- * run's materials: a run applies them once a day, and each slot then filters what is left.
- */
-export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'materielDispo' | 'mappingMateriel' | 'dateDuJour'>;
+// A run applies the same filters in stages, each as seldom as what it reads changes: the
+// materials once a run, the children's filters once per group of children, the weather, kind of
+// day and season once a day, and for each slot only its length and the week's seasonal limit.
+// Together the stages are the nine filters above.
 
+/** The stage read once a run: the available materials. */
+export function filtresDuRun(activite: Activite, ctx: Pick<ContexteChoix, 'materielDispo' | 'mappingMateriel'>): boolean {
+  return filtreMateriel(activite, ctx);
+}
+
+/** The stage read once per group of children: ages, group size and allergies. */
+export function filtresDuGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
+  return filtreAge(activite, ctx) && filtreTailleGroupe(activite, ctx) && filtreAllergies(activite, ctx);
+}
+
+export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'dateDuJour'>;
+
+/** The stage read once a day: weather, kind of day and season window. */
 export function filtresDuJour(catalogue: Activite[], ctx: ContexteDuJour): Activite[] {
-  return catalogue.filter(
-    (activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx) && filtreMateriel(activite, ctx),
-  );
+  return catalogue.filter((activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx));
+}
+
+/** The stage read for each slot: its length and the week's seasonal limit. */
+export function filtresDeLaPlage(
+  activite: Activite,
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+  ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>,
+): boolean {
+  return filtreDureePlage(activite, plage) && filtreSaisonSemaine(activite, ctx);
 }

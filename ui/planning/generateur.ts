@@ -4,8 +4,8 @@
 // random source are its only outside inputs.
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
-import { choisirActivite } from './choix';
-import { filtresDuJour } from './filtres';
+import { choisirActivite, choisirParmi } from './choix';
+import { filtresDeLaPlage, filtresDuGroupe, filtresDuJour, filtresDuRun } from './filtres';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from './dates';
 import type { PlanningPreferences } from './preferences';
 import {
@@ -153,10 +153,18 @@ interface EtatRun {
   idsParJour: string[][];
   semainesSaison: Set<string>;
   joursSousMinimum: number;
-  /** One list per group of children, so the filters' work on a group is done once a run. */
-  groupes: Map<string, EnfantPlanning[]>;
+  /** The catalogue less what the run's materials rule out. */
+  disponibles: Activite[];
+  /** Each group of children met so far, so the filters' work on a group is done once a run. */
+  groupes: Map<string, Groupe>;
   /** Each child's place in the request, which names a group. */
   rangs: Map<EnfantPlanning, number>;
+}
+
+interface Groupe {
+  enfants: EnfantPlanning[];
+  /** The available activities the group's ages, size and allergies allow. */
+  admises: Set<Activite>;
 }
 
 interface JourDuRun {
@@ -169,18 +177,20 @@ interface JourDuRun {
   contexte: TypeJournee;
   meteoFavorable: boolean;
   recents: Set<string>;
-  /** The catalogue less what the day's weather, kind, season and the materials rule out. */
+  /** The available activities less what the day's weather, kind and season rule out. */
   candidats: Activite[];
   themes: string[];
   ids: string[];
 }
 
-function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): EnfantPlanning[] {
+function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
   const cle = enfants.map((enfant) => etat.rangs.get(enfant)).join(',');
-  const connu = etat.groupes.get(cle);
-  if (connu) return connu;
-  etat.groupes.set(cle, enfants);
-  return enfants;
+  let groupe = etat.groupes.get(cle);
+  if (!groupe) {
+    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, { enfants }))) };
+    etat.groupes.set(cle, groupe);
+  }
+  return groupe;
 }
 
 function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: ContextePlanning): PlagePlanifiee {
@@ -193,8 +203,10 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   };
   const { prefs } = etat;
   if (!estPlageActivite(plage.type) || !jour.actif || jour.ids.length >= prefs.activitesMax) return planifiee;
-  const enfants = groupeDuRun(etat, enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage));
-  if (enfants.length === 0) return planifiee;
+  const concernes = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
+  if (concernes.length === 0) return planifiee;
+  const groupe = groupeDuRun(etat, concernes);
+  const { enfants } = groupe;
   const choixCtx: ContexteChoix = {
     enfants,
     meteo: jour.meteo,
@@ -218,7 +230,8 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
     rng: ctx.rng,
   };
-  const choix = choisirActivite(plage, jour.candidats, choixCtx);
+  const candidats = jour.candidats.filter((activite) => groupe.admises.has(activite) && filtresDeLaPlage(activite, plage, choixCtx));
+  const choix = choisirParmi(candidats, choixCtx);
   if (!choix) return planifiee;
   const { activite } = choix;
   planifiee.activite = toActivitePlanifiee(choix, enfants.map((e) => e.id), plage);
@@ -231,15 +244,15 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   return planifiee;
 }
 
-function candidatsDuJour(jour: JourDuRun, ctx: ContextePlanning, prefs: PlanningPreferences): Activite[] {
-  return filtresDuJour(ctx.catalogue, {
-    meteo: jour.meteo,
-    contexte: jour.contexte,
-    materielDispo: ctx.materielDispo,
-    mappingMateriel: ctx.mappingMateriel,
-    prefs,
-    dateDuJour: jour.iso,
-  });
+function candidatsDuJour(jour: JourDuRun, etat: EtatRun): Activite[] {
+  return filtresDuJour(etat.disponibles, { meteo: jour.meteo, contexte: jour.contexte, prefs: etat.prefs, dateDuJour: jour.iso });
+}
+
+/** The ids placed over the context's recent ones and the last `jours` days of the run. */
+function idsRecents(recentsDuContexte: Set<string>, etat: EtatRun, jours: number): Set<string> {
+  const recents = new Set(recentsDuContexte);
+  for (const ids of derniers(etat.idsParJour, jours)) for (const id of ids) recents.add(id);
+  return recents;
 }
 
 /** Plans `nombreJours` days from `dateDebut`; fails when the number of days is outside 1 to 30. */
@@ -257,6 +270,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     idsParJour: [],
     semainesSaison: new Set(),
     joursSousMinimum: 0,
+    disponibles: ctx.catalogue.filter((activite) => filtresDuRun(activite, ctx)),
     groupes: new Map(),
     rangs: new Map(demande.enfantsPresents.map((enfant, rang) => [enfant, rang])),
   };
@@ -277,12 +291,12 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
       meteo,
       contexte: contextes.get(iso) ?? 'normal',
       meteoFavorable: prefs.adaptationMeteo && meteo === 'favorable',
-      recents: new Set([...recentsDuContexte, ...derniers(etat.idsParJour, prefs.delaiMaterielJours).flat()]),
+      recents: idsRecents(recentsDuContexte, etat, prefs.delaiMaterielJours),
       candidats: [],
       themes: [],
       ids: [],
     };
-    if (jour.actif) jour.candidats = candidatsDuJour(jour, ctx, prefs);
+    if (jour.actif) jour.candidats = candidatsDuJour(jour, etat);
     const plages = ctx.profilPlages.map((plage) => planifierPlage(plage, jour, etat, ctx));
     if (jour.actif && jour.ids.length < prefs.activitesMin) etat.joursSousMinimum += 1;
     etat.themesParJour.push(jour.themes);

@@ -22,3 +22,21 @@ export function motsSignificatifs(text: string): string[] {
     .filter((word) => word.length >= 4);
   return [...new Set(words)];
 }
+
+// Enough for the catalogue in two languages and the minder's own activities; beyond it (texts
+// edited over a long session) the cache starts afresh rather than grow.
+const TEXTES_EN_CACHE_MAX = 1000;
+
+/** `calcul` remembered by its text, for work asked again and again of the same few texts; callers share the answer and only read it. */
+export function memoParTexte<T>(calcul: (texte: string) => T): (texte: string) => T {
+  const cache = new Map<string, T>();
+  return (texte) => {
+    let valeur = cache.get(texte);
+    if (valeur === undefined) {
+      if (cache.size >= TEXTES_EN_CACHE_MAX) cache.clear();
+      valeur = calcul(texte);
+      cache.set(texte, valeur);
+    }
+    return valeur;
+  };
+}
