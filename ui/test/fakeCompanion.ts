@@ -85,9 +85,8 @@ export class FakeCompanion {
       if (!current) this.waiting.push({ entry: e, from });
       return;
     }
-    // It keeps no conflicts, so at equal instants it weighs the remote device against the one
-    // that wrote the version it holds: two writes of one device in the same millisecond then
-    // keep their order.
+    // The desktops' rule, against the device that wrote the version it holds; it keeps no
+    // conflicts, so a change that loses is dropped.
     const { kind } = decideConflict({
       remoteUpdatedAt: e.rowUpdatedAt,
       localUpdatedAt: current?.updatedAt ?? null,
