@@ -1,4 +1,4 @@
-// The schema that the 28 migrations leave, read back through SQLite's own introspection, and the
+// The schema that the 29 migrations leave, read back through SQLite's own introspection, and the
 // behaviour of its keys, checks and cascades.
 #include <map>
 
@@ -247,7 +247,7 @@ const std::vector<TableSpec>& expected_tables() {
       {"sync_row_state",
        false,
        {"table_name TEXT NOT NULL PK1", "sync_id TEXT NOT NULL PK2", "local_id TEXT NOT NULL",
-        "row_updated_at TEXT NOT NULL", "deleted INTEGER NOT NULL DEFAULT 0"},
+        "row_updated_at TEXT NOT NULL", "deleted INTEGER NOT NULL DEFAULT 0", "writer_uuid TEXT"},
        {"idx_sync_row_state_local(table_name,local_id)"},
        {}},
       {"sync_deferred_entries",

@@ -34,7 +34,7 @@ export async function resolveSyncConflict(id: number, choice: 'local' | 'remote'
         op: conflict.remoteOp,
         rowUpdatedAt: settledAt,
         payload: parsePayload(conflict.remotePayloadJson),
-      });
+      }, myUuid);
     }
     const localId = (await toLocalId(tableName, rowId, myUuid, tx)) ?? '';
     const payload = localId === '' ? null : await journalPayloadOf(tx, tableName, rowId, localId, myUuid);
@@ -47,7 +47,7 @@ export async function resolveSyncConflict(id: number, choice: 'local' | 'remote'
         rowUpdatedAt: settledAt,
       },
       tx,
-      { syncId: rowId },
+      { syncId: rowId, deviceUuid: myUuid },
     );
     await markSyncConflictResolved(id, choice, tx);
   });

@@ -13,12 +13,14 @@ describe('decideConflict', () => {
     ['local later', '2025-03-01T09:59:59.999Z', T, B, A, 'keep_local_and_record'],
     ['tie, remote id larger', T, T, B, A, 'apply_remote'],
     ['tie, remote id smaller', T, T, A, B, 'keep_local_and_record'],
-    ['tie, same id', T, T, A, A, 'noop'],
+    ['tie, local writer missing', T, T, B, undefined, 'noop'],
     ['tie, remote id missing', T, T, undefined, A, 'noop'],
+    // The same device wrote both: its second write of the millisecond, not a conflict.
+    ['tie, remote is the local writer', T, T, A, A, 'apply_remote'],
     ['same instant, other zone', '2025-03-01T11:00:00+01:00', T, B, A, 'apply_remote'],
     ['same instant, other zone, smaller id', '2025-03-01T11:00:00+0100', T, A, B, 'keep_local_and_record'],
-    ['same instant, no milliseconds', '2025-03-01T10:00:00Z', T, A, A, 'noop'],
-    ['zone-less remote is UTC', '2025-03-01T10:00:00', T, A, A, 'noop'],
+    ['same instant, no milliseconds', '2025-03-01T10:00:00Z', T, A, undefined, 'noop'],
+    ['zone-less remote is UTC', '2025-03-01T10:00:00', T, A, undefined, 'noop'],
     ['remote unreadable', 'hier', T, B, A, 'keep_local_and_record'],
     ['local unreadable', T, 'hier', A, B, 'apply_remote'],
   ] as const)('%s', (_, remote, local, remoteId, localId, kind) => {

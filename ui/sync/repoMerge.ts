@@ -19,7 +19,7 @@ import {
   type ColumnValue,
 } from './mergeFields';
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
-import { getRowUpdatedAt, toLocalId, upsertRowState } from './rowState';
+import { getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState } from './rowState';
 import { estReglagePartage } from './sharedSettings';
 
 /** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
@@ -294,16 +294,22 @@ export class RepoMergeHandler {
     return getRowUpdatedAt(tableName, syncId, this.tx);
   }
 
+  /** The time of the version held here and the device that wrote it, or null. */
+  getLocalVersion(tableName: string, syncId: string): Promise<{ rowUpdatedAt: string; writerUuid: string | null } | null> {
+    return getRowVersion(tableName, syncId, this.tx);
+  }
+
   /** This device's key of a sync id; a tombstone's empty local id is none. */
   private async localIdOf(tableName: string, syncId: string): Promise<string | null> {
     const id = await toLocalId(tableName, syncId, this.myUuid, this.tx);
     return id === '' ? null : id;
   }
 
-  async applyRemote(entry: JournalEntry): Promise<MergeOutcome> {
+  /** Applies an entry written by `writerUuid` (kept in the row state for the conflict rule). */
+  async applyRemote(entry: JournalEntry, writerUuid: string | null = null): Promise<MergeOutcome> {
     const db = await executorOf(this.tx);
     const localId = await this.localIdOf(entry.tableName, entry.rowId);
-    const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt };
+    const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt, writerUuid };
     if (entry.op === 'delete') {
       if (localId !== null) await deleteLocalRow(db, this.myUuid, entry.tableName, entry.rowId, localId);
       await upsertRowState({ ...state, localId: localId ?? '', deleted: true }, this.tx);

@@ -18,6 +18,8 @@ export interface RowState {
   localId: string;
   rowUpdatedAt: string;
   deleted: boolean;
+  /** The device that wrote this version; none when not known (a state from before it was kept). */
+  writerUuid?: string | null;
 }
 
 /**
@@ -51,21 +53,31 @@ export async function toLocalId(tableName: string, syncId: string, deviceId: str
 
 /** The last-writer time recorded for a row, or null when there is none. */
 export async function getRowUpdatedAt(tableName: string, syncId: string, tx?: Transaction): Promise<string | null> {
+  return (await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null;
+}
+
+/** The time and writer of the version a row holds here, or null when there is no state. */
+export async function getRowVersion(
+  tableName: string,
+  syncId: string,
+  tx?: Transaction,
+): Promise<{ rowUpdatedAt: string; writerUuid: string | null } | null> {
   const db = await executorOf(tx);
-  const rows = await db.select<{ row_updated_at: string }>(
-    'SELECT row_updated_at FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
+  const rows = await db.select<{ row_updated_at: string; writer_uuid: string | null }>(
+    'SELECT row_updated_at, writer_uuid FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
     [tableName, syncId],
   );
-  return rows[0]?.row_updated_at ?? null;
+  return rows[0] ? { rowUpdatedAt: rows[0].row_updated_at, writerUuid: rows[0].writer_uuid } : null;
 }
 
 export async function upsertRowState(state: RowState, tx?: Transaction): Promise<void> {
   const db = await executorOf(tx);
   await db.execute(
-    `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted)
-     VALUES ($1, $2, $3, $4, $5)
+    `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted, writer_uuid)
+     VALUES ($1, $2, $3, $4, $5, $6)
      ON CONFLICT(table_name, sync_id) DO UPDATE SET
-       local_id = excluded.local_id, row_updated_at = excluded.row_updated_at, deleted = excluded.deleted`,
-    [state.tableName, state.syncId, state.localId, state.rowUpdatedAt, state.deleted ? 1 : 0],
+       local_id = excluded.local_id, row_updated_at = excluded.row_updated_at, deleted = excluded.deleted,
+       writer_uuid = excluded.writer_uuid`,
+    [state.tableName, state.syncId, state.localId, state.rowUpdatedAt, state.deleted ? 1 : 0, state.writerUuid ?? null],
   );
 }

@@ -250,6 +250,26 @@ describe('pull', () => {
     expect(await rows('SELECT prenom, nom FROM enfants')).toEqual([{ prenom: 'Local', nom: 'x' }]);
   });
 
+  it('weighs a same-instant change against the device that wrote the version held here', async () => {
+    // C sorts before this device, E and F after it.
+    const c = companion('cccccccc-0000-4000-8000-000000000000');
+    const [e, f] = [companion(E), companion(F)];
+    // One device's two writes of the same millisecond: the second is its later write, not a conflict.
+    await c.writeSegment([child(c, 1, 'Chloé'), c.entry('enfants', `${c.deviceUuid}:1`, 'update', { nom: 'Martin' }, T1)]);
+    // F's version arrives first; E's of the same instant then loses against F, as it does on F.
+    await f.writeSegment([child(f, 1, 'Fanny'), f.entry('enfants', `${F}:1`, 'update', { nom: 'F' }, T2)]);
+    await engine().syncOnce();
+    await e.writeSegment([e.entry('enfants', `${F}:1`, 'update', { nom: 'E' }, T2)]);
+    expect(await engine().syncOnce()).toMatchObject({ pulledCount: 1, conflictsCount: 1 });
+    expect(await rows('SELECT prenom, nom FROM enfants ORDER BY prenom')).toEqual([
+      { prenom: 'Chloé', nom: 'Martin' },
+      { prenom: 'Fanny', nom: 'F' },
+    ]);
+    expect(await rows('SELECT row_id, remote_payload_json FROM sync_conflicts')).toEqual([
+      { row_id: `${F}:1`, remote_payload_json: '{"nom":"E"}' },
+    ]);
+  });
+
   it('holds back entries whose child has not arrived, applies them once it has, drops them once it is deleted', async () => {
     const e = companion(E);
     const f = companion(F);

@@ -357,16 +357,19 @@ export class SyncEngine {
     tx: Transaction,
     deferredId: number | null = null,
   ): Promise<EntryResult> {
-    const local = await merger.getLocalUpdatedAt(entry.tableName, entry.rowId);
+    const version = await merger.getLocalVersion(entry.tableName, entry.rowId);
+    const local = version?.rowUpdatedAt ?? null;
+    // At equal times the remote device is weighed against the one that wrote the version held
+    // here, which is this device only when the version was written here.
     const { kind } = decideConflict({
       remoteUpdatedAt: entry.rowUpdatedAt,
       localUpdatedAt: local,
       remoteDeviceUuid: deviceUuid,
-      localDeviceUuid: this.config.thisDeviceUuid,
+      localDeviceUuid: version?.writerUuid ?? this.config.thisDeviceUuid,
     });
     let result: EntryResult = 'noop';
     if (kind === 'apply_remote') {
-      const outcome = await merger.applyRemote(entry);
+      const outcome = await merger.applyRemote(entry, deviceUuid);
       if (outcome.status === 'deferred') {
         if (deferredId === null) await deferEntry(tx, entry, deviceUuid, outcome.waitTable, outcome.waitSyncId);
         return 'deferred';

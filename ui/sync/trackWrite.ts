@@ -76,6 +76,8 @@ export interface RecordOptions {
   keepQueuedPhoto?: boolean;
   /** The row's sync id when the caller knows it (a row that may not exist here). */
   syncId?: string;
+  /** This device's id, for a caller inside a transaction, where the settings cannot be read. */
+  deviceUuid?: string;
 }
 
 /**
@@ -87,7 +89,8 @@ export async function recordWrite(write: TrackedWrite, tx?: Transaction, options
   const localId = String(write.rowId);
   const now = new Date().toISOString();
   const rowUpdatedAt = write.rowUpdatedAt ?? now;
-  const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, await getDeviceUuid(), tx));
+  const me = options.deviceUuid ?? (await getDeviceUuid());
+  const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, me, tx));
   const embedded = await embedPhotoForSync(write.tableName, write.payload);
   const payload = options.keepQueuedPhoto
     ? embedded
@@ -99,7 +102,7 @@ export async function recordWrite(write: TrackedWrite, tx?: Transaction, options
     [write.tableName, syncId, write.op, JSON.stringify(payload ?? {}), rowUpdatedAt, now],
   );
   await upsertRowState(
-    { tableName: write.tableName, syncId, localId, rowUpdatedAt, deleted: write.op === 'delete' },
+    { tableName: write.tableName, syncId, localId, rowUpdatedAt, deleted: write.op === 'delete', writerUuid: me },
     tx,
   );
 }

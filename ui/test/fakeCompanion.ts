@@ -26,6 +26,9 @@ import {
 
 export type SegmentFormat = 'MBJ2' | 'MBJ1' | 'plain';
 
+/** Tables whose updates name only the fields that changed. */
+const PARTIAL_UPDATE_TABLES = new Set(['enfants', 'materiel', 'photos_moment']);
+
 export interface CompanionRow {
   payload: Record<string, unknown>;
   updatedAt: string;
@@ -39,6 +42,8 @@ export class FakeCompanion {
   private sourceId = 0;
   private legacy: Uint8Array = new Uint8Array(0);
   private readonly consumed = new Map<string, Set<number>>();
+  /** Updates read before the row they change, with the device that wrote them. */
+  private readonly waiting: { entry: JournalEntry; from: string }[] = [];
   /** table → sync id → row, as the companion holds them. */
   readonly rows = new Map<string, Map<string, CompanionRow>>();
   private folderId: string | null = null;
@@ -73,9 +78,15 @@ export class FakeCompanion {
     if (!this.rows.has(e.tableName)) this.rows.set(e.tableName, new Map());
     const table = this.rows.get(e.tableName)!;
     const current = table.get(e.rowId);
-    // It keeps no conflicts, so at equal instants it weighs the remote device against the one
-    // that wrote the version it holds: two writes of one device in the same millisecond then
-    // keep their order.
+    // An update of a child, material or photo carries only the changed fields, so it cannot
+    // stand for a row held nowhere here. Segments are read device by device, so an edit can come
+    // before the insert it follows: it waits for that insert. Over a deletion it is dropped.
+    if (e.op === 'update' && PARTIAL_UPDATE_TABLES.has(e.tableName) && (!current || current.deleted)) {
+      if (!current) this.waiting.push({ entry: e, from });
+      return;
+    }
+    // The desktops' rule, against the device that wrote the version it holds; it keeps no
+    // conflicts, so a change that loses is dropped.
     const { kind } = decideConflict({
       remoteUpdatedAt: e.rowUpdatedAt,
       localUpdatedAt: current?.updatedAt ?? null,
@@ -90,6 +101,12 @@ export class FakeCompanion {
       deleted: e.op === 'delete',
       writer: from,
     });
+  }
+
+  /** Applies, in arrival order, the waiting updates whose row has arrived since. */
+  private retryWaiting(): void {
+    const waiting = this.waiting.splice(0);
+    for (const { entry, from } of waiting) this.applyLocally(entry, from);
   }
 
   /** Uploads the entries as its next segment; answers the file name. */
@@ -156,6 +173,7 @@ export class FakeCompanion {
       done.add(n!.seq!);
       this.consumed.set(n!.deviceUuid, done);
     }
+    this.retryWaiting();
     const acked: Record<string, number> = {};
     for (const [device, set] of this.consumed) {
       let k = 0;
