@@ -25,10 +25,10 @@ const B = 'bbbbbbbb-0000-4000-8000-000000000000';
 const C = 'cccccccc-0000-4000-8000-000000000000';
 const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
 // Every call crosses the test bridge: 20 seeds of 200 writes take three and a half to four and a
-// half minutes on a busy 8-core machine, 20 seeds of 30 writes a little over one. `make test`
-// runs the short ones; MB_CONVERGENCE_WRITES=200 gives the full-size runs.
+// half minutes on a busy 8-core machine. MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
+// runs shorter while working on the engine.
 const SEEDS = Array.from({ length: Number(process.env.MB_CONVERGENCE_RUNS ?? 20) }, (_, i) => 1000 + i * 7919);
-const WRITES = Number(process.env.MB_CONVERGENCE_WRITES ?? 30);
+const WRITES = Number(process.env.MB_CONVERGENCE_WRITES ?? 200);
 const win = () => (globalThis as unknown as { window: { __MIRABOU_IPC__: Ipc } }).window;
 
 /** Small deterministic generator (mulberry32). */
