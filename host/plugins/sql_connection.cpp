@@ -235,11 +235,12 @@ json SqlConnection::execute(const std::string& query, const json& values) {
   return json::array({changed, sqlite3_last_insert_rowid(db_)});
 }
 
-std::string SqlConnection::select(const std::string& query, const json& values) {
-  std::string answer = "[";
+AnswerText SqlConnection::select(const std::string& query, const json& values) {
+  AnswerText answer;
+  answer.out() += '[';
   std::int64_t changed = 0;
-  run_statements(query, values, &answer, &changed);
-  answer += ']';
+  run_statements(query, values, &answer.out(), &changed);
+  answer.out() += ']';
   return answer;
 }
 
