@@ -4,7 +4,7 @@ import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
 import { runSyncIfConnected } from '../../sync';
-import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
+import { AujourdhuiPage, startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
 import { connectDomains } from './wiring';
@@ -31,11 +31,30 @@ export async function runBootSequence(): Promise<BootOutcome> {
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
+  // Her first screen is today's: its code is read while the boot still talks to the database.
+  if (wizard.completed) AujourdhuiPage.preload().catch((e: unknown) => console.warn('[boot] today screen not preloaded:', e));
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
-  startBackgroundTasks();
+  afterFirstPaint(startBackgroundTasks);
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/**
+ * Runs `task` once the screen the boot leads to has been drawn: started at once, the background
+ * work (the report's PDF module above all, a large script to read) would hold up that first frame.
+ * The state the boot sets renders before the next frame, so the frame after it shows the screen.
+ */
+function afterFirstPaint(task: () => void): void {
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    task();
+  };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(start, 0));
+  // A window that is not shown draws no frame; its background work starts all the same.
+  setTimeout(start, 1000);
 }
 
 /** Work the boot starts and never waits for; none of it can reach the error screen. */
