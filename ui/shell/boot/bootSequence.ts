@@ -4,9 +4,10 @@ import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
 import { runSyncIfConnected } from '../../sync';
-import { AujourdhuiPage, startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
+import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
+import { preloadPages } from '../routes';
 import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
@@ -31,11 +32,13 @@ export async function runBootSequence(): Promise<BootOutcome> {
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
-  // Her first screen is today's: its code is read while the boot still talks to the database.
-  if (wizard.completed) AujourdhuiPage.preload().catch((e: unknown) => console.warn('[boot] today screen not preloaded:', e));
+  // The screen the window opens at (today's, usually) has its code read while the boot still
+  // talks to the database.
+  const firstPage = wizard.completed ? preloadPages(window.location.pathname) : undefined;
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
+  await firstPage;
   afterFirstPaint(startBackgroundTasks);
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
 }
