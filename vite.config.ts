@@ -47,8 +47,20 @@ export default defineConfig({
     // The window loads nothing from outside: keep every asset a file of the table.
     assetsInlineLimit: 0,
     sourcemap: false,
-    // Served from the program's own asset table, never over a network: one bundle is fine.
     chunkSizeWarningLimit: 4096,
+    rolldownOptions: {
+      treeshake: {
+        // The interface's modules do nothing when they load (domains are wired by the boot, never
+        // by an import's side effect): a module then comes along only with the names used from
+        // it, so the first script holds what the first screen uses and a page's code waits in the
+        // page's own script. The texts set themselves up when they load, and the entry runs.
+        moduleSideEffects: [
+          { test: /\/ui\/app\/i18n\/index\.ts$/, sideEffects: true },
+          { test: /\/ui\/main\.tsx$/, sideEffects: true },
+          { test: /\/ui\/.+\.tsx?$/, sideEffects: false },
+        ],
+      },
+    },
   },
   test: {
     root: here('.'),

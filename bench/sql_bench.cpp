@@ -125,7 +125,7 @@ std::string plugin_call(const Invoker& invoker, const std::string& command, json
                            std::fprintf(stderr, "%s\n", e.c_str());
                            std::exit(1);
                          },
-                         [&](std::string t) { text = ok_envelope(t), answered = true; });
+                         [&](AnswerText t) { text = std::move(t).page_text(), answered = true; });
   invoker.dispatch(std::move(call));
   while (!answered) g_main_context_iteration(nullptr, TRUE);
   return text;

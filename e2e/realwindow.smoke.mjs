@@ -141,6 +141,26 @@ try {
     if (answer !== 'Command nope not found') throw new Error(`answer was ${JSON.stringify(answer)}`);
   });
 
+  await check('each screen of the menu reads its own script from app:// and shows', async () => {
+    const exec = (script, args = []) => wd(base, 'POST', `${session}/execute/sync`, { script, args });
+    const paths = await exec("return [...document.querySelectorAll('[data-app-sidebar] nav a')].map((a) => a.getAttribute('href'))");
+    if (paths.length < 5) throw new Error(`menu entries ${JSON.stringify(paths)}`);
+    for (const path of paths) {
+      await exec("document.querySelector(`[data-app-sidebar] nav a[href='${arguments[0]}']`).click()", [path]);
+      // Shown once the page's script has arrived: no loading line, and the page's own content.
+      const shown = await waitFor(() =>
+        exec(
+          "const main = document.querySelector('[data-app-main]');" +
+            "return location.pathname.startsWith(arguments[0]) && main && !main.querySelector('[data-page-loading]') &&" +
+            " main.querySelector('h1, h2') ? main.textContent : null",
+          [path],
+        ),
+      ).catch(() => null);
+      if (!shown) throw new Error(`${path} did not show`);
+      if (/Unexpected Application Error|n'existe pas/.test(shown)) throw new Error(`${path} shows ${shown.slice(0, 120)}`);
+    }
+  });
+
   await check('in app:// the page ciphers and derives keys, and the policy lets it reach each cloud host', async () => {
     const answer = await wd(base, 'POST', `${session}/execute/async`, {
       script: `

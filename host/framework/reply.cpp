@@ -50,9 +50,9 @@ void ReplyOnce::resolve(ojson value) && {
   resolve(std::move(value));
 }
 
-void ReplyOnce::resolve_text(std::string text) && {
+void ReplyOnce::resolve_text(AnswerText text) && {
   if (!pending()) return;
-  if (!resolve_text_) return std::move(*this).resolve(ojson::parse(text));
+  if (!resolve_text_) return std::move(*this).resolve(ojson::parse(text.value()));
   ResolveText resolve = std::move(resolve_text_);
   clear();
   resolve(std::move(text));
@@ -75,7 +75,7 @@ ReplyOnce via_main_loop(ReplyOnce reply) {
       [shared](std::string error) {
         post_main([shared, e = std::move(error)]() mutable { std::move(*shared).reject(std::move(e)); });
       },
-      [shared](std::string text) {
+      [shared](AnswerText text) {
         post_main([shared, t = std::move(text)]() mutable { std::move(*shared).resolve_text(std::move(t)); });
       });
 }
@@ -96,7 +96,7 @@ ReplyOnce text_reply(std::function<void(std::string)> send) {
   auto shared = std::make_shared<std::function<void(std::string)>>(std::move(send));
   return ReplyOnce([shared](ojson value) { (*shared)(ok_envelope(value.dump())); },
                    [shared](std::string error) { (*shared)(err_envelope(error)); },
-                   [shared](std::string text) { (*shared)(ok_envelope(text)); });
+                   [shared](AnswerText text) { (*shared)(std::move(text).page_text()); });
 }
 
 }  // namespace mb

@@ -14,13 +14,33 @@ using ojson = nlohmann::ordered_json;
 
 inline constexpr const char* kNoAnswerText = "internal error: no answer";
 
+// A value's JSON text, written from the start inside the page's {"ok":…} envelope, so that a large
+// answer (a select's rows) becomes the text the page receives without being copied again.
+class AnswerText {
+ public:
+  AnswerText() : text_(kOpen) {}
+  // The value's text is appended here.
+  std::string& out() { return text_; }
+  // The value written so far.
+  std::string_view value() const { return std::string_view(text_).substr(kOpen.size()); }
+  // Closes the envelope and hands over the buffer: {"ok":<value>}.
+  std::string page_text() && {
+    text_ += '}';
+    return std::move(text_);
+  }
+
+ private:
+  static constexpr std::string_view kOpen = "{\"ok\":";
+  std::string text_;
+};
+
 class ReplyOnce {
  public:
   // Ordered, so that objects keep their key order on the way to the page (result rows).
   using Resolve = std::function<void(ojson)>;
   using Reject = std::function<void(std::string)>;
   // Takes a value already written as JSON text.
-  using ResolveText = std::function<void(std::string)>;
+  using ResolveText = std::function<void(AnswerText)>;
 
   ReplyOnce() = default;  // answers nobody
   ReplyOnce(Resolve resolve, Reject reject, ResolveText resolve_text = nullptr)
@@ -37,7 +57,7 @@ class ReplyOnce {
   // Answers with a value already written as JSON text, so that a large answer is written where it
   // is made, off the main loop, and crosses it as one string. A reply that takes only values gets
   // the text parsed.
-  void resolve_text(std::string text) &&;
+  void resolve_text(AnswerText text) &&;
 
   // True until answered or moved from.
   bool pending() const { return static_cast<bool>(reject_); }
@@ -59,7 +79,7 @@ std::string ok_envelope(std::string_view value_json);
 std::string err_envelope(std::string_view error);
 
 // A reply for a transport that carries text (the window, the test bridge): `send` gets the page's
-// text, whichever way the call is answered.
+// text, whichever way the call is answered; an answer given as text is sent in its own buffer.
 ReplyOnce text_reply(std::function<void(std::string)> send);
 
 }  // namespace mb

@@ -319,6 +319,10 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   // Under automation (tests) WebKit's fake camera stands in, so no test opens a real one.
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mock_capture_devices(settings, options.automation ? TRUE : FALSE);
+  // Forms, lists and short slides draw fast enough on the processor. The accelerated compositor
+  // costs about 100 MiB more and, where it runs on a software renderer (virtual machines, older
+  // graphics), holds the first screen back by close to half a second while it sets itself up.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(state.view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
   g_signal_connect(state.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
   g_signal_connect(state.view, "permission-request", G_CALLBACK(on_permission_request), &state);

@@ -172,11 +172,16 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr) != SQLITE_OK)
     fail(sqlite3_errmsg(db));
   sqlite3_set_authorizer(db, authorize, &auth_);
+  // A fresh file takes every migration, each committed on its own: without waiting for the disk at
+  // each commit. Each stays atomic; one lost to a power cut is applied again by the next opening.
+  // The page's own writes wait for the disk again.
+  sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
   try {
     run_migrations(db, migrations);
   } catch (const MigrationError& e) {
     fail(e.what());
   }
+  if (sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
   // The page's first lastInsertId must not be the bookkeeping's.
   sqlite3_set_last_insert_rowid(db, 0);
   db_ = db;
@@ -235,11 +240,12 @@ json SqlConnection::execute(const std::string& query, const json& values) {
   return json::array({changed, sqlite3_last_insert_rowid(db_)});
 }
 
-std::string SqlConnection::select(const std::string& query, const json& values) {
-  std::string answer = "[";
+AnswerText SqlConnection::select(const std::string& query, const json& values) {
+  AnswerText answer;
+  answer.out() += '[';
   std::int64_t changed = 0;
-  run_statements(query, values, &answer, &changed);
-  answer += ']';
+  run_statements(query, values, &answer.out(), &changed);
+  answer.out() += ']';
   return answer;
 }
 

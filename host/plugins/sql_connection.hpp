@@ -43,7 +43,7 @@ class SqlConnection {
   json execute(const std::string& query, const json& values);
   // The rows of every statement of `query`, in order, as the JSON text of the answer: written
   // here, on the connection's thread, so that a large answer never holds the main loop.
-  std::string select(const std::string& query, const json& values);
+  AnswerText select(const std::string& query, const json& values);
 
  // What the connection's authorizer needs to know of the statement text being run.
   struct AuthorizerState {

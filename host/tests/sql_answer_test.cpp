@@ -1,12 +1,10 @@
 // The text of a select's answer, byte for byte: the page parses it, and a repository or a sync
 // peer may compare what it reads, so number forms, key order, escapes and blobs must not drift.
 #include <glib.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <algorithm>
+#include <optional>
 
 #include "sql_support.hpp"
 
@@ -57,6 +55,42 @@ TEST(SqlAnswer, TextIsByteForByteStable) {
   for (const auto& c : cases) EXPECT_EQ(host.answer_text(c.query), c.answer) << c.query;
 }
 
+// The page receives {"ok":<answer>} made in the buffer the rows were written into: crossing to the
+// main loop and wrapping copies nothing, and a reply that takes values still gets the value.
+TEST(SqlAnswer, ThePageTextIsTheAnswersOwnBuffer) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  const std::string query = "SELECT 1 AS n, 'é\"x' AS t, NULL AS z, x'00ff' AS b";
+  const std::string rows = host.answer_text(query);
+  std::optional<std::string> sent;
+  Call call;
+  call.name = "plugin:sql|select";
+  call.args = {{"db", kDatabaseAddress}, {"query", query}, {"values", json::array()}};
+  call.reply = text_reply([&](std::string text) { sent = std::move(text); });
+  host.dispatch(std::move(call));
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (!sent && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent, ok_envelope(rows));
+
+  AnswerText large;
+  large.out().reserve(1 << 20);  // room for the closing brace, so that only a copy could move it
+  large.out().append("[\"").append(900'000, 'x').append("\"]");
+  const char* written_at = large.out().data();
+  sent.reset();
+  std::move(via_main_loop(text_reply([&](std::string text) { sent = std::move(text); })))
+      .resolve_text(std::move(large));
+  while (!sent) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(sent->data(), written_at);
+  EXPECT_EQ(sent->size(), 900'000u + 4 + 7);
+
+  std::optional<ojson> value;
+  AnswerText small;
+  small.out() += R"([{"a":1}])";
+  ReplyOnce([&](ojson v) { value = std::move(v); }, [](std::string) {}).resolve_text(std::move(small));
+  EXPECT_EQ(value, ojson::parse(R"([{"a":1}])"));
+}
+
 // The window's main loop also draws the window and answers every other call: a large answer is
 // written on the connection's thread and crosses the loop as one finished text, so the loop never
 // stops for longer than a small part of the time the answer takes.
@@ -77,7 +111,7 @@ TEST(SqlAnswer, ALargeAnswerIsWrittenOffTheMainLoop) {
   // A reply like the window's, which must send text: a value would be written here, on the loop.
   call.reply = ReplyOnce([&](ojson v) { bytes = v.dump().size(), as_value = answered = true; },
                          [&](std::string e) { ADD_FAILURE() << e, answered = true; },
-                         [&](std::string text) { bytes = ok_envelope(text).size(), answered = true; });
+                         [&](AnswerText text) { bytes = std::move(text).page_text().size(), answered = true; });
 
   // The longest time the loop went without running a 2 ms timer while the answer was on its way.
   struct Probe {

@@ -156,7 +156,7 @@ class SqlHost {
     c.name = "plugin:sql|select";
     c.args = {{"db", kDatabaseAddress}, {"query", query}, {"values", json::array()}};
     c.reply = ReplyOnce([&](ojson v) { text = "value, not text: " + v.dump(); }, [&](std::string e) { error = e; },
-                        [&](std::string t) { text = std::move(t); });
+                        [&](AnswerText t) { text = std::string(t.value()); });
     dispatch(std::move(c));
     const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
     while (!text && !error && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);

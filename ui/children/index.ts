@@ -1,4 +1,5 @@
 // The children: record and repository, photo storage, pages and their shared components.
+import { lazyPage } from '../app/kit';
 export * from './enfant';
 export * from './enfantsRepo';
 export {
@@ -21,5 +22,5 @@ export { PresenceEditor, type PresenceEditorProps } from './PresenceEditor';
 export { PresenceDots, PresenceText } from './PresenceDisplay';
 export { COULEURS_AVATAR, phrasePresence, type Presence } from './presence';
 export { EnfantFormModal, type EnfantFormModalProps } from './EnfantFormModal';
-export { EnfantsListPage } from './EnfantsListPage';
-export { EnfantDetailPage } from './EnfantDetailPage';
+export const EnfantsListPage = lazyPage(() => import('./EnfantsListPage'), (m) => m.EnfantsListPage);
+export const EnfantDetailPage = lazyPage(() => import('./EnfantDetailPage'), (m) => m.EnfantDetailPage);

@@ -1,4 +1,5 @@
 // The structure of the day: slot kinds, day profiles and their slots, rituals and planning rules.
+import { lazyPage } from '../app/kit';
 export { PLAGE_TYPES, PLAGE_TYPE_LABELS, estProtegeeParDefaut, type PlageType } from './plageTypes';
 export { estHeureComplete, findOverlaps, formatHeure, toMinutes } from './heures';
 export {
@@ -51,12 +52,12 @@ export {
 export { lireNombreBorne } from './nombreBorne';
 export { CaseACocher, type CaseACocherProps } from './CaseACocher';
 export { ChampNombreBorne, type ChampNombreBorneProps } from './ChampNombreBorne';
-export { ReglesSection } from './ReglesSection';
+export const ReglesSection = lazyPage(() => import('./ReglesSection'), (m) => m.ReglesSection);
 export { RituelFormModal, type RituelFormModalProps } from './RituelFormModal';
-export { RituelsSection } from './RituelsSection';
+export const RituelsSection = lazyPage(() => import('./RituelsSection'), (m) => m.RituelsSection);
 export { ChampHeure, type ChampHeureProps } from './ChampHeure';
 export { HorairesLegende } from './HorairesLegende';
-export { HorairesSection } from './HorairesSection';
+export const HorairesSection = lazyPage(() => import('./HorairesSection'), (m) => m.HorairesSection);
 export { HorairesTimeline, type HorairesTimelineProps } from './HorairesTimeline';
 export { PlageCard, type PlageCardProps } from './PlageCard';
 export { PLAGE_VIDE, PlageFormModal, type PlageFormModalProps, type PlageValeurs } from './PlageFormModal';

@@ -1,4 +1,5 @@
 // E-mail: the SMTP settings, the report mail and the settings section.
+import { lazyPage } from '../app/kit';
 export {
   SMTP_PROVIDERS,
   SMTP_SETTINGS_KEYS,
@@ -16,4 +17,5 @@ export {
   type SmtpProvider,
   type SmtpSecurity,
 } from './smtpMailer';
-export { EmailProviderGuide, EmailSection, cleanedPassword } from './EmailSection';
+export { EmailProviderGuide, cleanedPassword } from './EmailSection';
+export const EmailSection = lazyPage(() => import('./EmailSection'), (m) => m.EmailSection);

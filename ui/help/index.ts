@@ -1,3 +1,4 @@
+import { lazyPage } from '../app/kit';
 export {
   ARTICLES_AIDE,
   CATEGORIES_AIDE,
@@ -11,7 +12,7 @@ export {
   type LienAide,
 } from './content';
 export { normaliserRecherche, searchArticles, tokensRecherche } from './search';
-export { AideArticlePage } from './AideArticlePage';
-export { AideIndexPage } from './AideIndexPage';
+export const AideArticlePage = lazyPage(() => import('./AideArticlePage'), (m) => m.AideArticlePage);
+export const AideIndexPage = lazyPage(() => import('./AideIndexPage'), (m) => m.AideIndexPage);
 export { CarteArticle } from './CarteArticle';
 export { setPageExists } from './pageExists';

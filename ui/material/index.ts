@@ -1,5 +1,6 @@
 // The material library: records, repository, shared stores, the material page and dialog, and
 // the theme settings.
+import { lazyPage } from '../app/kit';
 export * from './materiel';
 export * from './materielRepo';
 export * from './themesRepo';
@@ -14,7 +15,7 @@ export { CategoriesFilterChip, MaterielFilters } from './MaterielFilters';
 export { MaterielCard } from './MaterielCard';
 export { MaterielChips, MaterielThumb, type MaterielChipsProps } from './MaterielChips';
 export { MaterielFormModal, type MaterielFormModalProps } from './MaterielFormModal';
-export { MaterielPage } from './MaterielPage';
+export const MaterielPage = lazyPage(() => import('./MaterielPage'), (m) => m.MaterielPage);
 export { THEME_COLOR_PRESETS, THEME_EMOJI_PRESETS } from './themePresets';
 export { ThemeFormModal } from './ThemeFormModal';
-export { ThemesMateriel } from './ThemesMateriel';
+export const ThemesMateriel = lazyPage(() => import('./ThemesMateriel'), (m) => m.ThemesMateriel);

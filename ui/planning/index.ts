@@ -1,5 +1,6 @@
 // Planning: calendar helpers, the text folding the engine and the material matching share, the
 // planner's records and preferences, and the stored plans.
+import { lazyPage } from '../app/kit';
 export * from './dates';
 export { motsSignificatifs, normaliserTexte } from './texte';
 export type { PlanningPreferences, VarieteParJour } from './preferences';
@@ -72,4 +73,4 @@ export { PlannedActivitySheet, type PlannedActivitySheetProps } from './PlannedA
 export { ICONES_METEO, PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
 export { PlanningWeekGrid, type PlanningWeekGridProps } from './PlanningWeekGrid';
 export { ThemeBalance } from './ThemeBalance';
-export { PlanningPage } from './PlanningPage';
+export const PlanningPage = lazyPage(() => import('./PlanningPage'), (m) => m.PlanningPage);

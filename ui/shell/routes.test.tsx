@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { lazyPage } from '../app/kit';
 import { NotFoundPage } from './layout/NotFoundPage';
-import { leadsToPage } from './routes';
+import { leadsToPage, preloadPages } from './routes';
 
 describe('leadsToPage', () => {
   // A small table in the shape of the program's: a frame, a page, a screen still to come, the
@@ -34,5 +35,36 @@ describe('leadsToPage', () => {
   it('reads the program\'s own table: the children list is a page, an unknown path is not', () => {
     expect(leadsToPage('/enfants')).toBe(true);
     expect(leadsToPage('/pas-une-page')).toBe(false);
+  });
+});
+
+describe('preloadPages', () => {
+  it('reads the code of the pages a path shows, and only theirs; a page that cannot be read does not stop it', async () => {
+    const Frame = () => null;
+    const reads: string[] = [];
+    const page = (name: string, fails = false) =>
+      lazyPage(
+        () => (reads.push(name), fails ? Promise.reject(new Error('gone')) : Promise.resolve({ P: () => null })),
+        (m) => m.P,
+      );
+    const Today = page('today');
+    const Settings = page('settings frame');
+    const Profile = page('profile', true);
+    const table = [
+      {
+        element: <Frame />,
+        children: [
+          { path: '/', element: <Today /> },
+          { path: '/reglages', element: <Settings />, children: [{ path: 'profil', element: <Profile /> }] },
+        ],
+      },
+    ];
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await preloadPages('/reglages/profil', table);
+    expect(reads).toEqual(['settings frame', 'profile']);
+    expect(warn).toHaveBeenCalledOnce();
+    await preloadPages('/nulle-part', table);
+    expect(reads).toHaveLength(2);
+    warn.mockRestore();
   });
 });

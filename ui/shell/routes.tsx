@@ -52,6 +52,20 @@ export const routes: RouteObject[] = [
 ];
 
 /**
+ * Reads the code of the pages a path shows (their modules load on first visit), so that the screen
+ * the window opens at shows whole when the boot ends. A page that cannot be read is left to show
+ * its failure when it renders.
+ */
+export async function preloadPages(path: string, table: RouteObject[] = routes): Promise<void> {
+  const pages = (matchRoutes(table, path) ?? []).map(({ route }) =>
+    isValidElement(route.element) ? (route.element.type as { preload?: () => Promise<unknown> }) : undefined,
+  );
+  await Promise.all(
+    pages.map((page) => page?.preload?.().catch((e: unknown) => console.warn('[boot] page not read ahead:', path, e))),
+  );
+}
+
+/**
  * Whether a path shows a screen of the program rather than the not-found page. Read from the
  * table itself, so that a page added later counts as soon as its route is in.
  */

@@ -1,5 +1,6 @@
 // Sync, as the rest of the interface uses it. The row-state helpers (./rowState) stay internal
 // to this folder: the merger imports them directly.
+import { lazyPage } from '../app/kit';
 export { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, _resetDeviceUuidCache } from './deviceIdentity';
 export {
   SYNC_ID_SEPARATOR,
@@ -47,7 +48,7 @@ export {
 export { BackupRefusal, defaultBackupName, type BackupRefusalReason } from './backupArchive';
 export { AUTO_BACKUPS_KEPT, pruneAutoBackups, runAutoBackup, type AutoBackupResult } from './autoBackup';
 export { BackupProgressLine, backupErrorText } from './BackupProgressLine';
-export { SauvegardeSection } from './SauvegardeSection';
+export const SauvegardeSection = lazyPage(() => import('./SauvegardeSection'), (m) => m.SauvegardeSection);
 export { parseSyncTime } from './syncTime';
 export {
   concatBytes,
@@ -167,7 +168,7 @@ export {
   type PairingChallenge,
   type PairingPayload,
 } from './pairing';
-export { PwaMobileSection } from './PwaMobileSection';
+export const PwaMobileSection = lazyPage(() => import('./PwaMobileSection'), (m) => m.PwaMobileSection);
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export { SynchronisationSection } from './SynchronisationSection';
 export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';

@@ -1,5 +1,6 @@
 // The day's view: the links that call or write to a parent, and the small presentation pieces
 // other screens share with it.
+import { lazyPage } from '../app/kit';
 export {
   formatLongDate,
   isValidEmail,
@@ -59,7 +60,7 @@ export { ACCENTS_PAR_DEFAUT, accentsDeLaSaison, type AccentsPalette, type Activi
 export * from './compteRenduForm';
 export { CompteRenduJourModal, type CompteRenduJourModalProps } from './CompteRenduJourModal';
 export { CompteRenduJourDone, type CompteRenduJourDoneProps } from './CompteRenduJourDone';
-export { DossierExportSection } from './DossierExportSection';
+export const DossierExportSection = lazyPage(() => import('./DossierExportSection'), (m) => m.DossierExportSection);
 export { ReportsHistoryTab, type HistoryEntry } from './ReportsHistoryTab';
 export { ChildPreferencesPanel } from './ChildPreferencesPanel';
 export { ratingRepo, NOTE_MAX, type Rating, type RatingInput, type RatingValue } from './ratingRepo';
@@ -77,4 +78,5 @@ export { SlotUndoRegistry } from './slotUndo';
 export { prochainJourDePresence, type ProchainJour } from './journee';
 export { HUMEURS, construireContexteJour } from './planJour';
 export { type OuvertureCompteRendu } from './CompteRenduOuverture';
-export { AujourdhuiPage, type EtatPageAujourdhui } from './AujourdhuiPage';
+export type { EtatPageAujourdhui } from './AujourdhuiPage';
+export const AujourdhuiPage = lazyPage(() => import('./AujourdhuiPage'), (m) => m.AujourdhuiPage);

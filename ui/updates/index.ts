@@ -1,6 +1,7 @@
 // Updates: the start-up and manual check of the maker's manifest, the dialog that offers a newer
 // version, and the "about" settings section. The check itself is loaded on demand.
+import { lazyPage } from '../app/kit';
 export type { UpdateInfo } from './updateCheck';
-export { AproposSection } from './AproposSection';
+export const AproposSection = lazyPage(() => import('./AproposSection'), (m) => m.AproposSection);
 export { UpdateDialog, type UpdateDialogProps } from './UpdateDialog';
 export { loadUpdateCheck } from './onDemand';

@@ -13,6 +13,7 @@ export {
   type TimeFieldProps,
 } from './DateTimeFields';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
+export { lazyPage, type LazyPage } from './lazyPage';
 export { Logo } from './Logo';
 export { QrCode, type QrCodeProps, type QrErrorCorrectionLevel } from './QrCode';
 export {

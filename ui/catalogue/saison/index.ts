@@ -1,5 +1,6 @@
 // Seasons: the calendar of themes and special days, the user's choices, today's season state,
 // its palette on the interface, the yearly question and the "my year" settings section.
+import { lazyPage } from '../../app/kit';
 export {
   CLINS_OEIL,
   THEMES_SAISON,
@@ -46,4 +47,4 @@ export {
 } from './palette';
 export { HORIZON_QUESTION, nextRepereAProposer, type RepereAProposer } from './question';
 export { useSaison, type EtatSaison } from './useSaison';
-export { MonAnneeSection } from './MonAnneeSection';
+export const MonAnneeSection = lazyPage(() => import('./MonAnneeSection'), (m) => m.MonAnneeSection);

@@ -7,6 +7,7 @@ import { runSyncIfConnected } from '../../sync';
 import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
+import { preloadPages } from '../routes';
 import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
@@ -31,11 +32,32 @@ export async function runBootSequence(): Promise<BootOutcome> {
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
+  // The screen the window opens at (today's, usually) has its code read while the boot still
+  // talks to the database.
+  const firstPage = wizard.completed ? preloadPages(window.location.pathname) : undefined;
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
-  startBackgroundTasks();
+  await firstPage;
+  afterFirstPaint(startBackgroundTasks);
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/**
+ * Runs `task` once the screen the boot leads to has been drawn: started at once, the background
+ * work (the report's PDF module above all, a large script to read) would hold up that first frame.
+ * The state the boot sets renders before the next frame, so the frame after it shows the screen.
+ */
+function afterFirstPaint(task: () => void): void {
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    task();
+  };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(start, 0));
+  // A window that is not shown draws no frame; its background work starts all the same.
+  setTimeout(start, 1000);
 }
 
 /** Work the boot starts and never waits for; none of it can reach the error screen. */

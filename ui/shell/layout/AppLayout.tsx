@@ -1,12 +1,13 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { Menu, X } from 'lucide-react';
-import { useState } from 'react';
+import { Suspense, useState } from 'react';
 import { Outlet } from 'react-router';
 import { useSaison, useSaisonPalette } from '../../catalogue/saison';
 import { useTranslation } from '../../app/i18n';
 import { Logo, overlayClasses } from '../../app/kit';
 import { APP_VERSION } from '../../app';
 import { MainNavigation } from './MainNavigation';
+import { PageLoading } from './PageLoading';
 
 const BRAND = 'mirabou';
 
@@ -34,7 +35,9 @@ export function AppLayout() {
       </aside>
       <NarrowHeader />
       <main data-app-main className="p-8 md:ml-60">
-        <Outlet />
+        <Suspense fallback={<PageLoading />}>
+          <Outlet />
+        </Suspense>
       </main>
     </div>
   );

@@ -1,7 +1,9 @@
+import { Suspense } from 'react';
 import { NavLink, Outlet } from 'react-router';
 import { useTranslation } from '../../app/i18n';
 import { cn } from '../../app/kit';
 import { SETTINGS_SECTIONS, settingsLabelKey } from './navigation';
+import { PageLoading } from './PageLoading';
 
 export function ReglagesLayout() {
   const { t } = useTranslation();
@@ -29,7 +31,9 @@ export function ReglagesLayout() {
           ))}
         </nav>
         <div className="min-w-0">
-          <Outlet />
+          <Suspense fallback={<PageLoading />}>
+            <Outlet />
+          </Suspense>
         </div>
       </div>
     </div>
