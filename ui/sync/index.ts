@@ -170,7 +170,7 @@ export {
 } from './pairing';
 export const PwaMobileSection = lazyPage(() => import('./PwaMobileSection'), (m) => m.PwaMobileSection);
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
-export { SynchronisationSection } from './SynchronisationSection';
+export const SynchronisationSection = lazyPage(() => import('./SynchronisationSection'), (m) => m.SynchronisationSection);
 export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
 export {
   DROPBOX_APP_KEY_PLACEHOLDER,
