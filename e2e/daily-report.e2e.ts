@@ -88,7 +88,8 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   const day = localDate();
   const warnings: string[] = [];
   page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
-  await openApp(page, bridge);
+  // The photos go in before the program opens: the bridge's statements share the page's
+  // connection, so rows written while the opening screen holds a transaction would share its fate.
   const [red, blue] = [await jpegDataUrl(page, '#c33'), await jpegDataUrl(page, '#33c')];
   const broken = `data:image/jpeg;base64,${Buffer.from('pas une image du tout').toString('base64')}`;
   for (const [path, legende] of [[red, 'au parc'], [broken, null], [blue, null]]) {
@@ -98,6 +99,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
       [id, day, path, legende],
     );
   }
+  await openApp(page, bridge);
 
   const dialog = await openReport(page, id, { dateIso: day });
   await expect(dialog.getByText('2 activité(s) reprises automatiquement du planning.')).toBeVisible();
