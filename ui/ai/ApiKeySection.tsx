@@ -3,7 +3,7 @@
 import { CircleCheck, KeyRound, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, toast, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, SectionHeader, toast, useAction } from '../app/kit';
 import { clearAiKey, hasAiKey, setAiKey, testAiConnection } from './aiKey';
 import { ApiKeyInput } from './ApiKeyInput';
 
@@ -74,9 +74,7 @@ export function ApiKeySection() {
 
   return (
     <div className="flex flex-col gap-6">
-      <Card className="flex flex-col gap-3">
-        <h2 className="text-2xl font-bold tracking-tight text-primary">{t('reglages.ia.title')}</h2>
-        <p className="text-base text-muted-foreground">{t('reglages.ia.description')}</p>
+      <SectionHeader title={t('reglages.ia.title')} description={t('reglages.ia.description')}>
         <p className="text-sm text-muted-foreground">
           {t('reglages.ia.get_key_intro')}{' '}
           <a href={API_KEY_PAGE} target="_blank" rel="noopener noreferrer" className="font-medium text-primary underline">
@@ -85,7 +83,7 @@ export function ApiKeySection() {
           {t('reglages.ia.get_key_suffix')} <code className="rounded bg-muted px-1">{DEFAULT_MODEL}</code>{' '}
           {t('reglages.ia.get_key_model_info')}
         </p>
-      </Card>
+      </SectionHeader>
 
       <Card className="flex flex-col gap-4">
         {keyState === 'unknown' && <p className="text-base text-muted-foreground">{t('reglages.ia.loading')}</p>}

@@ -1,7 +1,7 @@
 import { Palette, Pencil, Plus, Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, toast, useAction } from '../app/kit';
+import { Button, ConfirmDialog, SectionTitle, toast, useAction } from '../app/kit';
 import { hexToRgba, type ThemeMateriel } from './materiel';
 import { useThemesMaterielStore } from './stores';
 import { ThemeFormModal } from './ThemeFormModal';
@@ -52,9 +52,7 @@ export function ThemesMateriel() {
     <section className="flex flex-col gap-6" aria-labelledby="themes-materiel-titre">
       <header className="flex flex-wrap items-start justify-between gap-4">
         <div className="flex max-w-2xl flex-col gap-2">
-          <h2 id="themes-materiel-titre" className="text-2xl font-bold tracking-tight text-primary">
-            {t('reglages.themes.title')}
-          </h2>
+          <SectionTitle id="themes-materiel-titre">{t('reglages.themes.title')}</SectionTitle>
           <p className="text-muted-foreground">{t('reglages.themes.description')}</p>
         </div>
         <Button icon={<Plus aria-hidden="true" className="size-5" />} onClick={() => setForm({ open: true, theme: null })}>

@@ -4,7 +4,7 @@
 import { QrCode as QrCodeIcon, RefreshCw, Smartphone, TriangleAlert } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, QrCode } from '../app/kit';
+import { Button, Card, QrCode, SectionHeader } from '../app/kit';
 import { loadCompanionOrigin } from './companionOrigin';
 import { getOrCreateJournalKeyBase64 } from './journalKeys';
 import {
@@ -79,10 +79,7 @@ export function PwaMobileSection() {
 
   return (
     <div className="flex flex-col gap-6">
-      <Card className="flex flex-col gap-3">
-        <h2 className="text-2xl font-bold tracking-tight text-primary">{t('reglages.sync.pwa_title')}</h2>
-        <p className="text-base text-muted-foreground">{t('reglages.sync.pwa_description')}</p>
-      </Card>
+      <SectionHeader title={t('reglages.sync.pwa_title')} description={t('reglages.sync.pwa_description')} />
 
       <Card className="flex flex-col gap-4">
         <div className="flex items-start gap-3">

@@ -4,7 +4,7 @@ import { Download, ShieldCheck, Upload } from 'lucide-react';
 import { useState } from 'react';
 import { openDialog, readFile } from '../host';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, toast, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, SectionHeader, toast, useAction } from '../app/kit';
 import { exportBackupZip, restoreBackupZip, type BackupProgress } from './backup';
 import { BACKUP_FILTER, defaultBackupName } from './backupArchive';
 import { BackupProgressLine, backupErrorText } from './BackupProgressLine';
@@ -65,13 +65,11 @@ export function SauvegardeSection() {
 
   return (
     <div className="flex flex-col gap-6">
-      <Card className="flex flex-col gap-3">
-        <h2 className="flex items-center gap-3 text-2xl font-bold tracking-tight text-primary">
-          <ShieldCheck aria-hidden="true" className="size-7" />
-          {t('reglages.sauvegarde.title')}
-        </h2>
-        <p className="text-base text-muted-foreground">{t('reglages.sauvegarde.description')}</p>
-      </Card>
+      <SectionHeader
+        icon={<ShieldCheck aria-hidden="true" className="size-7" />}
+        title={t('reglages.sauvegarde.title')}
+        description={t('reglages.sauvegarde.description')}
+      />
 
       <Card className="flex flex-col gap-3">
         <h3 className="text-xl font-semibold">{t('reglages.sauvegarde.export_title')}</h3>

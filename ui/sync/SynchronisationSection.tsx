@@ -5,7 +5,7 @@ import { Cloud, CloudOff, RefreshCw, TriangleAlert } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { isDesktopRuntime } from '../host';
 import { intlLocale, useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, cn, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, SectionHeader, cn, useAction } from '../app/kit';
 import type { SyncConflict } from './bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
 import { isDropboxConfigured, loadCloudSettings } from './cloudSettings';
@@ -68,10 +68,7 @@ export function SynchronisationSection() {
 
   return (
     <div className="flex flex-col gap-6">
-      <Card className="flex flex-col gap-3">
-        <h2 className="text-2xl font-bold tracking-tight text-primary">{t('reglages.sync.title')}</h2>
-        <p className="text-base text-muted-foreground">{t('reglages.sync.description')}</p>
-      </Card>
+      <SectionHeader title={t('reglages.sync.title')} description={t('reglages.sync.description')} />
 
       <Card className="flex flex-col gap-4">
         {!state.loaded ? (

@@ -1,10 +1,10 @@
 // The merger and conflict settlement against the real host and database.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDb, getDb, setSettings } from '../db';
-import { startTestHost, type TestHost } from '../test/hostBridge';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDb } from '../db';
+import { withSyncTestHost } from '../test/syncHost';
 import { insertSyncConflict, getSyncConflict } from './bookkeeping';
 import { resolveSyncConflict } from './conflictResolution';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';
+import { _resetDeviceUuidCache } from './deviceIdentity';
 import type { JournalEntry } from './journalCodec';
 import { RepoMergeHandler } from './repoMerge';
 import { getRowUpdatedAt, upsertRowState } from './rowState';
@@ -15,26 +15,16 @@ const T1 = '2025-03-01T10:00:00.000Z';
 const T2 = '2025-03-02T10:00:00.000Z';
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
-let host: TestHost;
+withSyncTestHost(D, [
+  'ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations',
+  'sync_conflicts',
+]);
 let warn: ReturnType<typeof vi.spyOn>;
 const merger = new RepoMergeHandler(D);
 
-beforeAll(async () => {
-  host = await startTestHost();
-  await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
 beforeEach(async () => {
   const db = await getDb();
-  for (const t of ['ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state',
-    'sync_operations', 'sync_conflicts']) {
-    await db.execute(`DELETE FROM ${t}`);
-  }
   await db.execute("DELETE FROM settings WHERE key = 'saison.fetes' OR key = 'autre.cle'");
-  _resetDeviceUuidCache();
   warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'info').mockImplementation(() => {});
 });

@@ -1,8 +1,8 @@
 // Seeding the library into the journal, against the real host.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDb, getDb, setSettings } from '../db';
-import { startTestHost, type TestHost } from '../test/hostBridge';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDb, setSettings } from '../db';
+import { withSyncTestHost } from '../test/syncHost';
+import { _resetDeviceUuidCache } from './deviceIdentity';
 import { setPhotoDataUrlReader } from './photoEmbed';
 import { SEEDED_SETTINGS_KEY, seedExistingRowsForSync } from './seeding';
 import { _resetPairingActiveCache } from './trackWrite';
@@ -14,24 +14,12 @@ const T3 = '2025-03-03T10:00:00.000Z';
 const PHOTO = 'photos/0b7f9e2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b.jpg';
 const JPEG = 'data:image/jpeg;base64,/9j/2Q==';
 
-let host: TestHost;
+withSyncTestHost(D, ['ratings', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations', 'cloud_credentials']);
 
-beforeAll(async () => {
-  host = await startTestHost();
-  await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
 beforeEach(async () => {
   const db = await getDb();
-  for (const t of ['ratings', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations', 'cloud_credentials']) {
-    await db.execute(`DELETE FROM ${t}`);
-  }
   await db.execute("DELETE FROM settings WHERE key IN ('sync.seeded', 'saison.fetes')");
   await db.execute('DELETE FROM profil_am');
-  _resetDeviceUuidCache();
   _resetPairingActiveCache();
   setPhotoDataUrlReader(async (path) => (path === PHOTO ? JPEG : null));
 });

@@ -2,15 +2,15 @@
 // credential store included) and an in-memory cloud folder.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { checkpointDb, closeDb, getDb, getSettings, setSettings } from '../db';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { checkpointDb, getDb, getSettings, setSettings } from '../db';
 import { FakeCompanion } from '../test/fakeCompanion';
-import { startTestHost, type TestHost } from '../test/hostBridge';
 import { MemoryCloud } from '../test/memoryCloud';
+import { withSyncTestHost } from '../test/syncHost';
 import { listCloudConnections, loadCloudCredentials, saveCloudCredentials, type CloudConnection } from './cloudCredentials';
 import { disconnectCloud, persistCloudConnection } from './cloudConnection';
 import type { CloudCredentials } from './cloudProvider';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';
+import { _resetDeviceUuidCache } from './deviceIdentity';
 import { decryptWithDeviceKey, encryptWithDeviceKey, importDeviceKey, loadDeviceCryptoKey } from './deviceKey';
 import { base64ToBytes, bytesToBase64 } from './journalCipher';
 import { getOrCreateJournalKeyBase64 } from './journalKeys';
@@ -40,27 +40,15 @@ class ScriptedCloud extends MemoryCloud {
   }
 }
 
-let host: TestHost;
+const host = withSyncTestHost(D, ['cloud_credentials', 'enfants', 'sync_operations', 'sync_row_state', 'cloud_journal_cursors']);
 let cloud: ScriptedCloud;
 let storage: Map<string, string>;
 let info: ReturnType<typeof vi.spyOn>;
 const deps = (): SyncDeps => ({ buildProvider: (c) => readyProvider(c, cloud) });
 
-beforeAll(async () => {
-  host = await startTestHost();
-  await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
 beforeEach(async () => {
   const db = await getDb();
-  for (const t of ['cloud_credentials', 'enfants', 'sync_operations', 'sync_row_state', 'cloud_journal_cursors']) {
-    await db.execute(`DELETE FROM ${t}`);
-  }
   await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key <> 'sync.device_uuid'");
-  _resetDeviceUuidCache();
   _resetPairingActiveCache();
   cloud = new ScriptedCloud();
   storage = new Map();
@@ -134,7 +122,7 @@ describe('stored connections', () => {
     expect(String(row.refresh_token_enc)).not.toContain(REFRESH);
     expect((await stored()).credentials).toEqual({ accessToken: '', refreshToken: REFRESH, expiresAt: '' });
     await checkpointDb();
-    const file = readFileSync(join(host.configDir, 'mirabou.db'));
+    const file = readFileSync(join(host().configDir, 'mirabou.db'));
     expect(file.includes(Buffer.from(REFRESH))).toBe(false);
   });
 

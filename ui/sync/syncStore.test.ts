@@ -1,11 +1,11 @@
 // The sync page's store against the real host and an in-memory cloud folder.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDb, getDb, setSettings } from '../db';
-import { startTestHost, type TestHost } from '../test/hostBridge';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDb, setSettings } from '../db';
 import { MemoryCloud } from '../test/memoryCloud';
+import { withSyncTestHost } from '../test/syncHost';
 import { persistCloudConnection } from './cloudConnection';
 import { registerCloudProvider } from './cloudProviders';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';
+import { _resetDeviceUuidCache } from './deviceIdentity';
 import { getOrCreateJournalKeyBase64 } from './journalKeys';
 import { useSyncStore } from './syncStore';
 import { runSyncIfConnected } from './syncRunner';
@@ -14,28 +14,18 @@ import { _resetPairingActiveCache } from './trackWrite';
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const T = '2025-03-01T10:00:00.000Z';
 
-let host: TestHost;
+withSyncTestHost(D, ['cloud_credentials', 'enfants', 'sync_operations', 'sync_row_state', 'sync_conflicts']);
 let cloud: MemoryCloud;
 const store = () => useSyncStore.getState();
 const cycles = () => cloud.calls.filter((c) => c.startsWith('ensureSyncFolder')).length;
 
-beforeAll(async () => {
-  host = await startTestHost();
-  await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
+beforeAll(() => {
   registerCloudProvider('google-drive', () => cloud);
   registerCloudProvider('dropbox', () => cloud);
 });
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
 beforeEach(async () => {
   const db = await getDb();
-  for (const t of ['cloud_credentials', 'enfants', 'sync_operations', 'sync_row_state', 'sync_conflicts']) {
-    await db.execute(`DELETE FROM ${t}`);
-  }
   await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key <> 'sync.device_uuid'");
-  _resetDeviceUuidCache();
   _resetPairingActiveCache();
   useSyncStore.setState(useSyncStore.getInitialState());
   cloud = new MemoryCloud();

@@ -1,7 +1,7 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDb, getDb, setSettings } from '../db';
-import { startTestHost, type TestHost } from '../test/hostBridge';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDb } from '../db';
+import { withSyncTestHost } from '../test/syncHost';
+import { _resetDeviceUuidCache } from './deviceIdentity';
 import { embedPhotoForSync, PHOTO_EMBED_MAX_CHARS, setPhotoDataUrlReader } from './photoEmbed';
 import { upsertRowState } from './rowState';
 import { trackWrite, _resetPairingActiveCache, type TrackedWrite } from './trackWrite';
@@ -12,22 +12,11 @@ const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const PHOTO_A = 'photos/0b7f9e2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b.jpg';
 const PHOTO_B = 'photos/1c8a0f3b-4d5e-4f60-9bac-1d2e3f4a5b6c.jpg';
 
-let host: TestHost;
+withSyncTestHost(D, ['sync_operations', 'sync_row_state', 'cloud_credentials']);
 let warn: ReturnType<typeof vi.spyOn>;
 
-beforeAll(async () => {
-  host = await startTestHost();
-  await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
-beforeEach(async () => {
-  const db = await getDb();
-  for (const table of ['sync_operations', 'sync_row_state', 'cloud_credentials']) await db.execute(`DELETE FROM ${table}`);
+beforeEach(() => {
   _resetPairingActiveCache();
-  _resetDeviceUuidCache();
   setPhotoDataUrlReader(async () => null);
   warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 });

@@ -3,7 +3,7 @@
 import { AlertTriangle, FolderOpen, FolderSearch } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, toast, useAction } from '../app/kit';
+import { Button, Card, SectionHeader, toast, useAction } from '../app/kit';
 import { openDialog, openPath, readDir } from '../host';
 import { ensureFolder, folderExists, getOutputRoot, setOutputRoot } from './reportFolder';
 
@@ -87,12 +87,12 @@ export function DossierExportSection() {
   }
 
   return (
-    <Card className="flex flex-col gap-4">
-      <h2 className="flex items-center gap-3 text-2xl font-bold tracking-tight text-primary">
-        <FolderOpen aria-hidden="true" className="size-7" />
-        {t('reglages.dossier_export.folder_title')}
-      </h2>
-      <p className="text-base text-muted-foreground">{t('reglages.dossier_export.folder_description')}</p>
+    <SectionHeader
+      className="gap-4"
+      icon={<FolderOpen aria-hidden="true" className="size-7" />}
+      title={t('reglages.dossier_export.folder_title')}
+      description={t('reglages.dossier_export.folder_description')}
+    >
       <pre className="overflow-x-auto rounded-xl bg-muted p-4 font-mono text-sm" data-testid="dossier-export-path">
         {[path === '' ? t('reglages.dossier_export.folder_undefined') : path, ...SAMPLE_TREE].join('\n')}
       </pre>
@@ -115,6 +115,6 @@ export function DossierExportSection() {
           {t('reglages.dossier_export.reveal_dir_btn')}
         </Button>
       </div>
-    </Card>
+    </SectionHeader>
   );
 }

@@ -3,7 +3,7 @@
 import { CircleCheck, Download, ExternalLink, Heart, RefreshCw, ShieldCheck } from 'lucide-react';
 import { Fragment, version as reactVersion, useState, type ReactNode } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, Logo, toast } from '../app/kit';
+import { Button, Card, Logo, SectionTitle, toast } from '../app/kit';
 import { APP_VERSION } from '../app';
 import { loadUpdateCheck, openDownloadPageOnDemand } from './onDemand';
 import type { UpdateInfo } from './updateCheck';
@@ -73,9 +73,7 @@ function IdentityCard() {
       <div className="flex flex-wrap items-center gap-5">
         <Logo size={64} />
         <div className="flex flex-col gap-1">
-          <h2 id="apropos-titre" className="text-2xl font-bold tracking-tight text-primary">
-            mirabou
-          </h2>
+          <SectionTitle id="apropos-titre">mirabou</SectionTitle>
           <p className="text-base text-muted-foreground">{t('reglages.apropos.tagline')}</p>
           <p className="text-sm text-muted-foreground">{t('reglages.apropos.version', { version: APP_VERSION })}</p>
         </div>

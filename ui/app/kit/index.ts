@@ -27,6 +27,7 @@ export {
   overlayClasses,
   type ModalProps,
 } from './Modal';
+export { SectionHeader, SectionTitle, type SectionHeaderProps, type SectionTitleProps } from './SectionHeader';
 export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';
 export { SelectField, type SelectFieldProps } from './SelectField';
 export { Spinner } from './Spinner';

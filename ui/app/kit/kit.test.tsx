@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../i18n';
-import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, toast, useAction, type ActionOptions, type ActionOutcome } from './index';
+import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, SectionHeader, toast, useAction, type ActionOptions, type ActionOutcome } from './index';
 
 beforeAll(() => changeLanguage('fr'));
 afterEach(cleanup);
@@ -31,6 +31,18 @@ describe('Button', () => {
     expect(cls).toContain('h-20');
     expect(cls).not.toContain('h-12');
     expect(cls).not.toContain('bg-accent ');
+  });
+});
+
+describe('SectionHeader', () => {
+  it('lays the icon beside the title only when there is one', () => {
+    const { rerender } = render(<SectionHeader title="titre" description="à quoi sert la section" />);
+    expect(screen.getByRole('heading', { level: 2 }).className).toBe('text-2xl font-bold tracking-tight text-primary');
+    expect(screen.getByText('à quoi sert la section').tagName).toBe('P');
+
+    rerender(<SectionHeader title="titre" icon={<svg data-testid="icon" />} description="d" />);
+    expect(screen.getByRole('heading', { level: 2 }).className).toBe('flex items-center gap-3 text-2xl font-bold tracking-tight text-primary');
+    expect(screen.getByTestId('icon')).toBeTruthy();
   });
 });
 

@@ -2,7 +2,7 @@
 import { CalendarHeart } from 'lucide-react';
 import { useState } from 'react';
 import { intlLocale, useTranslation } from '../../app/i18n';
-import { Accordion, AccordionContent, AccordionItem, AccordionTrigger, Button } from '../../app/kit';
+import { Accordion, AccordionContent, AccordionItem, AccordionTrigger, Button, SectionTitle } from '../../app/kit';
 import { langueSaison } from './resolution';
 import { compteurActives, nomDuMois, texteDateRepere, type MoisReperes, type RepereMois } from './monAnnee';
 import { useMonAnnee } from './useMonAnnee';
@@ -18,10 +18,9 @@ export function MonAnneeSection() {
   return (
     <section className="flex flex-col gap-6" aria-labelledby="mon-annee-titre">
       <header className="flex flex-col gap-2">
-        <h2 id="mon-annee-titre" className="flex items-center gap-3 text-2xl font-bold tracking-tight text-primary">
-          <CalendarHeart aria-hidden="true" className="size-7 text-accent" />
+        <SectionTitle id="mon-annee-titre" icon={<CalendarHeart aria-hidden="true" className="size-7 text-accent" />}>
           {t('calendrier.mon_annee.titre')}
-        </h2>
+        </SectionTitle>
         <p className="text-base text-muted-foreground">{t('calendrier.mon_annee.description')}</p>
         <p className="text-sm italic text-muted-foreground">{t('calendrier.mon_annee.propre_appareil')}</p>
       </header>

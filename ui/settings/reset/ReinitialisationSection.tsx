@@ -13,6 +13,7 @@ import {
   ModalFooter,
   ModalHeader,
   ModalTitle,
+  SectionHeader,
   toast,
   useAction,
 } from '../../app/kit';
@@ -93,16 +94,16 @@ export function ReinitialisationSection() {
 
   return (
     <div className="flex flex-col gap-6">
-      <Card className="flex flex-col gap-3">
-        <h2 className="flex items-center gap-3 text-2xl font-bold tracking-tight text-primary">
-          <RotateCcw aria-hidden="true" className="size-7" />
-          {t('reglages.reinit.title')}
-        </h2>
-        <p className="text-base text-muted-foreground">
-          {t('reglages.reinit.description_prefix')} <strong>{t('reglages.reinit.description_strong')}</strong>{' '}
-          {t('reglages.reinit.description_suffix')}
-        </p>
-      </Card>
+      <SectionHeader
+        icon={<RotateCcw aria-hidden="true" className="size-7" />}
+        title={t('reglages.reinit.title')}
+        description={
+          <>
+            {t('reglages.reinit.description_prefix')} <strong>{t('reglages.reinit.description_strong')}</strong>{' '}
+            {t('reglages.reinit.description_suffix')}
+          </>
+        }
+      />
 
       <Card className="flex flex-col gap-3">
         <h3 className="text-xl font-semibold">{t('reglages.reinit.backup_title')}</h3>
