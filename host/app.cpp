@@ -31,6 +31,9 @@ int run(int argc, char** argv) {
       return 0;
     }
     options.instance = instance.get();
+    // Only now that this program is the one running, and after the start-up recovery of an
+    // interrupted restore (made with the sql rows), does the database open.
+    services.database_opening = SqlOpening::at_start;
     services.dialogs = gtk_dialogs();
     options.scopes = services.scopes;
     CommandRegistry commands;

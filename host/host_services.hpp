@@ -12,6 +12,7 @@
 #include "framework/app_dirs.hpp"
 #include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
+#include "plugins/sql.hpp"
 
 namespace mb {
 
@@ -36,6 +37,9 @@ struct HostServices {
   // Where the credential commands keep their secrets; each test bridge keeps its own entries, so
   // test programs running side by side never see one another's keys.
   Keyring keyring{};
+  // The program opens its database while its window starts; the test bridge, whose tests set the
+  // data folder up around the page's loads, leaves it to the page's first load.
+  SqlOpening database_opening = SqlOpening::at_first_load;
 };
 
 // Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,

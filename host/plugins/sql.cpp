@@ -1,9 +1,11 @@
 #include "plugins/sql.hpp"
 
 #include <atomic>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
@@ -32,12 +34,32 @@ class SqlDatabases {
     if (!local_.empty()) recover_interrupted_restore({folder_, local_});
   }
 
+  // Opens the program's database on its connection's thread right away, so that creating it and
+  // applying the migrations overlaps the start of the window and of its web process instead of
+  // following the page's first call. A failure is left for the page's load, which opens the file
+  // again and so meets and reports it as it would have without this.
+  void open_ahead() {
+    connection(kDatabaseAddress).submit([this](SqlConnection& c) {
+      try {
+        c.open(migrations_);
+        opened_ahead_ = true;
+      } catch (const std::exception& e) {
+        std::cerr << "[sql] opening the database at start failed, the page's load tries again: " << e.what() << "\n";
+      }
+    });
+  }
+
   void load(const json& args, ReplyOnce& reply) {
     const std::string address = args.at("db");
     // Every load checks the file against the migration list (cheap when it is up to date), so a
     // retry after a failed run, or a restored older file, never gets a database with pending ones.
-    connection(address).submit(answering(std::move(reply), [this, address](SqlConnection& c) -> ojson {
-      c.open(migrations_);
+    // The one exception is the first load after an opening ahead that succeeded: that opening
+    // checked and migrated the file a moment ago, and nothing else has reached it since.
+    SqlConnection& target = connection(address);
+    load_asked_ = true;
+    target.submit(answering(std::move(reply), [this, address](SqlConnection& c) -> ojson {
+      const bool fresh = std::exchange(opened_ahead_, false);
+      if (!fresh || !c.is_open()) c.open(migrations_);
       return address;
     }));
   }
@@ -110,24 +132,31 @@ class SqlDatabases {
     return *connection;
   }
 
+  // A connection opened ahead is not the page's until it has asked to load it.
   SqlConnection& opened(const std::string& address) {
     const auto found = connections_.find(address);
-    if (found == connections_.end()) throw CommandError(not_loaded(address));
+    if (found == connections_.end() || !load_asked_) throw CommandError(not_loaded(address));
     return *found->second;
   }
 
   std::filesystem::path folder_;
   std::filesystem::path local_;
   std::vector<Migration> migrations_;
-  // By address; created at the first load and kept (closed or open) until the plugin goes.
+  // By address; created at the first load (or the opening ahead) and kept, closed or open, until
+  // the plugin goes.
   std::map<std::string, std::unique_ptr<SqlConnection>> connections_;
+  // On the main loop: the page has loaded a database at least once.
+  bool load_asked_ = false;
+  // On the connection's thread: opened ahead, and not yet handed to the page's first load.
+  bool opened_ahead_ = false;
 };
 
 }  // namespace
 
 std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations,
-                                     std::filesystem::path local) {
+                                     std::filesystem::path local, SqlOpening opening) {
   auto dbs = std::make_shared<SqlDatabases>(std::move(folder), std::move(migrations), std::move(local));
+  if (opening == SqlOpening::at_start) dbs->open_ahead();
   const ArgSpec db{"db", args::text()};
   const ArgSpec query{"query", args::text()};
   // `values` may be left out; it stands for no values.

@@ -11,12 +11,18 @@ namespace mb {
 
 inline constexpr const char* kDatabaseAddress = "sqlite:mirabou.db";
 
+// When the program's database is first opened: at the page's first load, or as soon as the rows
+// are made (on the connection's thread, while the caller goes on), the page's first load then
+// finding it open and up to date.
+enum class SqlOpening { at_first_load, at_start };
+
 // The command rows, granted to the window "main". `folder` holds the database file; `migrations`
 // are checked and applied at every load. The connections live as long as the rows. `local` is the
 // local data folder (backups, the restore staging, photos): without it there is no snapshot or
 // restore; with it, a restore interrupted in an earlier run is undone here, before the database is
-// first opened.
+// first opened (at start too).
 std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations,
-                                     std::filesystem::path local = {});
+                                     std::filesystem::path local = {},
+                                     SqlOpening opening = SqlOpening::at_first_load);
 
 }  // namespace mb

@@ -273,5 +273,32 @@ TEST_F(RestoreFixture, AStartAfterAKilledRestoreFindsThePreviousData) {
   }
 }
 
+// The program opens its database while its window starts: the recovery still comes first, so the
+// database it opens is the previous one put back, not a new empty file in its place.
+TEST_F(RestoreFixture, TheDatabaseOpenedAtStartIsTheOnePutBackAfterAKilledRestore) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    RestoreHooks hooks;
+    hooks.before_step = [](std::string_view step) {
+      if (step == "db-in") _exit(0);
+    };
+    try {
+      restore_from_staging(layout_, migration_list(), hooks);
+    } catch (...) {
+    }
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_FALSE(fs::exists(layout_.live_db())) << "killed with the live database set aside";
+
+  SqlHost host(layout_.roaming, layout_.local, SqlOpening::at_start);
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT prenom FROM enfants ORDER BY id"), ojson::parse(R"([{"prenom":"Léa"}])"));
+  EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace mb::test

@@ -311,5 +311,91 @@ TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
   EXPECT_EQ(host.rows("SELECT saison_debut FROM activites"), ojson::parse(R"([{"saison_debut":null}])"));
 }
 
+// The number of migrations recorded in `file`, read without creating it; -1 while it cannot be read.
+int recorded_migrations(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM _schema_migrations", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      n = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(db);
+  return n;
+}
+
+TEST(SqlPlugin, OpenedAtStartTheDatabaseIsMigratedBeforeThePageAsksAndIsTheFirstLoads) {
+  TempDir dir;
+  SqlHost host(dir.path(), {}, SqlOpening::at_start);
+  // Before any load the page has no database, opened ahead or not.
+  EXPECT_EQ(host.execute("SELECT 1").error, "database sqlite:mirabou.db not loaded");
+  const int all = static_cast<int>(migration_list().size());
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (recorded_migrations(host.file()) != all && g_get_monotonic_time() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(recorded_migrations(host.file()), all) << "no load asked for yet";
+
+  EXPECT_EQ(host.load().value, ojson(kDatabaseAddress));
+  EXPECT_EQ(host.rows("PRAGMA journal_mode"), ojson::parse(R"([{"journal_mode":"wal"}])"));
+  EXPECT_EQ(host.rows("PRAGMA foreign_keys"), ojson::parse(R"([{"foreign_keys":1}])"));
+  EXPECT_EQ(host.rows("PRAGMA synchronous"), ojson::parse(R"([{"synchronous":2}])")) << "the page's writes wait for the disk";
+  EXPECT_EQ(host.execute("SELECT 1").value, ojson::parse("[0,0]")) << "no last row id left by the bookkeeping";
+  // The authorizer guards the connection opened ahead as any other.
+  EXPECT_TRUE(host.execute("ATTACH DATABASE ':memory:' AS other").error);
+  // Later loads check the file again: one put back from an older copy is migrated again.
+  ASSERT_TRUE(host.call("close", json::object()).value);
+  {
+    Db db(host.file());
+    db.exec("DELETE FROM _schema_migrations WHERE version = 27;"
+            " ALTER TABLE activites DROP COLUMN saison_debut; ALTER TABLE activites DROP COLUMN saison_fin;"
+            " ALTER TABLE activites DROP COLUMN fete_id;");
+  }
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::array({ojson{{"n", all}}}));
+}
+
+TEST(SqlPlugin, AFailedOpeningAtStartReachesThePagesLoadAsWithoutIt) {
+  TempDir dir;
+  {
+    Db db(dir.path() / "mirabou.db");
+    run_migrations(db.get(), first_migrations(14));
+    db.exec("INSERT INTO activites (id, titre, theme_principal, age_min_mois, age_max_mois, duree_min_min,"
+            " duree_max_min, lieu, date_creation) VALUES ('A', 't', 'Inconnu', 0, 36, 5, 10, 'interieur', 'd')");
+  }
+  SqlHost host(dir.path(), {}, SqlOpening::at_start);
+  const std::string failure = "while executing migration 15: CHECK constraint failed: ";
+  const Outcome o = host.load();
+  EXPECT_EQ(o.error.value_or("").substr(0, failure.size()), failure);
+  EXPECT_EQ(host.execute("SELECT 1").error, "database sqlite:mirabou.db not loaded");
+  {
+    Db db(host.file());
+    db.exec("UPDATE activites SET theme_principal = 'Nature'");
+  }
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT theme_principal FROM activites"), ojson::parse(R"([{"theme_principal":"nature"}])"));
+}
+
+TEST(SqlPlugin, AFileFromANewerBuildIsLeftUntouchedByTheOpeningAtStart) {
+  TempDir dir;
+  const auto file = dir.path() / "mirabou.db";
+  const std::string later = std::to_string(migration_list().back().version + 1);
+  {
+    Db db(file);
+    db.exec("PRAGMA journal_mode = DELETE");
+    run_migrations(db.get(), migration_list());
+    db.exec("INSERT INTO _schema_migrations (version, description, success, checksum, execution_time)"
+            " VALUES (" + later + ", 'later', TRUE, x'00', 1)");
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  SqlHost host(dir.path(), {}, SqlOpening::at_start);
+  EXPECT_EQ(host.load().error, "migration " + later + " was previously applied but is missing in the resolved migrations");
+  std::ifstream after(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+}
+
 }  // namespace
 }  // namespace mb::test

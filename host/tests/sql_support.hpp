@@ -99,11 +99,18 @@ struct Outcome {
 // The sql plugin over a temporary folder, called through the real dispatch and grant check.
 class SqlHost {
  public:
-  explicit SqlHost(std::vector<Migration> migrations = migration_list()) {
+  explicit SqlHost(std::vector<Migration> migrations = migration_list()) : folder_(dir_.path()) {
     // Holding the main context makes the plugin's threads queue their answers to it, as they
     // do under the window's main loop.
     g_main_context_acquire(nullptr);
-    registry_.add(sql_commands(dir_.path(), std::move(migrations)));
+    registry_.add(sql_commands(folder_, std::move(migrations)));
+  }
+  // Over folders the test has set up, with the database opened as `opening` says.
+  SqlHost(std::filesystem::path folder, std::filesystem::path local, SqlOpening opening,
+          std::vector<Migration> migrations = migration_list())
+      : folder_(std::move(folder)) {
+    g_main_context_acquire(nullptr);
+    registry_.add(sql_commands(folder_, std::move(migrations), std::move(local), opening));
   }
   ~SqlHost() {
     registry_ = CommandRegistry();  // joins the connection threads first
@@ -111,7 +118,7 @@ class SqlHost {
     }
     g_main_context_release(nullptr);
   }
-  std::filesystem::path file() const { return dir_.path() / "mirabou.db"; }
+  std::filesystem::path file() const { return folder_ / "mirabou.db"; }
 
   Outcome call(const std::string& command, json args) { return batch({{command, std::move(args)}}).front(); }
 
@@ -166,6 +173,7 @@ class SqlHost {
 
  private:
   TempDir dir_;
+  std::filesystem::path folder_;
   CommandRegistry registry_;
 };
 

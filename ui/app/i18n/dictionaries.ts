@@ -42,6 +42,12 @@ export function mergeDictionaries(files: Record<string, Dictionary>): Dictionari
   return out;
 }
 
-const files = import.meta.glob<Dictionary>('../../../data/i18n/*/*.json', { eager: true, import: 'default' });
+// Bundled as their text and parsed here: JSON.parse reads the few hundred kilobytes of the four
+// languages several times faster than the script parser reads the same data as object literals,
+// and this runs before the first screen can show.
+const texts = import.meta.glob<string>('../../../data/i18n/*/*.json', { eager: true, query: '?raw', import: 'default' });
+const files = Object.fromEntries(
+  Object.entries(texts).map(([path, text]): [string, Dictionary] => [path, JSON.parse(text) as Dictionary]),
+);
 
 export const dictionaries: Dictionaries = mergeDictionaries(files);

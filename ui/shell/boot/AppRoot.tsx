@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
 import { UpdateDialog } from '../../updates';
@@ -24,6 +24,12 @@ export function AppRoot() {
   const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
+
+  // Started as the root mounts, before the browser draws the loading line: the boot's first calls
+  // to the host are on their way while that frame is drawn.
+  useLayoutEffect(() => {
+    boot ??= runBootSequence();
+  }, []);
 
   useEffect(() => {
     let cancelled = false;
