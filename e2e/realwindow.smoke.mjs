@@ -374,12 +374,23 @@ try {
     // WebKit prints only for the user's own gesture, and not in a window driven by WebDriver: the
     // button's place is read here, then the program starts again on its own and the display's
     // pointer clicks there.
-    const [x, y] = await wd(base, 'POST', `${session}/execute/sync`, {
-      script:
-        "const r = document.querySelector('svg.lucide-printer').closest('button').getBoundingClientRect();" +
-        'return [Math.round(window.screenX + r.left + r.width / 2), Math.round(window.screenY + r.top + r.height / 2)];',
-      args: [],
-    });
+    // The screen's parts (season banner, weather, next day) arrive one after another and move the
+    // footer down: its place is read once it has stayed put for a second.
+    const place = () =>
+      wd(base, 'POST', `${session}/execute/sync`, {
+        script:
+          "const r = document.querySelector('svg.lucide-printer').closest('button').getBoundingClientRect();" +
+          'return [Math.round(window.screenX + r.left + r.width / 2), Math.round(window.screenY + r.top + r.height / 2)];',
+        args: [],
+      });
+    let [x, y] = await place();
+    await waitFor(async () => {
+      await new Promise((r) => setTimeout(r, 1000));
+      const [nx, ny] = await place();
+      const settled = nx === x && ny === y;
+      [x, y] = [nx, ny];
+      return settled;
+    }, 30000);
     const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
     const run = (args) =>
       new Promise((ok) => {
@@ -405,6 +416,9 @@ try {
       await new Promise((r) => setTimeout(r, 500));
       return findDialog();
     }, 40000).catch(async () => {
+      const failShot = resolve(process.env.MB_ROOT ?? '.', 'build/test-output/realwindow-print-failure.png');
+      mkdirSync(resolve(failShot, '..'), { recursive: true });
+      await run(['shot', failShot]);
       alone.kill();
       const all = await run(['find', '']);
       throw new Error(`no print dialog among the windows: ${JSON.stringify(all.out)}`);
