@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
 import { UpdateDialog } from '../../updates';
@@ -28,10 +28,6 @@ export function AppRoot() {
   // Started as the root mounts, before the browser draws the loading line: the boot's first calls
   // to the host are on their way while that frame is drawn.
   useLayoutEffect(() => {
-    boot ??= runBootSequence();
-  }, []);
-
-  useEffect(() => {
     let cancelled = false;
     boot ??= runBootSequence();
     boot.then(
