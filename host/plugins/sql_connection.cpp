@@ -201,7 +201,7 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
   // A text that begins by opening or ending a transaction manages its transaction itself.
   std::optional<Savepoint> whole;
   bool first = true, caller_transaction = false;
-  std::size_t bytes = 0, rows = 0;
+  std::size_t rows = 0;
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
@@ -221,10 +221,14 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
       if (!writer) continue;
-      bytes += row_bytes(raw);
-      if (rows >= kMaxAnswerRows || bytes > kMaxAnswerBytes) throw CommandError(too_large_text());
+      // The stored size is a floor of the row's text (a blob's text is up to four times its
+      // bytes): a row that cannot fit is refused before it is written, and the text written so
+      // far is what the cap counts.
+      if (rows >= kMaxAnswerRows || answer->size() + row_bytes(raw) > kMaxAnswerBytes)
+        throw CommandError(too_large_text());
       if (rows++) *answer += ',';
       writer->write_row(*answer);
+      if (answer->size() > kMaxAnswerBytes) throw CommandError(too_large_text());
     }
     if (rc != SQLITE_DONE) throw CommandError(sqlite3_errmsg(db_));
     // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, also across later

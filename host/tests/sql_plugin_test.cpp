@@ -264,6 +264,8 @@ TEST(SqlPlugin, AnswersAreBounded) {
   EXPECT_EQ(host.select(counting + "SELECT i FROM n", {500'000}).value->size(), 500'000u);
   EXPECT_EQ(host.select(counting + "SELECT i FROM n", {500'001}).error, too_large);
   EXPECT_EQ(host.select(counting + "SELECT printf('%.*c', 1048576, 'x') AS mb FROM n", {130}).error, too_large);
+  // 50 MiB stored, about 180 MiB as the answer's text: the cap counts the text.
+  EXPECT_EQ(host.select(counting + "SELECT randomblob(1048576) AS b FROM n", {50}).error, too_large);
   EXPECT_EQ(host.rows("SELECT 1 AS still"), ojson::parse(R"([{"still":1}])"));
 }
 
