@@ -228,17 +228,12 @@ class FsCommands {
     return nullptr;
   }
 
+  // A copy is written like any other file: beside the target first, then renamed over it, so a
+  // failed copy leaves the old file, and a new one is private whatever the source's mode.
   json copy_file(const json& args) const {
     const fs::path from = scoped(args, "fromPath");
     const fs::path to = scoped_change(args, "toPath");
-    const std::string shown_from = args.at("fromPath");
-    const std::string shown_to = args.at("toPath");
-    std::error_code ec;
-    if (!fs::is_regular_file(from, ec)) throw io_error("copy file from", shown_from, "not a regular file");
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-      throw CommandError("failed to copy file from path: " + shown_from + " to path: " + shown_to +
-                         " with error: " + ec.message());
+    replace_all(to, args.at("toPath"), read_all(from, args.at("fromPath")), true);
     return nullptr;
   }
 

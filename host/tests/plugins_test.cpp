@@ -145,6 +145,16 @@ TEST_F(Plugins, AFailedWriteLeavesTheOldFile) {
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(failed.text(), "failed to write file at path: " + pdf + " with error: File too large");
   EXPECT_EQ(call("plugin:fs|read_file", {{"path", pdf}}).value, json("b2xk"));
+  // A copy over it that cannot be written whole leaves it as well.
+  ASSERT_FALSE(call("plugin:fs|write_file", {{"path", local("big.pdf")}, {"data", big64}}).error);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  const Outcome copied = call("plugin:fs|copy_file", {{"fromPath", local("big.pdf")}, {"toPath", pdf}});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(copied.text(), "failed to write file at path: " + pdf + " with error: File too large");
+  EXPECT_EQ(call("plugin:fs|read_file", {{"path", pdf}}).value, json("b2xk"));
+  ASSERT_FALSE(call("plugin:fs|remove", {{"path", local("big.pdf")}}).error);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(services.dirs.local)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
@@ -168,6 +178,9 @@ TEST_F(Plugins, DataFoldersAndNewFilesArePrivate) {
   ASSERT_EQ(::chmod(photo.c_str(), 0644), 0);
   ASSERT_FALSE(call("plugin:fs|write_file", {{"path", photo}, {"data", "/9j/4A=="}}).error);
   EXPECT_EQ(mode_of(photo), 0644u);
+  // A copy of that file is a new file: private, whatever its source's mode.
+  ASSERT_FALSE(call("plugin:fs|copy_file", {{"fromPath", photo}, {"toPath", local("copy.jpg")}}).error);
+  EXPECT_EQ(mode_of(local("copy.jpg")), 0600u);
   // An older build's open folder is closed at the next start.
   ASSERT_EQ(::chmod(services.dirs.local.c_str(), 0755), 0);
   start();
