@@ -178,6 +178,21 @@ test('connect Dropbox, then disconnect through the dialog: this computer\'s file
   await expect(page.getByRole('button', { name: 'connecter mon Google Drive' })).toBeEnabled();
 });
 
+test.describe('a build without a Google client id', () => {
+  test.use({ cloudSettings: { googleClientIdDesktop: '' } });
+
+  test('refuses Google at once with its text: no browser opens and nothing is stored', async ({ page, bridge }) => {
+    await openApp(page, bridge, '/reglages/synchronisation');
+    await page.getByRole('button', { name: 'connecter mon Google Drive' }).click();
+    const panel = page.getByRole('alert');
+    await expect(panel).toContainText('connexion impossible');
+    await expect(panel).toContainText("la connexion Google Drive n'est pas encore configurée sur cette version.");
+    await expect(page.getByRole('button', { name: 'connecter mon Google Drive' })).toBeEnabled();
+    expect(await openedAddresses(bridge)).toEqual([]);
+    expect(await sql(bridge, 'SELECT provider FROM cloud_credentials')).toEqual([]);
+  });
+});
+
 test.describe('a build without a Dropbox app key', () => {
   test.use({ cloudSettings: { dropboxAppKey: '' } });
 

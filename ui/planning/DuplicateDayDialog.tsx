@@ -9,6 +9,11 @@ export interface DuplicateDayDialogProps {
   onConfirm: (cible: string) => Promise<void> | void;
 }
 
+/** A day is copied forward only: the target is a date after the source ("YYYY-MM-DD" compare as dates). */
+function cibleValable(cible: string, source: string | null): boolean {
+  return cible !== '' && (source === null || cible > source);
+}
+
 export function DuplicateDayDialog({ open, onOpenChange, sourceDate, onConfirm }: DuplicateDayDialogProps) {
   const { t } = useTranslation();
   const [cible, setCible] = useState('');
@@ -36,13 +41,18 @@ export function DuplicateDayDialog({ open, onOpenChange, sourceDate, onConfirm }
         </ModalDescription>
       </ModalHeader>
       <ModalBody>
-        <DateField label={t('planning.duplicate.target_date')} value={cible} onValueChange={setCible} />
+        <DateField
+          label={t('planning.duplicate.target_date')}
+          value={cible}
+          min={sourceDate ?? undefined}
+          onValueChange={setCible}
+        />
       </ModalBody>
       <ModalFooter>
         <Button variant="ghost" onClick={() => onOpenChange(false)}>
           {t('planning.cancel')}
         </Button>
-        <Button disabled={cible === '' || cible === sourceDate} loading={enCours} onClick={() => void confirmer()}>
+        <Button disabled={!cibleValable(cible, sourceDate)} loading={enCours} onClick={() => void confirmer()}>
           {t('planning.duplicate.confirm')}
         </Button>
       </ModalFooter>

@@ -54,6 +54,14 @@ export function isDropboxConfigured(s: CloudSettings): boolean {
   return key !== '' && key !== DROPBOX_APP_KEY_PLACEHOLDER;
 }
 
+/**
+ * Whether the build carries the desktop's Google client id. Without it Google's page can only
+ * answer with an error and never comes back to the loopback port, so no sign-in is started.
+ */
+export function isGoogleDesktopConfigured(s: CloudSettings): boolean {
+  return s.googleClientIdDesktop.trim() !== '';
+}
+
 /** The Google client of the desktop inside the host, the companion's web client elsewhere. */
 export function getGoogleClientId(s: CloudSettings, desktop: boolean): string {
   return desktop ? s.googleClientIdDesktop : s.googleClientIdPwa;

@@ -2,6 +2,7 @@
 // authorisation page, which returns to the host's loopback port; the code is exchanged for tokens
 // (with PKCE) and the sync folder is found or made. Nothing is stored here: the caller stores the
 // connection once all of it has succeeded. Loaded the first time a connection is made.
+import { translate } from '../app/i18n';
 import type { CloudCredentials, CloudProvider } from './cloudProvider';
 import {
   dropboxHosts,
@@ -10,6 +11,7 @@ import {
   googleHosts,
   googleRedirectUri,
   isDropboxConfigured,
+  isGoogleDesktopConfigured,
   loadCloudSettings,
 } from './cloudSettings';
 import { DropboxProvider } from './dropboxProvider';
@@ -33,6 +35,7 @@ async function signIn(provider: CloudProvider): Promise<NewCloudConnection> {
 
 export async function connectGoogleDriveDesktop(): Promise<NewCloudConnection> {
   const s = await loadCloudSettings();
+  if (!isGoogleDesktopConfigured(s)) throw new Error(translate('reglages.sync.connect_error_google_unconfigured'));
   return signIn(
     new GoogleDriveProvider({
       clientId: s.googleClientIdDesktop,

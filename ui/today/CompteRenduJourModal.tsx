@@ -59,9 +59,10 @@ export function attachmentName(prenom: string, dateIso: string): string {
     // eslint-disable-next-line no-control-regex
     .replace(/[\u0000-\u001f\u007f"'`/\\]/g, '')
     .replace(/\s+/g, ' ')
-    .trim()
-    .slice(0, 60);
-  return `compte-rendu-${cleaned}-${dateIso}.pdf`;
+    .trim();
+  // Cut by characters, not UTF-16 units: half an emoji would leave an invalid name.
+  const short = Array.from(cleaned).slice(0, 60).join('');
+  return `compte-rendu-${short}-${dateIso}.pdf`;
 }
 
 export function errorText(error: unknown): string {

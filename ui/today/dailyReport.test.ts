@@ -40,6 +40,7 @@ describe('export folder names', () => {
     ['Zoé\r\n\tBcc: x', 'compte-rendu-ZoéBcc: x-2026-05-01.pdf'],
     ['  Anne   Lise ', 'compte-rendu-Anne Lise-2026-05-01.pdf'],
     ['x'.repeat(100), `compte-rendu-${'x'.repeat(60)}-2026-05-01.pdf`],
+    ['x'.repeat(59) + '🌈🌈', `compte-rendu-${'x'.repeat(59)}🌈-2026-05-01.pdf`],
   ])('the attachment of %j is %j', (prenom, name) => {
     expect(attachmentName(prenom, '2026-05-01')).toBe(name);
   });

@@ -81,6 +81,8 @@ export function parseTimeText(text: string): string | null {
 interface TextFormat {
   parse: (text: string) => string | null;
   format: (value: string) => string;
+  /** Why a readable value may not be taken (out of the field's bounds), or null when it may. */
+  refuse?: (value: string) => string | null;
 }
 
 /**
@@ -88,7 +90,7 @@ interface TextFormat {
  * the value it stands for ("" while it stands for none), and a value changed by the caller
  * (loaded, reset) replaces the text.
  */
-function useTypedValue(value: string, onValueChange: (value: string) => void, { parse, format }: TextFormat) {
+function useTypedValue(value: string, onValueChange: (value: string) => void, { parse, format, refuse }: TextFormat) {
   const [text, setText] = useState(() => format(value));
   const [left, setLeft] = useState(false);
   const sent = useRef(value);
@@ -101,7 +103,9 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
   }, [value]);
   const type = (typed: string) => {
     setText(typed);
-    const parsed = parse(typed) ?? '';
+    const read = parse(typed) ?? '';
+    // A value the field refuses stands for none, as an unreadable one does.
+    const parsed = read !== '' && refuse?.(read) ? '' : read;
     if (parsed === sent.current) return;
     sent.current = parsed;
     onValueChange(parsed);
@@ -119,8 +123,10 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
     sent.current = picked;
     onValueChange(picked);
   };
-  const unreadable = left && parse(text) === null;
-  return { text, type, leave, pick, unreadable };
+  const read = left ? parse(text) : '';
+  const unreadable = read === null;
+  const refusal = read ? (refuse?.(read) ?? null) : null;
+  return { text, type, leave, pick, unreadable, refusal };
 }
 
 function TypedField({
@@ -140,7 +146,7 @@ function TypedField({
   /** A control that chooses a whole value, given the way to hand it in. */
   picker?: (pick: (value: string) => void) => ReactNode;
 }) {
-  const { text, type, leave, pick, unreadable } = useTypedValue(value, onValueChange, textFormat);
+  const { text, type, leave, pick, unreadable, refusal } = useTypedValue(value, onValueChange, textFormat);
   return (
     <Input
       {...rest}
@@ -150,7 +156,7 @@ function TypedField({
       autoComplete="off"
       placeholder={placeholder}
       value={text}
-      error={error ?? (unreadable ? invalidText : undefined)}
+      error={error ?? (unreadable ? invalidText : (refusal ?? undefined))}
       onChange={(e) => type(e.target.value)}
       onBlur={(e: FocusEvent<HTMLInputElement>) => {
         leave();
@@ -162,22 +168,29 @@ function TypedField({
 
 /**
  * A labelled date field in the interface language's numeric form (23/11/2024, 23.11.2024), with a
- * calendar to pick the date from; `min` and `max` ("YYYY-MM-DD") bound the calendar's days.
+ * calendar to pick the date from. `min` and `max` ("YYYY-MM-DD") bound the calendar's days and
+ * what may be typed: a date typed outside them is handed on as none and said so once left.
  */
 export function DateField({ min, max, ...props }: DateFieldProps) {
   const { t, i18n } = useTranslation();
   const locale = intlLocale(i18n.language);
   const placeholder = t('common.date.placeholder');
   const bound = (value: unknown) => (typeof value === 'string' && value !== '' ? value : undefined);
+  const [lowest, highest] = [bound(min), bound(max)];
+  const refuse = (value: string) => {
+    if (lowest && value < lowest) return t('common.date.trop_tot', { date: formatDateText(lowest, locale) });
+    if (highest && value > highest) return t('common.date.trop_tard', { date: formatDateText(highest, locale) });
+    return null;
+  };
   return (
     <TypedField
       {...props}
       picker={(pick) => (
-        <DateCalendar value={props.value} min={bound(min)} max={bound(max)} disabled={props.disabled} onPick={pick} />
+        <DateCalendar value={props.value} min={lowest} max={highest} disabled={props.disabled} onPick={pick} />
       )}
       placeholder={placeholder}
       invalidText={t('common.date.invalide', { format: placeholder })}
-      textFormat={{ parse: (text) => parseDateText(text, locale), format: (value) => formatDateText(value, locale) }}
+      textFormat={{ parse: (text) => parseDateText(text, locale), format: (value) => formatDateText(value, locale), refuse }}
     />
   );
 }

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
@@ -82,6 +82,25 @@ function Harness({ start, min, max }: { start: string; min?: string; max?: strin
     </>
   );
 }
+
+describe('typing a date against the bounds', () => {
+  it.each([
+    ['09/03/2024', '', 'date trop tôt : choisissez le 10/03/2024 ou une date postérieure.'],
+    ['10/03/2024', '2024-03-10', null],
+    ['25/03/2024', '2024-03-25', null],
+    ['26/03/2024', '', 'date trop tardive : choisissez le 25/03/2024 ou une date antérieure.'],
+  ])('%j hands on %j, and once left says %j', (typed, handed, message) => {
+    render(<Harness start="" min="2024-03-10" max="2024-03-25" />);
+    const field = screen.getByLabelText('naissance');
+    fireEvent.change(field, { target: { value: typed } });
+    expect(screen.getByTestId('value').textContent).toBe(handed);
+    expect(field.hasAttribute('aria-invalid')).toBe(false);
+    fireEvent.blur(field);
+    expect(field).toHaveProperty('value', typed);
+    expect(field.getAttribute('aria-invalid') === 'true').toBe(message !== null);
+    if (message) expect(screen.getByText(message)).toBeTruthy();
+  });
+});
 
 describe('picking from the calendar', () => {
   const value = () => screen.getByTestId('value').textContent;
