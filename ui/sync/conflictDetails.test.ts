@@ -163,13 +163,23 @@ describe('the fields of a conflict, with both sides written by the real code', (
     expected.forEach((field, i) => expect(details.fields[i]).toMatchObject(field));
   });
 
-  it('a material: the whole item comes back, only the place differs', async () => {
+  const PICTURE = 'data:image/jpeg;base64,/9j/2Q==';
+  it.each<[string, Partial<MaterielInput>, ConflictField[]]>([
+    [
+      'only the place differs, not the name sent with a trailing space nor the lists',
+      { nom: 'Ballon ', lieu: 'interieur' },
+      [{ name: 'lieu', labelKey: 'reglages.sync.field.lieu', mine: text('exterieur'), theirs: text('interieur') }],
+    ],
+    [
+      'a new picture is shown as a picture',
+      { photo_path: PICTURE },
+      [{ name: 'photo_path', labelKey: 'reglages.sync.field.photo_path', mine: none, theirs: { kind: 'picture', src: PICTURE } }],
+    ],
+  ])('a material, whose whole item comes back: %s', async (_label, change, expected) => {
     const id = await createMateriel(material);
     const twin = await createMateriel(material);
-    const c = await conflictOf('materiel', `${D}:${id}`, () => updateMateriel(twin, { ...material, nom: 'Ballon ', lieu: 'interieur' }));
-    expect((await describeSyncConflict(c)).fields).toEqual([
-      { name: 'lieu', labelKey: 'reglages.sync.field.lieu', mine: text('exterieur'), theirs: text('interieur') },
-    ]);
+    const c = await conflictOf('materiel', `${D}:${id}`, () => updateMateriel(twin, { ...material, ...change }));
+    expect((await describeSyncConflict(c)).fields).toEqual(expected);
   });
 
   it('a rating: only its value, not the child, date, slot or creation time it carries', async () => {

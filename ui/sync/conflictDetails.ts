@@ -26,6 +26,7 @@ import {
   COMPTE_RENDU_FIELD_MAP,
   ENFANT_FIELD_MAP,
   ENFANT_FLAGS,
+  isAcceptablePicture,
   MATERIEL_FIELD_MAP,
   PHOTO_MOMENT_FIELD_MAP,
   PROFIL_AM_SYNC_FIELDS,
@@ -126,7 +127,7 @@ export function conflictFieldLabelKeys(table: string): string[] {
 const labelKeyOf = (fields: TableFields, key: string) => fields.labels?.[key] ?? `reglages.sync.field.${key}`;
 
 const SHOWN_VALUE_CHARS = 120;
-const PICTURE = /^data:image\//;
+const PICTURE_KEYS = new Set(['photo_path', 'photo']);
 
 function parseObject(json: string): Record<string, unknown> | null {
   try {
@@ -175,14 +176,16 @@ const isEmpty = (v: unknown) =>
 function shown(fields: TableFields, key: string, value: unknown): ShownValue {
   if (fields.flags.has(key) && value !== undefined && value !== null) return { kind: 'flag', on: isFlagOn(value) };
   if (isEmpty(value)) return { kind: 'none' };
-  if (typeof value === 'string' && PICTURE.test(value)) return { kind: 'picture', src: value };
-  const text =
+  if (typeof value === 'string' && value.startsWith('data:')) {
+    return isAcceptablePicture(value) ? { kind: 'picture', src: value } : { kind: 'none' };
+  }
+  const written =
     typeof value === 'string'
       ? value
       : Array.isArray(value) && value.every((v) => typeof v !== 'object' || v === null)
         ? value.join(', ')
         : JSON.stringify(value);
-  return { kind: 'text', text: text.length > SHOWN_VALUE_CHARS ? `${text.slice(0, SHOWN_VALUE_CHARS)}…` : text };
+  return { kind: 'text', text: written.length > SHOWN_VALUE_CHARS ? `${written.slice(0, SHOWN_VALUE_CHARS)}…` : written };
 }
 
 /**
@@ -193,7 +196,10 @@ function shown(fields: TableFields, key: string, value: unknown): ShownValue {
 export async function differingFields(table: string, localRow: Row | null, remote: Record<string, unknown>): Promise<ConflictField[]> {
   const fields = TABLES[table];
   if (!fields) return [];
-  const carried = fields.keys.filter((key) => Object.prototype.hasOwnProperty.call(remote, key));
+  // A picture the merger would refuse leaves the stored one in place: it is no difference.
+  const carried = fields.keys.filter(
+    (key) => Object.prototype.hasOwnProperty.call(remote, key) && (!PICTURE_KEYS.has(key) || isAcceptablePicture(remote[key])),
+  );
   if (carried.length === 0) return [];
   let mine: Payload = localRow ? fields.toJournal(localRow) : {};
   // A stored picture travels as its data URL: read it the same way before comparing.
