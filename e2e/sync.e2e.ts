@@ -133,6 +133,10 @@ test('connect Google Drive: the library goes out, the companion\'s changes and c
   await expect(page.getByRole('heading', { name: '1 modification(s) en conflit à arbitrer' })).toBeVisible({ timeout: 20_000 });
   const conflict = page.getByRole('listitem').filter({ hasText: 'modifiée des deux côtés' });
   await expect(conflict).toContainText('fiche enfant — Léa');
+  // Only what the companion's change carries and differs: the allergy, not the fields it left alone.
+  await conflict.getByText('voir les différences').click();
+  await expect(conflict.getByRole('row')).toHaveCount(2);
+  await expect(conflict.getByRole('row', { name: 'allergies' }).getByRole('cell')).toHaveText(['non renseigné', 'lait']);
 
   await page.getByRole('navigation').locator('a[href="/enfants"]').click();
   await expect(page.getByText('Zoé')).toBeVisible();

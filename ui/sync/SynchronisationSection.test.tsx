@@ -84,7 +84,12 @@ describe('SynchronisationSection', () => {
   });
 
   it('lists the conflicts by table and record, shows what differs, and settles the one chosen', async () => {
-    const enfant = conflict(7, 'enfants', { prenom: 'Léa', allergies: 'aucune' }, { prenom: 'Léa', allergies: 'lait' });
+    const enfant = conflict(
+      7,
+      'enfants',
+      { prenom: 'Léa', allergies: 'aucune', autorisation_photos: 0, jours_presence_json: '["lundi"]' },
+      { prenom: 'Léa', allergies: 'lait', autorisation_photos: true, jours_presence: ['lundi'] },
+    );
     show({ connected: true, provider: 'google-drive', conflicts: [enfant, conflict(8, 'ratings')] });
     expect(screen.getByRole('heading', { name: '2 modification(s) en conflit à arbitrer' })).toBeTruthy();
     const [first, second] = screen.getAllByRole('listitem');
@@ -93,6 +98,9 @@ describe('SynchronisationSection', () => {
     await userEvent.click(within(first).getByText('voir les différences'));
     const row = within(first).getByRole('row', { name: /allergies/ });
     expect(within(row).getAllByRole('cell').map((c) => c.textContent)).toEqual(['aucune', 'lait']);
+    const permission = within(first).getByRole('row', { name: /photos diffusables aux parents/ });
+    expect(within(permission).getAllByRole('cell').map((c) => c.textContent)).toEqual(['non', 'oui']);
+    expect(within(first).queryByRole('row', { name: /jours de présence/ })).toBeNull();
     await userEvent.click(within(second).getByRole('button', { name: "prendre l'autre" }));
     expect(actions.resolveConflict).toHaveBeenCalledWith(8, 'remote');
   });

@@ -9,7 +9,7 @@ import { Button, Card, ConfirmDialog, SectionHeader, cn, useAction } from '../ap
 import type { SyncConflict } from './bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
 import { isDropboxConfigured, loadCloudSettings } from './cloudSettings';
-import { describeSyncConflict, type ConflictDetails } from './conflictDetails';
+import { describeSyncConflict, type ConflictDetails, type ShownValue } from './conflictDetails';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
 
@@ -332,9 +332,13 @@ function ConflictLine({ conflict, onResolve }: { conflict: SyncConflict; onResol
             <tbody>
               {details.fields.map((f) => (
                 <tr key={f.name} className="align-top">
-                  <th scope="row" className="py-1 pr-2 font-normal text-muted-foreground">{f.name.replace(/_/g, ' ')}</th>
-                  <td className="break-words py-1 pr-2">{f.mine}</td>
-                  <td className="break-words py-1">{f.theirs}</td>
+                  <th scope="row" className="py-1 pr-2 font-normal text-muted-foreground">{t(f.labelKey)}</th>
+                  <td className="break-words py-1 pr-2">
+                    <ConflictValue value={f.mine} />
+                  </td>
+                  <td className="break-words py-1">
+                    <ConflictValue value={f.theirs} />
+                  </td>
                 </tr>
               ))}
             </tbody>
@@ -343,4 +347,18 @@ function ConflictLine({ conflict, onResolve }: { conflict: SyncConflict; onResol
       )}
     </li>
   );
+}
+
+function ConflictValue({ value }: { value: ShownValue }) {
+  const { t } = useTranslation();
+  switch (value.kind) {
+    case 'text':
+      return <>{value.text}</>;
+    case 'flag':
+      return <>{t(value.on ? 'reglages.sync.value_yes' : 'reglages.sync.value_no')}</>;
+    case 'picture':
+      return <img src={value.src} alt={t('reglages.sync.value_picture')} className="size-16 rounded object-cover" />;
+    case 'none':
+      return <span className="text-muted-foreground">{t('reglages.sync.value_none')}</span>;
+  }
 }

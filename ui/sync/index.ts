@@ -171,7 +171,7 @@ export {
 export const PwaMobileSection = lazyPage(() => import('./PwaMobileSection'), (m) => m.PwaMobileSection);
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export const SynchronisationSection = lazyPage(() => import('./SynchronisationSection'), (m) => m.SynchronisationSection);
-export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
+export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField, type ShownValue } from './conflictDetails';
 export {
   DROPBOX_APP_KEY_PLACEHOLDER,
   dropboxHosts,

@@ -58,7 +58,7 @@ const COMPTE_RENDU_KEYS = [
   'sieste', 'change', 'selles', 'humeur', 'temperature', 'sante', 'mot_libre', 'affaires', 'created_at',
 ];
 
-function compteRenduPayload(row: Row, enfantSyncId: string): Payload {
+export function compteRenduPayload(row: Row, enfantSyncId: string): Payload {
   const out: Payload = { enfant_sync_id: enfantSyncId, date: row.date };
   for (const key of COMPTE_RENDU_KEYS) out[key] = row[key] ?? null;
   return out;

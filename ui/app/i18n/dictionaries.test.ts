@@ -21,6 +21,8 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     // One-letter day marks that happen to match: samedi and saturday.
     'enfants.presence.lettre.samedi',
     'common.heure.placeholder',
+    'reglages.sync.field.allergies', 'reglages.sync.field.date', 'reglages.sync.field.note', 'reglages.sync.field.notes',
+    'reglages.sync.field.photo_path', 'reglages.sync.value_picture',
   ],
   es: [
     'aujourdhui.crj.temperature_placeholder', 'calendrier.theme.carnaval', 'calendrier.clin_oeil.la_castanyada',
@@ -32,6 +34,7 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'enfants.presence.lettre.lundi', 'enfants.presence.lettre.mardi', 'enfants.presence.lettre.jeudi',
     'enfants.presence.lettre.vendredi', 'enfants.presence.lettre.samedi', 'enfants.presence.lettre.dimanche',
     'common.heure.placeholder',
+    'reglages.sync.field.est_disponible',
   ],
   de: ['aujourdhui.crj.temperature_placeholder', 'common.heure.placeholder'],
 };
