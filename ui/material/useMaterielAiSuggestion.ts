@@ -44,41 +44,41 @@ export function useMaterielAiSuggestion({ open, nom, photoPath, lang, apply }: M
     };
   }, [open]);
 
-  const [ask, asking] = useAction(
-    {
-      tag: 'MaterielFormModal AI suggestion',
-      errorKey: 'materiel.form.ai.error',
-      errorValues: (error) => ({ msg: error instanceof Error ? error.message : String(error) }),
-    },
-    async (question: () => Promise<MaterialSuggestion>, fromPhoto: boolean) => {
-      setJustification(null);
-      const answer = await question();
-      apply(answer, fromPhoto);
-      setJustification(answer.justification || null);
-    },
-  );
+  const askAndApply = async (question: () => Promise<MaterialSuggestion>, fromPhoto: boolean) => {
+    setJustification(null);
+    const answer = await question();
+    apply(answer, fromPhoto);
+    setJustification(answer.justification || null);
+  };
+  // A name question and a photo question fail under their own console lines, with the same toast.
+  const failure = {
+    errorKey: 'materiel.form.ai.error',
+    errorValues: (error: unknown) => ({ msg: error instanceof Error ? error.message : String(error) }),
+  };
+  const [askFromName, askingFromName] = useAction({ tag: 'MaterielFormModal suggestion', ...failure }, askAndApply);
+  const [askFromPhoto, askingFromPhoto] = useAction({ tag: 'MaterielFormModal photo suggestion', ...failure }, askAndApply);
 
   const suggestFromName = useCallback(async () => {
     if (nom.trim() === '') {
       toast.error(t('materiel.form.ai.name.required'));
       return;
     }
-    await ask(() => getAiClient().suggestMateriel(nom, lang), false);
-  }, [nom, lang, ask, t]);
+    await askFromName(() => getAiClient().suggestMateriel(nom, lang), false);
+  }, [nom, lang, askFromName, t]);
 
   const suggestFromPhoto = useCallback(async () => {
     if (!photoPath) {
       toast.error(t('materiel.form.ai.photo.required'));
       return;
     }
-    await ask(
+    await askFromPhoto(
       async () => {
         const photo = await readPhotoForAi(photoPath);
         return getAiClient().suggestMaterielFromPhoto(photo.base64, photo.mimeType, lang);
       },
       true,
     );
-  }, [photoPath, lang, ask, t]);
+  }, [photoPath, lang, askFromPhoto, t]);
 
-  return { available, justification, running: asking, suggestFromName, suggestFromPhoto };
+  return { available, justification, running: askingFromName || askingFromPhoto, suggestFromName, suggestFromPhoto };
 }

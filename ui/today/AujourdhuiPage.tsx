@@ -206,13 +206,14 @@ export function AujourdhuiPage() {
   };
 
   // Stores the shown day as a new generation; a failure keeps the screen as it is and says the change is not kept.
-  const [enregistrerChangement] = useAction(
-    { tag: 'AujourdhuiPage keep change', errorKey: 'aujourdhui.page.toast.swap_non_enregistre', errorKind: 'warning' },
-    async (profilId: number, plages: PlagePlanifiee[], mood: TypeJournee) => {
-      const d = donneesRef.current;
-      await savePlanningResult(profilId, resultatDuJour(dateIso, plages, d?.catalogue ?? []), { mood });
-    },
-  );
+  const enregistrerJour = async (profilId: number, plages: PlagePlanifiee[], mood: TypeJournee) => {
+    const d = donneesRef.current;
+    await savePlanningResult(profilId, resultatDuJour(dateIso, plages, d?.catalogue ?? []), { mood });
+  };
+  // One save each for a new idea and for its undo, so the console tells which change was not kept.
+  const nonEnregistre = { errorKey: 'aujourdhui.page.toast.swap_non_enregistre', errorKind: 'warning' } as const;
+  const [enregistrerAutreIdee] = useAction({ tag: 'AujourdhuiPage swap persist', ...nonEnregistre }, enregistrerJour);
+  const [enregistrerAnnulation] = useAction({ tag: 'AujourdhuiPage undo persist', ...nonEnregistre }, enregistrerJour);
 
   const [proposerAutreIdee] = useAction(
     { tag: 'AujourdhuiPage another idea', errorKey: 'aujourdhui.page.toast.autre_idee_error' },
@@ -241,7 +242,7 @@ export function AujourdhuiPage() {
       const ancienne = structuredClone(e.plages.find((p) => p.plageHoraireId === plageId)) as PlagePlanifiee;
       const plages = remplacerPlage(e.plages, nouvelle);
       setEtat({ ...e, plages });
-      await enregistrerChangement(e.profilId, plages, e.mood);
+      await enregistrerAutreIdee(e.profilId, plages, e.mood);
       undo.registerUndo(plageId, ancienne);
     },
   );
@@ -253,7 +254,7 @@ export function AujourdhuiPage() {
     if (!precedente) return;
     const plages = remplacerPlage(e.plages, precedente);
     setEtat({ ...e, plages });
-    if ((await enregistrerChangement(e.profilId, plages, e.mood)).ok) toast.success(t('aujourdhui.page.toast.changement_annule'));
+    if ((await enregistrerAnnulation(e.profilId, plages, e.mood)).ok) toast.success(t('aujourdhui.page.toast.changement_annule'));
   };
 
   /** Plans another day for the next-day section; errors go to the caller. */

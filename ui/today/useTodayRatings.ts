@@ -27,30 +27,34 @@ export function useTodayRatings(date: string): TodayRatings {
     void reload();
   }, [date, reload]);
 
-  const [write] = useAction(
-    { tag: 'useTodayRatings write', errorKey: 'aujourdhui.page.toast.note_error' },
+  const [writeRating] = useAction(
+    { tag: 'useTodayRatings rating change', errorKey: 'aujourdhui.page.toast.note_error' },
+    (change: () => Promise<unknown>) => change(),
+  );
+  const [writeNote] = useAction(
+    { tag: 'useTodayRatings note change', errorKey: 'aujourdhui.page.toast.note_error' },
     (change: () => Promise<unknown>) => change(),
   );
 
   // Read again whether the write took or not: the screen shows what is stored.
   const handleRatingChange = useCallback<TodayRatings['handleRatingChange']>(
     async (plageId, activiteId, { enfantId, value }) => {
-      await write(() =>
+      await writeRating(() =>
         value === null
           ? ratingRepo.delete(enfantId, date, plageId)
           : ratingRepo.upsert({ enfantId, planningDate: date, plageId, activiteId, value }),
       );
       await reload();
     },
-    [date, write, reload],
+    [date, writeRating, reload],
   );
 
   const handleNoteChange = useCallback<TodayRatings['handleNoteChange']>(
     async (plageId, activiteId, { enfantId, note }) => {
-      await write(() => ratingRepo.upsertNote(enfantId, date, plageId, activiteId, note));
+      await writeNote(() => ratingRepo.upsertNote(enfantId, date, plageId, activiteId, note));
       await reload();
     },
-    [date, write, reload],
+    [date, writeNote, reload],
   );
 
   return { ratingsByPlageEnfant: ratings, reload, handleRatingChange, handleNoteChange };

@@ -210,9 +210,28 @@ describe('useAction', () => {
       const button = screen.getByRole('button', { name: /supprimer/ });
       fireEvent.click(button);
       expect(await screen.findByText('la connexion a échoué : délai dépassé')).toBeTruthy();
-      expect(logged).toHaveBeenCalledWith('[Harness delete] failed:', 'délai dépassé');
+      expect(logged).toHaveBeenCalledWith('[Harness] delete failed:', 'délai dépassé');
       expect(document.querySelector('output')?.textContent).toBe('failed');
       expect(button.hasAttribute('aria-busy')).toBe(false);
+    } finally {
+      logged.mockRestore();
+    }
+  });
+
+  // The tag's first word is the component in brackets, the rest is the action before "failed:".
+  it.each([
+    ['PlanningPage save manual edits', '[PlanningPage] save manual edits failed:'],
+    ['useTodayRatings rating change', '[useTodayRatings] rating change failed:'],
+    ['boot', '[boot] failed:'],
+  ])('logs the failure of %s as "%s", with the error after it', async (tag, line) => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    // A reason of its own per case: toasts of an earlier case may still be on screen.
+    const reason = new Error(tag);
+    try {
+      render(<Harness action={() => Promise.reject(reason)} options={{ tag }} />);
+      fireEvent.click(screen.getByRole('button', { name: /supprimer/ }));
+      await screen.findByText(`la connexion a échoué : Error: ${tag}`);
+      expect(logged.mock.calls).toEqual([[line, reason]]);
     } finally {
       logged.mockRestore();
     }

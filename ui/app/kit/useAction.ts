@@ -6,7 +6,10 @@ import { translate, type TranslateOptions } from '../i18n';
 import { toast } from './toast';
 
 export interface ActionOptions<R> {
-  /** Console tag of the failure's detail, e.g. "EnfantsListPage delete". */
+  /**
+   * The component and the action, e.g. "EnfantsListPage delete", whose failure is logged as
+   * "[EnfantsListPage] delete failed:" (see `failureLine`).
+   */
   tag: string;
   /** The text shown when the action fails. */
   errorKey: string;
@@ -24,6 +27,15 @@ export interface ActionOptions<R> {
   /** The text shown when the action succeeds; nothing is shown without it. */
   successKey?: string;
   successValues?: (result: R) => TranslateOptions;
+}
+
+/**
+ * The console line of a failed action: the tag's first word names the component in brackets, the
+ * rest names the action, so every screen's failures read "[Component] action failed:".
+ */
+function failureLine(tag: string): string {
+  const space = tag.indexOf(' ');
+  return space < 0 ? `[${tag}] failed:` : `[${tag.slice(0, space)}] ${tag.slice(space + 1)} failed:`;
 }
 
 export type ActionOutcome<R> = { ok: true; value: R } | { ok: false };
@@ -47,7 +59,7 @@ export function useAction<A extends unknown[], R>(
       if (o.successKey) toast.success(translate(o.successKey, o.successValues?.(value)));
       return { ok: true, value };
     } catch (error) {
-      console.error(`[${o.tag}] failed:`, error);
+      console.error(failureLine(o.tag), error);
       const text = o.explainError?.(error) || translate(o.errorKey, o.errorValues?.(error));
       toast[o.errorKind ?? 'error'](text, o.errorDuration === undefined ? undefined : { duration: o.errorDuration });
       return { ok: false };

@@ -211,7 +211,7 @@ describe('my year section', () => {
     fireEvent.click(caseDe('citrouilles'));
     expect(caseDe('citrouilles').checked).toBe(false);
     await waitFor(() => expect(caseDe('citrouilles').checked).toBe(true));
-    expect(logged).toHaveBeenCalledWith('[mon-annee switch] failed:', expect.anything());
+    expect(logged).toHaveBeenCalledWith('[mon-annee] switch failed:', expect.anything());
     await screen.findByText("l'enregistrement n'a pas pu se faire.");
     expect(await getSettings('saison.fetes')).toBeNull();
   });
@@ -233,7 +233,7 @@ describe('my year section', () => {
     fireEvent.click(screen.getByRole('button', { name: 'tout activer' }));
     expect(compteur()).toBe('36 / 36');
     await waitFor(() => expect(compteur()).toBe('0 / 36'));
-    expect(logged).toHaveBeenCalledWith('[mon-annee switch all] failed:', expect.anything());
+    expect(logged).toHaveBeenCalledWith('[mon-annee] switch all failed:', expect.anything());
   });
 
   it('shows the defaults when the stored choices cannot be read', async () => {
