@@ -53,15 +53,34 @@ async function openPlanning(page: Page, bridge: Bridge, jour = AUJOURDHUI): Prom
 // without it, and the toast then leaves out "(adapté à la météo)".
 const generated = (jours: number) => new RegExp(`^planning sur ${jours} jours généré( \\(adapté à la météo\\))?\\.$`);
 
-async function generateFirst(page: Page): Promise<void> {
+async function waitForForecast(page: Page): Promise<void> {
   // The forecast arrives without holding the page; on a loaded machine it can come after a click
   // made at once, and the plan is then rightly made without it. It is kept in the hour's cache
   // as it arrives.
   await expect
     .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))), { timeout: 20_000 })
     .toBe(true);
+}
+
+async function generateFirst(page: Page): Promise<void> {
+  await waitForForecast(page);
   await page.getByRole('button', { name: 'générer mon premier planning' }).click();
   await expect(page.getByText(generated(15))).toBeVisible();
+}
+
+/**
+ * Holds a run until the returned function is called, at its read of the planning rules: before
+ * anything is written, so the database can be looked at meanwhile.
+ */
+async function holdRun(page: Page): Promise<() => void> {
+  let release!: () => void;
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await page.route('**/__bridge/invoke', async (route) => {
+    const call = route.request().postDataJSON() as { cmd: string; args?: { query?: string } };
+    if (call.cmd === 'plugin:sql|select' && /FROM regles_planning/.test(call.args?.query ?? '')) await released;
+    await route.continue();
+  });
+  return release;
 }
 
 const card = (page: Page, date: string) => page.getByTestId(`jour-${date}`);
@@ -79,10 +98,30 @@ const currentPlans = (bridge: Bridge) =>
      ORDER BY p.date`,
   );
 
-test('the first 15-day plan from the empty state, with the forecasts on the cards', async ({ page, bridge }) => {
+test('the first 15-day plan from the empty state: progress, stored rows, toasts, forecasts on the cards', async ({ page, bridge }) => {
   await openPlanning(page, bridge);
+  // More activities asked a day than the default day has activity slots (three): every day with
+  // children falls short, and the run warns of it.
+  await sql(bridge, `UPDATE regles_planning SET activites_min = 4, activites_max = 4`);
   await expect(page.getByText(/aucun planning n'existe pour cette période/)).toBeVisible();
-  await generateFirst(page);
+  await waitForForecast(page);
+
+  // The run is held: the progress shows, the empty state is gone, nothing is stored yet.
+  const release = await holdRun(page);
+  await page.getByRole('button', { name: 'générer mon premier planning' }).click();
+  const progress = page.getByRole('status').filter({ hasText: 'je prépare votre planning sur 15 jours…' });
+  await expect(progress).toBeVisible();
+  await expect(progress.getByRole('status')).toBeVisible();
+  await expect(page.getByRole('button', { name: 'générer mon premier planning' })).toBeHidden();
+  await expect(page.getByRole('button', { name: 'régénérer le planning' })).toBeDisabled();
+  expect(await sql(bridge, 'SELECT COUNT(*) AS n FROM planning')).toEqual([{ n: 0 }]);
+  release();
+  await expect(page.getByText(generated(15))).toBeVisible();
+  await expect(progress).toBeHidden();
+  await page.unrouteAll({ behavior: 'wait' });
+  // Monday to Thursday of the three weeks: nine days with children, each one activity short.
+  await expect(page.getByText('à vérifier', { exact: true })).toBeVisible();
+  await expect(page.getByText('9 jour(s) avec moins de 4 activité(s) — créneaux ouverts ou matériel disponible insuffisants.')).toBeVisible();
 
   const plans = await currentPlans(bridge);
   expect(plans.map((p) => p.date)).toHaveLength(15);
@@ -115,6 +154,34 @@ test('a Wednesday start draws three week rows with dashed frames around the peri
   await expect(card(page, '2026-03-17')).toBeVisible();
 });
 
+test('the start date: a date being typed keeps the period, an emptied field starts it today', async ({ page, bridge }) => {
+  await openPlanning(page, bridge);
+  await generateFirst(page);
+  const debut = page.getByLabel('à partir de');
+  await debut.fill('2026-03-09');
+  await expect(card(page, '2026-03-23')).toBeVisible();
+
+  // Unfinished, the date stands for none: the period stays where it was.
+  await debut.fill('16/03/20');
+  await expect(card(page, '2026-03-23')).toBeVisible();
+  await expect(card(page, '2026-03-02')).toHaveCount(0);
+
+  // Emptied: the period starts today, and the field stays blank for the date typed next.
+  await debut.fill('');
+  await expect(card(page, '2026-03-02')).toBeVisible();
+  await expect(card(page, '2026-03-23')).toHaveCount(0);
+  await expect(debut).toHaveValue('');
+  await debut.pressSequentially('04/03/2026');
+  await expect(card(page, '2026-03-18')).toBeVisible();
+  await expect(card(page, '2026-03-02')).toHaveCount(0);
+
+  // Emptied and left: the field shows the day the period now starts on.
+  await debut.fill('');
+  await expect(card(page, '2026-03-02')).toBeVisible();
+  await debut.blur();
+  await expect(debut).toHaveValue('02/03/2026');
+});
+
 test('the card menu: a day without children, a day off, a duplicate from an empty day', async ({ page, bridge }) => {
   await openPlanning(page, bridge);
   await generateFirst(page);
@@ -122,6 +189,14 @@ test('the card menu: a day without children, a day off, a duplicate from an empt
   await cardAction(page, '2026-03-06', 'régénérer ce jour seul');
   await expect(page.getByText('aucun enfant prévu ce jour-là — journée vidée.')).toBeVisible();
   await expect(card(page, '2026-03-06')).toContainText('férié');
+
+  // A right-click on a card opens the same menu, not the day editor.
+  await card(page, '2026-03-05').click({ button: 'right' });
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+  await page.getByRole('menuitem', { name: 'régénérer ce jour seul' }).click();
+  await expect(page.getByText('jour régénéré.')).toBeVisible();
+  expect(await sql(bridge, `SELECT COUNT(*) AS n FROM planning WHERE date = '2026-03-05'`)).toEqual([{ n: 2 }]);
+  expect((await currentPlans(bridge)).find((p) => p.date === '2026-03-05')?.plages_json).not.toBe('[]');
 
   await cardAction(page, '2026-03-03', 'marquer comme férié');
   await page.getByRole('button', { name: 'oui, marquer férié' }).click();

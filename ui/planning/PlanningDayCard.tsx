@@ -121,6 +121,9 @@ export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, previsio
               <Menu.Item
                 key={cle}
                 onSelect={() => action(dateIso)}
+                // Where the menu opens on the press of a right-click, its release would otherwise
+                // choose the item that appeared under the pointer.
+                onPointerUp={(e) => e.button === 2 && e.preventDefault()}
                 className="cursor-pointer rounded-lg px-3 py-2 text-sm outline-none data-[highlighted]:bg-muted"
               >
                 {t(cle)}

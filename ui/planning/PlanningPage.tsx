@@ -39,6 +39,8 @@ export function PlanningPage() {
   const saison = useSaison();
   const [nombreJours, setNombreJours] = useState<15 | 30>(15);
   const [debut, setDebut] = useState(() => new Date());
+  // The start-date field emptied by the user: the period starts today while the field stays blank.
+  const [debutEfface, setDebutEfface] = useState(false);
   const [profils, setProfils] = useState<ProfilJournee[]>([]);
   const [profilId, setProfilId] = useState<number | null>(null);
   const [plans, setPlans] = useState<PlanningDuJour[]>([]);
@@ -293,11 +295,23 @@ export function PlanningPage() {
           <div className="w-48">
             <DateField
               label={t('planning.page.from_label')}
-              value={premier}
+              value={debutEfface ? '' : premier}
               onValueChange={(value) => {
                 // A date being typed stands for none until complete: the period stays meanwhile.
                 const date = parseIsoDate(value);
-                if (date) setDebut(date);
+                if (!date) return;
+                setDebut(date);
+                setDebutEfface(false);
+              }}
+              onInput={(e) => {
+                // An emptied field starts the period today, and stays empty for the date typed next.
+                if (e.currentTarget.value.trim() !== '') return;
+                setDebut(new Date());
+                setDebutEfface(true);
+              }}
+              onBlur={(e) => {
+                // Left empty: the field shows the day the period now starts on.
+                if (e.currentTarget.value.trim() === '') setDebutEfface(false);
               }}
             />
           </div>
