@@ -321,11 +321,11 @@ test('observed preferences show once a child has five ratings', async ({ page, b
       id, localDate(days), plage, activite, value,
     ]);
   };
-  await openApp(page, bridge);
-  // Ratings count towards the thresholds whether or not their activity is in the catalogue.
+  // Ratings count towards the thresholds whether or not their activity is in the catalogue. They
+  // are written before the program opens, out of the way of the opening screen's own transactions.
   const activite = 'ACT01';
   for (let i = 0; i < 4; i++) await rate(i + 1, activite, 'LOVED', i);
-  await page.goto(`${bridge.url}/enfants/${id}`);
+  await openApp(page, bridge, `/enfants/${id}`);
   await expect(page.getByText('Léa a peu de notations enregistrées pour le moment (4 sur les 30 derniers jours).')).toBeVisible();
   await expect(page.getByRole('radiogroup', { name: "période d'analyse" })).toHaveCount(0);
 
