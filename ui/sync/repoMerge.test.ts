@@ -1,9 +1,10 @@
 // The merger and conflict settlement against the real host and database.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getDb } from '../db';
+import { getDb, withTransaction } from '../db';
 import { withSyncTestHost } from '../test/syncHost';
 import { insertSyncConflict, getSyncConflict } from './bookkeeping';
 import { resolveSyncConflict } from './conflictResolution';
+import { deferEntry, takeLiveDeferredEntries } from './deferredEntries';
 import { _resetDeviceUuidCache } from './deviceIdentity';
 import type { JournalEntry } from './journalCodec';
 import { RepoMergeHandler } from './repoMerge';
@@ -17,7 +18,7 @@ const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
 withSyncTestHost(D, [
   'ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations',
-  'sync_conflicts',
+  'sync_conflicts', 'sync_deferred_entries',
 ]);
 let warn: ReturnType<typeof vi.spyOn>;
 const merger = new RepoMergeHandler(D);
@@ -130,6 +131,24 @@ describe('children', () => {
     ]);
     // The tombstone's empty local id is no local id: a later insert creates the row.
     expect(await merger.getLocalPayload('materiel', `${E}:1`)).toBeNull();
+  });
+  it.each([
+    ['comptes_rendus_jour', '#2025-03-03', { humeur: 'gaie' }],
+    ['ratings', '#2025-03-03#2', { value: 'OK' }],
+  ])('sets aside a %s entry of a child deleted here, and lets it go with the tombstone', async (table, suffix, payload) => {
+    const id = await localChild('Léa');
+    const child = `${D}:${id}`;
+    await upsertRowState({ tableName: 'enfants', syncId: child, localId: String(id), rowUpdatedAt: T1, deleted: false });
+    await merger.applyRemote(entry('enfants', child, 'delete', {}, T1));
+    // Written elsewhere before the deletion arrived there: stored under the dead id, it would
+    // stay here while the other device deletes it with the child.
+    const late = entry(table, `${child}${suffix}`, 'update', payload, T2);
+    expect(await merger.applyRemote(late)).toEqual({ status: 'deferred', waitTable: 'enfants', waitSyncId: child });
+    expect(await rows(`SELECT count(*) AS n FROM ${table}`)).toEqual([{ n: 0 }]);
+    await withTransaction(async (tx) => {
+      await deferEntry(tx, late, E, 'enfants', child);
+      expect(await takeLiveDeferredEntries(tx)).toEqual([]);
+    });
   });
 });
 
