@@ -233,6 +233,21 @@ describe('settling a conflict', () => {
     expect(await getSyncConflict(conflictId)).toMatchObject({ resolution: 'local' });
   });
 
+  it('"local" sends the kept picture again, though an earlier entry of the row carried it', async () => {
+    // A device that dropped those earlier entries (over its deletion of the row) rebuilds the row
+    // from this one: without the picture it would keep none.
+    const { id, syncId, conflictId } = await conflictOnChild('delete', {});
+    const db = await getDb();
+    await db.execute('UPDATE enfants SET photo_path = $1 WHERE id = $2', [PNG, id]);
+    await db.execute(
+      "INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at) VALUES ('enfants', $1, 'update', $2, $3, $3)",
+      [syncId, JSON.stringify({ id, photo_path: PNG }), T2],
+    );
+    await resolveSyncConflict(conflictId, 'local');
+    const settled = (await journal()).at(-1)!;
+    expect(JSON.parse(settled.payload_json as string)).toMatchObject({ prenom: 'Local', photo_path: PNG });
+  });
+
   it('"remote" applies the remote side, a deletion included, and journals the outcome', async () => {
     const a = await conflictOnChild('update', { prenom: 'Remote' });
     await resolveSyncConflict(a.conflictId, 'remote');
