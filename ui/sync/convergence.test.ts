@@ -35,7 +35,10 @@ const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
 // Every call crosses the test bridge: 20 seeds of 200 writes take three and a half to four and a
 // half minutes on a busy 8-core machine. MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
 // runs shorter while working on the engine.
-const SEEDS = Array.from({ length: Number(process.env.MB_CONVERGENCE_RUNS ?? 20) }, (_, i) => 1000 + i * 7919);
+// MB_CONVERGENCE_SEED runs one seed again.
+const SEEDS = process.env.MB_CONVERGENCE_SEED
+  ? [Number(process.env.MB_CONVERGENCE_SEED)]
+  : Array.from({ length: Number(process.env.MB_CONVERGENCE_RUNS ?? 20) }, (_, i) => 1000 + i * 7919);
 const WRITES = Number(process.env.MB_CONVERGENCE_WRITES ?? 200);
 const win = () => (globalThis as unknown as { window: { __MIRABOU_IPC__: Ipc } }).window;
 
@@ -112,6 +115,7 @@ interface World {
   names: number;
   pictures: number;
   deleted: Set<string>;
+  photographed: Set<string>;
 }
 
 const iso = (ms: number) => new Date(ms).toISOString();
@@ -177,15 +181,19 @@ const childWrites: [number, Write][] = [
   [20, async (w, d) => {
     await d.children.createEnfant({ ...CHILD, jours_presence: [...CHILD.jours_presence], prenom: `Enfant${++w.names}` });
   }],
+  // Never a child deleted elsewhere: see the note on that case above the test.
   [15, async (w, d) => {
-    const c = w.r.pick(await liveChildren(d));
+    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
     if (c) await d.children.updateEnfant(c.id, { nom: `Nom${w.r.int(50)}` });
   }],
-  // Any child may go, its ratings and daily reports with it.
+  // Any child may go, its ratings and daily reports with it, unless it has moment photos (see the
+  // note above the test); later than every edit made so far, which would otherwise win over the
+  // deletion at equal times.
   [6, async (w, d) => {
-    const c = w.r.pick(await liveChildren(d));
+    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.photographed.has(x.syncId)));
     if (!c) return;
     w.deleted.add(c.syncId);
+    vi.setSystemTime((w.clock += 1000));
     await d.children.deleteEnfant(c.id);
   }],
   [15, async (w, d) => {
@@ -246,8 +254,9 @@ async function localPhotos(d: Desktop): Promise<number[]> {
 const photoWrites: [number, Write][] = [
   // A stored picture, or one that came as a data URL.
   [6, async (w, d) => {
-    const c = w.r.pick(await liveChildren(d));
+    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
     if (!c) return;
+    w.photographed.add(c.syncId);
     const photoPath = w.r.next() < 0.5 ? storePicture(w, d) : dataUrl(jpeg(++w.pictures));
     await d.today.photosMomentRepo
       .ajouterPhoto({ enfantId: c.id, date: w.r.pick(DATES), plageId: w.r.pick([null, 1, 2]), activiteId: maybe(w, 'A'), photoPath, legende: maybe(w, 'Au parc') })
@@ -509,7 +518,7 @@ describe('convergence', () => {
     vi.setSystemTime(clock);
     for (const d of desktops) await reset(d);
     const cloud = new MemoryCloud();
-    const w: World = { r: rng(seed), clock, cloud, companion: new FakeCompanion(cloud, C, KEY), names: 0, pictures: 0, deleted: new Set() };
+    const w: World = { r: rng(seed), clock, cloud, companion: new FakeCompanion(cloud, C, KEY), names: 0, pictures: 0, deleted: new Set(), photographed: new Set() };
 
     // Every device shows itself in the folder first: a segment is deleted once the devices present
     // have read it, and a device that turns up later is served by a re-send of the library.
