@@ -181,7 +181,7 @@ const childWrites: [number, Write][] = [
   [20, async (w, d) => {
     await d.children.createEnfant({ ...CHILD, jours_presence: [...CHILD.jours_presence], prenom: `Enfant${++w.names}` });
   }],
-  // Never a child deleted elsewhere: see the note on that case above the test.
+  // Never a child deleted elsewhere: see the note above the test.
   [15, async (w, d) => {
     const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
     if (c) await d.children.updateEnfant(c.id, { nom: `Nom${w.r.int(50)}` });
@@ -216,10 +216,6 @@ const childWrites: [number, Write][] = [
   }],
 ];
 
-async function localMaterial(d: Desktop) {
-  return d.material.listMateriel();
-}
-
 const materialWrites: [number, Write][] = [
   [7, async (w, d) => {
     await d.material.createMateriel({
@@ -230,7 +226,7 @@ const materialWrites: [number, Write][] = [
   }],
   // An edit keeps, replaces, adds or removes the picture.
   [8, async (w, d) => {
-    const m = w.r.pick(await localMaterial(d));
+    const m = w.r.pick(await d.material.listMateriel());
     if (!m) return;
     const roll = w.r.int(4);
     const photo_path = roll === 0 ? null : roll === 1 ? storePicture(w, d) : m.photo_path;
@@ -240,7 +236,7 @@ const materialWrites: [number, Write][] = [
     });
   }],
   [3, async (w, d) => {
-    const m = w.r.pick(await localMaterial(d));
+    const m = w.r.pick(await d.material.listMateriel());
     if (m) await d.material.deleteMateriel(m.id);
   }],
 ];
@@ -252,7 +248,8 @@ async function localPhotos(d: Desktop): Promise<number[]> {
 }
 
 const photoWrites: [number, Write][] = [
-  // A stored picture, or one that came as a data URL.
+  // A stored picture, or one that came as a data URL; never for a child deleted elsewhere (see
+  // the note above the test).
   [6, async (w, d) => {
     const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
     if (!c) return;
@@ -278,7 +275,8 @@ const photoWrites: [number, Write][] = [
 
 const otherWrites: [number, Write][] = [
   [7, async (w, d) => {
-    await d.planning.saveDayPlanning(1, w.r.pick(DATES), [{ id: w.r.int(100) }] as never);
+    const debut = `0${8 + w.r.int(2)}:00`;
+    await d.planning.saveDayPlanning(1, w.r.pick(DATES), [{ plageHoraireId: 1 + w.r.int(3), heureDebut: debut, heureFin: '12:00', type: 'activite', nom: 'Matin' }]);
   }],
   [5, async (w, d) => {
     await d.saison.setFeteChoix(w.r.pick(['noel', 'paques', 'halloween']), w.r.pick(['oui', 'non'] as const));
@@ -308,7 +306,7 @@ async function randomWrite(w: World, d: Desktop) {
 async function companionWrite(w: World) {
   const c = w.companion;
   const at = tick(w);
-  // It never edits a child deleted elsewhere: see the note on this case above the test.
+  // It never edits a child deleted elsewhere: see the note above the test.
   const known = [...(c.rows.get('enfants')?.entries() ?? [])]
     .filter(([id, r]) => !r.deleted && !w.deleted.has(id))
     .map(([id]) => id);
@@ -506,11 +504,17 @@ describe('convergence', () => {
     vi.useRealTimers();
   });
 
-  // Left out of the mix: the companion editing a child that a desktop has deleted. The desktops
-  // drop that edit (it names only the changed fields, so it cannot rebuild the row, and a row
-  // deleted here lets it wait for nothing), and record no conflict, while the companion, which keeps
-  // no conflicts, keeps its own edit as newer than the deletion: it would go on holding a child
-  // that both desktops have deleted.
+  // Three cases are left out of the mix, because the devices then end apart:
+  // - The companion edits a child that a desktop has deleted. The desktops drop that edit (it
+  //   names only the changed fields, so it cannot rebuild the row, and it waits for a row that is
+  //   a tombstone) and record no conflict; the companion, which keeps no conflicts, keeps its edit
+  //   as newer than the deletion, and with it the child and the child's ratings.
+  // - A desktop edits a child that the other has deleted. Its own conflict, settled in favour of
+  //   the child, sends the child's row back, but not the ratings and daily reports that the
+  //   deletion took along on the other desktop: only the desktop that kept the child has them.
+  // - A desktop deletes a child that has moment photos. The photos stay where the child was held,
+  //   but a device that only ever saw the child's deletion has no child to file them under and
+  //   drops them.
   it.each(SEEDS)('seed %i', async (seed) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(console, 'info').mockImplementation(() => {});
