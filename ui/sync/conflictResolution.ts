@@ -47,7 +47,9 @@ export async function resolveSyncConflict(id: number, choice: 'local' | 'remote'
         rowUpdatedAt: settledAt,
       },
       tx,
-      { syncId: rowId, deviceUuid: myUuid },
+      // Whole, picture included: a device that dropped the row's earlier entries (edits that came
+      // after its own deletion of the row) rebuilds the row from this one alone.
+      { syncId: rowId, deviceUuid: myUuid, keepQueuedPhoto: true },
     );
     await markSyncConflictResolved(id, choice, tx);
   });

@@ -13,6 +13,10 @@ export async function resolveChild(db: Transaction, childSyncId: string, myUuid:
   return Number.isFinite(id) ? id : null;
 }
 
+async function childRowExists(db: Transaction, enfantId: number): Promise<boolean> {
+  return (await db.select('SELECT 1 FROM enfants WHERE id = $1', [enfantId])).length > 0;
+}
+
 export type KeyedIdentity =
   | { status: 'found'; enfantId: number; date: string; plageId: number }
   | { status: 'waiting'; childSyncId: string }
@@ -40,8 +44,11 @@ export async function resolveKeyedIdentity(
     );
     return { status: 'unreadable' };
   }
+  // A rating or daily report goes with its child: one of a child deleted here (whose mapping
+  // stays) waits like one of an unknown child, and is dropped with the deletion's tombstone.
+  // Stored under the dead id it would outlive the deletion on this device only.
   const enfantId = await resolveChild(db, parsed.enfantSyncId, myUuid);
-  if (enfantId === null) {
+  if (enfantId === null || !(await childRowExists(db, enfantId))) {
     console.warn(
       table === 'ratings'
         ? `[repo-merge] ratings : enfant inconnu ici (${parsed.enfantSyncId}) — op mise de côté jusqu'à l'arrivée de sa fiche.`

@@ -1,9 +1,10 @@
 // The merger and conflict settlement against the real host and database.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getDb } from '../db';
+import { getDb, withTransaction } from '../db';
 import { withSyncTestHost } from '../test/syncHost';
 import { insertSyncConflict, getSyncConflict } from './bookkeeping';
 import { resolveSyncConflict } from './conflictResolution';
+import { deferEntry, takeLiveDeferredEntries } from './deferredEntries';
 import { _resetDeviceUuidCache } from './deviceIdentity';
 import type { JournalEntry } from './journalCodec';
 import { RepoMergeHandler } from './repoMerge';
@@ -17,7 +18,7 @@ const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
 withSyncTestHost(D, [
   'ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations',
-  'sync_conflicts',
+  'sync_conflicts', 'sync_deferred_entries',
 ]);
 let warn: ReturnType<typeof vi.spyOn>;
 const merger = new RepoMergeHandler(D);
@@ -131,6 +132,24 @@ describe('children', () => {
     // The tombstone's empty local id is no local id: a later insert creates the row.
     expect(await merger.getLocalPayload('materiel', `${E}:1`)).toBeNull();
   });
+  it.each([
+    ['comptes_rendus_jour', '#2025-03-03', { humeur: 'gaie' }],
+    ['ratings', '#2025-03-03#2', { value: 'OK' }],
+  ])('sets aside a %s entry of a child deleted here, and lets it go with the tombstone', async (table, suffix, payload) => {
+    const id = await localChild('Léa');
+    const child = `${D}:${id}`;
+    await upsertRowState({ tableName: 'enfants', syncId: child, localId: String(id), rowUpdatedAt: T1, deleted: false });
+    await merger.applyRemote(entry('enfants', child, 'delete', {}, T1));
+    // Written elsewhere before the deletion arrived there: stored under the dead id, it would
+    // stay here while the other device deletes it with the child.
+    const late = entry(table, `${child}${suffix}`, 'update', payload, T2);
+    expect(await merger.applyRemote(late)).toEqual({ status: 'deferred', waitTable: 'enfants', waitSyncId: child });
+    expect(await rows(`SELECT count(*) AS n FROM ${table}`)).toEqual([{ n: 0 }]);
+    await withTransaction(async (tx) => {
+      await deferEntry(tx, late, E, 'enfants', child);
+      expect(await takeLiveDeferredEntries(tx)).toEqual([]);
+    });
+  });
 });
 
 describe('other tables', () => {
@@ -212,6 +231,21 @@ describe('settling a conflict', () => {
     expect(JSON.parse(op.payload_json as string)).toMatchObject({ id, prenom: 'Local', jours_presence: [], est_archive: false });
     expect(await getRowUpdatedAt('enfants', syncId)).toBe(op.row_updated_at);
     expect(await getSyncConflict(conflictId)).toMatchObject({ resolution: 'local' });
+  });
+
+  it('"local" sends the kept picture again, though an earlier entry of the row carried it', async () => {
+    // A device that dropped those earlier entries (over its deletion of the row) rebuilds the row
+    // from this one: without the picture it would keep none.
+    const { id, syncId, conflictId } = await conflictOnChild('delete', {});
+    const db = await getDb();
+    await db.execute('UPDATE enfants SET photo_path = $1 WHERE id = $2', [PNG, id]);
+    await db.execute(
+      "INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at) VALUES ('enfants', $1, 'update', $2, $3, $3)",
+      [syncId, JSON.stringify({ id, photo_path: PNG }), T2],
+    );
+    await resolveSyncConflict(conflictId, 'local');
+    const settled = (await journal()).at(-1)!;
+    expect(JSON.parse(settled.payload_json as string)).toMatchObject({ prenom: 'Local', photo_path: PNG });
   });
 
   it('"remote" applies the remote side, a deletion included, and journals the outcome', async () => {
