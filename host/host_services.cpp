@@ -44,7 +44,7 @@ void register_plugins(CommandRegistry& registry, const HostServices& services) {
 
 void register_program_commands(CommandRegistry& registry, const HostServices& services) {
   registry.add(keyring::commands(services.keyring));
-  registry.add(email::commands([keyring = services.keyring] { return read_smtp_password(keyring); }, services.scopes));
+  registry.add(email::commands(services.keyring, services.scopes));
   registry.add(ai::commands(services.ai));
   registry.add(weather::commands(services.weather));
   registry.add(oauth::commands(services.cloud));

@@ -59,8 +59,8 @@ std::vector<CommandRow> commands(PasswordReader read_password, std::shared_ptr<c
   };
 }
 
-std::vector<CommandRow> commands(std::shared_ptr<const FileScopes> scopes) {
-  return commands([] { return read_smtp_password(); }, std::move(scopes));
+std::vector<CommandRow> commands(const Keyring& keyring, std::shared_ptr<const FileScopes> scopes) {
+  return commands([keyring] { return read_smtp_password(keyring); }, std::move(scopes));
 }
 
 }  // namespace mb::email

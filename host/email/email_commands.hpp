@@ -8,6 +8,7 @@
 #include "email/smtp_client.hpp"
 #include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
+#include "keyring/keyring_commands.hpp"
 #include "keyring/secret_buffer.hpp"
 
 namespace mb::email {
@@ -39,9 +40,9 @@ args::Reader test_smtp_args();
 args::Reader send_email_args();
 
 // The rows of smtp_test and send_report_email (network tasks, no grant), reading the password from
-// the credential store or, for tests, from `read_password`, and attachments within the file
-// commands' scope.
-std::vector<CommandRow> commands(std::shared_ptr<const FileScopes> scopes);
+// `keyring`'s entry or, for tests, from `read_password`, and attachments within the file commands'
+// scope.
+std::vector<CommandRow> commands(const Keyring& keyring, std::shared_ptr<const FileScopes> scopes);
 std::vector<CommandRow> commands(PasswordReader read_password, std::shared_ptr<const FileScopes> scopes);
 
 }  // namespace mb::email

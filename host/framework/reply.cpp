@@ -81,10 +81,9 @@ ReplyOnce via_main_loop(ReplyOnce reply) {
 }
 
 std::string ok_envelope(std::string_view value_json) {
-  std::string out;
-  out.reserve(value_json.size() + 7);
-  out.append("{\"ok\":").append(value_json).append("}");
-  return out;
+  AnswerText text;
+  text.out() += value_json;
+  return std::move(text).page_text();
 }
 
 std::string err_envelope(std::string_view error) {

@@ -56,7 +56,7 @@ Outcome dispatch(const std::string& name, json args, std::optional<std::string> 
 // The program's own rows as registered at start-up.
 std::vector<CommandRow> program_rows() {
   std::vector<CommandRow> rows;
-  for (auto&& group : {keyring::commands(), email::commands(std::make_shared<FileScopes>()),
+  for (auto&& group : {keyring::commands(), email::commands(Keyring{}, std::make_shared<FileScopes>()),
                        ai::commands(ai::default_ai_service()), weather::commands(weather::default_weather_services()),
                        oauth::commands(oauth::default_cloud_settings())})
     rows.insert(rows.end(), group.begin(), group.end());
