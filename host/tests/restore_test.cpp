@@ -78,6 +78,27 @@ class RestoreFixture : public ::testing::Test {
     return hooks;
   }
 
+  // Runs a restore in a child process that ends itself before `killed_at`, as a kill there would;
+  // true when it did end there.
+  bool restore_killed_before(std::string_view killed_at) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      RestoreHooks hooks;
+      hooks.before_step = [killed_at](std::string_view step) {
+        if (step == killed_at) _exit(0);
+      };
+      try {
+        restore_from_staging(layout_, migration_list(), hooks);
+      } catch (...) {
+      }
+      _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   TempDir dir_;
   RestoreLayout layout_;
   int closed_ = 0;
@@ -249,22 +270,7 @@ TEST_F(RestoreFixture, AStartAfterAKilledRestoreFindsThePreviousData) {
     SCOPED_TRACE(std::string(killed_at));
     make_database(staged_db(), migration_list(), "Noé");
     write_bytes(layout_.staging() / "photos" / "new.jpg", "new photo");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      RestoreHooks hooks;
-      hooks.before_step = [killed_at](std::string_view step) {
-        if (step == killed_at) _exit(0);
-      };
-      try {
-        restore_from_staging(layout_, migration_list(), hooks);
-      } catch (...) {
-      }
-      _exit(3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(restore_killed_before(killed_at));
 
     recover_interrupted_restore(layout_);
     EXPECT_EQ(children(layout_.live_db()), std::vector<std::string>{"Léa"});
@@ -276,22 +282,7 @@ TEST_F(RestoreFixture, AStartAfterAKilledRestoreFindsThePreviousData) {
 // The program opens its database while its window starts: the recovery still comes first, so the
 // database it opens is the previous one put back, not a new empty file in its place.
 TEST_F(RestoreFixture, TheDatabaseOpenedAtStartIsTheOnePutBackAfterAKilledRestore) {
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    RestoreHooks hooks;
-    hooks.before_step = [](std::string_view step) {
-      if (step == "db-in") _exit(0);
-    };
-    try {
-      restore_from_staging(layout_, migration_list(), hooks);
-    } catch (...) {
-    }
-    _exit(3);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(restore_killed_before("db-in"));
   ASSERT_FALSE(fs::exists(layout_.live_db())) << "killed with the live database set aside";
 
   SqlHost host(layout_.roaming, layout_.local, SqlOpening::at_start);

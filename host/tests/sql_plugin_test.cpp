@@ -279,6 +279,14 @@ TEST(SqlPlugin, UnopenableFileFailsTheLoad) {
   EXPECT_TRUE(host.load().value);
 }
 
+// Turns `file` into a copy taken before migration 27, as a file put back from an older backup.
+void put_back_before_migration_27(const std::filesystem::path& file) {
+  Db db(file);
+  db.exec("DELETE FROM _schema_migrations WHERE version = 27;"
+          " ALTER TABLE activites DROP COLUMN saison_debut; ALTER TABLE activites DROP COLUMN saison_fin;"
+          " ALTER TABLE activites DROP COLUMN fete_id;");
+}
+
 TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
   SqlHost host;
   {
@@ -303,12 +311,7 @@ TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
 
   // A file put back from an older copy is migrated again at the next load.
   ASSERT_TRUE(host.call("close", json::object()).value);
-  {
-    Db db(host.file());
-    db.exec("DELETE FROM _schema_migrations WHERE version = 27;"
-            " ALTER TABLE activites DROP COLUMN saison_debut; ALTER TABLE activites DROP COLUMN saison_fin;"
-            " ALTER TABLE activites DROP COLUMN fete_id;");
-  }
+  put_back_before_migration_27(host.file());
   ASSERT_TRUE(host.load().value);
   EXPECT_EQ(host.rows("SELECT saison_debut FROM activites"), ojson::parse(R"([{"saison_debut":null}])"));
 }
@@ -348,12 +351,7 @@ TEST(SqlPlugin, OpenedAtStartTheDatabaseIsMigratedBeforeThePageAsksAndIsTheFirst
   EXPECT_TRUE(host.execute("ATTACH DATABASE ':memory:' AS other").error);
   // Later loads check the file again: one put back from an older copy is migrated again.
   ASSERT_TRUE(host.call("close", json::object()).value);
-  {
-    Db db(host.file());
-    db.exec("DELETE FROM _schema_migrations WHERE version = 27;"
-            " ALTER TABLE activites DROP COLUMN saison_debut; ALTER TABLE activites DROP COLUMN saison_fin;"
-            " ALTER TABLE activites DROP COLUMN fete_id;");
-  }
+  put_back_before_migration_27(host.file());
   ASSERT_TRUE(host.load().value);
   EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::array({ojson{{"n", all}}}));
 }
