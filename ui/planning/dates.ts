@@ -1,15 +1,10 @@
 // Calendar helpers. A "YYYY-MM-DD" text is always a local calendar day.
 import { translate, type TranslateOptions } from '../app/i18n';
+import { dateOfIso, isoOfDate } from '../app/kit';
 
 /** The local calendar day of a "YYYY-MM-DD" text, or null when it names no real day. */
 export function parseIsoDate(text: string | null | undefined): Date | null {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text?.trim() ?? '');
-  if (!match) return null;
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  const date = new Date(year, month - 1, day);
-  // 2025-02-30 would roll over into March: such a text is not a date.
-  if (date.getFullYear() !== year || date.getMonth() !== month - 1 || date.getDate() !== day) return null;
-  return date;
+  return dateOfIso(text?.trim() ?? '');
 }
 
 /** Age in whole months at `reference` (now by default); null without a valid birth date. */
@@ -62,11 +57,9 @@ export function formatAge(
 /** Weekday keys by `Date.getDay()` number, Sunday first. */
 export const JOURS_SEMAINE = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'] as const;
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
-
 /** "YYYY-MM-DD" of the local calendar day (never through UTC, which can be the day before). */
 export function toIsoDate(date: Date): string {
-  return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+  return isoOfDate(date);
 }
 
 /**

@@ -1,6 +1,7 @@
 import { isValidElement } from 'react';
 import { Navigate, matchRoutes, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai';
+import type { LazyPage } from '../app/kit';
 import { MonAnneeSection } from '../catalogue/saison';
 import { EnfantDetailPage, EnfantsListPage } from '../children';
 import { HorairesSection, ReglesSection, RituelsSection } from '../day';
@@ -58,7 +59,7 @@ export const routes: RouteObject[] = [
  */
 export async function preloadPages(path: string, table: RouteObject[] = routes): Promise<void> {
   const pages = (matchRoutes(table, path) ?? []).map(({ route }) =>
-    isValidElement(route.element) ? (route.element.type as { preload?: () => Promise<unknown> }) : undefined,
+    isValidElement(route.element) ? (route.element.type as Partial<LazyPage<object>>) : undefined,
   );
   await Promise.all(
     pages.map((page) => page?.preload?.().catch((e: unknown) => console.warn('[boot] page not read ahead:', path, e))),

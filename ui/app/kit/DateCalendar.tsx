@@ -14,6 +14,7 @@ import {
   firstDayOfWeek,
   isoOfDate,
   monthWeeks,
+  pad2,
   weekColumns,
   weekEdge,
 } from './calendarGrid';
@@ -31,7 +32,6 @@ export interface MonthGridProps {
   today?: string;
 }
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
 const ROUND_FOCUS =
   'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-card';
 

@@ -5,6 +5,7 @@
 // or not readable.
 import { useEffect, useRef, useState, type FocusEvent, type ReactNode } from 'react';
 import { intlLocale, useTranslation } from '../i18n';
+import { pad2 } from './calendarGrid';
 import { DateCalendar } from './DateCalendar';
 import { Input, type InputProps } from './Field';
 
@@ -18,7 +19,6 @@ export interface DateFieldProps extends OwnInputProps {
 
 export type TimeFieldProps = DateFieldProps;
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
 
 /** The order of day, month and year in a locale's numeric dates, and the mark between them. */
 function dateLayout(locale: string): { order: ('day' | 'month' | 'year')[]; separator: string } {

@@ -24,8 +24,10 @@ export function firstDayOfWeek(locale: string): Weekday {
   }
 }
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
+/** Two digits, as in dates and times. */
+export const pad2 = (n: number) => String(n).padStart(2, '0');
 
+/** "YYYY-MM-DD" of the local calendar day (never through UTC, which can be the day before). */
 export function isoOfDate(date: Date): string {
   return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
 }

@@ -14,6 +14,7 @@ export {
 } from './DateTimeFields';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { lazyPage, type LazyPage } from './lazyPage';
+export { dateOfIso, isoOfDate } from './calendarGrid';
 export { Logo } from './Logo';
 export { QrCode, type QrCodeProps, type QrErrorCorrectionLevel } from './QrCode';
 export {

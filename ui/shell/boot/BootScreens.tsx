@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../../app/i18n';
 import { isDesktopRuntime, resolveDirectory } from '../../host';
+import { PageLoading } from '../layout/PageLoading';
 
 /**
  * The folders that hold this installation's data (the database, then photos and exports), as the
@@ -23,10 +24,9 @@ function useDataFolders(): string[] {
 }
 
 export function LoadingScreen() {
-  const { t } = useTranslation();
   return (
     <div className="flex min-h-screen items-center justify-center bg-background">
-      <p className="text-base text-muted-foreground">{t('common.loading')}</p>
+      <PageLoading />
     </div>
   );
 }
