@@ -1,5 +1,6 @@
 // The hard filters: whether a catalogue activity may be placed in a slot at all, whatever its
-// score. An activity is a candidate only when it passes all nine, in the order of `FILTRES`.
+// score. An activity is a candidate only when it passes all nine of `FILTRES`; a run applies
+// them in stages (below).
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import type { Materiel } from '../material';
@@ -35,13 +36,11 @@ function motsMateriel(activite: Activite): string[] {
 // The same few allergies texts come back for every slot of a run.
 const allergenesEnCache = memoParTexte(allergenesDe);
 
-// The same list of children or of materials serves every activity of a slot (and, as the
-// generator keeps one list per group of children, every slot of a run): its ages, allergens and
-// words are worked out once per list, and so is each activity's verdict on them.
+// The same list of children or of materials serves every activity it is checked against: its
+// ages, allergens and words are worked out once per list.
 interface Enfants {
   ages: Array<number | null>;
   allergenes: string[];
-  sansAllergene: WeakMap<Activite, boolean>;
 }
 const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
 
@@ -53,7 +52,6 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
     prepares = {
       ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
       allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies ?? '')))],
-      sansAllergene: new WeakMap(),
     };
     enfantsPrepares.set(enfants, prepares);
   }
@@ -63,9 +61,6 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
 interface Materiels {
   ids: Set<number>;
   mots: Set<string>;
-  /** The mapping the verdicts were worked out with. */
-  mapping: Map<string, number[]> | null;
-  verdicts: WeakMap<Activite, boolean>;
 }
 const materielsPrepares = new WeakMap<Materiel[], Materiels>();
 
@@ -75,8 +70,6 @@ function preparerMateriels(materiels: Materiel[]): Materiels {
     prepares = {
       ids: new Set(materiels.map((m) => m.id)),
       mots: new Set(materiels.flatMap((m) => motsSignificatifs(m.nom))),
-      mapping: null,
-      verdicts: new WeakMap(),
     };
     materielsPrepares.set(materiels, prepares);
   }
@@ -134,16 +127,10 @@ export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'cont
  * texts are read too, so a translated catalogue cannot hide "lait" behind "milk".
  */
 export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
-  const enfants = preparerEnfants(ctx.enfants);
-  const { allergenes } = enfants;
+  const { allergenes } = preparerEnfants(ctx.enfants);
   if (allergenes.length === 0) return true;
-  let verdict = enfants.sansAllergene.get(activite);
-  if (verdict === undefined) {
-    const textes = textesAllergenes(activite);
-    verdict = !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
-    enfants.sansAllergene.set(activite, verdict);
-  }
-  return verdict;
+  const textes = textesAllergenes(activite);
+  return !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
 }
 
 function materielDisponible(activite: Activite, materiels: Materiels, mapping: Map<string, number[]>): boolean {
@@ -154,17 +141,7 @@ function materielDisponible(activite: Activite, materiels: Materiels, mapping: M
 }
 
 export function filtreMateriel(activite: Activite, ctx: Pick<ContexteChoix, 'materielDispo' | 'mappingMateriel'>): boolean {
-  const materiels = preparerMateriels(ctx.materielDispo);
-  if (materiels.mapping !== ctx.mappingMateriel) {
-    materiels.mapping = ctx.mappingMateriel;
-    materiels.verdicts = new WeakMap();
-  }
-  let verdict = materiels.verdicts.get(activite);
-  if (verdict === undefined) {
-    verdict = materielDisponible(activite, materiels, ctx.mappingMateriel);
-    materiels.verdicts.set(activite, verdict);
-  }
-  return verdict;
+  return materielDisponible(activite, preparerMateriels(ctx.materielDispo), ctx.mappingMateriel);
 }
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
