@@ -12,7 +12,6 @@ export {
   isStoredPhotoPath,
   parseDataUrl,
   photoPathToDataUrl,
-  resolvePhotoSrc,
   type ParsedDataUrl,
 } from './photoStorage';
 export { CameraCaptureModal, type CameraCaptureModalProps } from './CameraCaptureModal';

@@ -23,7 +23,6 @@ export {
   PLAGES_PAR_DEFAUT,
   ensureDefaultProfil,
   heuresProfilAm,
-  nomProfilParDefaut,
   type HeuresProfilAm,
   type PlageModele,
 } from './profilParDefaut';

@@ -11,7 +11,7 @@ import { createPlageWith, createProfilWith, listProfilsWith, type Executor } fro
 const NOMS = 'reglages.horaires.par_defaut.';
 
 /** The default profile's name in the interface language ("semaine standard" in French). */
-export function nomProfilParDefaut(): string {
+function nomProfilParDefaut(): string {
   return translate(`${NOMS}profil`);
 }
 

@@ -17,5 +17,4 @@ export {
   type SmtpProvider,
   type SmtpSecurity,
 } from './smtpMailer';
-export { EmailProviderGuide, cleanedPassword } from './EmailSection';
 export const EmailSection = lazyPage(() => import('./EmailSection'), (m) => m.EmailSection);

@@ -20,6 +20,7 @@ import {
   type Payload,
 } from './journalPayloads';
 import {
+  asFlag,
   asIs,
   coerceEnfantField,
   coerceMaterielField,
@@ -29,6 +30,7 @@ import {
   isAcceptablePicture,
   MATERIEL_FIELD_MAP,
   PHOTO_MOMENT_FIELD_MAP,
+  PICTURE_KEYS,
   PROFIL_AM_SYNC_FIELDS,
   type FieldMap,
 } from './mergeFields';
@@ -127,7 +129,6 @@ export function conflictFieldLabelKeys(table: string): string[] {
 const labelKeyOf = (fields: TableFields, key: string) => fields.labels?.[key] ?? `reglages.sync.field.${key}`;
 
 const SHOWN_VALUE_CHARS = 120;
-const PICTURE_KEYS = new Set(['photo_path', 'photo']);
 
 function parseObject(json: string): Record<string, unknown> | null {
   try {
@@ -164,7 +165,7 @@ function comparable(fields: TableFields, key: string, value: unknown): string {
   return canonical(stored);
 }
 
-const isFlagOn = (v: unknown) => v === true || (typeof v === 'number' && v !== 0) || (typeof v === 'string' && v !== '');
+const isFlagOn = (v: unknown) => asFlag(v) === 1;
 
 const isEmpty = (v: unknown) =>
   v === undefined ||

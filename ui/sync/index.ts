@@ -146,16 +146,8 @@ export {
   type SyncProgressListener,
   type SyncRunOutcome,
 } from './syncRunner';
-export {
-  PAIRED_DESKTOP_UUID_LS_KEY,
-  connectCloudProvider,
-  disconnectCloud,
-  persistCloudConnection,
-  purgeOwnCloudArtifacts,
-} from './cloudConnection';
-export type { NewCloudConnection } from './cloudSignIn';
-export { BACKGROUND_SIGN_IN_REFUSED, registerCloudBackends } from './cloudBackends';
-export { loadCompanionOrigin } from './companionOrigin';
+export { PAIRED_DESKTOP_UUID_LS_KEY, disconnectCloud, persistCloudConnection, purgeOwnCloudArtifacts } from './cloudConnection';
+export { registerCloudBackends } from './cloudBackends';
 export {
   DESKTOP_PAIRING_ID_LS_KEY,
   PAIRING_VALIDITY_SECONDS,
@@ -171,20 +163,8 @@ export {
 export const PwaMobileSection = lazyPage(() => import('./PwaMobileSection'), (m) => m.PwaMobileSection);
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export const SynchronisationSection = lazyPage(() => import('./SynchronisationSection'), (m) => m.SynchronisationSection);
-export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField, type ShownValue } from './conflictDetails';
-export {
-  DROPBOX_APP_KEY_PLACEHOLDER,
-  dropboxHosts,
-  dropboxRedirectUri,
-  getGoogleClientId,
-  googleHosts,
-  googleRedirectUri,
-  isDropboxConfigured,
-  loadCloudSettings,
-  _resetCloudSettings,
-  type DropboxHosts,
-  type GoogleHosts,
-} from './cloudSettings';
+export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
+export { loadCloudSettings, _resetCloudSettings, googleHosts, dropboxHosts, type GoogleHosts, type DropboxHosts } from './cloudSettings';
 export {
   OAUTH_ERROR_KEYS,
   OAUTH_LOOPBACK_PORT,

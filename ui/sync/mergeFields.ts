@@ -46,7 +46,7 @@ export const RATING_VALUES: ReadonlySet<string> = new Set(['LOVED', 'OK', 'PASSE
 
 export const ENFANT_FLAGS: ReadonlySet<string> = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie', 'est_archive']);
 
-const asFlag = (v: unknown) => (v === true || (typeof v === 'number' && v !== 0) || (typeof v === 'string' && v !== '') ? 1 : 0);
+export const asFlag = (v: unknown) => (v === true || (typeof v === 'number' && v !== 0) || (typeof v === 'string' && v !== '') ? 1 : 0);
 
 function trimmedOrNull(v: string): string | null {
   const t = v.trim();
@@ -72,7 +72,8 @@ export const asIs = (_key: string, value: unknown): unknown => value;
 // A picture from another device is taken only as an image it sent along: a path would name a
 // file of this device, possibly another child's photo.
 const PICTURE_DATA_URL = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/]*={0,2}$/;
-const PICTURE_KEYS = new Set(['photo_path', 'photo']);
+/** The fields that carry a picture. */
+export const PICTURE_KEYS = new Set(['photo_path', 'photo']);
 
 export function isAcceptablePicture(value: unknown): boolean {
   return value === null || (typeof value === 'string' && PICTURE_DATA_URL.test(value));

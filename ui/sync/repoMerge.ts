@@ -19,7 +19,7 @@ import {
   type ColumnValue,
 } from './mergeFields';
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
-import { getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState } from './rowState';
+import { getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
 
 /** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
@@ -295,7 +295,7 @@ export class RepoMergeHandler {
   }
 
   /** The time of the version held here and the device that wrote it, or null. */
-  getLocalVersion(tableName: string, syncId: string): Promise<{ rowUpdatedAt: string; writerUuid: string | null } | null> {
+  getLocalVersion(tableName: string, syncId: string): Promise<RowVersion | null> {
     return getRowVersion(tableName, syncId, this.tx);
   }
 

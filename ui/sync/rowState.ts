@@ -56,12 +56,14 @@ export async function getRowUpdatedAt(tableName: string, syncId: string, tx?: Tr
   return (await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null;
 }
 
-/** The time and writer of the version a row holds here, or null when there is no state. */
-export async function getRowVersion(
-  tableName: string,
-  syncId: string,
-  tx?: Transaction,
-): Promise<{ rowUpdatedAt: string; writerUuid: string | null } | null> {
+/** The time of the version a row holds here and the device that wrote it (unknown before writers were kept). */
+export interface RowVersion {
+  rowUpdatedAt: string;
+  writerUuid: string | null;
+}
+
+/** The version a row holds here, or null when there is no state. */
+export async function getRowVersion(tableName: string, syncId: string, tx?: Transaction): Promise<RowVersion | null> {
   const db = await executorOf(tx);
   const rows = await db.select<{ row_updated_at: string; writer_uuid: string | null }>(
     'SELECT row_updated_at, writer_uuid FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',

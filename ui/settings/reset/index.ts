@@ -1,3 +1,2 @@
-// Erasing the user's data by category, and its settings section.
+// Erasing the user's data by category (its settings section loads on its first visit).
 export { RESET_CATEGORIES, resetCategories, type ResetCategory, type ResetCategoryId } from './resetCategories';
-export { ReinitialisationSection } from './ReinitialisationSection';
