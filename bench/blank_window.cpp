@@ -1,5 +1,6 @@
 // Baseline for the start-up benchmark: a bare GTK window with a WebKit view showing a tiny page,
-// drivable by WebDriver like the program (flag --automation).
+// drivable by WebDriver like the program (flag --automation). With "--page FILE" it shows that
+// file instead, drawn without the accelerated compositor as the program's window is.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,7 +23,12 @@ static gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScri
 }
 
 int main(int argc, char** argv) {
-  const bool automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
+  bool automation = false;
+  const char* page = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) automation = true;
+    if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) page = argv[++i];
+  }
   gtk_init(&argc, &argv);
   WebKitWebContext* ctx = webkit_web_context_new();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -38,7 +44,15 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_html(view, "<!doctype html><title>blank</title><p>blank</p>", "about:blank");
+  if (page) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    gchar* uri = g_filename_to_uri(page, nullptr, nullptr);
+    webkit_web_view_load_uri(view, uri);
+    g_free(uri);
+  } else {
+    webkit_web_view_load_html(view, "<!doctype html><title>blank</title><p>blank</p>", "about:blank");
+  }
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -4,17 +4,40 @@
 //  (b) cold start of the program on a fresh data folder to its first interactive screen, and the
 //      resident memory of all its processes (window, web and network processes) once there,
 //      against a blank WebKitGTK window measured the same way. Goals: start-up at most 1.1×,
-//      memory at most 1.2×.
+//      memory at most 1.2×. For reference, the same window showing a React page with one button
+//      (bench/react_page) shows what React alone adds to the blank window's start-up.
 // Needs a display (run under Xvfb, e.g. `xvfb-run -a node bench/window.bench.mjs`; `make bench`).
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import react from '@vitejs/plugin-react';
+import { build } from 'vite';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
 const program = join(root, 'build/host/host/mira-bou');
 const blank = join(root, 'build/host/bench/bench_blank_window');
+
+// The React page as one classic script beside its HTML file, so the window opens it from disk.
+async function buildReactPage() {
+  const out = join(root, 'build/bench-react-page');
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    plugins: [react()],
+    define: { 'process.env.NODE_ENV': '"production"' },
+    build: {
+      outDir: out,
+      emptyOutDir: true,
+      lib: { entry: join(root, 'bench/react_page/main.jsx'), formats: ['iife'], name: 'page', fileName: () => 'page.js' },
+    },
+  });
+  const html = '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>React</title></head>' +
+    '<body><div id="root"></div><script src="page.js"></script></body></html>';
+  writeFileSync(join(out, 'index.html'), html);
+  return join(out, 'index.html');
+}
 
 const freePort = () =>
   new Promise((ok) => {
@@ -74,7 +97,7 @@ const readyScript = `const done = arguments[0];
   const check = () => (ready() ? requestAnimationFrame(() => done(true)) : setTimeout(check, 5));
   check();`;
 
-async function withSession(binary, fn) {
+async function withSession(binary, fn, args = []) {
   const home = mkdtempSync(join(tmpdir(), 'mirabou-bench-'));
   for (const d of ['config', 'data', 'cache']) mkdirSync(join(home, d));
   const port = await freePort();
@@ -87,7 +110,7 @@ async function withSession(binary, fn) {
       await new Promise((r) => setTimeout(r, 50));
     }
     const t0 = performance.now();
-    const s = await wd(base, 'POST', '/session', { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } } });
+    const s = await wd(base, 'POST', '/session', { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } } });
     const session = `/session/${s.sessionId}`;
     await wd(base, 'POST', `${session}/execute/async`, { script: readyScript, args: [] });
     const started = performance.now() - t0;
@@ -127,8 +150,9 @@ const bridgeCall = "() => window.__MIRABOU_IPC__.invoke('nope', {}).catch(() => 
 const echoCall = "() => window.webkit.messageHandlers.echo.postMessage('{}')";
 const promiseCall = '() => Promise.resolve(1)';
 
+const reactPage = await buildReactPage();
 const runs = 5;
-const starts = { program: [], blank: [] };
+const starts = { program: [], blank: [], react: [] };
 const memory = { program: [], blank: [] };
 let bridge, echo, promise;
 for (let i = 0; i < runs; i++) {
@@ -137,6 +161,7 @@ for (let i = 0; i < runs; i++) {
     starts.blank.push(ms);
     memory.blank.push(mib);
   });
+  await withSession(blank, async (base, session, ms) => starts.react.push(ms), ['--page', reactPage]);
   await withSession(program, async (base, session, ms, mib) => {
     if (i === 0) {
       bridge = await timeCalls(base, session, bridgeCall, 2000);
@@ -153,5 +178,6 @@ console.log(`bridge round trip: ${fmt(bridge.each * 1000)} µs = ${fmt(bridge.ea
 console.log(`bridge throughput: ${Math.round(bridge.perSecond)} calls/s = ${fmt(bridge.perSecond / echo.perSecond)}× the blank page's echo throughput`);
 const startRatio = median(starts.program) / median(starts.blank);
 console.log(`cold start to the first interactive screen (median of ${runs}): program ${Math.round(median(starts.program))} ms, blank window ${Math.round(median(starts.blank))} ms, ratio ${verdict(startRatio, 1.1)}`);
+console.log(`for reference, a React page with one button in a window drawn like the program's: ${Math.round(median(starts.react))} ms, ${fmt(median(starts.react) / median(starts.blank))}× the blank window`);
 const memoryRatio = median(memory.program) / median(memory.blank);
 console.log(`resident memory of all processes there (median of ${runs}): program ${Math.round(median(memory.program))} MiB, blank window ${Math.round(median(memory.blank))} MiB, ratio ${verdict(memoryRatio, 1.2)}`);
