@@ -58,7 +58,8 @@ class SqlDatabases {
     SqlConnection& target = connection(address);
     load_asked_ = true;
     target.submit(answering(std::move(reply), [this, address](SqlConnection& c) -> ojson {
-      const bool fresh = std::exchange(opened_ahead_, false);
+      // Only the program's database is opened ahead, and only its thread may touch the flag.
+      const bool fresh = address == kDatabaseAddress && std::exchange(opened_ahead_, false);
       if (!fresh || !c.is_open()) c.open(migrations_);
       return address;
     }));
@@ -147,7 +148,8 @@ class SqlDatabases {
   std::map<std::string, std::unique_ptr<SqlConnection>> connections_;
   // On the main loop: the page has loaded a database at least once.
   bool load_asked_ = false;
-  // On the connection's thread: opened ahead, and not yet handed to the page's first load.
+  // On the program database's connection thread: opened ahead, and not yet handed to the page's
+  // first load.
   bool opened_ahead_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The hard filters: whether a catalogue activity may be placed in a slot at all, whatever its
 // score. An activity is a candidate only when it passes all nine of `FILTRES`; a run applies
 // them in stages (below).
+import { isoOfDate } from '../app/kit';
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import type { Materiel } from '../material';
@@ -144,11 +145,9 @@ export function filtreMateriel(activite: Activite, ctx: Pick<ContexteChoix, 'mat
   return materielDisponible(activite, preparerMateriels(ctx.materielDispo), ctx.mappingMateriel);
 }
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
-
 /** "MM-DD" of a "YYYY-MM-DD" text or of a date's local day. */
 function moisJour(jour: string | Date): string {
-  return typeof jour === 'string' ? jour.slice(5, 10) : `${pad2(jour.getMonth() + 1)}-${pad2(jour.getDate())}`;
+  return (typeof jour === 'string' ? jour : isoOfDate(jour)).slice(5, 10);
 }
 
 export function filterBySaison(activite: Activite, ctx: Pick<ContexteChoix, 'dateDuJour'>): boolean {
