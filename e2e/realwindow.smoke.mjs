@@ -27,6 +27,8 @@ async function wd(base, method, path, body) {
     method,
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    // A driver that never answers fails the check instead of holding the whole run.
+    signal: AbortSignal.timeout(120_000),
   });
   const json = await r.json();
   if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
@@ -74,11 +76,52 @@ writeFileSync(
   '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><script>window.top.__evil = 1</script></svg>',
 );
 writeFileSync(join(home, 'Downloads', 'report.pdf'), 'old');
+// The programs the driver started that still run (an ended one may wait to be reaped: it holds
+// nothing any more).
+function drivenPrograms(driverPid) {
+  return readdirSync('/proc').filter((name) => {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return Number(ppid) === driverPid && state !== 'Z' && stat.includes('(mira-bou)');
+    } catch {
+      return false; // not a process, or gone meanwhile
+    }
+  });
+}
+
+// Whether the program's name on the session bus is still owned: the bus lets it go only once it
+// has seen the program end. Without a session bus there is no name, only the lock file, which
+// goes with the process.
+function busNameHeld() {
+  try {
+    const answer = execFileSync(
+      'gdbus',
+      ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.NameHasOwner', 'fr.mirabou.desktop'],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    return answer.includes('true');
+  } catch {
+    return false;
+  }
+}
+
 const port = await freePort();
 const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
 const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
 const base = `http://127.0.0.1:${port}`;
 let session;
+
+// Ends the session and waits until its program is gone and its bus name free: a program started
+// while the previous one is still ending would hand over to it and end, and the driver would wait
+// for it for ever.
+async function endSession(driverPid) {
+  await fetch(base + session, { method: 'DELETE' });
+  session = undefined;
+  await waitFor(() => drivenPrograms(driverPid).length === 0 && !busNameHeld(), 30000);
+}
+
 try {
   await waitFor(() => fetch(`${base}/status`).then((r) => r.ok));
   const created = await wd(base, 'POST', '/session', {
@@ -336,7 +379,7 @@ try {
 
   await check('local storage survives a restart of the program', async () => {
     await wd(base, 'POST', `${session}/execute/sync`, { script: "localStorage.setItem('mrbu-smoke', 'kept')", args: [] });
-    await fetch(base + session, { method: 'DELETE' });
+    await endSession(driver.pid);
     const again = await wd(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
     });
@@ -406,10 +449,7 @@ try {
       }
       return null;
     };
-    await fetch(base + session, { method: 'DELETE' });
-    session = undefined;
-    // The driven program must be gone first, or the new one would hand over to it and end.
-    await new Promise((r) => setTimeout(r, 3000));
+    await endSession(driver.pid);
     const alone = spawn(binary, [], { env, stdio: 'ignore' });
     const dialog = await waitFor(async () => {
       await run(['click', String(x), String(y)]);
