@@ -38,7 +38,6 @@ export {
   type SyncConflict,
 } from './bookkeeping';
 export {
-  buildBackupZip,
   exportBackupZip,
   restoreBackupZip,
   snapshotDatabase,
