@@ -99,34 +99,38 @@ void Writer::flush() {
   buffer_.clear();
 }
 
-void Writer::begin(Item& item) {
+void Writer::shared_fields(std::string& out, const Entry& e) const {
+  le16(out, e.method == 8 ? 20 : 10);
+  le16(out, flags_of(e.name));
+  le16(out, e.method);
+  le16(out, dos_time_);
+  le16(out, dos_date_);
+  le32(out, e.crc);
+  le32(out, static_cast<std::uint32_t>(e.compressed_size));
+  le32(out, static_cast<std::uint32_t>(e.size));
+  le16(out, static_cast<std::uint16_t>(e.name.size()));
+  le16(out, 0);
+}
+
+void Writer::begin(Entry& e) {
   if (items_.size() >= kMaxEntries) throw TooLargeError("too many entries for an archive");
-  item.offset = flushed_ + buffer_.size();
-  if (item.offset >= kMax32) throw TooLargeError("archive larger than 4 GiB");
+  e.local_offset = flushed_ + buffer_.size();
+  if (e.local_offset >= kMax32) throw TooLargeError("archive larger than 4 GiB");
   std::string h;
   le32(h, kLocalSig);
-  le16(h, item.method == 8 ? 20 : 10);
-  le16(h, flags_of(item.name));
-  le16(h, item.method);
-  le16(h, dos_time_);
-  le16(h, dos_date_);
-  // CRC and sizes, filled in by end().
-  le32(h, 0);
-  le32(h, 0);
-  le32(h, 0);
-  le16(h, static_cast<std::uint16_t>(item.name.size()));
-  le16(h, 0);
-  h += item.name;
+  // CRC and sizes are still 0 here: end() fills them in.
+  shared_fields(h, e);
+  h += e.name;
   put(h);
 }
 
-void Writer::end(const Item& item) {
-  if (item.size >= kMax32 || item.compressed >= kMax32) throw TooLargeError("entry larger than 4 GiB: " + item.name);
+void Writer::end(const Entry& item) {
+  if (item.size >= kMax32 || item.compressed_size >= kMax32) throw TooLargeError("entry larger than 4 GiB: " + item.name);
   std::string fields;
   le32(fields, item.crc);
-  le32(fields, static_cast<std::uint32_t>(item.compressed));
+  le32(fields, static_cast<std::uint32_t>(item.compressed_size));
   le32(fields, static_cast<std::uint32_t>(item.size));
-  const std::uint64_t at = item.offset + 14;
+  const std::uint64_t at = item.local_offset + 14;
   if (at >= flushed_) {
     buffer_.replace(at - flushed_, fields.size(), fields);
   } else {
@@ -138,13 +142,13 @@ void Writer::end(const Item& item) {
 }
 
 void Writer::add_folder(const std::string& name) {
-  Item item{name, 0};
+  Entry item{name, 0};
   begin(item);
   end(item);
 }
 
 void Writer::add_file(const std::string& name, const std::function<std::size_t(char*, std::size_t)>& read) {
-  Item item{name, 8};
+  Entry item{name, 8};
   begin(item);
   Deflater d;
   std::string in(kPiece, '\0');
@@ -163,7 +167,7 @@ void Writer::add_file(const std::string& name, const std::function<std::size_t(c
       d.z.avail_out = static_cast<uInt>(out.size());
       deflate(&d.z, flush);
       const std::size_t made = out.size() - d.z.avail_out;
-      item.compressed += made;
+      item.compressed_size += made;
       put({out.data(), made});
     } while (d.z.avail_out == 0);
   } while (flush != Z_FINISH);
@@ -184,27 +188,17 @@ void Writer::add_bytes(const std::string& name, std::string_view bytes) {
 void Writer::finish() {
   const std::uint64_t start = flushed_ + buffer_.size();
   std::string dir;
-  for (const Item& item : items_) {
-    const bool folder = !item.name.empty() && item.name.back() == '/';
+  for (const Entry& item : items_) {
     le32(dir, kCentralSig);
     le16(dir, kMadeByUnix);
-    le16(dir, item.method == 8 ? 20 : 10);
-    le16(dir, flags_of(item.name));
-    le16(dir, item.method);
-    le16(dir, dos_time_);
-    le16(dir, dos_date_);
-    le32(dir, item.crc);
-    le32(dir, static_cast<std::uint32_t>(item.compressed));
-    le32(dir, static_cast<std::uint32_t>(item.size));
-    le16(dir, static_cast<std::uint16_t>(item.name.size()));
-    le16(dir, 0);
-    le16(dir, 0);
-    le16(dir, 0);
-    le16(dir, 0);
+    shared_fields(dir, item);
+    le16(dir, 0);  // comment
+    le16(dir, 0);  // disk
+    le16(dir, 0);  // internal attributes
     // Unix modes: what an unpacking tool gives the files, readable by the user alone; and the
     // MS-DOS folder bit.
-    le32(dir, folder ? (040700u << 16) | 0x10 : (0100600u << 16));
-    le32(dir, static_cast<std::uint32_t>(item.offset));
+    le32(dir, item.is_folder() ? (040700u << 16) | 0x10 : (0100600u << 16));
+    le32(dir, static_cast<std::uint32_t>(item.local_offset));
     dir += item.name;
   }
   if (start + dir.size() >= kMax32) throw TooLargeError("archive larger than 4 GiB");

@@ -33,6 +33,16 @@ class TooLargeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct Entry {
+  std::string name;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t size = 0;
+  std::uint64_t local_offset = 0;
+  bool is_folder() const { return !name.empty() && name.back() == '/'; }
+};
+
 class Writer {
  public:
   // Writes the archive from the start of the file open on `fd` (not owned, open for writing and
@@ -50,35 +60,19 @@ class Writer {
   void finish();
 
  private:
-  struct Item {
-    std::string name;
-    std::uint16_t method = 0;
-    std::uint32_t crc = 0;
-    std::uint64_t compressed = 0;
-    std::uint64_t size = 0;
-    std::uint64_t offset = 0;
-  };
   void put(std::string_view bytes);
   void flush();
-  void begin(Item& item);
-  void end(const Item& item);
+  // The fields a local header and the directory share, from the version needed to the sizes.
+  void shared_fields(std::string& out, const Entry& entry) const;
+  void begin(Entry& entry);
+  void end(const Entry& entry);
 
   int fd_;
   std::uint16_t dos_time_ = 0;
   std::uint16_t dos_date_ = 0;
   std::string buffer_;
   std::uint64_t flushed_ = 0;  // bytes of the archive already in the file
-  std::vector<Item> items_;
-};
-
-struct Entry {
-  std::string name;
-  std::uint16_t method = 0;
-  std::uint32_t crc = 0;
-  std::uint64_t compressed_size = 0;
-  std::uint64_t size = 0;
-  std::uint64_t local_offset = 0;
-  bool is_folder() const { return !name.empty() && name.back() == '/'; }
+  std::vector<Entry> items_;
 };
 
 class Reader {
