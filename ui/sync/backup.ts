@@ -15,6 +15,7 @@ import {
   planRestore,
   readZipEntries,
 } from './backupArchive';
+import { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from './restoredIdentity';
 
 /** A step of a long backup or restore, for a progress line. */
 export type BackupProgress =
@@ -127,11 +128,16 @@ export async function restoreBackupZip(bytes: Uint8Array, onProgress?: ProgressL
     throw error;
   }
   onProgress?.({ step: 'checking' });
+  await keepIdentityForRestore();
   await closeDb();
   try {
     await invoke('plugin:sql|restore', { db: DATABASE_ADDRESS });
   } catch (error) {
     const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
+    // A refusal leaves this computer's database in place. After any other failure the next
+    // start looks again (it changes nothing when the database is still this computer's own).
+    if (reason) forgetIdentityForRestore();
     throw reason ? new BackupRefusal(reason) : error;
   }
+  await adoptRestoredDatabase();
 }
