@@ -1,7 +1,7 @@
-// The child repository: every read and write of `enfants`, each write followed by its entry in
+// The child repository: every read and write of `enfants`, each write stored with its entry in
 // the write journal so that the change reaches the companion application.
-import { getDb, withTransaction } from '../db';
-import { trackWrite } from '../sync';
+import { getDb } from '../db';
+import { withJournal } from '../sync';
 import {
   ENFANT_COLUMNS,
   ENFANT_CREATION_FIELDS,
@@ -88,21 +88,21 @@ export async function getEnfant(id: number): Promise<Enfant | null> {
 /** Adds a child; answers its id. */
 export async function createEnfant(input: EnfantInput): Promise<number> {
   const now = new Date().toISOString();
-  const db = await getDb();
-  const { lastInsertId } = await db.execute(INSERT_ENFANT, [
-    ...ENFANT_CREATION_FIELDS.map((field) => creationValue(field, input)),
-    now,
-  ]);
-  const id = lastInsertId;
-  // The peer gets what the user typed; it applies its own trimming.
-  await trackWrite({
-    tableName: 'enfants',
-    rowId: id,
-    op: 'insert',
-    payload: { ...input, id, date_creation: now },
-    rowUpdatedAt: now,
+  return withJournal(async (tx, journal) => {
+    const { lastInsertId: id } = await tx.execute(INSERT_ENFANT, [
+      ...ENFANT_CREATION_FIELDS.map((field) => creationValue(field, input)),
+      now,
+    ]);
+    // The peer gets what the user typed; it applies its own trimming.
+    await journal.record({
+      tableName: 'enfants',
+      rowId: id,
+      op: 'insert',
+      payload: { ...input, id, date_creation: now },
+      rowUpdatedAt: now,
+    });
+    return id;
   });
-  return id;
 }
 
 /** Changes the given fields of a child; a change without any editable field does nothing. */
@@ -111,48 +111,51 @@ export async function updateEnfant(id: number, changes: EnfantChanges): Promise<
   if (fields.length === 0) return;
   const assignments = fields.map((field, i) => `${ENFANT_FIELDS[field].column} = $${i + 1}`);
   const values = fields.map((field) => columnValue(field, changes[field]));
-  const db = await getDb();
-  await db.execute(`UPDATE enfants SET ${assignments.join(', ')} WHERE id = $${fields.length + 1}`, [...values, id]);
   const payload: Record<string, unknown> = { id };
   for (const field of fields) payload[field] = changes[field];
-  await trackWrite({ tableName: 'enfants', rowId: id, op: 'update', payload });
+  await withJournal(async (tx, journal) => {
+    await tx.execute(`UPDATE enfants SET ${assignments.join(', ')} WHERE id = $${fields.length + 1}`, [...values, id]);
+    await journal.record({ tableName: 'enfants', rowId: id, op: 'update', payload });
+  });
 }
 
 /** Takes a child out of the list of children in care. */
 export async function archiveEnfant(id: number): Promise<void> {
   const now = new Date().toISOString();
-  const db = await getDb();
-  await db.execute('UPDATE enfants SET est_archive = 1, date_archivage = $1 WHERE id = $2', [now, id]);
-  await trackWrite({
-    tableName: 'enfants',
-    rowId: id,
-    op: 'update',
-    payload: { id, est_archive: true, date_archivage: now },
-    rowUpdatedAt: now,
+  await withJournal(async (tx, journal) => {
+    await tx.execute('UPDATE enfants SET est_archive = 1, date_archivage = $1 WHERE id = $2', [now, id]);
+    await journal.record({
+      tableName: 'enfants',
+      rowId: id,
+      op: 'update',
+      payload: { id, est_archive: true, date_archivage: now },
+      rowUpdatedAt: now,
+    });
   });
 }
 
 /** Brings an archived child back into the list of children in care. */
 export async function unarchiveEnfant(id: number): Promise<void> {
   const now = new Date().toISOString();
-  const db = await getDb();
-  await db.execute('UPDATE enfants SET est_archive = 0, date_archivage = NULL WHERE id = $1', [id]);
-  await trackWrite({
-    tableName: 'enfants',
-    rowId: id,
-    op: 'update',
-    payload: { id, est_archive: false, date_archivage: null },
-    rowUpdatedAt: now,
+  await withJournal(async (tx, journal) => {
+    await tx.execute('UPDATE enfants SET est_archive = 0, date_archivage = NULL WHERE id = $1', [id]);
+    await journal.record({
+      tableName: 'enfants',
+      rowId: id,
+      op: 'update',
+      payload: { id, est_archive: false, date_archivage: null },
+      rowUpdatedAt: now,
+    });
   });
 }
 
 /** Deletes a child with its daily reports and ratings, all or nothing. */
 export async function deleteEnfant(id: number): Promise<void> {
-  await withTransaction(async (tx) => {
+  await withJournal(async (tx, journal) => {
     await tx.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM ratings WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM reports WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM enfants WHERE id = $1', [id]);
+    await journal.record({ tableName: 'enfants', rowId: id, op: 'delete', payload: { id } });
   });
-  await trackWrite({ tableName: 'enfants', rowId: id, op: 'delete', payload: { id } });
 }

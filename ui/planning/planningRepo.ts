@@ -1,8 +1,8 @@
 // Stored plans. Every save appends rows to `planning`; a date's plan is its newest row, so an
 // edit never destroys the plan it replaces until a later run prunes it. Every save is journaled
 // by date, which is how the companion application names a planned day.
-import { getDb, withTransaction, type Row, type Transaction } from '../db';
-import { trackWrite } from '../sync';
+import { getDb, type Row, type Transaction } from '../db';
+import { withJournal, type Journal } from '../sync';
 import { addDays, parseIsoDate, toIsoDate } from './dates';
 import type { JourPlanifie, PlagePlanifiee, ResultatPlanning } from './records';
 import { lirePlagesPlanifiees } from './plagesJson';
@@ -37,9 +37,9 @@ const INSERT_LIGNE =
   'INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation) ' +
   'VALUES ($1, $2, $3, $4, $5, $6)';
 
-async function journaliser(profilId: number, jours: JourPlanifie[], now: string): Promise<void> {
+async function journaliser(journal: Journal, profilId: number, jours: JourPlanifie[], now: string): Promise<void> {
   for (const jour of jours) {
-    await trackWrite({
+    await journal.record({
       tableName: 'planning',
       rowId: jour.date,
       op: 'update',
@@ -51,29 +51,30 @@ async function journaliser(profilId: number, jours: JourPlanifie[], now: string)
 
 /**
  * Stores a generator run: superseded generations older than a week go, one row per planned day
- * comes in, all in one transaction so that a failure leaves the plans as they were; the journal
- * hears of the days only once they are stored.
+ * comes in, all in one transaction with their journal entries, so that a failure leaves the plans
+ * as they were.
  */
 export async function savePlanningResult(profilId: number, resultat: ResultatPlanning, contexte: object): Promise<void> {
   const now = new Date().toISOString();
   const limite = new Date(Date.parse(now) - DUREE_CONSERVATION_MS).toISOString();
   const statistiques = JSON.stringify(resultat.statistiques);
   const contexteJson = JSON.stringify(contexte);
-  await withTransaction(async (tx: Transaction) => {
+  await withJournal(async (tx: Transaction, journal) => {
     await tx.execute(PRUNE_ANCIENNES, [limite]);
     for (const jour of resultat.joursPlanifies) {
       await tx.execute(INSERT_LIGNE, [jour.date, profilId, JSON.stringify(jour.plages), statistiques, contexteJson, now]);
     }
+    await journaliser(journal, profilId, resultat.joursPlanifies, now);
   });
-  await journaliser(profilId, resultat.joursPlanifies, now);
 }
 
 /** Stores one day's slots as its newest plan (an edit, a regenerated day, a day off, a copy). */
 export async function saveDayPlanning(profilId: number, date: string, plages: PlagePlanifiee[]): Promise<void> {
   const now = new Date().toISOString();
-  const db = await getDb();
-  await db.execute(INSERT_LIGNE, [date, profilId, JSON.stringify(plages), null, null, now]);
-  await journaliser(profilId, [{ date, plages }], now);
+  await withJournal(async (tx, journal) => {
+    await tx.execute(INSERT_LIGNE, [date, profilId, JSON.stringify(plages), null, null, now]);
+    await journaliser(journal, profilId, [{ date, plages }], now);
+  });
 }
 
 /** The row as a plan, or null (with a console line) when its slots cannot be read. */

@@ -4,6 +4,7 @@
 import { invoke, saveDialog } from '../host';
 import { DATABASE_ADDRESS, closeDb } from '../db';
 import { BACKUP_DEFAULT_PREFIX, BACKUP_FILTER, BackupRefusal, defaultBackupName } from './backupArchive';
+import { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from './restoredIdentity';
 
 /** A step of a long backup or restore, for a progress line. */
 export type BackupProgress =
@@ -78,13 +79,18 @@ export async function exportBackupZip(
  */
 export async function restoreBackupZip(path: string, onProgress?: ProgressListener): Promise<void> {
   onProgress?.({ step: 'reading' });
+  await keepIdentityForRestore();
   await closeDb();
   try {
     await followProgress(invoke('plugin:sql|restore_backup', { db: DATABASE_ADDRESS, path }), onProgress);
   } catch (error) {
     const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
+    // A refusal leaves this computer's database in place. After any other failure the next
+    // start looks again (it changes nothing when the database is still this computer's own).
+    if (reason) forgetIdentityForRestore();
     throw reason ? new BackupRefusal(reason) : error;
   }
   // The restored database is in place and open from here on: what it needs before the interface
-  // reloads on it (to be this computer's data rather than the one it was saved on) runs here.
+  // reloads on it runs here.
+  await adoptRestoredDatabase();
 }

@@ -10,10 +10,11 @@ export {
   syncIdDeLEnfant,
   syncIdDeLaNotation,
   syncIdDuCarnet,
+  type SyncIdScope,
 } from './syncIds';
 export { REGLAGES_PARTAGES, estReglagePartage } from './sharedSettings';
 export { ratingPayload } from './journalPayloads';
-export { PAIRED_AT_LS_KEY, trackWrite, _resetPairingActiveCache, type SyncOp, type TrackedWrite } from './trackWrite';
+export { PAIRED_AT_LS_KEY, withJournal, _resetPairingActiveCache, type Journal, type SyncOp, type TrackedWrite } from './trackWrite';
 export {
   PHOTO_EMBED_MAX_CHARS,
   embedPhotoForSync,
@@ -49,6 +50,7 @@ export { AUTO_BACKUPS_KEPT, pruneAutoBackups, runAutoBackup, type AutoBackupResu
 export { BackupProgressLine, backupErrorText } from './BackupProgressLine';
 export const SauvegardeSection = lazyPage(() => import('./SauvegardeSection'), (m) => m.SauvegardeSection);
 export { parseSyncTime } from './syncTime';
+export { adoptRestoredDatabase } from './restoredIdentity';
 export {
   concatBytes,
   decodeJournalEntries,

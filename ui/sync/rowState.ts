@@ -40,15 +40,17 @@ export async function toSyncId(tableName: string, localId: string, deviceId: str
 /** This device's key of a sync id, or null when the row is unknown here. */
 export async function toLocalId(tableName: string, syncId: string, deviceId: string, tx?: Transaction): Promise<string | null> {
   if (NATURAL_KEY_TABLES.has(tableName)) return syncId;
-  // A row created here: its local id is in the sync id, even after the row was deleted.
-  const ownPrefix = `${deviceId}:`;
-  if (syncId.startsWith(ownPrefix)) return syncId.slice(ownPrefix.length);
   const db = await executorOf(tx);
   const rows = await db.select<{ local_id: string }>(
     'SELECT local_id FROM sync_row_state WHERE table_name = $1 AND sync_id = $2',
     [tableName, syncId],
   );
-  return rows[0]?.local_id ?? null;
+  if (rows[0]) return rows[0].local_id;
+  // A row created here: its local id is in the sync id, even after the row was deleted. The
+  // state comes first: a database restored from another computer maps this computer's older
+  // rows to local ids of its own.
+  const ownPrefix = `${deviceId}:`;
+  return syncId.startsWith(ownPrefix) ? syncId.slice(ownPrefix.length) : null;
 }
 
 /** The last-writer time recorded for a row, or null when there is none. */

@@ -1,15 +1,22 @@
 // Sync ids of the rows keyed by a child: a rating is the child's sync id, the planning date and
 // the slot; a daily report the child's sync id and the date. Child sync ids may themselves hold
 // the separator, so the parsers take the date and the slot from the right.
+import type { Transaction } from '../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { toLocalId, toSyncId } from './rowState';
+
+/** Where a sync id is read inside a journaled transaction: its executor and this device's id. */
+export interface SyncIdScope {
+  tx: Transaction;
+  deviceUuid: string;
+}
 
 export const SYNC_ID_SEPARATOR = '#';
 
 const ISO_DATE = /^\d{4}-\d{2}-\d{2}$/;
 
-export async function syncIdDeLEnfant(enfantId: number): Promise<string> {
-  return toSyncId('enfants', String(enfantId), await getDeviceUuid());
+export async function syncIdDeLEnfant(enfantId: number, scope?: SyncIdScope): Promise<string> {
+  return toSyncId('enfants', String(enfantId), scope?.deviceUuid ?? (await getDeviceUuid()), scope?.tx);
 }
 
 /** The local id of a child sync id, or null when the child is unknown here. */
@@ -20,12 +27,17 @@ export async function enfantLocalIdDepuisSyncId(enfantSyncId: string): Promise<n
   return Number.isFinite(id) ? id : null;
 }
 
-export async function syncIdDeLaNotation(enfantId: number, planningDate: string, plageId: number): Promise<string> {
-  return [await syncIdDeLEnfant(enfantId), planningDate, String(plageId)].join(SYNC_ID_SEPARATOR);
+export async function syncIdDeLaNotation(
+  enfantId: number,
+  planningDate: string,
+  plageId: number,
+  scope?: SyncIdScope,
+): Promise<string> {
+  return [await syncIdDeLEnfant(enfantId, scope), planningDate, String(plageId)].join(SYNC_ID_SEPARATOR);
 }
 
-export async function syncIdDuCarnet(enfantId: number, date: string): Promise<string> {
-  return [await syncIdDeLEnfant(enfantId), date].join(SYNC_ID_SEPARATOR);
+export async function syncIdDuCarnet(enfantId: number, date: string, scope?: SyncIdScope): Promise<string> {
+  return [await syncIdDeLEnfant(enfantId, scope), date].join(SYNC_ID_SEPARATOR);
 }
 
 export function decomposerSyncIdNotation(

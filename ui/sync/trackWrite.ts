@@ -1,8 +1,10 @@
-// The write journal. Right after a journaled table changes, its repository awaits `trackWrite`,
-// which records one pending operation under the row's sync id for the next sync cycle and keeps
-// the row's state. Nothing is recorded until sync is set up on this device, and the journal
-// never fails the write it follows: a failure costs that entry only, with a console warning.
-import { executorOf, getDb, type Transaction } from '../db';
+// The write journal. A repository writes a journaled table inside `withJournal`: the rows and
+// their pending operations (one per write, under the row's sync id, for the next sync cycle,
+// with the row's state) commit together or not at all, so no change can be stored here and
+// missed by the other devices. Nothing is recorded until sync is set up on this device.
+// `trackWrite` journals a row that is already stored (the seeding of existing rows): it never
+// fails its caller, a failure costs that entry only, with a console warning.
+import { executorOf, getDb, withTransaction, type Transaction } from '../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
 import { toSyncId, upsertRowState } from './rowState';
@@ -61,7 +63,37 @@ export function _resetPairingActiveCache(): void {
   gateGeneration += 1;
 }
 
-/** Journals one write; never throws. */
+/**
+ * The journal of one transaction. `deviceUuid` is null when this device does not sync; `record`
+ * then records nothing. A write given as a function is only built when it is recorded, for the
+ * entries whose sync ids cost reads.
+ */
+export interface Journal {
+  readonly deviceUuid: string | null;
+  record(write: TrackedWrite | ((deviceUuid: string) => Promise<TrackedWrite>)): Promise<void>;
+}
+
+/**
+ * Runs `fn` in one transaction with a journal bound to it: the writes of `fn` and their journal
+ * entries are stored together, and a journal entry that cannot be written rolls the writes back.
+ * Whether this device syncs, and its id, are read before the transaction opens, since inside it
+ * every read must go through `tx`.
+ */
+export async function withJournal<T>(fn: (tx: Transaction, journal: Journal) => Promise<T>): Promise<T> {
+  const deviceUuid = (await askGate()) ? await getDeviceUuid() : null;
+  return withTransaction((tx) =>
+    fn(tx, {
+      deviceUuid,
+      async record(write) {
+        if (deviceUuid === null) return;
+        const built = typeof write === 'function' ? await write(deviceUuid) : write;
+        await recordWrite(built, tx, { deviceUuid });
+      },
+    }),
+  );
+}
+
+/** Journals one write of a row already stored; never throws. */
 export async function trackWrite(write: TrackedWrite, options: RecordOptions = {}): Promise<void> {
   try {
     if (!(await askGate())) return;

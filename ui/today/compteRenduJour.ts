@@ -1,8 +1,8 @@
 // The daily report of one child and one date (the "carnet de liaison"): its record and the
-// repository over `comptes_rendus_jour`. Each save is journaled so that the report reaches the
-// companion application; the PDF's path is kept apart and never journaled.
+// repository over `comptes_rendus_jour`. Each save is stored with its journal entry so that the
+// report reaches the companion application; the PDF's path is kept apart and never journaled.
 import { getDb } from '../db';
-import { syncIdDeLEnfant, syncIdDuCarnet, trackWrite } from '../sync';
+import { syncIdDeLEnfant, syncIdDuCarnet, withJournal, type SyncIdScope } from '../sync';
 
 export type Appetit = 'bien' | 'moyen' | 'peu';
 export type Selles = 'oui' | 'non';
@@ -149,25 +149,27 @@ const UPSERT_SQL = (() => {
 export async function upsertCompteRenduJour(input: CompteRenduJourInput): Promise<void> {
   const now = new Date().toISOString();
   const stored = normaliserCompteRendu(input);
-  await (await getDb()).execute(UPSERT_SQL, [
-    stored.enfantId,
-    stored.date,
-    ...CONTENT_COLUMNS.map(([field]) => columnValue(stored, field)),
-    now,
-  ]);
-  await trackWrite({
-    tableName: 'comptes_rendus_jour',
-    rowId: await syncIdDuCarnet(stored.enfantId, stored.date),
-    op: 'update',
-    payload: await journalPayload(stored, now),
-    rowUpdatedAt: now,
+  await withJournal(async (tx, journal) => {
+    await tx.execute(UPSERT_SQL, [
+      stored.enfantId,
+      stored.date,
+      ...CONTENT_COLUMNS.map(([field]) => columnValue(stored, field)),
+      now,
+    ]);
+    await journal.record(async (deviceUuid) => ({
+      tableName: 'comptes_rendus_jour',
+      rowId: await syncIdDuCarnet(stored.enfantId, stored.date, { tx, deviceUuid }),
+      op: 'update',
+      payload: await journalPayload(stored, now, { tx, deviceUuid }),
+      rowUpdatedAt: now,
+    }));
   });
 }
 
 // The companion's record: keys in this order, and the time of this save as created_at.
-async function journalPayload(stored: CompteRenduJourInput, now: string): Promise<Record<string, unknown>> {
+async function journalPayload(stored: CompteRenduJourInput, now: string, scope: SyncIdScope): Promise<Record<string, unknown>> {
   return {
-    enfant_sync_id: await syncIdDeLEnfant(stored.enfantId),
+    enfant_sync_id: await syncIdDeLEnfant(stored.enfantId, scope),
     date: stored.date,
     inclure_activites: stored.inclureActivites ? 1 : 0,
     arrivee: stored.arrivee,

@@ -2,9 +2,9 @@
 // one child, one date and optionally one slot, and arriving here through sync. The daily report
 // carries those marked for it. Changes and deletions are journaled; the retention purge is not
 // (each device purges its own copies).
-import { getDb } from '../db';
+import { getDb, type Transaction } from '../db';
 import { addDays, toIsoDate } from '../planning';
-import { syncIdDeLEnfant, trackWrite } from '../sync';
+import { syncIdDeLEnfant, withJournal, type Journal } from '../sync';
 
 export interface PhotoMoment {
   id: number;
@@ -74,18 +74,18 @@ function rowToPhoto(row: Row): PhotoMoment {
   };
 }
 
-async function readPhoto(id: number): Promise<PhotoMoment | null> {
-  const rows = await (await getDb()).select<Row>(`SELECT ${COLUMNS} FROM photos_moment WHERE id = $1`, [id]);
+async function readPhoto(tx: Transaction, id: number): Promise<PhotoMoment | null> {
+  const rows = await tx.select<Row>(`SELECT ${COLUMNS} FROM photos_moment WHERE id = $1`, [id]);
   return rows.length > 0 ? rowToPhoto(rows[0]) : null;
 }
 
-async function journalPhoto(photo: PhotoMoment, op: 'insert' | 'update'): Promise<void> {
-  await trackWrite({
+async function journalPhoto(tx: Transaction, journal: Journal, photo: PhotoMoment, op: 'insert' | 'update'): Promise<void> {
+  await journal.record(async (deviceUuid) => ({
     tableName: 'photos_moment',
     rowId: photo.id,
     op,
     payload: {
-      enfant_sync_id: await syncIdDeLEnfant(photo.enfantId),
+      enfant_sync_id: await syncIdDeLEnfant(photo.enfantId, { tx, deviceUuid }),
       date: photo.date,
       plage_id: photo.plageId,
       activite_id: photo.activiteId,
@@ -95,7 +95,7 @@ async function journalPhoto(photo: PhotoMoment, op: 'insert' | 'update'): Promis
       created_at: photo.createdAt,
     },
     rowUpdatedAt: photo.updatedAt ?? photo.createdAt,
-  });
+  }));
 }
 
 async function listPourEnfantEtJour(enfantId: number, date: string): Promise<PhotoMoment[]> {
@@ -119,32 +119,35 @@ async function listPourJour(date: string): Promise<PhotoMoment[]> {
 async function ajouterPhoto(input: PhotoMomentInput): Promise<PhotoMoment> {
   checkDate(input.date);
   if (input.photoPath.trim() === '') throw new Error(`${TAG} photo vide`);
-  const db = await getDb();
-  // IS, not =: the photos outside any slot (NULL) count as one slot of their own.
-  const [{ n }] = await db.select<{ n: number }>(
-    'SELECT count(*) AS n FROM photos_moment WHERE enfant_id = $1 AND date = $2 AND plage_id IS $3',
-    [input.enfantId, input.date, input.plageId],
-  );
-  if (n >= MAX_PHOTOS_PAR_PLAGE) throw new TropDePhotosError();
-  const { lastInsertId } = await db.execute(
-    `INSERT INTO photos_moment (enfant_id, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at, updated_at)
-     VALUES ($1, $2, $3, $4, $5, $6, 1, $7, NULL)`,
-    [input.enfantId, input.date, input.plageId, input.activiteId, input.photoPath, input.legende ?? null, new Date().toISOString()],
-  );
-  const photo = await readPhoto(lastInsertId);
-  if (!photo) throw new Error(`${TAG} photo introuvable après insertion`);
-  await journalPhoto(photo, 'insert');
-  return photo;
+  return withJournal(async (tx, journal) => {
+    // IS, not =: the photos outside any slot (NULL) count as one slot of their own.
+    const [{ n }] = await tx.select<{ n: number }>(
+      'SELECT count(*) AS n FROM photos_moment WHERE enfant_id = $1 AND date = $2 AND plage_id IS $3',
+      [input.enfantId, input.date, input.plageId],
+    );
+    if (n >= MAX_PHOTOS_PAR_PLAGE) throw new TropDePhotosError();
+    const { lastInsertId } = await tx.execute(
+      `INSERT INTO photos_moment (enfant_id, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at, updated_at)
+       VALUES ($1, $2, $3, $4, $5, $6, 1, $7, NULL)`,
+      [input.enfantId, input.date, input.plageId, input.activiteId, input.photoPath, input.legende ?? null, new Date().toISOString()],
+    );
+    const photo = await readPhoto(tx, lastInsertId);
+    if (!photo) throw new Error(`${TAG} photo introuvable après insertion`);
+    await journalPhoto(tx, journal, photo, 'insert');
+    return photo;
+  });
 }
 
 async function updateAndJournal(id: number, column: 'legende' | 'inclure_compte_rendu', value: unknown): Promise<void> {
-  await (await getDb()).execute(`UPDATE photos_moment SET ${column} = $1, updated_at = $2 WHERE id = $3`, [
-    value,
-    new Date().toISOString(),
-    id,
-  ]);
-  const photo = await readPhoto(id);
-  if (photo) await journalPhoto(photo, 'update');
+  await withJournal(async (tx, journal) => {
+    await tx.execute(`UPDATE photos_moment SET ${column} = $1, updated_at = $2 WHERE id = $3`, [
+      value,
+      new Date().toISOString(),
+      id,
+    ]);
+    const photo = await readPhoto(tx, id);
+    if (photo) await journalPhoto(tx, journal, photo, 'update');
+  });
 }
 
 async function setLegende(id: number, legende: string | null): Promise<void> {
@@ -157,8 +160,10 @@ async function setInclusion(id: number, inclure: boolean): Promise<void> {
 }
 
 async function supprimer(id: number): Promise<void> {
-  await (await getDb()).execute('DELETE FROM photos_moment WHERE id = $1', [id]);
-  await trackWrite({ tableName: 'photos_moment', rowId: id, op: 'delete', payload: {} });
+  await withJournal(async (tx, journal) => {
+    await tx.execute('DELETE FROM photos_moment WHERE id = $1', [id]);
+    await journal.record({ tableName: 'photos_moment', rowId: id, op: 'delete', payload: {} });
+  });
 }
 
 async function purgePhotosAvant(date: string): Promise<number> {

@@ -1,8 +1,8 @@
 // How each child took to the activity of a slot. One row per (child, date, slot); every write is
 // a single statement on that row, so a value change and a note commit that overlap never undo
-// each other's column. Each write is journaled for the companion application.
-import { getDb, type Row } from '../db';
-import { ratingPayload, syncIdDeLEnfant, syncIdDeLaNotation, trackWrite } from '../sync';
+// each other's column. Each write is stored with its journal entry for the companion application.
+import { getDb, type Row, type Transaction } from '../db';
+import { ratingPayload, syncIdDeLEnfant, syncIdDeLaNotation, withJournal, type Journal } from '../sync';
 
 export type RatingValue = 'LOVED' | 'OK' | 'PASSED';
 
@@ -49,23 +49,23 @@ function cutNote(note: string, withLimitWord: boolean): string {
   return note.slice(0, NOTE_MAX);
 }
 
-async function readBack(enfantId: number, date: string, plageId: number): Promise<Row | null> {
-  const rows = await (await getDb()).select(`SELECT ${COLUMNS} FROM ratings WHERE ${KEY_WHERE}`, [enfantId, date, plageId]);
+async function readBack(tx: Transaction, enfantId: number, date: string, plageId: number): Promise<Row | null> {
+  const rows = await tx.select(`SELECT ${COLUMNS} FROM ratings WHERE ${KEY_WHERE}`, [enfantId, date, plageId]);
   return rows[0] ?? null;
 }
 
-/** Reads the row back, journals it whole and returns it. */
-async function readAndJournal(enfantId: number, date: string, plageId: number): Promise<Rating> {
-  const row = await readBack(enfantId, date, plageId);
+/** Reads the row back inside the write's transaction, journals it whole and returns it. */
+async function readAndJournal(tx: Transaction, journal: Journal, enfantId: number, date: string, plageId: number): Promise<Rating> {
+  const row = await readBack(tx, enfantId, date, plageId);
   if (!row) throw new Error(`[rating.repo] rating (${enfantId}, ${date}, ${plageId}) missing after its write`);
   const rating = fromRow(row);
-  await trackWrite({
+  await journal.record(async (deviceUuid) => ({
     tableName: 'ratings',
-    rowId: await syncIdDeLaNotation(enfantId, date, plageId),
+    rowId: await syncIdDeLaNotation(enfantId, date, plageId, { tx, deviceUuid }),
     op: 'update',
-    payload: ratingPayload(row, await syncIdDeLEnfant(enfantId)),
+    payload: ratingPayload(row, await syncIdDeLEnfant(enfantId, { tx, deviceUuid })),
     rowUpdatedAt: rating.updatedAt ?? rating.createdAt,
-  });
+  }));
   return rating;
 }
 
@@ -99,17 +99,19 @@ async function upsert(input: RatingInput): Promise<Rating> {
   const hasNote = input.note !== undefined;
   const note = typeof input.note === 'string' ? cutNote(input.note, true) : null;
   const now = new Date().toISOString();
-  // The note column changes on conflict only when the caller gave a note ($8 = 1).
-  await (await getDb()).execute(
-    `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
-     VALUES ($1, $2, $3, $4, $5, $6, $7, NULL)
-     ON CONFLICT (enfant_id, planning_date, plage_id) DO UPDATE SET
-       value = excluded.value,
-       note = CASE WHEN $8 = 1 THEN excluded.note ELSE ratings.note END,
-       updated_at = $7`,
-    [input.enfantId, input.planningDate, input.plageId, input.activiteId, input.value, note, now, hasNote ? 1 : 0],
-  );
-  return readAndJournal(input.enfantId, input.planningDate, input.plageId);
+  return withJournal(async (tx, journal) => {
+    // The note column changes on conflict only when the caller gave a note ($8 = 1).
+    await tx.execute(
+      `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
+       VALUES ($1, $2, $3, $4, $5, $6, $7, NULL)
+       ON CONFLICT (enfant_id, planning_date, plage_id) DO UPDATE SET
+         value = excluded.value,
+         note = CASE WHEN $8 = 1 THEN excluded.note ELSE ratings.note END,
+         updated_at = $7`,
+      [input.enfantId, input.planningDate, input.plageId, input.activiteId, input.value, note, now, hasNote ? 1 : 0],
+    );
+    return readAndJournal(tx, journal, input.enfantId, input.planningDate, input.plageId);
+  });
 }
 
 /**
@@ -124,35 +126,38 @@ async function upsertNote(
   note: string | null,
 ): Promise<Rating | null> {
   const now = new Date().toISOString();
-  const db = await getDb();
-  if (note === null) {
-    const { rowsAffected } = await db.execute(`UPDATE ratings SET note = NULL, updated_at = $4 WHERE ${KEY_WHERE}`, [
-      enfantId,
-      date,
-      plageId,
-      now,
-    ]);
-    if (rowsAffected === 0) return null;
-  } else {
-    await db.execute(
-      `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
-       VALUES ($1, $2, $3, $4, 'OK', $5, $6, NULL)
-       ON CONFLICT (enfant_id, planning_date, plage_id) DO UPDATE SET note = excluded.note, updated_at = $6`,
-      [enfantId, date, plageId, activiteId, cutNote(note, false), now],
-    );
-  }
-  return readAndJournal(enfantId, date, plageId);
+  return withJournal(async (tx, journal) => {
+    if (note === null) {
+      const { rowsAffected } = await tx.execute(`UPDATE ratings SET note = NULL, updated_at = $4 WHERE ${KEY_WHERE}`, [
+        enfantId,
+        date,
+        plageId,
+        now,
+      ]);
+      if (rowsAffected === 0) return null;
+    } else {
+      await tx.execute(
+        `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
+         VALUES ($1, $2, $3, $4, 'OK', $5, $6, NULL)
+         ON CONFLICT (enfant_id, planning_date, plage_id) DO UPDATE SET note = excluded.note, updated_at = $6`,
+        [enfantId, date, plageId, activiteId, cutNote(note, false), now],
+      );
+    }
+    return readAndJournal(tx, journal, enfantId, date, plageId);
+  });
 }
 
 /** Deletes a rating and journals the deletion, also when there was nothing to delete. */
 async function deleteRating(enfantId: number, date: string, plageId: number): Promise<void> {
-  await (await getDb()).execute(`DELETE FROM ratings WHERE ${KEY_WHERE}`, [enfantId, date, plageId]);
-  await trackWrite({
-    tableName: 'ratings',
-    rowId: await syncIdDeLaNotation(enfantId, date, plageId),
-    op: 'delete',
-    payload: {},
-    rowUpdatedAt: new Date().toISOString(),
+  await withJournal(async (tx, journal) => {
+    await tx.execute(`DELETE FROM ratings WHERE ${KEY_WHERE}`, [enfantId, date, plageId]);
+    await journal.record(async (deviceUuid) => ({
+      tableName: 'ratings',
+      rowId: await syncIdDeLaNotation(enfantId, date, plageId, { tx, deviceUuid }),
+      op: 'delete',
+      payload: {},
+      rowUpdatedAt: new Date().toISOString(),
+    }));
   });
 }
 

@@ -2,7 +2,7 @@
 // are celebrated, shared with the other device) and "saison.fetes_demandees" (the year each
 // yearly question was last answered or put off, kept on this device only).
 import { getSettings, setSettings } from '../../db';
-import { trackWrite } from '../../sync';
+import { withJournal } from '../../sync';
 
 export type Choix = 'oui' | 'non';
 export type ChoixFetes = Record<string, Choix>;
@@ -62,8 +62,10 @@ function enFile<T>(ecriture: () => Promise<T>): Promise<T> {
 export function setFetesChoix(nouveaux: Readonly<ChoixFetes>): Promise<void> {
   return enFile(async () => {
     const valeur = JSON.stringify({ ...(await loadFetesChoix()), ...nouveaux });
-    await setSettings(CLE_FETES, valeur);
-    await trackWrite({ tableName: 'settings', rowId: CLE_FETES, op: 'update', payload: { key: CLE_FETES, value: valeur } });
+    await withJournal(async (tx, journal) => {
+      await setSettings(CLE_FETES, valeur, tx);
+      await journal.record({ tableName: 'settings', rowId: CLE_FETES, op: 'update', payload: { key: CLE_FETES, value: valeur } });
+    });
   });
 }
 

@@ -2,7 +2,7 @@
 // journals the identity fields for the companion application; hours, working days and the
 // local preferences stay on this computer.
 import { getDb } from '../../db';
-import { trackWrite } from '../../sync';
+import { withJournal } from '../../sync';
 import { loadJoursTravail, saveJoursTravail, type JoursTravail } from '../wizard/joursTravail';
 
 export type DemarrerPar = 'aujourdhui' | 'mon_planning' | 'accueil_perso';
@@ -107,37 +107,38 @@ export function profilSyncPayload(profil: ProfilComplet): Record<string, unknown
   };
 }
 
-/** Saves everything but the hours; the journal entry follows only when both writes succeeded. */
+/** Saves everything but the hours, with its journal entry, all or nothing. */
 export async function saveProfilComplet(profil: ProfilComplet): Promise<void> {
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO profil_am (id, prenom, nom, photo, numero_agrement, date_premier_agrement, capacite_accueil, adresse,
-                            langue, demarrer_par, notifier_changements)
-     VALUES (1, $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)
-     ON CONFLICT(id) DO UPDATE SET
-       prenom = excluded.prenom, nom = excluded.nom, photo = excluded.photo,
-       numero_agrement = excluded.numero_agrement, date_premier_agrement = excluded.date_premier_agrement,
-       capacite_accueil = excluded.capacite_accueil, adresse = excluded.adresse, langue = excluded.langue,
-       demarrer_par = excluded.demarrer_par, notifier_changements = excluded.notifier_changements`,
-    [
-      profil.prenom.trim(),
-      trimmedOrNull(profil.nom),
-      profil.photo,
-      trimmedOrNull(profil.numero_agrement),
-      profil.date_premier_agrement,
-      profil.capacite_accueil,
-      trimmedOrNull(profil.adresse),
-      profil.langue,
-      profil.demarrer_par,
-      profil.notifier_changements ? 1 : 0,
-    ],
-  );
-  await saveJoursTravail(profil.jours_travail);
-  await trackWrite({
-    tableName: 'profil_am',
-    rowId: 1,
-    op: 'update',
-    payload: profilSyncPayload(profil),
-    rowUpdatedAt: new Date().toISOString(),
+  await withJournal(async (tx, journal) => {
+    await tx.execute(
+      `INSERT INTO profil_am (id, prenom, nom, photo, numero_agrement, date_premier_agrement, capacite_accueil, adresse,
+                              langue, demarrer_par, notifier_changements)
+       VALUES (1, $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)
+       ON CONFLICT(id) DO UPDATE SET
+         prenom = excluded.prenom, nom = excluded.nom, photo = excluded.photo,
+         numero_agrement = excluded.numero_agrement, date_premier_agrement = excluded.date_premier_agrement,
+         capacite_accueil = excluded.capacite_accueil, adresse = excluded.adresse, langue = excluded.langue,
+         demarrer_par = excluded.demarrer_par, notifier_changements = excluded.notifier_changements`,
+      [
+        profil.prenom.trim(),
+        trimmedOrNull(profil.nom),
+        profil.photo,
+        trimmedOrNull(profil.numero_agrement),
+        profil.date_premier_agrement,
+        profil.capacite_accueil,
+        trimmedOrNull(profil.adresse),
+        profil.langue,
+        profil.demarrer_par,
+        profil.notifier_changements ? 1 : 0,
+      ],
+    );
+    await saveJoursTravail(profil.jours_travail, tx);
+    await journal.record({
+      tableName: 'profil_am',
+      rowId: 1,
+      op: 'update',
+      payload: profilSyncPayload(profil),
+      rowUpdatedAt: new Date().toISOString(),
+    });
   });
 }

@@ -1,7 +1,7 @@
 // The childminder's working days and half-days: one map from weekday to its two halves, kept as
 // compact JSON in `profil_am.jours_travail` (row 1). Written by the wizard and the profile page.
 import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../../children';
-import { getDb } from '../../db';
+import { executorOf, getDb, type Transaction } from '../../db';
 
 // One weekday list for the whole interface: the children's presence uses the same.
 export { JOURS_LUNDI_DIMANCHE, type JourSemaine };
@@ -87,8 +87,8 @@ export async function loadJoursTravail(): Promise<JoursTravail> {
   return parseJoursTravail(rows[0]?.jours_travail ?? null);
 }
 
-export async function saveJoursTravail(jours: JoursTravail): Promise<void> {
-  const db = await getDb();
+export async function saveJoursTravail(jours: JoursTravail, tx?: Transaction): Promise<void> {
+  const db = await executorOf(tx);
   await db.execute(
     'INSERT INTO profil_am (id, jours_travail) VALUES (1, $1) ON CONFLICT(id) DO UPDATE SET jours_travail = excluded.jours_travail',
     [JSON.stringify(joursTravailles(jours))],

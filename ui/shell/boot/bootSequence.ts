@@ -3,7 +3,7 @@ import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
-import { runSyncIfConnected } from '../../sync';
+import { adoptRestoredDatabase, runSyncIfConnected } from '../../sync';
 import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
@@ -29,6 +29,8 @@ export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
   connectDomains();
   await selfTestDb();
+  // A restore killed after its swap left the other computer's device id in place.
+  await adoptRestoredDatabase().catch((e: unknown) => console.error('[restore] identifiant non repris :', e));
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
