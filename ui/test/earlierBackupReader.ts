@@ -1,10 +1,11 @@
 // The backup reader of the versions before the host wrote and read archives, kept unchanged for the
 // tests: an archive written now must still restore in those versions.
+// Its refusals are the ones this version still shows.
+import { BackupRefusal } from '../sync';
+
 export const BACKUP_DATABASE_ENTRY = 'mirabou.db';
 export const BACKUP_PHOTOS_PREFIX = 'photos/';
 export const BACKUP_MANIFEST_ENTRY = 'manifest.json';
-export const BACKUP_DEFAULT_PREFIX = 'mira-bou';
-export const BACKUP_FILTER = { name: 'archive zip', extensions: ['zip'] };
 
 const MIB = 1024 * 1024;
 /** Limits of what a restore accepts, on the declared sizes and again while inflating. */
@@ -14,37 +15,6 @@ export const BACKUP_LIMITS = {
   photoCount: 50_000,
   total: 1024 * MIB,
 };
-
-/** Why an archive is refused; each reason has its text in the dictionaries. */
-export type BackupRefusalReason = 'not_backup' | 'no_database' | 'newer_version' | 'damaged' | 'too_large';
-
-export class BackupRefusal extends Error {
-  constructor(
-    readonly reason: BackupRefusalReason,
-    detail?: string,
-  ) {
-    super(detail ? `${reason}: ${detail}` : reason);
-    this.name = 'BackupRefusal';
-  }
-}
-
-function pad2(n: number): string {
-  return String(n).padStart(2, '0');
-}
-
-/** "YYYY-MM-DD" of the local calendar date. */
-export function localDate(date: Date): string {
-  return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
-}
-
-export function defaultBackupName(prefix: string = BACKUP_DEFAULT_PREFIX, now: Date = new Date()): string {
-  return `${prefix}-${localDate(now)}.zip`;
-}
-
-/** The manifest's text, keys in their fixed order. */
-export function backupManifest(now: Date = new Date()): string {
-  return JSON.stringify({ app: 'mira-bou', version: 1, exported_at: now.toISOString() }, null, 2);
-}
 
 const encoder = new TextEncoder();
 
