@@ -39,6 +39,7 @@ test: build
 # Benchmarks print ratios against baselines measured in the same run.
 bench: build
 	xvfb-run -a -s "-screen 0 1440x900x24" node bench/window.bench.mjs
+	xvfb-run -a -s "-screen 0 1440x900x24" node bench/backup.bench.mjs
 	node bench/sql_bridge.mjs
 	TZ=Europe/Paris MB_ROOT=$(CURDIR) npx vitest run --config bench/vitest.config.ts
 

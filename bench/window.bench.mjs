@@ -8,12 +8,13 @@
 //      (bench/react_page) shows what React alone adds to the blank window's start-up.
 // Needs a display (run under Xvfb, e.g. `xvfb-run -a node bench/window.bench.mjs`; `make bench`).
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import react from '@vitejs/plugin-react';
 import { build } from 'vite';
+import { processTree, treeRssMiB } from '../e2e/harness/processes.mjs';
+import { freePort, wd } from '../e2e/harness/webdriver.mjs';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
 const program = join(root, 'build/host/host/mira-bou');
@@ -38,51 +39,6 @@ async function buildReactPage() {
   writeFileSync(join(out, 'index.html'), html);
   return join(out, 'index.html');
 }
-
-const freePort = () =>
-  new Promise((ok) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => ok(port));
-    });
-  });
-
-async function wd(base, method, path, body) {
-  const r = await fetch(base + path, { method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body) });
-  const j = await r.json();
-  if (!r.ok) throw new Error(JSON.stringify(j.value));
-  return j.value;
-}
-
-// Resident memory of every process below `root` (not `root` itself), in MiB. Pages shared between
-// the processes are counted in each, for the program and the baseline alike.
-function processTree(root) {
-  const children = new Map();
-  const rss = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${name}/status`, 'utf8'))?.[1] ?? 0);
-      rss.set(Number(name), kb);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const below = [];
-  const stack = [...(children.get(root) ?? [])];
-  while (stack.length) {
-    const pid = stack.pop();
-    below.push({ pid, kb: rss.get(pid) ?? 0 });
-    stack.push(...(children.get(pid) ?? []));
-  }
-  return below;
-}
-const treeRssMiB = (root) => processTree(root).reduce((sum, p) => sum + p.kb, 0) / 1024;
 
 // Waits until every process of a run has ended, so that the next run starts cold and alone.
 async function waitGone(pids) {

@@ -1,4 +1,5 @@
 // Backup, restore and the data reset through the settings pages, with scripted file dialogs.
+import { randomBytes } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
@@ -40,7 +41,8 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await setChildren(bridge, 'Léa');
   const photos = join(bridge.home, 'data', 'fr.mirabou.desktop', 'photos');
   mkdirSync(photos, { recursive: true });
-  writeFileSync(join(photos, 'a.jpg'), 'photo');
+  // Enough photos, and photos that do not compress, for the host's work to last a few progress turns.
+  for (let i = 0; i < 150; i++) writeFileSync(join(photos, `${String(i).padStart(3, '0')}.jpg`), randomBytes(200_000));
   const archive = join(bridge.home, 'Documents', 'sauvegarde.zip');
 
   await openApp(page, bridge, '/reglages/sauvegarde');
@@ -50,14 +52,15 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await expect(page.getByText('sauvegarde enregistrée. conservez-la en lieu sûr.')).toBeVisible();
   const seen = await statusLines(page);
   expect(seen).toContain('copie de la base de données…');
-  expect(seen.some((line) => /^photos \d \/ 1$/.test(line))).toBe(true);
-  expect(seen).toContain('enregistrement du fichier…');
+  expect(seen.some((line) => /^photos \d+ \/ 150$/.test(line))).toBe(true);
 
   await setChildren(bridge, 'Zoé');
   await scriptDialog(bridge, { open: archive });
   await page.getByRole('button', { name: 'restaurer depuis un fichier' }).click();
+  await recordStatusLines(page);
   await page.getByRole('button', { name: 'oui, restaurer' }).click();
   await expect(page.getByText('restauration réussie. rechargement en cours…')).toBeVisible();
+  expect(await statusLines(page)).toContain('lecture de la sauvegarde…');
   await page.waitForEvent('load');
   await page.goto(`${bridge.url}/enfants`);
   await expect(page.getByText('Léa')).toBeVisible();

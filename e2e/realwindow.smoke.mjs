@@ -2,38 +2,17 @@
 // embedded interface and answers a call through the WebKit script-message bridge.
 // Writes {passed, failed} to the file named on the command line.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { runSampled, writePhotoFolder } from './harness/backupRun.mjs';
 import { buildHarness } from './harness/build.mjs';
+import { treeRssMiB } from './harness/processes.mjs';
+import { freePort, wd } from './harness/webdriver.mjs';
 
 const resultFile = process.argv[2] ?? join(tmpdir(), 'realwindow.json');
 const binary = resolve(process.env.MB_ROOT ?? '.', 'build/host/host/mira-bou');
 const results = { passed: 0, failed: 0 };
-
-function freePort() {
-  return new Promise((ok) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => ok(port));
-    });
-  });
-}
-
-async function wd(base, method, path, body) {
-  const r = await fetch(base + path, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    // A driver that never answers fails the check instead of holding the whole run.
-    signal: AbortSignal.timeout(120_000),
-  });
-  const json = await r.json();
-  if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
-  return json.value;
-}
 
 async function check(name, fn) {
   try {
@@ -389,6 +368,58 @@ try {
     );
     if (value !== 'kept') throw new Error(`read ${JSON.stringify(value)}`);
   });
+  // The photo folder of the backup checks, generated; the benchmark runs the same on 1 GiB.
+  const backupPhotos = 256 << 20;
+  const documents = join(home, 'Documents');
+  mkdirSync(documents, { recursive: true });
+  const dataFolder = join(localData, 'photos');
+  writePhotoFolder(dataFolder, backupPhotos);
+  const generated = readdirSync(dataFolder).filter((n) => /^\d{6}\.jpg$/.test(n));
+
+  await check('a backup of a 256 MiB photo folder completes, all the processes staying within 1.3x their memory at rest', async () => {
+    await new Promise((r) => setTimeout(r, 1000));
+    const rest = treeRssMiB(driver.pid);
+    const archive = join(documents, 'sauvegarde.zip');
+    const run = await runSampled(wd, base, session, driver.pid, 'plugin:sql|export_backup', { db: 'sqlite:mirabou.db', path: archive });
+    if (!run.outcome.ok) throw new Error(`backup: ${JSON.stringify(run.outcome)}`);
+    const ratio = run.peak / rest;
+    console.log(`    backup in ${(run.ms / 1000).toFixed(1)} s; memory ${Math.round(rest)} MiB at rest, peak ${Math.round(run.peak)} MiB (${ratio.toFixed(2)}x)`);
+    if (ratio > 1.3) throw new Error(`memory grew ${ratio.toFixed(2)}x`);
+    const listed = execFileSync('unzip', ['-Z1', archive], { encoding: 'utf8', maxBuffer: 1 << 24 }).trim().split('\n');
+    if (listed[0] !== 'mirabou.db' || listed.at(-1) !== 'manifest.json' || !listed.includes(`photos/${generated.at(-1)}`))
+      throw new Error(`entries: ${listed.slice(0, 3).join(', ')} … ${listed.at(-1)}`);
+    execFileSync('unzip', ['-tq', archive], { stdio: 'ignore' });
+    rmSync(archive);
+  });
+
+  await check('kill -9 during a streamed backup leaves no archive under the chosen name', async () => {
+    const archive = join(documents, 'interrompue.zip');
+    writeFileSync(archive, 'an earlier archive');
+    const exec = (script, a = []) => wd(base, 'POST', `${session}/execute/sync`, { script, args: a });
+    await exec("window.__MIRABOU_IPC__.invoke('plugin:sql|export_backup', { db: 'sqlite:mirabou.db', path: arguments[0] }).catch(() => {})", [archive]);
+    await waitFor(async () => {
+      const state = await wd(base, 'POST', `${session}/execute/async`, {
+        script: "const done = arguments[arguments.length - 1]; window.__MIRABOU_IPC__.invoke('plugin:sql|backup_progress', {}).then(done, () => done(null));",
+        args: [],
+      });
+      return state && state.step === 'photos' && state.done > 10;
+    });
+    for (const pid of drivenPrograms(driver.pid)) process.kill(Number(pid), 'SIGKILL');
+    await fetch(base + session, { method: 'DELETE' }).catch(() => {});
+    session = undefined;
+    await waitFor(() => drivenPrograms(driver.pid).length === 0 && !busNameHeld(), 30000);
+    if (readFileSync(archive, 'utf8') !== 'an earlier archive') throw new Error('the chosen name changed');
+    const left = readdirSync(documents).filter((n) => n.includes('interrompue'));
+    if (left.join() !== 'interrompue.zip') throw new Error(`left in the folder: ${left.join(', ')}`);
+    rmSync(archive);
+    const again = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${again.sessionId}`;
+    await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
+  });
+  for (const name of generated) rmSync(join(dataFolder, name));
+
   await check("the day's print button opens GTK's print dialog, which is then cancelled", async () => {
     // A child expected every day and today stored as a day off: the today screen is ready, with its footer.
     const stored = await wd(base, 'POST', `${session}/execute/async`, {

@@ -39,7 +39,8 @@ void register_plugins(CommandRegistry& registry, const HostServices& services) {
   registry.add(dialog_commands(services.dialogs ? services.dialogs : unavailable_dialogs(), services.scopes));
   registry.add(fs_commands(services.scopes));
   registry.add(opener_commands(services.opener ? services.opener : gio_opener(), services.scopes));
-  registry.add(sql_commands(services.dirs.roaming, services.migrations, services.dirs.local, services.database_opening));
+  registry.add(sql_commands(services.dirs.roaming, services.migrations, services.dirs.local, services.database_opening,
+                            services.scopes));
 }
 
 void register_program_commands(CommandRegistry& registry, const HostServices& services) {

@@ -60,10 +60,10 @@ void rename_or_throw(const fs::path& from, const fs::path& to) {
   if (ec) throw CommandError("cannot move " + from.filename().string() + ": " + ec.message());
 }
 
-// --- validation of the staged file ----------------------------------------------------------------
+// --- validation of the unpacked file --------------------------------------------------------------
 
 [[noreturn]] void refuse(const char* why, const std::string& detail) {
-  std::cerr << "[restore] staged backup refused (" << why << "): " << detail << "\n";
+  std::cerr << "[restore] backup refused (" << why << "): " << detail << "\n";
   throw CommandError(why);
 }
 
@@ -126,7 +126,7 @@ void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& migrat
   if (rc != SQLITE_DONE) refuse(kRestoreDamaged, sqlite3_errmsg(db));
 }
 
-// Checks the copy of the staged database and brings it up to date, in place.
+// Checks the copy of the unpacked database and brings it up to date, in place.
 void validate_and_migrate(const fs::path& file, const std::vector<Migration>& migrations) {
   check_header(file);
   sqlite3* raw = nullptr;
@@ -151,7 +151,7 @@ void validate_and_migrate(const fs::path& file, const std::vector<Migration>& mi
     if (!have.count(name)) refuse(kRestoreDamaged, "missing table " + name);
 }
 
-// Only regular files with a plain name stay in the staged photos folder.
+// Only regular files with a plain name stay in the unpacked photos folder.
 void keep_plain_photos(const fs::path& folder) {
   std::error_code ec;
   if (!present(folder)) return;
@@ -162,9 +162,9 @@ void keep_plain_photos(const fs::path& folder) {
   std::vector<fs::path> strays;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (!fs::is_regular_file(it->symlink_status(ec))) strays.push_back(it->path());
-  if (ec) throw CommandError("cannot read the staged photos: " + ec.message());
+  if (ec) throw CommandError("cannot read the unpacked photos: " + ec.message());
   for (const auto& p : strays) remove_quietly(p);
-  if (!strays.empty()) std::cerr << "[restore] " << strays.size() << " staged entries that are not photos left out\n";
+  if (!strays.empty()) std::cerr << "[restore] " << strays.size() << " unpacked entries that are not photos left out\n";
 }
 
 // --- the marker -----------------------------------------------------------------------------------
@@ -291,18 +291,16 @@ std::vector<fs::path> restore_private_paths(const RestoreLayout& l) {
   return out;
 }
 
-void restore_from_staging(const RestoreLayout& l, const std::vector<Migration>& migrations, const RestoreHooks& hooks) {
+void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migrations, const RestoreHooks& hooks) {
   for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
-  remove_quietly(l.work());
-  if (!fs::is_directory(fs::symlink_status(l.staging()))) throw CommandError(kRestoreNothingStaged);
-  // From here on the page can no longer change what is checked.
-  rename_or_throw(l.staging(), l.work());
+  if (!fs::is_directory(fs::symlink_status(l.work()))) throw CommandError(kRestoreNothingStaged);
   try {
     const fs::path staged = l.work() / "mirabou.db";
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(staged, ec))) refuse(kRestoreNotABackup, "no staged database");
+    if (!fs::is_regular_file(fs::symlink_status(staged, ec))) refuse(kRestoreNotABackup, "no database unpacked");
+    // Copied, not moved: the two data folders may lie on different file systems.
     fs::copy_file(staged, l.incoming_db(), fs::copy_options::overwrite_existing, ec);
-    if (ec) throw CommandError("cannot copy the staged database: " + ec.message());
+    if (ec) throw CommandError("cannot copy the unpacked database: " + ec.message());
     validate_and_migrate(l.incoming_db(), migrations);
     for (const char* s : kCompanions) remove_quietly(with_suffix(l.incoming_db(), s));
     sync_file(l.incoming_db());

@@ -1,6 +1,6 @@
 #pragma once
-// Replacing the database and the photos with a backup that the interface unpacked into a staging
-// folder. The staged files are checked and migrated before anything live is touched; the swap
+// Replacing the database and the photos with a backup unpacked into the host's private work
+// folder. The unpacked files are checked and migrated before anything live is touched; the swap
 // itself is a series of renames recorded by a marker file, so that a failure, or a process killed
 // half way, always ends with the previous data back in place.
 #include <filesystem>
@@ -21,9 +21,9 @@ struct RestoreLayout {
 
   std::filesystem::path live_db() const { return roaming / "mirabou.db"; }
   std::filesystem::path live_photos() const { return local / "photos"; }
-  // Written by the interface: "mirabou.db" and "photos/<name>".
+  // Where earlier versions had the interface unpack an archive; only ever removed now.
   std::filesystem::path staging() const { return local / "restore-staging"; }
-  // The staging once the host has taken it; the page can no longer change it.
+  // The archive unpacked by the host: "mirabou.db" and "photos/<name>". Out of the page's reach.
   std::filesystem::path work() const { return local / ".restore-work"; }
   std::filesystem::path incoming_db() const { return roaming / ".mirabou-restore.db"; }
   std::filesystem::path previous_db() const { return roaming / ".mirabou-previous.db"; }
@@ -36,11 +36,14 @@ std::vector<std::filesystem::path> live_database_files(const RestoreLayout& layo
 // The files and folders the page may not touch at all.
 std::vector<std::filesystem::path> restore_private_paths(const RestoreLayout& layout);
 
-// Refusals of a staged backup. The interface turns them into its own texts.
+// Refusals of a backup. The interface turns them into its own texts.
 inline constexpr const char* kRestoreNothingStaged = "restore:nothing-staged";
 inline constexpr const char* kRestoreNotABackup = "restore:not-a-backup";
+inline constexpr const char* kRestoreNoDatabase = "restore:no-database";
 inline constexpr const char* kRestoreNewerVersion = "restore:newer-version";
 inline constexpr const char* kRestoreDamaged = "restore:damaged";
+inline constexpr const char* kRestoreTooLarge = "restore:too-large";
+inline constexpr const char* kRestoreNoSpace = "restore:no-space";
 
 // The steps of the swap, in order. A test hook is told each one before it runs.
 inline constexpr std::string_view kRestoreSteps[] = {"close",     "mark",      "db-aside", "photos-aside",
@@ -52,10 +55,10 @@ struct RestoreHooks {
   std::function<void(std::string_view step)> before_step;
 };
 
-// Validates the staged backup and swaps it in. Throws CommandError: one of the refusals above
-// with nothing live touched, or the failure of a swap step after the previous data was put back
-// (and reopened).
-void restore_from_staging(const RestoreLayout& layout, const std::vector<Migration>& migrations,
+// Validates the backup unpacked in `layout.work()` and swaps it in. Throws CommandError: one of the
+// refusals above with nothing live touched, or the failure of a swap step after the previous data
+// was put back (and reopened). The work folder is gone afterwards in every case.
+void restore_unpacked(const RestoreLayout& layout, const std::vector<Migration>& migrations,
                           const RestoreHooks& hooks);
 
 // Run at start-up before the database is first opened: a marker left by a killed restore puts the

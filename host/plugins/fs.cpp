@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <optional>
+#include <system_error>
+
 #include "framework/regular_file.hpp"
+#include "framework/replacing_file.hpp"
 
 namespace mb {
 
@@ -55,11 +59,6 @@ std::string read_all(const fs::path& path, const std::string& shown) {
   }
 }
 
-std::function<void(const fs::path&)>& replace_observer() {
-  static std::function<void(const fs::path&)> observer;
-  return observer;
-}
-
 void write_fd(int fd, const std::string& bytes, const std::string& shown) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -84,43 +83,23 @@ void append_all(const fs::path& path, const std::string& shown, const std::strin
   if (::close(fd) != 0) throw io_error("write file", shown, os_error(errno));
 }
 
-// Replaces the file as a whole: the bytes go to a temporary file beside it, which is synced and
-// then renamed over the target, so a full disk or a crash leaves either the old file or the new
-// one, never a cut one. A new file is private to the user (photos and reports are about children);
-// a replaced one keeps its mode.
+// Replaces the file as a whole (see ReplacingFile): a full disk or a crash leaves either the old
+// file or the new one, never a cut one. A new file is private to the user (photos and reports are
+// about children); a replaced one keeps its mode.
 void replace_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
   struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  const int missing = exists ? 0 : errno;
-  if (!exists && (missing != ENOENT || !create)) throw io_error("open file", shown, os_error(missing));
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw io_error("open file", shown, os_error(errno));
-  int failure = 0;
+  if (::stat(path.c_str(), &old) != 0 && (errno != ENOENT || !create)) throw io_error("open file", shown, os_error(errno));
+  std::optional<ReplacingFile> out;
   try {
-    write_fd(fd, bytes, shown);
-  } catch (const CommandError&) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
+    out.emplace(path);
+  } catch (const std::system_error& e) {
+    throw io_error("open file", shown, os_error(e.code().value()));
   }
-  if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) failure = errno;
-  if (!failure && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && !failure) failure = errno;
-  if (failure) {
-    ::unlink(temp.c_str());
-    throw io_error("write file", shown, os_error(failure));
-  }
-  if (const auto& observe = replace_observer()) observe(path);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw io_error("write file", shown, os_error(err));
-  }
-  // The rename itself reaches the disk with its folder.
-  if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  write_fd(out->fd(), bytes, shown);
+  try {
+    out->commit();
+  } catch (const std::system_error& e) {
+    throw io_error("write file", shown, os_error(e.code().value()));
   }
 }
 
@@ -248,8 +227,6 @@ class FsCommands {
 };
 
 }  // namespace
-
-void set_replace_observer(std::function<void(const fs::path&)> observer) { replace_observer() = std::move(observer); }
 
 std::string forbidden_path_text(std::string_view path) { return "forbidden path: " + std::string(path); }
 

@@ -25,9 +25,4 @@ std::vector<CommandRow> fs_commands(std::shared_ptr<FileScopes> scopes);
 
 std::string forbidden_path_text(std::string_view path);
 
-// Called when a whole-file write has its bytes synced under the temporary name, just before the
-// rename gives them the target's name. Test builds pause there so a test can kill the process
-// mid-write. Set once at start-up, before any command runs; empty by default.
-void set_replace_observer(std::function<void(const std::filesystem::path& target)> observer);
-
 }  // namespace mb

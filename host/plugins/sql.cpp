@@ -1,12 +1,16 @@
 #include "plugins/sql.hpp"
 
 #include <atomic>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "db/backup_archive.hpp"
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
 #include "plugins/sql_connection.hpp"
@@ -25,13 +29,59 @@ SqlConnection::Work answering(ReplyOnce reply, Fn fn) {
   };
 }
 
+// The one backup or restore under way, and how far it has gone. A second one is refused while it
+// runs: both would write the same work files. Released when the last holder of the claim lets go.
+class BackupJob {
+ public:
+  class Claim {
+   public:
+    explicit Claim(BackupJob& job) : job_(job) {}
+    ~Claim() {
+      std::lock_guard lock(job_.mutex_);
+      job_.running_ = false;
+    }
+    void report(std::string_view step, std::size_t done, std::size_t total) {
+      std::lock_guard lock(job_.mutex_);
+      job_.progress_ = {{"step", step}, {"done", done}, {"total", total}};
+    }
+
+   private:
+    BackupJob& job_;
+  };
+
+  std::shared_ptr<Claim> claim() {
+    std::lock_guard lock(mutex_);
+    if (running_) throw CommandError("backup:busy");
+    running_ = true;
+    progress_ = nullptr;
+    return std::make_shared<Claim>(*this);
+  }
+  // The last step reported, or null when nothing runs.
+  ojson progress() {
+    std::lock_guard lock(mutex_);
+    return running_ ? progress_ : ojson(nullptr);
+  }
+
+ private:
+  std::mutex mutex_;
+  bool running_ = false;
+  ojson progress_;
+};
+
 // The plugin's state. Its commands run on the main loop, which alone touches the map; the
 // database work itself runs on each connection's thread.
-class SqlDatabases {
+class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
  public:
-  SqlDatabases(std::filesystem::path folder, std::vector<Migration> migrations, std::filesystem::path local)
-      : folder_(std::move(folder)), local_(std::move(local)), migrations_(std::move(migrations)) {
-    if (!local_.empty()) recover_interrupted_restore({folder_, local_});
+  SqlDatabases(std::filesystem::path folder, std::vector<Migration> migrations, std::filesystem::path local,
+               std::shared_ptr<const FileScopes> scopes)
+      : folder_(std::move(folder)),
+        local_(std::move(local)),
+        migrations_(std::move(migrations)),
+        scopes_(std::move(scopes)) {
+    if (!local_.empty()) {
+      recover_interrupted_restore({folder_, local_});
+      remove_backup_leftovers(local_);
+    }
   }
 
   // Opens the program's database on its connection's thread right away, so that creating it and
@@ -77,17 +127,71 @@ class SqlDatabases {
         }));
   }
 
-  void restore(const json& args, ReplyOnce& reply) {
-    if (local_.empty()) throw CommandError("restore failed: no local data folder");
-    connection(args.at("db")).submit(
-        answering(std::move(reply), [this, layout = RestoreLayout{folder_, local_}](SqlConnection& c) -> ojson {
+  // Writes a backup archive to the file the user chose. The database is copied on its connection's
+  // thread, in order with the page's calls; the archive is then written on a thread of its own, so
+  // the page's database calls go on meanwhile.
+  void export_backup(const json& args, ReplyOnce& reply) {
+    const std::filesystem::path target = chosen_path(args, true);
+    auto job = job_.claim();
+    job->report("database", 0, 0);
+    const std::filesystem::path snapshot = backup_snapshot_path(local_);
+    connection(args.at("db")).submit([reply = via_main_loop(std::move(reply)), job, snapshot, target,
+                                      file = folder_ / "mirabou.db", photos = local_ / "photos"](SqlConnection&) mutable {
+      guard_reply(reply, "sql", [&] {
+        std::optional<std::filesystem::path> database;
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec)) {
+          snapshot_database(file, snapshot);
+          database = snapshot;
+        }
+        std::thread([reply = std::move(reply), job, database, photos, target]() mutable {
+          guard_reply(reply, "sql", [&] {
+            struct Cleanup {
+              const std::optional<std::filesystem::path>& file;
+              ~Cleanup() {
+                std::error_code ec;
+                if (file) std::filesystem::remove(*file, ec);
+              }
+            } cleanup{database};
+            write_backup_archive(database, photos, target, std::time(nullptr),
+                                 [&job](std::string_view step, std::size_t done, std::size_t total) {
+                                   job->report(step, done, total);
+                                 });
+            std::move(reply).resolve(true);
+          });
+        }).detach();
+      });
+    });
+  }
+
+  // Replaces the database and the photos with an archive's. The archive is checked and unpacked
+  // on a thread of its own; the validation and the swap then run on the connection's thread, which
+  // closes and reopens the live file.
+  void restore_backup(const json& args, ReplyOnce& reply) {
+    const std::filesystem::path archive = chosen_path(args, false);
+    auto job = job_.claim();
+    job->report("reading", 0, 0);
+    SqlConnection* live = &connection(args.at("db"));
+    std::thread([self = shared_from_this(), reply = via_main_loop(std::move(reply)), job, archive, live]() mutable {
+      guard_reply(reply, "sql", [&] {
+        const RestoreLayout layout{self->folder_, self->local_};
+        unpack_backup_archive(archive, layout.work(), BackupLimits{},
+                              [&job](std::string_view step, std::size_t done, std::size_t total) {
+                                job->report(step, done, total);
+                              });
+        job->report("checking", 0, 0);
+        live->submit(answering(std::move(reply), [self, layout, job](SqlConnection& c) -> ojson {
           RestoreHooks hooks;
           hooks.close_live = [&c] { c.close(); };
-          hooks.reopen_live = [this, &c] { c.open(migrations_); };
-          restore_from_staging(layout, migrations_, hooks);
+          hooks.reopen_live = [&self, &c] { c.open(self->migrations_); };
+          restore_unpacked(layout, self->migrations_, hooks);
           return true;
         }));
+      });
+    }).detach();
   }
+
+  ojson backup_progress() { return job_.progress(); }
 
   void run(const json& args, ReplyOnce& reply, bool rows) {
     const std::string address = args.at("db");
@@ -125,6 +229,17 @@ class SqlDatabases {
   }
 
  private:
+  // The archive path of a backup or restore, as the user picked it: inside the file scope (a save
+  // dialog's pick lets it be written), and never one of the program's own protected files.
+  std::filesystem::path chosen_path(const json& args, bool written) const {
+    if (local_.empty() || !scopes_) throw CommandError("backup failed: no local data folder");
+    const std::string raw = args.at("path");
+    const auto path = normalize_path(raw);
+    if (!path || !scopes_->fs.allows(*path) || (written && !scopes_->fs.allows_change(*path)))
+      throw CommandError("forbidden path: " + raw);
+    return *path;
+  }
+
   // Only the program's own database: the page never chooses which file the host opens.
   SqlConnection& connection(const std::string& address) {
     if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
@@ -143,6 +258,8 @@ class SqlDatabases {
   std::filesystem::path folder_;
   std::filesystem::path local_;
   std::vector<Migration> migrations_;
+  std::shared_ptr<const FileScopes> scopes_;
+  BackupJob job_;
   // By address; created at the first load (or the opening ahead) and kept, closed or open, until
   // the plugin goes.
   std::map<std::string, std::unique_ptr<SqlConnection>> connections_;
@@ -156,11 +273,14 @@ class SqlDatabases {
 }  // namespace
 
 std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations,
-                                     std::filesystem::path local, SqlOpening opening) {
-  auto dbs = std::make_shared<SqlDatabases>(std::move(folder), std::move(migrations), std::move(local));
+                                     std::filesystem::path local, SqlOpening opening,
+                                     std::shared_ptr<const FileScopes> scopes) {
+  auto dbs = std::make_shared<SqlDatabases>(std::move(folder), std::move(migrations), std::move(local),
+                                            std::move(scopes));
   if (opening == SqlOpening::at_start) dbs->open_ahead();
   const ArgSpec db{"db", args::text()};
   const ArgSpec query{"query", args::text()};
+  const ArgSpec path{"path", args::text()};
   // `values` may be left out; it stands for no values.
   const ArgSpec values{"values", args::sequence(), true};
   const auto row = [](const char* name, std::vector<ArgSpec> specs, CommandBody body) {
@@ -172,7 +292,9 @@ std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<M
       row("select", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, true); }),
       row("close", {{"db", args::text(), true}}, [dbs](const json& a, ReplyOnce& r) { dbs->close(a, r); }),
       row("snapshot", {db, {"target", args::text()}}, [dbs](const json& a, ReplyOnce& r) { dbs->snapshot(a, r); }),
-      row("restore", {db}, [dbs](const json& a, ReplyOnce& r) { dbs->restore(a, r); }),
+      row("export_backup", {db, path}, [dbs](const json& a, ReplyOnce& r) { dbs->export_backup(a, r); }),
+      row("restore_backup", {db, path}, [dbs](const json& a, ReplyOnce& r) { dbs->restore_backup(a, r); }),
+      row("backup_progress", {}, [dbs](const json&, ReplyOnce& r) { std::move(r).resolve(dbs->backup_progress()); }),
   };
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The `sql` plugin: the interface's commands on its SQLite database, "sqlite:mirabou.db" in the
-// roaming data folder (load, execute, select, close), and its snapshots and restore.
+// roaming data folder (load, execute, select, close), its snapshots, and the backup archives
+// written from it and restored into it (export_backup, restore_backup, with backup_progress for
+// the page's progress line).
 #include <filesystem>
 #include <vector>
 
 #include "db/migrations.hpp"
 #include "framework/command_registry.hpp"
+#include "framework/scope.hpp"
 
 namespace mb {
 
@@ -20,9 +23,11 @@ enum class SqlOpening { at_first_load, at_start };
 // are checked and applied at every load. The connections live as long as the rows. `local` is the
 // local data folder (backups, the restore staging, photos): without it there is no snapshot or
 // restore; with it, a restore interrupted in an earlier run is undone here, before the database is
-// first opened (at start too).
+// first opened (at start too). `scopes` decide which archive paths a backup may write or a restore
+// read; without them there are no backup archives.
 std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<Migration> migrations,
                                      std::filesystem::path local = {},
-                                     SqlOpening opening = SqlOpening::at_first_load);
+                                     SqlOpening opening = SqlOpening::at_first_load,
+                                     std::shared_ptr<const FileScopes> scopes = nullptr);
 
 }  // namespace mb

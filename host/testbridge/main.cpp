@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "db/backup_archive.hpp"
 #include "db/restore.hpp"
 #include "framework/assets.hpp"
 #include "framework/context.hpp"
@@ -21,6 +22,7 @@
 #include "framework/page_scripts.hpp"
 #include "framework/photo_route.hpp"
 #include "framework/random_token.hpp"
+#include "framework/replacing_file.hpp"
 #include "framework/security_policy.hpp"
 #include "host_services.hpp"
 #include "plugins/fs.hpp"
@@ -129,10 +131,22 @@ void install_write_pause() {
   });
 }
 
+// MIRABOU_TEST_BACKUP_PAUSE="<photos written>:<flag file>": a backup stops for good once that
+// many photos are in the archive, so a test can kill the process while the archive is streamed.
+void install_backup_pause() {
+  auto spec = pause_spec("MIRABOU_TEST_BACKUP_PAUSE");
+  if (!spec) return;
+  const std::size_t after = std::stoul(spec->what);
+  mb::set_backup_progress_observer([after, flag = spec->flag](std::string_view step, std::size_t done, std::size_t) {
+    if (step == "photos" && done == after) pause_for_good(flag);
+  });
+}
+
 int main() {
   try {
     install_restore_pause();
     install_write_pause();
+    install_backup_pause();
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     CommandRegistry commands;
     TestBackends backends = install_test_backends(services);

@@ -14,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // A database brought up to `migrations` holding one child.
 void make_database(const fs::path& file, const std::vector<Migration>& migrations, const std::string& child) {
   fs::create_directories(file.parent_path());
@@ -63,10 +53,10 @@ class RestoreFixture : public ::testing::Test {
     layout_ = {dir_.path() / "roaming", dir_.path() / "local"};
     make_database(layout_.live_db(), migration_list(), "Léa");
     write_bytes(layout_.live_photos() / "old.jpg", "old photo");
-    make_database(layout_.staging() / "mirabou.db", migration_list(), "Noé");
-    write_bytes(layout_.staging() / "photos" / "new.jpg", "new photo");
+    make_database(layout_.work() / "mirabou.db", migration_list(), "Noé");
+    write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
   }
-  fs::path staged_db() const { return layout_.staging() / "mirabou.db"; }
+  fs::path staged_db() const { return layout_.work() / "mirabou.db"; }
 
   RestoreHooks counting_hooks() {
     RestoreHooks hooks;
@@ -89,7 +79,7 @@ class RestoreFixture : public ::testing::Test {
         if (step == killed_at) _exit(0);
       };
       try {
-        restore_from_staging(layout_, migration_list(), hooks);
+        restore_unpacked(layout_, migration_list(), hooks);
       } catch (...) {
       }
       _exit(3);
@@ -157,10 +147,10 @@ TEST_F(RestoreFixture, SwapsInTheStagedDataBroughtUpToDate) {
   // A file written by a build that knew 20 migrations.
   fs::remove(staged_db());
   make_database(staged_db(), first_migrations(20), "Noé");
-  write_bytes(layout_.staging() / "photos" / "sub" / "x.jpg", "not a photo of the top folder");
-  fs::create_symlink(layout_.live_db(), layout_.staging() / "photos" / "link.jpg");
+  write_bytes(layout_.work() / "photos" / "sub" / "x.jpg", "not a photo of the top folder");
+  fs::create_symlink(layout_.live_db(), layout_.work() / "photos" / "link.jpg");
 
-  restore_from_staging(layout_, migration_list(), counting_hooks());
+  restore_unpacked(layout_, migration_list(), counting_hooks());
 
   EXPECT_EQ(children(layout_.live_db()), std::vector<std::string>{"Noé"});
   Db db(layout_.live_db());
@@ -172,8 +162,8 @@ TEST_F(RestoreFixture, SwapsInTheStagedDataBroughtUpToDate) {
 }
 
 TEST_F(RestoreFixture, ArchiveWithoutPhotosEmptiesThePhotosFolder) {
-  fs::remove_all(layout_.staging() / "photos");
-  restore_from_staging(layout_, migration_list(), counting_hooks());
+  fs::remove_all(layout_.work() / "photos");
+  restore_unpacked(layout_, migration_list(), counting_hooks());
   EXPECT_EQ(folder_state(layout_.live_photos()), "");
 }
 
@@ -212,10 +202,10 @@ TEST_F(RestoreFixture, RefusedFilesLeaveTheLiveFilesAsTheyWere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write_bytes(staged_db(), valid);
-    write_bytes(layout_.staging() / "photos" / "new.jpg", "new photo");
+    write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
     c.spoil(staged_db());
     try {
-      restore_from_staging(layout_, migration_list(), counting_hooks());
+      restore_unpacked(layout_, migration_list(), counting_hooks());
       ADD_FAILURE() << "accepted";
     } catch (const CommandError& e) {
       EXPECT_STREQ(e.what(), c.refusal);
@@ -225,21 +215,21 @@ TEST_F(RestoreFixture, RefusedFilesLeaveTheLiveFilesAsTheyWere) {
     EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
     EXPECT_EQ(closed_, 0) << "the live connection is not touched";
   }
-  EXPECT_THROW(restore_from_staging(layout_, migration_list(), counting_hooks()), CommandError) << "nothing staged";
+  EXPECT_THROW(restore_unpacked(layout_, migration_list(), counting_hooks()), CommandError) << "nothing staged";
 }
 
 TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
   for (const std::string_view failing : kRestoreSteps) {
     SCOPED_TRACE(std::string(failing));
     make_database(staged_db(), migration_list(), "Noé");
-    write_bytes(layout_.staging() / "photos" / "new.jpg", "new photo");
+    write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
     RestoreHooks hooks = counting_hooks();
     hooks.before_step = [failing](std::string_view step) {
       if (step == failing) throw CommandError("disk full");
     };
     reopened_on_.clear();
     try {
-      restore_from_staging(layout_, migration_list(), hooks);
+      restore_unpacked(layout_, migration_list(), hooks);
       ADD_FAILURE() << "succeeded";
     } catch (const CommandError& e) {
       EXPECT_STREQ(e.what(), "disk full");
@@ -248,7 +238,7 @@ TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
     EXPECT_EQ(folder_state(layout_.live_photos()), "old.jpg=old photo;");
     EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
     EXPECT_EQ(reopened_on_, std::vector<std::string>{"Léa"}) << "the previous database is open again";
-    fs::remove_all(layout_.staging());
+    fs::remove_all(layout_.work());
   }
 }
 
@@ -257,7 +247,7 @@ TEST_F(RestoreFixture, AFirstRestoreWithoutPreviousDataIsUndoneToNothing) {
   fs::remove_all(layout_.live_photos());
   RestoreHooks hooks = counting_hooks();
   hooks.reopen_live = [] { throw CommandError("unable to open database file"); };
-  EXPECT_THROW(restore_from_staging(layout_, migration_list(), hooks), CommandError);
+  EXPECT_THROW(restore_unpacked(layout_, migration_list(), hooks), CommandError);
   EXPECT_FALSE(fs::exists(layout_.live_db()));
   EXPECT_FALSE(fs::exists(layout_.live_photos()));
   EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
@@ -269,7 +259,7 @@ TEST_F(RestoreFixture, AStartAfterAKilledRestoreFindsThePreviousData) {
   for (const std::string_view killed_at : kRestoreSteps) {
     SCOPED_TRACE(std::string(killed_at));
     make_database(staged_db(), migration_list(), "Noé");
-    write_bytes(layout_.staging() / "photos" / "new.jpg", "new photo");
+    write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
     ASSERT_TRUE(restore_killed_before(killed_at));
 
     recover_interrupted_restore(layout_);

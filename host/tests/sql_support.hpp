@@ -30,6 +30,16 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A file's bytes, and a file written with bytes (its folders made).
+inline std::string bytes_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+inline void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // A plain connection for setting up files and looking at them from outside the plugin.
 class Db {
  public:

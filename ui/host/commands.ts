@@ -146,7 +146,12 @@ export interface HostCommands {
   'plugin:sql|close': Command<{ db?: string }, boolean>;
   /** A consistent copy of the database under the local data folder; answers its path. */
   'plugin:sql|snapshot': Command<{ db: string; target: string }, string>;
-  'plugin:sql|restore': Command<{ db: string }, unknown>;
+  /** Writes the backup archive to `path` (a file the user chose); answers once it is complete. */
+  'plugin:sql|export_backup': Command<{ db: string; path: string }, boolean>;
+  /** Replaces the database and the photos with the archive's at `path`; rejects with "restore:…" refusals. */
+  'plugin:sql|restore_backup': Command<{ db: string; path: string }, boolean>;
+  /** How far the running backup or restore has gone; null when none runs. */
+  'plugin:sql|backup_progress': Command<NoArgs, { step: string; done: number; total: number } | null>;
 
   'plugin:fs|exists': Command<{ path: string }, boolean>;
   'plugin:fs|mkdir': Command<{ path: string; options?: { recursive?: boolean } }, null>;
@@ -203,7 +208,9 @@ const NAMES: Record<HostCommandName, true> = {
   'plugin:sql|select': true,
   'plugin:sql|close': true,
   'plugin:sql|snapshot': true,
-  'plugin:sql|restore': true,
+  'plugin:sql|export_backup': true,
+  'plugin:sql|restore_backup': true,
+  'plugin:sql|backup_progress': true,
   'plugin:fs|exists': true,
   'plugin:fs|mkdir': true,
   'plugin:fs|read_dir': true,

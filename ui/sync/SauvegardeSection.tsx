@@ -2,7 +2,7 @@
 // with the content of such a file.
 import { Download, ShieldCheck, Upload } from 'lucide-react';
 import { useState } from 'react';
-import { openDialog, readFile } from '../host';
+import { openDialog } from '../host';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, SectionHeader, toast, useAction } from '../app/kit';
 import { exportBackupZip, restoreBackupZip, type BackupProgress } from './backup';
@@ -13,7 +13,8 @@ const RELOAD_DELAY_MS = 800;
 
 export function SauvegardeSection() {
   const { t } = useTranslation();
-  const [pending, setPending] = useState<Uint8Array | null>(null);
+  // The archive the user picked, waiting for the confirmation.
+  const [pending, setPending] = useState<string | null>(null);
   const [progress, setProgress] = useState<BackupProgress | null>(null);
 
   const [runExport, exporting] = useAction(
@@ -36,7 +37,7 @@ export function SauvegardeSection() {
     async () => {
       const picked = await openDialog({ multiple: false, directory: false, filters: [BACKUP_FILTER] });
       if (typeof picked !== 'string') return;
-      setPending(await readFile(picked));
+      setPending(picked);
     },
   );
 
@@ -47,7 +48,7 @@ export function SauvegardeSection() {
       errorValues: (e) => ({ msg: backupErrorText(t, e) }),
       successKey: 'reglages.sauvegarde.restore.success',
     },
-    async (archive: Uint8Array) => {
+    async (archive: string) => {
       try {
         await restoreBackupZip(archive, setProgress);
       } finally {

@@ -1,21 +1,26 @@
 // Backup archives and the daily copy, against the real host: the archive's layout, restores of
 // good and hostile archives, and the copies kept.
 import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
+import { inflateSync, strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDb, getDb } from '../db';
+import { earlierBackupEntries } from '../test/earlierBackupReader';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { buildBackupZip, restoreBackupZip } from './backup';
-import { BackupRefusal, readZipEntries } from './backupArchive';
+import { restoreBackupZip, writeBackupZip } from './backup';
+import { BackupRefusal } from './backupArchive';
 import { pruneAutoBackups, runAutoBackup } from './autoBackup';
 
 let host: TestHost;
 const photosDir = () => join(host.dataDir, 'photos');
+// The user's documents folder, where a backup may be written and read.
+const documents = () => join(host.home, 'Documents');
 
 beforeAll(async () => {
   host = await startTestHost();
+  mkdirSync(documents(), { recursive: true });
 });
 afterAll(async () => {
   await closeDb();
@@ -31,7 +36,7 @@ async function childNames(): Promise<string[]> {
   const rows = await (await getDb()).select<{ prenom: string }>('SELECT prenom FROM enfants ORDER BY id');
   return rows.map((r) => r.prenom);
 }
-function setPhotos(files: Record<string, string>) {
+function setPhotos(files: Record<string, string | Uint8Array>) {
   rmSync(photosDir(), { recursive: true, force: true });
   mkdirSync(photosDir(), { recursive: true });
   for (const [name, content] of Object.entries(files)) writeFileSync(join(photosDir(), name), content);
@@ -39,6 +44,18 @@ function setPhotos(files: Record<string, string>) {
 function photos(): Record<string, string> {
   if (!existsSync(photosDir())) return {};
   return Object.fromEntries(readdirSync(photosDir()).map((n) => [n, readFileSync(join(photosDir(), n), 'utf8')]));
+}
+/** An archive's bytes written where the user keeps files; answers its path. */
+function archiveFile(name: string, bytes: Uint8Array): string {
+  const path = join(documents(), name);
+  writeFileSync(path, bytes);
+  return path;
+}
+/** An archive written by the host now; answers its bytes. */
+async function currentArchive(): Promise<Uint8Array> {
+  const path = join(documents(), 'current.zip');
+  await writeBackupZip(path);
+  return new Uint8Array(readFileSync(path));
 }
 async function refusalOf(promise: Promise<unknown>): Promise<string> {
   try {
@@ -48,6 +65,16 @@ async function refusalOf(promise: Promise<unknown>): Promise<string> {
     return e instanceof BackupRefusal ? e.reason : `other: ${String(e)}`;
   }
 }
+/** The central directory record of `name` in an archive. */
+function centralEntry(zip: Uint8Array, name: string): number {
+  const encoded = strToU8(name);
+  for (let i = 0; i < zip.length - 46; i++)
+    if (zip[i] === 0x50 && zip[i + 1] === 0x4b && zip[i + 2] === 1 && zip[i + 3] === 2) {
+      const at = i + 46;
+      if (encoded.every((b, k) => zip[at + k] === b)) return i;
+    }
+  throw new Error(`no entry ${name}`);
+}
 
 describe('backup archive', () => {
   beforeEach(async () => {
@@ -55,19 +82,15 @@ describe('backup archive', () => {
     setPhotos({ 'b.jpg': 'photo b', 'a.jpg': 'photo a' });
   });
 
-  it('holds the database, the photos and the manifest, in that order, and restores them', async () => {
-    mkdirSync(join(photosDir(), 'sub'));
-    writeFileSync(join(photosDir(), 'sub', 'left-out.jpg'), 'x');
-    const progress: string[] = [];
-    const bytes = await buildBackupZip((p) => progress.push(p.step === 'photos' ? `photos ${p.done}/${p.total}` : p.step));
-    expect(readZipEntries(bytes).map((e) => e.name)).toEqual([
-      'mirabou.db',
-      'photos/',
-      'photos/a.jpg',
-      'photos/b.jpg',
-      'manifest.json',
-    ]);
-    expect(progress).toEqual(['database', 'photos 0/2', 'photos 1/2', 'photos 2/2', 'compressing']);
+  it('holds the database, the photos and the manifest, in that order, readable by earlier versions, and restores them', async () => {
+    mkdirSync(join(photosDir(), 'thumbs'));
+    writeFileSync(join(photosDir(), 'thumbs', 'a.jpg'), 'a derived picture');
+    const bytes = await currentArchive();
+    // The earlier versions' reader finds and inflates every entry it restores.
+    const earlier = earlierBackupEntries(bytes, inflateSync);
+    expect(earlier.names).toEqual(['mirabou.db', 'photos/', 'photos/a.jpg', 'photos/b.jpg', 'manifest.json']);
+    expect(earlier.photos).toEqual({ 'a.jpg': 'photo a', 'b.jpg': 'photo b' });
+    expect(strFromU8(earlier.database.subarray(0, 15))).toBe('SQLite format 3');
     const manifest = JSON.parse(strFromU8(unzipSync(bytes)['manifest.json']));
     expect(Object.keys(manifest)).toEqual(['app', 'version', 'exported_at']);
     expect(manifest).toMatchObject({ app: 'mira-bou', version: 1 });
@@ -75,14 +98,35 @@ describe('backup archive', () => {
 
     await setChildren('Zoé');
     setPhotos({ 'c.jpg': 'photo c' });
-    await restoreBackupZip(bytes);
+    await restoreBackupZip(join(documents(), 'current.zip'));
     expect(await childNames()).toEqual(['Léa', 'Noé']);
     expect(photos()).toEqual({ 'a.jpg': 'photo a', 'b.jpg': 'photo b' });
     expect(readdirSync(host.dataDir).filter((n) => n.includes('restore'))).toEqual([]);
   });
 
+  it('restores an archive written by the previous version byte for byte', async () => {
+    // The archive as earlier versions built it in the page: fflate, every entry at level 6.
+    const pictures = { 'p1.jpg': randomBytes(300_000), 'p2.jpg': randomBytes(70_000), 'empty.jpg': new Uint8Array() };
+    const database = unzipSync(await currentArchive())['mirabou.db'];
+    const previous = zipSync(
+      {
+        'mirabou.db': database,
+        photos: Object.fromEntries(Object.entries(pictures).map(([n, b]) => [n, new Uint8Array(b)])),
+        'manifest.json': strToU8(JSON.stringify({ app: 'mira-bou', version: 1, exported_at: '2026-01-01T00:00:00.000Z' }, null, 2)),
+      },
+      { level: 6 },
+    );
+    await setChildren('Zoé');
+    setPhotos({ 'c.jpg': 'photo c' });
+    await restoreBackupZip(archiveFile('previous.zip', previous));
+    expect(await childNames()).toEqual(['Léa', 'Noé']);
+    expect(readdirSync(photosDir()).sort()).toEqual(['empty.jpg', 'p1.jpg', 'p2.jpg']);
+    for (const [name, bytes] of Object.entries(pictures))
+      expect(Buffer.compare(readFileSync(join(photosDir(), name)), Buffer.from(bytes))).toBe(0);
+  });
+
   it('leaves out entries that would not be one plain file of the photos folder', async () => {
-    const database = unzipSync(await buildBackupZip())['mirabou.db'];
+    const database = unzipSync(await currentArchive())['mirabou.db'];
     const hostile = [
       'photos/../x',
       'photos/a/b.jpg',
@@ -96,45 +140,58 @@ describe('backup archive', () => {
     ];
     const entries: Record<string, Uint8Array> = { 'mirabou.db': database, 'photos/ok.jpg': strToU8('ok') };
     for (const name of hostile) entries[name] = strToU8('evil');
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    await restoreBackupZip(zipSync(entries));
-    expect(warn).toHaveBeenCalledWith('[restore] 8 entries skipped:', expect.any(Array));
-    warn.mockRestore();
+    await restoreBackupZip(archiveFile('hostile.zip', zipSync(entries)));
     expect(photos()).toEqual({ 'ok.jpg': 'ok' });
     expect(existsSync(join(host.dataDir, 'x'))).toBe(false);
     expect(await childNames()).toEqual(['Léa', 'Noé']);
   });
 
   it('refuses archives it cannot trust and changes nothing', async () => {
-    const good = await buildBackupZip();
+    setPhotos({ 'a.jpg': 'photo a', 'b.jpg': randomBytes(40_000) });
+    const good = await currentArchive();
+    setPhotos({ 'b.jpg': 'photo b', 'a.jpg': 'photo a' });
     const database = unzipSync(good)['mirabou.db'];
-    // The declared size of the database entry, in the central directory, set to 600 MiB.
-    const oversize = good.slice();
-    const central = oversize.findIndex(
-      (_, i) => oversize[i] === 0x50 && oversize[i + 1] === 0x4b && oversize[i + 2] === 1 && oversize[i + 3] === 2,
-    );
-    new DataView(oversize.buffer).setUint32(central + 24, 600 * 1024 * 1024, true);
+    const withField = (entry: string, offset: number, value: number) => {
+      const bytes = good.slice();
+      new DataView(bytes.buffer).setUint32(centralEntry(bytes, entry) + offset, value, true);
+      return bytes;
+    };
+    const CRC = 16;
+    const SIZE = 24;
     const corrupt = database.slice();
     corrupt.fill(7, 4096 * 2, 4096 * 6);
     const cases: Array<[string, Uint8Array, string]> = [
       ['not a zip', strToU8('hello, world'), 'not_backup'],
+      ['cut short', good.subarray(0, good.length >> 1), 'not_backup'],
       ['no database entry', zipSync({ 'photos/a.jpg': strToU8('a'), 'manifest.json': strToU8('{}') }), 'no_database'],
       ['not SQLite', zipSync({ 'mirabou.db': strToU8('just text, long enough to have a header') }), 'not_backup'],
       ['a damaged database', zipSync({ 'mirabou.db': corrupt }), 'damaged'],
-      ['a declared size over the limit', oversize, 'too_large'],
+      ['a photo whose CRC differs', withField('photos/b.jpg', CRC, 0x1234567), 'damaged'],
+      ['a truncated photo entry', withField('photos/b.jpg', SIZE, 50_000), 'damaged'],
+      ['a declared size over the limit', withField('mirabou.db', SIZE, 600 * 1024 * 1024), 'too_large'],
     ];
-    for (const [, bytes, reason] of cases) {
-      expect(await refusalOf(restoreBackupZip(bytes))).toBe(reason);
+    for (const [what, bytes, reason] of cases) {
+      expect(await refusalOf(restoreBackupZip(archiveFile('bad.zip', bytes))), what).toBe(reason);
       expect(await childNames()).toEqual(['Léa', 'Noé']);
       expect(photos()).toEqual({ 'a.jpg': 'photo a', 'b.jpg': 'photo b' });
+      expect(readdirSync(host.dataDir).filter((n) => n.includes('restore'))).toEqual([]);
     }
+  });
+
+  it('reads and writes only where the user may keep files', async () => {
+    const outside = join(host.home, 'elsewhere.zip');
+    await expect(writeBackupZip(outside)).rejects.toMatch(/^forbidden path/);
+    expect(existsSync(outside)).toBe(false);
+    await expect(writeBackupZip(join(host.configDir, 'mirabou.db'))).rejects.toMatch(/^forbidden path/);
+    await expect(restoreBackupZip('/etc/passwd')).rejects.toMatch(/^forbidden path/);
+    expect(await childNames()).toEqual(['Léa', 'Noé']);
   });
 
   it('brings a file of an older version up to date', async () => {
     const old = join(host.home, 'old.db');
     rmSync(old, { force: true });
     execFileSync('python3', [join(process.cwd(), 'ui/test/oldDatabase.py'), old, '20']);
-    await restoreBackupZip(zipSync({ 'mirabou.db': new Uint8Array(readFileSync(old)) }));
+    await restoreBackupZip(archiveFile('old.zip', zipSync({ 'mirabou.db': new Uint8Array(readFileSync(old)) })));
     const db = await getDb();
     // Every migration of this build, as the host's list names them.
     const listed = readFileSync(join(process.cwd(), 'host/db/migrations.cpp'), 'utf8').match(/entry\(\d+,/g)!.length;

@@ -1,39 +1,28 @@
-// The backup archive: build it from a consistent snapshot of the database and the photos folder,
-// write it where the user chooses, and restore one through the host's staged, validated swap.
-// fflate is loaded on first use only.
-import { exists, invoke, join, mkdir, readDir, readFile, remove, resolveDirectory, saveDialog, writeFile } from '../host';
+// The backup archive, written and read by the host: the page names the file, shows how far the
+// host has gone, and turns its refusals into the user's texts. The archive itself never passes
+// through the page, however large it is.
+import { invoke, saveDialog } from '../host';
 import { DATABASE_ADDRESS, closeDb } from '../db';
-import {
-  BACKUP_DATABASE_ENTRY,
-  BACKUP_DEFAULT_PREFIX,
-  BACKUP_FILTER,
-  BACKUP_MANIFEST_ENTRY,
-  BackupRefusal,
-  backupManifest,
-  defaultBackupName,
-  inflateEntry,
-  planRestore,
-  readZipEntries,
-} from './backupArchive';
+import { BACKUP_DEFAULT_PREFIX, BACKUP_FILTER, BackupRefusal, defaultBackupName } from './backupArchive';
 import { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from './restoredIdentity';
 
 /** A step of a long backup or restore, for a progress line. */
 export type BackupProgress =
-  | { step: 'database' | 'compressing' | 'writing' | 'reading' | 'checking' }
+  | { step: 'database' | 'writing' | 'reading' | 'checking' }
   | { step: 'photos'; done: number; total: number };
 export type ProgressListener = (progress: BackupProgress) => void;
 
-const PHOTOS_FOLDER = 'photos';
-/** Filled by the interface, then taken over by the host's restore. */
-const STAGING_FOLDER = 'restore-staging';
+/** How often the page asks the host how far a backup or restore has gone. */
+const PROGRESS_POLL_MS = 150;
 
-const loadFflate = () => import('fflate');
-
-// Host refusals of a staged backup, and the reason each one is shown as.
+// Host refusals of an archive, and the reason each one is shown as.
 const HOST_REFUSALS: Record<string, BackupRefusal['reason']> = {
   'restore:not-a-backup': 'not_backup',
+  'restore:no-database': 'no_database',
   'restore:newer-version': 'newer_version',
   'restore:damaged': 'damaged',
+  'restore:too-large': 'too_large',
+  'restore:no-space': 'no_space',
 };
 
 /** A consistent copy of the database under "<local data>/<target>"; answers its path. */
@@ -41,97 +30,59 @@ export function snapshotDatabase(target: string): Promise<string> {
   return invoke('plugin:sql|snapshot', { db: DATABASE_ADDRESS, target });
 }
 
-async function databaseExists(): Promise<boolean> {
-  return exists(await join(await resolveDirectory('appData'), BACKUP_DATABASE_ENTRY));
+function toProgress(state: { step: string; done: number; total: number }): BackupProgress {
+  if (state.step === 'photos') return { step: 'photos', done: state.done, total: state.total };
+  return { step: state.step as Exclude<BackupProgress['step'], 'photos'> };
 }
 
-async function readDatabaseSnapshot(): Promise<Uint8Array | null> {
-  if (!(await databaseExists())) return null;
-  const path = await snapshotDatabase(`tmp/export-${crypto.randomUUID()}.db`);
+/** Waits for the host's work, telling the listener how far it has gone meanwhile. */
+async function followProgress<T>(work: Promise<T>, onProgress?: ProgressListener): Promise<T> {
+  if (!onProgress) return work;
+  let settled = false;
+  const poll = async () => {
+    while (!settled) {
+      await new Promise((resolve) => setTimeout(resolve, PROGRESS_POLL_MS));
+      // A progress line is only a courtesy: a failed question is asked again at the next turn.
+      const state = await invoke('plugin:sql|backup_progress', {}).catch(() => null);
+      if (!settled && state) onProgress(toProgress(state));
+    }
+  };
+  void poll();
   try {
-    return await readFile(path);
+    return await work;
   } finally {
-    await remove(path).catch((e: unknown) => console.warn('[backup] could not remove the snapshot:', e));
+    settled = true;
   }
 }
 
-async function readPhotos(onProgress?: ProgressListener): Promise<Record<string, Uint8Array>> {
-  const folder = await join(await resolveDirectory('appLocalData'), PHOTOS_FOLDER);
-  const photos: Record<string, Uint8Array> = {};
-  if (!(await exists(folder))) return photos;
-  const files = (await readDir(folder)).filter((e) => e.isFile);
-  for (let i = 0; i < files.length; i++) {
-    onProgress?.({ step: 'photos', done: i, total: files.length });
-    photos[files[i].name] = await readFile(await join(folder, files[i].name));
-  }
-  onProgress?.({ step: 'photos', done: files.length, total: files.length });
-  return photos;
-}
-
-/** The archive's bytes: "mirabou.db", "photos/" and its files, then "manifest.json". */
-export async function buildBackupZip(onProgress?: ProgressListener): Promise<Uint8Array> {
+/** Writes the archive of every piece of data to `path` (replacing what is there, once complete). */
+export async function writeBackupZip(path: string, onProgress?: ProgressListener): Promise<void> {
   onProgress?.({ step: 'database' });
-  const database = await readDatabaseSnapshot();
-  const photos = await readPhotos(onProgress);
-  onProgress?.({ step: 'compressing' });
-  const { zipSync, strToU8 } = await loadFflate();
-  // fflate writes entries in key order; a nested object becomes a folder entry and its files.
-  const entries: Record<string, Uint8Array | Record<string, Uint8Array>> = {};
-  if (database) entries[BACKUP_DATABASE_ENTRY] = database;
-  if (Object.keys(photos).length > 0) entries[PHOTOS_FOLDER] = photos;
-  entries[BACKUP_MANIFEST_ENTRY] = strToU8(backupManifest());
-  return zipSync(entries, { level: 6 });
+  await followProgress(invoke('plugin:sql|export_backup', { db: DATABASE_ADDRESS, path }), onProgress);
 }
 
-/** Asks where to save, then writes the archive there. False when the user cancelled. */
+/** Asks where to save, then has the host write the archive there. False when the user cancelled. */
 export async function exportBackupZip(
   prefix: string = BACKUP_DEFAULT_PREFIX,
   onProgress?: ProgressListener,
 ): Promise<boolean> {
   const path = await saveDialog({ defaultPath: defaultBackupName(prefix), filters: [BACKUP_FILTER] });
   if (!path) return false;
-  const bytes = await buildBackupZip(onProgress);
-  onProgress?.({ step: 'writing' });
-  await writeFile(path, bytes);
+  await writeBackupZip(path, onProgress);
   return true;
 }
 
-async function stageArchive(bytes: Uint8Array, staging: string, onProgress?: ProgressListener): Promise<void> {
-  const entries = readZipEntries(bytes);
-  const plan = planRestore(entries);
-  if (plan.skipped.length > 0) console.warn(`[restore] ${plan.skipped.length} entries skipped:`, plan.skipped);
-  const { inflateSync } = await loadFflate();
-  if (await exists(staging)) await remove(staging, { recursive: true });
-  const photosFolder = await join(staging, PHOTOS_FOLDER);
-  await mkdir(photosFolder, { recursive: true });
-  await writeFile(await join(staging, BACKUP_DATABASE_ENTRY), inflateEntry(bytes, plan.database, inflateSync));
-  for (let i = 0; i < plan.photos.length; i++) {
-    onProgress?.({ step: 'photos', done: i, total: plan.photos.length });
-    const { entry, name } = plan.photos[i];
-    await writeFile(await join(photosFolder, name), inflateEntry(bytes, entry, inflateSync));
-  }
-  onProgress?.({ step: 'photos', done: plan.photos.length, total: plan.photos.length });
-}
-
 /**
- * Replaces the database and the photos with the archive's. The archive is checked and unpacked
- * into a staging folder first; the host then validates the staged database and swaps it in, or
- * puts the previous data back. Refusals are thrown as BackupRefusal.
+ * Replaces the database and the photos with those of the archive at `path`. The host checks and
+ * unpacks the archive, validates the database, then swaps it in, or leaves the previous data in
+ * place. Refusals are thrown as BackupRefusal.
  */
-export async function restoreBackupZip(bytes: Uint8Array, onProgress?: ProgressListener): Promise<void> {
+export async function restoreBackupZip(path: string, onProgress?: ProgressListener): Promise<void> {
   onProgress?.({ step: 'reading' });
-  const staging = await join(await resolveDirectory('appLocalData'), STAGING_FOLDER);
-  try {
-    await stageArchive(bytes, staging, onProgress);
-  } catch (error) {
-    await remove(staging, { recursive: true }).catch(() => undefined);
-    throw error;
-  }
-  onProgress?.({ step: 'checking' });
   await keepIdentityForRestore();
   await closeDb();
   try {
-    await invoke('plugin:sql|restore', { db: DATABASE_ADDRESS });
+    await followProgress(invoke('plugin:sql|restore_backup', { db: DATABASE_ADDRESS, path }), onProgress);
   } catch (error) {
     const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
     // A refusal leaves this computer's database in place. After any other failure the next
@@ -139,5 +90,7 @@ export async function restoreBackupZip(bytes: Uint8Array, onProgress?: ProgressL
     if (reason) forgetIdentityForRestore();
     throw reason ? new BackupRefusal(reason) : error;
   }
+  // The restored database is in place and open from here on: what it needs before the interface
+  // reloads on it runs here.
   await adoptRestoredDatabase();
 }

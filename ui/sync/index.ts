@@ -39,7 +39,6 @@ export {
   type SyncConflict,
 } from './bookkeeping';
 export {
-  buildBackupZip,
   exportBackupZip,
   restoreBackupZip,
   snapshotDatabase,

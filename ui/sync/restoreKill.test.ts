@@ -1,13 +1,13 @@
 // A restore killed at each step of the host's swap: the next start finds the previous data whole
-// and no trace of the restore. An export killed while its file is written leaves the chosen name
-// as it was.
+// and no trace of the restore. An export killed while its archive is streamed, or just before it
+// takes its name, leaves the chosen name as it was.
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { closeDb, getDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { buildBackupZip, exportBackupZip, restoreBackupZip } from './backup';
-import { readZipEntries } from './backupArchive';
+import { readZipEntries } from '../test/earlierBackupReader';
+import { exportBackupZip, restoreBackupZip, writeBackupZip } from './backup';
 
 const STEPS = ['close', 'mark', 'db-aside', 'photos-aside', 'db-in', 'photos-in', 'reopen', 'commit'];
 
@@ -38,7 +38,9 @@ describe('a restore killed half way', () => {
     rmSync(flag, { force: true });
     const h = (host = await startTestHost({ MIRABOU_TEST_RESTORE_PAUSE: `${step}:${flag}` }));
     await setState('Noé', { 'new.jpg': 'new' }, h.dataDir);
-    const archive = await buildBackupZip();
+    const archive = join(h.home, 'Documents', 'archive.zip');
+    mkdirSync(join(h.home, 'Documents'), { recursive: true });
+    await writeBackupZip(archive);
     await setState('Léa', { 'old.jpg': 'old' }, h.dataDir);
 
     const pending = restoreBackupZip(archive).catch(() => undefined);
@@ -98,6 +100,28 @@ describe('an export killed mid-write', () => {
     expect(others[0]).toMatch(/^\.export\.zip\./);
     const written = new Uint8Array(readFileSync(join(folder, others[0])));
     expect(readZipEntries(written).map((e) => e.name)).toContain('mirabou.db');
+    rmSync(flag, { force: true });
+  }, 60_000);
+});
+
+describe('an export killed while its archive is streamed', () => {
+  it('leaves nothing under the chosen name, nor beside it', async () => {
+    const flag = join(process.env.TMPDIR ?? '/tmp', `mirabou-paused-${process.pid}-stream`);
+    rmSync(flag, { force: true });
+    const h = (host = await startTestHost({ MIRABOU_TEST_BACKUP_PAUSE: `2:${flag}` }));
+    await setState('Léa', { 'a.jpg': 'photo a', 'b.jpg': 'photo b', 'c.jpg': 'photo c' }, h.dataDir);
+    const folder = join(h.home, 'Documents');
+    mkdirSync(folder, { recursive: true });
+
+    const pending = writeBackupZip(join(folder, 'export.zip')).catch(() => undefined);
+    await waitFor(flag);
+    await h.kill();
+    await pending;
+    await closeDb();
+    await h.restart();
+
+    expect(readdirSync(folder)).toEqual([]);
+    expect(readdirSync(join(h.dataDir, 'tmp')).filter((n) => !n.startsWith('.'))).toEqual([]);
     rmSync(flag, { force: true });
   }, 60_000);
 });

@@ -1,9 +1,11 @@
 // A backup made on computer A and restored on computer B: B keeps its own device id, A's rows keep
 // the sync ids the other devices know them by, and B's next rows never reuse an id of its own.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDb, getDb, getSettings, setSettings } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { buildBackupZip, restoreBackupZip } from './backup';
+import { restoreBackupZip, writeBackupZip } from './backup';
 import { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, _resetDeviceUuidCache } from './deviceIdentity';
 import { adoptRestoredDatabase, keepIdentityForRestore } from './restoredIdentity';
 import { toLocalId, toSyncId } from './rowState';
@@ -35,6 +37,14 @@ afterEach(() => {
   _resetPairingActiveCache();
 });
 
+/** A backup of this computer's data, written where the user keeps files; answers its path. */
+async function backupFile(): Promise<string> {
+  const folder = join(host.home, 'Documents');
+  mkdirSync(folder, { recursive: true });
+  await writeBackupZip(join(folder, 'backup.zip'));
+  return join(folder, 'backup.zip');
+}
+
 const q = async <T = Record<string, unknown>>(sql: string, values: unknown[] = []) => (await getDb()).select<T>(sql, values);
 const x = async (sql: string, values: unknown[] = []) => (await getDb()).execute(sql, values);
 
@@ -65,7 +75,7 @@ describe('a backup restored on another computer', { timeout: 120_000 }, () => {
       "INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at) VALUES ('enfants', $1, 'update', '{}', 'x', 'x')",
       [`${A}:${lea}`],
     );
-    const archive = await buildBackupZip();
+    const archive = await backupFile();
 
     // B had handed out ids up to 9 before the restore.
     await becomeComputer(B, ['Zoé'], 9);
@@ -88,7 +98,7 @@ describe('a backup restored on another computer', { timeout: 120_000 }, () => {
 
   it('changes nothing when the backup was made on this computer', async () => {
     await becomeComputer(B, ['Léa'], 1);
-    const archive = await buildBackupZip();
+    const archive = await backupFile();
     await restoreBackupZip(archive);
     expect(await getSettings(DEVICE_UUID_SETTINGS_KEY)).toBe(B);
     expect(await q('SELECT count(*) AS n FROM sync_row_state')).toEqual([{ n: 0 }]);

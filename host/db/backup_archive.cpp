@@ -1,0 +1,293 @@
+#include "db/backup_archive.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "db/restore.hpp"
+#include "db/zip_archive.hpp"
+#include "framework/call.hpp"
+#include "framework/random_token.hpp"
+#include "framework/replacing_file.hpp"
+
+namespace mb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDatabaseEntry = "mirabou.db";
+constexpr std::string_view kPhotosPrefix = "photos/";
+constexpr std::string_view kSnapshotPrefix = "export-";
+
+std::mutex observer_mutex;
+BackupProgressFn& observer() {
+  static BackupProgressFn fn;
+  return fn;
+}
+
+// Tells the caller and the test observer.
+BackupProgressFn reporting(const BackupProgressFn& progress) {
+  return [progress](std::string_view step, std::size_t done, std::size_t total) {
+    if (progress) progress(step, done, total);
+    BackupProgressFn watch;
+    {
+      std::lock_guard lock(observer_mutex);
+      watch = observer();
+    }
+    if (watch) watch(step, done, total);
+  };
+}
+
+// An open file descriptor, closed with its owner.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a file to read that must be a regular one: a pipe or device put in its place neither
+// holds the thread nor gets read.
+Fd open_regular(const fs::path& file, int extra = 0) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra));
+  if (fd.get() < 0) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw CommandError("cannot read " + file.filename().string() + ": not a regular file");
+  return fd;
+}
+
+std::function<std::size_t(char*, std::size_t)> reader_of(const Fd& fd, const fs::path& file) {
+  return [&fd, file](char* buffer, std::size_t size) -> std::size_t {
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
+    }
+  };
+}
+
+// The regular files directly in the photos folder, by name. Links are left out: they could lead
+// anywhere.
+std::vector<std::string> photo_files(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return names;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (fs::is_regular_file(it->symlink_status(ec))) names.push_back(it->path().filename().string());
+  if (ec) throw CommandError("cannot read the photos folder: " + ec.message());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string iso_utc_millis(std::chrono::system_clock::time_point when) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm t{};
+  gmtime_r(&secs, &t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  return text;
+}
+
+std::string manifest(std::time_t now) {
+  nlohmann::ordered_json m;
+  m["app"] = "mira-bou";
+  m["version"] = 1;
+  m["exported_at"] = iso_utc_millis(std::chrono::system_clock::from_time_t(now));
+  return m.dump(2);
+}
+
+// --- unpacking -------------------------------------------------------------------------------------
+
+[[noreturn]] void refuse(const char* code, const std::string& detail) {
+  std::cerr << "[restore] archive refused (" << code << "): " << detail << "\n";
+  throw CommandError(code);
+}
+
+struct Plan {
+  const zip::Entry* database = nullptr;
+  std::vector<std::pair<const zip::Entry*, std::string>> photos;
+  std::uint64_t total = 0;
+};
+
+Plan plan_restore(const std::vector<zip::Entry>& entries, const BackupLimits& limits) {
+  Plan plan;
+  std::size_t skipped = 0;
+  for (const auto& e : entries) {
+    if (e.is_folder()) continue;
+    if (e.name == kDatabaseEntry && !plan.database) plan.database = &e;
+    if (!e.name.starts_with(kPhotosPrefix)) continue;
+    if (auto name = photo_entry_name(e.name))
+      plan.photos.emplace_back(&e, std::move(*name));
+    else
+      ++skipped;
+  }
+  if (!plan.database) refuse(kRestoreNoDatabase, "no database entry");
+  if (skipped) std::cerr << "[restore] " << skipped << " photo entries with names that are not plain files left out\n";
+  if (plan.database->size > limits.database) refuse(kRestoreTooLarge, "database");
+  if (plan.photos.size() > limits.photo_count) refuse(kRestoreTooLarge, "photo count");
+  plan.total = plan.database->size;
+  for (const auto& [entry, name] : plan.photos) {
+    if (entry->size > limits.photo) refuse(kRestoreTooLarge, entry->name);
+    plan.total += entry->size;
+  }
+  return plan;
+}
+
+// The unpacked files sit beside the live ones until the swap: both must fit.
+void check_free_space(const fs::path& folder, std::uint64_t needed) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return;  // unknown: the writes will tell
+  const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  // A margin for the file system's own blocks and the database's migration.
+  if (needed + needed / 16 + (16ull << 20) > free)
+    refuse(kRestoreNoSpace, std::to_string(needed) + " bytes needed, " + std::to_string(free) + " free");
+}
+
+void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::path& file) {
+  Fd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.get() < 0) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
+  reader.extract(entry, [&](const char* bytes, std::size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(out.get(), bytes, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  });
+}
+
+void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits& limits,
+            const BackupProgressFn& progress) {
+  progress("reading", 0, 0);
+  Fd in = open_regular(archive);
+  std::optional<zip::Reader> reader;
+  try {
+    reader.emplace(in.get());
+  } catch (const zip::FormatError& e) {
+    refuse(kRestoreNotABackup, e.what());
+  } catch (const zip::TooLargeError& e) {
+    refuse(kRestoreTooLarge, e.what());
+  }
+  const Plan plan = plan_restore(reader->entries(), limits);
+  fs::create_directories(folder / "photos");
+  check_free_space(folder, plan.total);
+  try {
+    extract_to(*reader, *plan.database, folder / kDatabaseEntry);
+    for (std::size_t i = 0; i < plan.photos.size(); ++i) {
+      progress("photos", i, plan.photos.size());
+      extract_to(*reader, *plan.photos[i].first, folder / "photos" / plan.photos[i].second);
+    }
+    progress("photos", plan.photos.size(), plan.photos.size());
+  } catch (const zip::FormatError& e) {
+    refuse(kRestoreNotABackup, e.what());
+  } catch (const zip::DamagedError& e) {
+    refuse(kRestoreDamaged, e.what());
+  }
+  // One flush of the whole file system rather than one per photo: the swap that follows must only
+  // ever put complete files in place.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || ::syncfs(dir.get()) != 0) throw CommandError("cannot flush the unpacked backup: " + std::string(std::strerror(errno)));
+}
+
+}  // namespace
+
+std::optional<std::string> photo_entry_name(std::string_view entry) {
+  if (!entry.starts_with(kPhotosPrefix)) return std::nullopt;
+  const std::string_view name = entry.substr(kPhotosPrefix.size());
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
+  for (const unsigned char c : name)
+    if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return std::nullopt;
+  return std::string(name);
+}
+
+void write_backup_archive(const std::optional<fs::path>& database, const fs::path& photos, const fs::path& target,
+                          std::time_t now, const BackupProgressFn& progress_fn) {
+  const BackupProgressFn progress = reporting(progress_fn);
+  try {
+    ReplacingFile out(target);
+    zip::Writer zip(out.fd(), now);
+    if (database) {
+      Fd fd = open_regular(*database);
+      zip.add_file(kDatabaseEntry, reader_of(fd, *database));
+    }
+    const auto names = photo_files(photos);
+    if (!names.empty()) zip.add_folder(std::string(kPhotosPrefix));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      progress("photos", i, names.size());
+      // A photo removed meanwhile, or a link put in its place, is left out, not followed.
+      const fs::path file = photos / names[i];
+      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+      struct stat st {};
+      if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";
+        continue;
+      }
+      zip.add_file(std::string(kPhotosPrefix) + names[i], reader_of(fd, file));
+    }
+    progress("photos", names.size(), names.size());
+    zip.add_bytes("manifest.json", manifest(now));
+    progress("writing", 0, 0);
+    zip.finish();
+    out.commit();
+  } catch (const zip::TooLargeError& e) {
+    throw CommandError(std::string("backup too large: ") + e.what());
+  } catch (const std::system_error& e) {
+    throw CommandError("cannot write " + target.filename().string() + ": " + e.code().message());
+  }
+}
+
+void unpack_backup_archive(const fs::path& archive, const fs::path& folder, const BackupLimits& limits,
+                           const BackupProgressFn& progress) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  try {
+    unpack(archive, folder, limits, reporting(progress));
+  } catch (...) {
+    fs::remove_all(folder, ec);
+    throw;
+  }
+}
+
+fs::path backup_snapshot_path(const fs::path& local) {
+  return local / "tmp" / (std::string(kSnapshotPrefix) + random_token() + ".db");
+}
+
+void remove_backup_leftovers(const fs::path& local) {
+  std::error_code ec;
+  for (fs::directory_iterator it(local / "tmp", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(kSnapshotPrefix) && name.ends_with(".db")) fs::remove(it->path(), ec);
+  }
+}
+
+void set_backup_progress_observer(BackupProgressFn observer_fn) {
+  std::lock_guard lock(observer_mutex);
+  observer() = std::move(observer_fn);
+}
+
+}  // namespace mb
