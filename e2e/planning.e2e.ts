@@ -284,10 +284,9 @@ test('printing writes the PDF into the plannings folder and opens it; a folder t
   await generateFirst(page);
   // The default export folder, under the program's local data folder.
   await page.getByRole('button', { name: 'imprimer le planning complet' }).click();
-  await expect(page.getByText(/^pdf enregistré dans /)).toBeVisible({ timeout: 30_000 });
+  await expect(page.getByText('planning enregistré en pdf.')).toBeVisible({ timeout: 30_000 });
   const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
   const dossier = join(exports, 'plannings');
-  await expect(page.getByText(`pdf enregistré dans ${dossier}`)).toBeVisible();
   const fichier = join(dossier, `planning-${AUJOURDHUI}.pdf`);
   expect(readFileSync(fichier).subarray(0, 5).toString()).toBe('%PDF-');
   const opened = await (await fetch(`${bridge.url}/__bridge/test/opened`, { headers: { 'X-Bridge-Token': bridge.token } })).json();
@@ -379,7 +378,7 @@ test.describe('in English', () => {
     await expect(page.getByText('changes saved.')).toBeVisible();
 
     await page.getByRole('button', { name: 'print the full plan' }).click();
-    await expect(page.getByText(/^pdf saved in /)).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByText('plan saved as a pdf.')).toBeVisible({ timeout: 30_000 });
     const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
     const pdf = readFileSync(join(exports, 'plannings', `planning-${AUJOURDHUI}.pdf`)).toString('latin1');
     expect(pdf).toMatch(/\(from Monday,? 2 March 2026 to Friday,? 6 March 2026\)/);
