@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
-import { expect, openApp, sql, test, type Bridge } from './bridge';
+import { currentPlans, expect, openApp, sql, test, type Bridge } from './bridge';
 
 // Monday 2 March 2026, 10:00 in Paris (the tests run with that time zone).
 const AUJOURDHUI = '2026-03-02';
@@ -14,14 +14,6 @@ const MAINTENANT = new Date(`${AUJOURDHUI}T10:00:00`);
 const JOURS_OUVRES = ['02', '03', '04', '05', '06', '09', '10', '11', '12', '13', '16'].map((d) => `2026-03-${d}`);
 
 const next = (page: Page) => page.getByRole('button', { name: 'suivant →' });
-
-const currentPlans = (bridge: Bridge) =>
-  sql<{ date: string; plages_json: string }>(
-    bridge,
-    `SELECT p.date, p.plages_json FROM planning p WHERE NOT EXISTS
-       (SELECT 1 FROM planning q WHERE q.date = p.date AND (q.date_generation > p.date_generation OR (q.date_generation = p.date_generation AND q.id > p.id)))
-     ORDER BY p.date`,
-  );
 
 type Plages = Array<{ activite?: { activiteId: string; titre: string } }>;
 const activitesDu = (plans: Array<{ date: string; plages_json: string }>, date: string) =>

@@ -6,7 +6,7 @@ import type { Page } from '@playwright/test';
 import { AI_SERVICE_TOKEN } from '../ui/ai/config';
 import { startFakeAiService, type FakeAiService } from '../ui/test/fakeAiService';
 import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
-import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
+import { currentPlans, expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
 
 // Monday 2 March 2026, the first day of the weather stand-in's week of forecasts.
 const AUJOURDHUI = '2026-03-02';
@@ -89,14 +89,6 @@ async function cardAction(page: Page, date: string, action: string): Promise<voi
   await card(page, date).getByRole('button', { name: 'ouvrir les actions du jour' }).click();
   await page.getByRole('menuitem', { name: action }).click();
 }
-
-const currentPlans = (bridge: Bridge) =>
-  sql<{ date: string; plages_json: string }>(
-    bridge,
-    `SELECT p.date, p.plages_json FROM planning p WHERE NOT EXISTS
-       (SELECT 1 FROM planning q WHERE q.date = p.date AND (q.date_generation > p.date_generation OR (q.date_generation = p.date_generation AND q.id > p.id)))
-     ORDER BY p.date`,
-  );
 
 test('the first 15-day plan from the empty state: progress, stored rows, toasts, forecasts on the cards', async ({ page, bridge }) => {
   await openPlanning(page, bridge);
