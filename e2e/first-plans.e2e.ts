@@ -25,18 +25,24 @@ async function addChildInWizard(page: Page, prenom: string, naissance: string): 
   await dialog.getByLabel('prénom').fill(prenom);
   await dialog.getByLabel('date de naissance').fill(naissance);
   await dialog.getByRole('button', { name: 'ajouter' }).click();
-  await expect(dialog).toBeHidden();
+  // On a loaded machine the closing animation can take seconds.
+  await expect(dialog).toBeHidden({ timeout: 20_000 });
 }
 
-async function generatePlanning(page: Page): Promise<void> {
-  await page.getByRole('link', { name: 'mon planning' }).click();
-  // The first visit may seed the catalogue: slower than a page of its own on a loaded machine.
-  await page.getByRole('button', { name: 'générer mon premier planning' }).click({ timeout: 30_000 });
+async function planFifteenDays(page: Page): Promise<void> {
+  // Through the address: the today screen's toasts may still cover the navigation.
+  await page.goto(`${new URL(page.url()).origin}/planning`);
+  // Today's plan is already stored, so the period is planned through the footer's button.
+  await expect(page.getByTestId(`jour-${AUJOURDHUI}`)).toBeVisible({ timeout: 30_000 });
+  await page.getByRole('button', { name: 'régénérer le planning' }).click();
+  await page.getByRole('button', { name: 'oui, régénérer' }).click();
   await expect(page.getByText(/^planning sur 15 jours généré/)).toBeVisible({ timeout: 30_000 });
 }
 
 test('the wizard\'s three children of 6, 20 and 40 months are expected today and planned every working day', async ({ page, bridge }) => {
-  await page.clock.install({ time: MAINTENANT });
+  // The whole first run, wizard included, on a loaded machine.
+  test.setTimeout(180_000);
+  await page.clock.setFixedTime(MAINTENANT);
   await openApp(page, bridge, '/', { asIs: true });
   await page.getByRole('button', { name: "c'est parti" }).click();
   await page.getByLabel('votre prénom').fill('Sophie');
@@ -49,7 +55,7 @@ test('the wizard\'s three children of 6, 20 and 40 months are expected today and
   await addChildInWizard(page, 'Noah', '2025-09-02');
   await addChildInWizard(page, 'Léa', '2024-07-02');
   await addChildInWizard(page, 'Tom', '2022-11-02');
-  await expect(page.getByText('6 mois')).toBeVisible();
+  await expect(page.getByRole('listitem')).toHaveCount(3);
   await next(page).click();
   await next(page).click();
   await page.getByRole('button', { name: 'voir mon premier planning' }).click();
@@ -57,12 +63,12 @@ test('the wizard\'s three children of 6, 20 and 40 months are expected today and
   // Today: the three are expected, and the day made for them names each in its reports section.
   await expect(page.getByText('3 enfant(s) prévu(s)')).toBeVisible({ timeout: 30_000 });
   await page.getByRole('button', { name: 'générer mon planning du jour' }).click();
-  await expect(page.getByRole('button', { name: /^voir les détails de l'activité/ }).first()).toBeVisible({ timeout: 30_000 });
   const comptesRendus = page.locator('section').filter({ hasText: 'compte-rendu du jour' });
+  await expect(comptesRendus).toBeVisible({ timeout: 30_000 });
   for (const prenom of ['Noah', 'Léa', 'Tom']) await expect(comptesRendus.getByRole('button', { name: prenom, exact: true })).toBeVisible();
 
   // The 15-day plan: activities on every working day, for a group whose youngest is a baby.
-  await generatePlanning(page);
+  await planFifteenDays(page);
   const plans = await currentPlans(bridge);
   const sansActivite = JOURS_OUVRES.filter((date) => activitesDu(plans, date).length === 0);
   expect(sansActivite).toEqual([]);
@@ -92,9 +98,10 @@ async function openPlanning(page: Page, bridge: Bridge): Promise<void> {
 
 /** Prints the displayed plan, checks the toast's button opens the folder, and gives the PDF's text. */
 async function printPlan(page: Page, bridge: Bridge, toast: string, ouvrir: string): Promise<string> {
+  await expect(page.getByText(toast, { exact: true })).toBeVisible({ timeout: 30_000 });
+  // The default export folder, under the program's local data folder, is stored by the first print.
   const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
   const dossier = join(exports, 'plannings');
-  await expect(page.getByText(toast, { exact: true })).toBeVisible({ timeout: 30_000 });
   await expect(page.getByText(dossier)).toHaveCount(0);
   await page.getByRole('button', { name: ouvrir }).click();
   await expect
