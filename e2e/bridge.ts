@@ -68,6 +68,15 @@ export async function sql<T = Record<string, unknown>>(bridge: Bridge, query: st
   return answer.ok as T[];
 }
 
+/** The plan in force for each stored date: the newest generation of that date, in date order. */
+export const currentPlans = (bridge: Bridge) =>
+  sql<{ date: string; plages_json: string }>(
+    bridge,
+    `SELECT p.date, p.plages_json FROM planning p WHERE NOT EXISTS
+       (SELECT 1 FROM planning q WHERE q.date = p.date AND (q.date_generation > p.date_generation OR (q.date_generation = p.date_generation AND q.id > p.id)))
+     ORDER BY p.date`,
+  );
+
 export interface OpenOptions {
   /** Leave the data folder as it is: a fresh one then shows the first-run wizard. */
   asIs?: boolean;

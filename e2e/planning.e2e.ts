@@ -6,7 +6,7 @@ import type { Page } from '@playwright/test';
 import { AI_SERVICE_TOKEN } from '../ui/ai/config';
 import { startFakeAiService, type FakeAiService } from '../ui/test/fakeAiService';
 import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
-import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
+import { currentPlans, expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
 
 // Monday 2 March 2026, the first day of the weather stand-in's week of forecasts.
 const AUJOURDHUI = '2026-03-02';
@@ -89,14 +89,6 @@ async function cardAction(page: Page, date: string, action: string): Promise<voi
   await card(page, date).getByRole('button', { name: 'ouvrir les actions du jour' }).click();
   await page.getByRole('menuitem', { name: action }).click();
 }
-
-const currentPlans = (bridge: Bridge) =>
-  sql<{ date: string; plages_json: string }>(
-    bridge,
-    `SELECT p.date, p.plages_json FROM planning p WHERE NOT EXISTS
-       (SELECT 1 FROM planning q WHERE q.date = p.date AND (q.date_generation > p.date_generation OR (q.date_generation = p.date_generation AND q.id > p.id)))
-     ORDER BY p.date`,
-  );
 
 test('the first 15-day plan from the empty state: progress, stored rows, toasts, forecasts on the cards', async ({ page, bridge }) => {
   await openPlanning(page, bridge);
@@ -284,10 +276,9 @@ test('printing writes the PDF into the plannings folder and opens it; a folder t
   await generateFirst(page);
   // The default export folder, under the program's local data folder.
   await page.getByRole('button', { name: 'imprimer le planning complet' }).click();
-  await expect(page.getByText(/^pdf enregistré dans /)).toBeVisible({ timeout: 30_000 });
+  await expect(page.getByText('planning enregistré en pdf.')).toBeVisible({ timeout: 30_000 });
   const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
   const dossier = join(exports, 'plannings');
-  await expect(page.getByText(`pdf enregistré dans ${dossier}`)).toBeVisible();
   const fichier = join(dossier, `planning-${AUJOURDHUI}.pdf`);
   expect(readFileSync(fichier).subarray(0, 5).toString()).toBe('%PDF-');
   const opened = await (await fetch(`${bridge.url}/__bridge/test/opened`, { headers: { 'X-Bridge-Token': bridge.token } })).json();
@@ -379,7 +370,7 @@ test.describe('in English', () => {
     await expect(page.getByText('changes saved.')).toBeVisible();
 
     await page.getByRole('button', { name: 'print the full plan' }).click();
-    await expect(page.getByText(/^pdf saved in /)).toBeVisible({ timeout: 30_000 });
+    await expect(page.getByText('plan saved as a pdf.')).toBeVisible({ timeout: 30_000 });
     const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
     const pdf = readFileSync(join(exports, 'plannings', `planning-${AUJOURDHUI}.pdf`)).toString('latin1');
     expect(pdf).toMatch(/\(from Monday,? 2 March 2026 to Friday,? 6 March 2026\)/);

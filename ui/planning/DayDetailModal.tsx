@@ -1,5 +1,5 @@
 import { CalendarOff, Sparkles } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast, useAction } from '../app/kit';
 import type { Activite } from '../catalogue';
@@ -7,6 +7,7 @@ import { PLAGE_TYPES, formatHeure, type PlageType } from '../day';
 import { MaterielChips, type Materiel } from '../material';
 import { PLAGE_TYPE_STYLES, ThemeChip, type ActiviteMaterielMapping } from '../today';
 import { parseIsoDate } from './dates';
+import { activiteEnLangue, catalogueParId, plagesEnLangue } from './activitesEnLangue';
 import { ActivityPicker } from './ActivityPicker';
 import { activiteManuelle, copierPlages } from './editionJour';
 import { TYPES_PLAGE_ACTIVITE } from './generateur';
@@ -42,6 +43,7 @@ export function DayDetailModal(props: DayDetailModalProps) {
   const [choixPour, setChoixPour] = useState<number | null>(null);
   const [ficheDe, setFicheDe] = useState<number | null>(null);
   const [enregistrement, setEnregistrement] = useState(false);
+  const activitesParId = useMemo(() => catalogueParId(catalogue), [catalogue]);
 
   useEffect(() => {
     setCopie(open && plagesStockees ? copierPlages(plagesStockees) : null);
@@ -96,7 +98,7 @@ export function DayDetailModal(props: DayDetailModalProps) {
             </p>
           )}
           {affichees === null && <p className="text-muted-foreground">{t('planning.detail.no_planning')}</p>}
-          {(affichees ?? []).map((plage, index) => (
+          {plagesEnLangue(affichees ?? [], activitesParId).map((plage, index) => (
             <LignePlage
               key={`${plage.plageHoraireId}-${index}`}
               plage={plage}
@@ -139,7 +141,7 @@ export function DayDetailModal(props: DayDetailModalProps) {
       <PlannedActivitySheet
         open={ficheDe !== null}
         onOpenChange={(o) => !o && setFicheDe(null)}
-        choix={plageFiche?.activite ?? null}
+        choix={plageFiche?.activite ? activiteEnLangue(plageFiche.activite, activitesParId) : null}
         activiteCatalogue={catalogue.find((a) => a.id === plageFiche?.activite?.activiteId) ?? null}
         materiels={props.materiels}
       />

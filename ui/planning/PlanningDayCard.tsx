@@ -1,6 +1,7 @@
 import * as Menu from '@radix-ui/react-dropdown-menu';
 import {
   CalendarOff,
+  CircleDashed,
   Cloud,
   CloudFog,
   CloudLightning,
@@ -40,7 +41,7 @@ export interface PlanningDayCardProps extends ActionsJour {
   prevision: PrevisionCarte | null;
 }
 
-/** The picture of each weather icon key; a missing key is drawn as the sun by its callers. */
+/** The picture of each weather icon key; a missing key is drawn as `ICONE_SANS_PREVISION`. */
 export const ICONES_METEO: Readonly<Record<string, LucideIcon>> = {
   sun: Sun,
   'cloud-sun': CloudSun,
@@ -52,12 +53,15 @@ export const ICONES_METEO: Readonly<Record<string, LucideIcon>> = {
   question: HelpCircle,
 };
 
+/** A neutral mark where no forecast is known: a sun there would promise fine weather. */
+export const ICONE_SANS_PREVISION: LucideIcon = CircleDashed;
+
 const JOURS_COURTS = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'] as const;
 
 export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, prevision, ...actions }: PlanningDayCardProps) {
   const { t } = useTranslation();
   const [menuOuvert, setMenuOuvert] = useState(false);
-  const IconeMeteo = (prevision && ICONES_METEO[prevision.icon]) || Sun;
+  const IconeMeteo = (prevision && ICONES_METEO[prevision.icon]) || ICONE_SANS_PREVISION;
   const temperature = prevision?.tempMaxC ?? null;
   const libelleMeteo = prevision
     ? temperature !== null

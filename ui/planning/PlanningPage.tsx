@@ -5,6 +5,7 @@ import { Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn,
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { useSaison } from '../catalogue/saison';
 import { listProfilsJournee, type ProfilJournee } from '../day';
+import { openPath } from '../host';
 import { listMateriel, type Materiel } from '../material';
 import { loadProfilComplet } from '../settings';
 import { BigButton } from '../today';
@@ -18,13 +19,14 @@ import {
   periodeARegenerer,
   previsionsDuRun,
 } from './actionsPlanning';
+import { catalogueParId, plansEnLangue } from './activitesEnLangue';
 import { showPlanningAlerts } from './alertesToast';
-import { addDays, parseIsoDate, toIsoDate } from './dates';
+import { JOURS_SEMAINE, addDays, parseIsoDate, toIsoDate } from './dates';
 import { DayDetailModal } from './DayDetailModal';
 import { DuplicateDayDialog } from './DuplicateDayDialog';
 import { genererPlanning } from './generateur';
 import { getMeteo, type MeteoJour } from './meteo';
-import { PlanningPdfExport } from './planningPdf';
+import { PlanningPdfExport, joursAImprimer } from './planningPdf';
 import { listLatestPlanning, saveDayPlanning, savePlanningResult, type PlanningDuJour } from './planningRepo';
 import { PlanningWeekGrid } from './PlanningWeekGrid';
 import type { PlagePlanifiee } from './records';
@@ -32,6 +34,11 @@ import { ThemeBalance } from './ThemeBalance';
 
 function nomPreparateur(prenom: string, nom: string): string {
   return nom.trim() ? `${prenom} ${nom}` : prenom;
+}
+
+/** The weekdays she works at least one half of. */
+function joursTravailles(jours: Partial<Record<string, { matin: boolean; aprem: boolean }>>): Set<string> {
+  return new Set(JOURS_SEMAINE.filter((jour) => jours[jour]?.matin || jours[jour]?.aprem));
 }
 
 export function PlanningPage() {
@@ -48,6 +55,7 @@ export function PlanningPage() {
   const [materiels, setMateriels] = useState<Materiel[]>([]);
   const [mapping, setMapping] = useState<Map<string, number[]>>(new Map());
   const [preparateur, setPreparateur] = useState('');
+  const [joursTravail, setJoursTravail] = useState<Set<string>>(new Set());
   const [meteoParDate, setMeteoParDate] = useState<Map<string, MeteoJour>>(new Map());
   const [chargement, setChargement] = useState(true);
   const [generation, setGeneration] = useState(false);
@@ -59,6 +67,7 @@ export function PlanningPage() {
   const premier = toIsoDate(debut);
   const dernier = toIsoDate(addDays(debut, nombreJours - 1));
   const plansParDate = useMemo(() => new Map(plans.map((p) => [p.date, p])), [plans]);
+  const activitesParId = useMemo(() => catalogueParId(catalogue), [catalogue]);
 
   useEffect(() => {
     let monte = true;
@@ -79,6 +88,7 @@ export function PlanningPage() {
         setMateriels(tous);
         setMapping(correspondances);
         setPreparateur(nomPreparateur(profil.prenom, profil.nom));
+        setJoursTravail(joursTravailles(profil.jours_travail));
         getMeteo(profil.adresse).then(
           (r) => monte && r.ok && setMeteoParDate(new Map(r.bundle.daily.map((j) => [j.dateIso, j]))),
           (erreur: unknown) => console.warn('[PlanningPage] weather failed:', erreur),
@@ -201,14 +211,26 @@ export function PlanningPage() {
     },
   );
 
+  const [ouvrirDossier] = useAction(
+    { tag: 'PlanningPage open folder', errorKey: 'planning.page.open_folder_error' },
+    (dossier: string) => openPath(dossier),
+  );
+
   const [imprimer] = useAction({ tag: 'PlanningPage pdf complet', errorKey: 'planning.page.pdf_error' }, async () => {
-    if (plans.length === 0) {
+    // Titles in the language of the moment; weekends she does not work, left empty, are not printed.
+    const aImprimer = joursAImprimer(plansEnLangue(plans, activitesParId), joursTravail);
+    if (aImprimer.length === 0) {
       toast.info(t('planning.page.export_generate_first'));
       return;
     }
-    const resultat = await PlanningPdfExport(plans, preparateur);
-    if (resultat.kind === 'saved') toast.success(t('planning.page.pdf_saved', { dossier: resultat.folder }));
-    else toast.info(t('planning.page.pdf_downloaded'));
+    const resultat = await PlanningPdfExport(aImprimer, preparateur);
+    if (resultat.kind === 'saved') {
+      const dossier = resultat.folder;
+      toast.success(t('planning.page.pdf_saved'), {
+        duration: 10_000,
+        action: { label: t('planning.page.open_folder'), onClick: () => void ouvrirDossier(dossier) },
+      });
+    } else toast.info(t('planning.page.pdf_downloaded'));
   });
 
   const marquerFerie = async () => {

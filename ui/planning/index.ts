@@ -14,6 +14,7 @@ export {
   type PlanningDuJour,
 } from './planningRepo';
 export { lirePlagesPlanifiees } from './plagesJson';
+export { activiteEnLangue, catalogueParId, plagesEnLangue, plansEnLangue, type CatalogueParId } from './activitesEnLangue';
 export { showPlanningAlerts, texteAlerte, type Traduire } from './alertesToast';
 export { ALLERGENES, EQUIVALENTS_ALLERGENES, allergenesDe, type Allergene } from './allergenes';
 export {
@@ -61,16 +62,19 @@ export { activiteManuelle, rechercherActivites, RAISON_CHOIX_MANUEL } from './ed
 export {
   PlanningPdfExport,
   groupesDeJours,
+  joursAImprimer,
   nomFichierPlanning,
   tableDuGroupe,
   type ResultatEcriturePdf,
+  type CelluleTable,
   type TablePlanning,
+  type TextesTable,
 } from './planningPdf';
 export { ActivityPicker, type ActivityPickerProps } from './ActivityPicker';
 export { DayDetailModal, type DayDetailModalProps } from './DayDetailModal';
 export { DuplicateDayDialog, type DuplicateDayDialogProps } from './DuplicateDayDialog';
 export { PlannedActivitySheet, type PlannedActivitySheetProps } from './PlannedActivitySheet';
-export { ICONES_METEO, PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
+export { ICONES_METEO, ICONE_SANS_PREVISION, PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
 export { PlanningWeekGrid, type PlanningWeekGridProps } from './PlanningWeekGrid';
 export { ThemeBalance } from './ThemeBalance';
 export const PlanningPage = lazyPage(() => import('./PlanningPage'), (m) => m.PlanningPage);

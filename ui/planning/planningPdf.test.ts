@@ -1,15 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { groupesDeJours, tableDuGroupe } from './planningPdf';
+import { groupesDeJours, joursAImprimer, tableDuGroupe, type TextesTable } from './planningPdf';
 import type { PlanningDuJour } from './planningRepo';
 import type { PlagePlanifiee } from './records';
 
-function plage(heureDebut: string, type: string, titre?: string): PlagePlanifiee {
+function plage(heureDebut: string, type: string, nom = '', titre?: string): PlagePlanifiee {
   return {
     plageHoraireId: 1,
     heureDebut,
     heureFin: '23:00',
     type,
-    nom: '',
+    nom,
     ...(titre ? { activite: { activiteId: titre, titre, themes: [], enfantsConcernes: [], duree: 20, materielRequis: [], raisonsDuChoix: [] } } : {}),
   };
 }
@@ -17,6 +17,12 @@ function plage(heureDebut: string, type: string, titre?: string): PlagePlanifiee
 function plan(date: string, plages: PlagePlanifiee[]): PlanningDuJour {
   return { id: 1, date, profil_id: 1, date_generation: '', jour: { date, plages } };
 }
+
+const TEXTES: TextesTable = {
+  colonnePlage: 'plage',
+  jourNonTravaille: 'jour non travaillé',
+  libelleType: (type) => ({ accueil: 'accueil', activite_dirigee: 'activité dirigée', rituel: 'rituel' })[type] ?? type,
+};
 
 describe('groupesDeJours', () => {
   it('cuts twelve stored days into 5, 5 and 2', () => {
@@ -26,26 +32,58 @@ describe('groupesDeJours', () => {
   });
 });
 
+describe('joursAImprimer', () => {
+  // 2026-05-04 is a Monday.
+  const lundi = plan('2026-05-04', [plage('09:00', 'activite_dirigee', 'atelier', 'Parcours')]);
+  const mercrediOff = plan('2026-05-06', []);
+  const mercrediVide = plan('2026-05-06', [plage('09:00', 'activite_dirigee', 'atelier')]);
+  const samediVide = plan('2026-05-09', [plage('09:00', 'activite_dirigee', 'atelier')]);
+  const samediOff = plan('2026-05-09', []);
+  const samediActif = plan('2026-05-09', [plage('09:00', 'activite_dirigee', 'atelier', 'Comptine')]);
+  const semaine = new Set(['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi']);
+
+  it.each<[string, PlanningDuJour[], ReadonlySet<string>, string[]]>([
+    ['her working days, days off among them, are kept', [lundi, mercrediOff], semaine, ['2026-05-04', '2026-05-06']],
+    ['a weekend she does not work is left out, empty or with empty slots', [lundi, samediVide, samediOff], semaine, ['2026-05-04']],
+    ['a day outside her week that holds an activity is kept', [lundi, samediActif], semaine, ['2026-05-04', '2026-05-09']],
+    ['a day she does not work at all is left out unless it holds an activity', [lundi, mercrediVide], new Set(['lundi']), ['2026-05-04']],
+    ['no working day known: only days with activities', [lundi, mercrediOff, samediVide], new Set(), ['2026-05-04']],
+  ])('%s', (_, plans, jours, dates) => {
+    expect(joursAImprimer(plans, jours).map((p) => p.date)).toEqual(dates);
+  });
+});
+
 describe('tableDuGroupe', () => {
   const groupe = [
     // Slots are read in start order, whatever order they were stored in.
-    plan('2026-05-04', [plage('10:00', 'activite_dirigee'), plage('09:00', 'activite_dirigee', 'Parcours'), plage('09:00', 'rituel', 'Bonjour')]),
+    plan('2026-05-04', [
+      plage('10:00', 'activite_dirigee', 'atelier'),
+      plage('09:00', 'activite_dirigee', 'activité matin', 'Parcours'),
+      plage('09:00', 'rituel', '', 'Bonjour'),
+    ]),
     plan('2026-05-05', []),
-    plan('2026-05-09', [plage('08:00', 'accueil'), plage('09:00', 'rituel', 'Comptine'), plage('14:30', 'mystere')]),
+    plan('2026-05-09', [plage('08:00', 'accueil', 'accueil échelonné'), plage('09:00', 'rituel', '  ', 'Comptine'), plage('14:30', 'mystere')]),
   ];
 
-  it('has one column per stored day, days written out in the locale', () => {
-    expect(tableDuGroupe(groupe, 'fr-FR', 'plage').head).toEqual(['plage', 'lundi 4/5', 'mardi 5/5', 'samedi 9/5']);
-    expect(tableDuGroupe(groupe, 'en-GB', 'slot').head).toEqual(['slot', 'Monday 4/5', 'Tuesday 5/5', 'Saturday 9/5']);
+  it('has one column per day, days written out in the locale', () => {
+    expect(tableDuGroupe(groupe, 'fr-FR', TEXTES).head).toEqual(['plage', 'lundi 4/5', 'mardi 5/5', 'samedi 9/5']);
+    expect(tableDuGroupe(groupe, 'en-GB', { ...TEXTES, colonnePlage: 'slot' }).head).toEqual(['slot', 'Monday 4/5', 'Tuesday 5/5', 'Saturday 9/5']);
   });
 
-  it('rows by start time and kind; cells give the title, the kind, or a dash', () => {
-    expect(tableDuGroupe(groupe, 'fr-FR', 'plage').body).toEqual([
-      ['8h00 · accueil', '—', '—', 'accueil'],
-      ['9h00 · activité dirigée', 'Parcours', '—', '—'],
-      ['9h00 · rituel', 'Bonjour', '—', 'Comptine'],
-      ['10h00 · activité dirigée', 'activité dirigée', '—', '—'],
-      ['14h30 · mystere', '—', '—', 'mystere'],
+  it('rows by start time and her slot names; cells give the title, the slot name or a dash; a day off is one cell', () => {
+    const jourOff = { content: 'jour non travaillé', rowSpan: 5 };
+    expect(tableDuGroupe(groupe, 'fr-FR', TEXTES).body).toEqual([
+      ['8h00 · accueil échelonné', '—', jourOff, 'accueil échelonné'],
+      ['9h00 · activité matin', 'Parcours', '—'],
+      // An unnamed slot goes by its kind.
+      ['9h00 · rituel', 'Bonjour', 'Comptine'],
+      ['10h00 · atelier', 'atelier', '—'],
+      ['14h30 · mystere', '—', 'mystere'],
     ]);
+  });
+
+  it('a group of days off still has one row saying so', () => {
+    const jourOff = { content: 'jour non travaillé', rowSpan: 1 };
+    expect(tableDuGroupe([plan('2026-05-04', []), plan('2026-05-05', [])], 'fr-FR', TEXTES).body).toEqual([['', jourOff, jourOff]]);
   });
 });

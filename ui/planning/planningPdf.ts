@@ -1,17 +1,24 @@
-// The printed planning: landscape A4 pages, one table per five stored days, written into the
+// The printed planning: landscape A4 pages, one table per five printed days, written into the
 // export folder's "plannings" folder and opened, or handed over as a download when that folder
 // cannot be written.
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
-import { PLAGE_TYPE_LABELS, formatHeure } from '../day';
+import { PLAGE_TYPES, formatHeure } from '../day';
 import { join, openPath, writeFile } from '../host';
 import { ensureFolder, offerPdfDownload, planningsFolder } from '../today';
-import { parseIsoDate, toIsoDate } from './dates';
+import { JOURS_SEMAINE, parseIsoDate, toIsoDate } from './dates';
 import type { PlanningDuJour } from './planningRepo';
+import type { PlagePlanifiee } from './records';
 
 export type ResultatEcriturePdf = { kind: 'saved'; path: string; folder: string } | { kind: 'downloaded' };
 
 export const JOURS_PAR_TABLE = 5;
 const VIDE = '—';
+const STYLE_JOUR_NON_TRAVAILLE = {
+  fontStyle: 'italic' as const,
+  textColor: [110, 110, 110] as [number, number, number],
+  halign: 'center' as const,
+  valign: 'middle' as const,
+};
 
 /** Consecutive stored days cut into groups of five; the last group may be shorter. */
 export function groupesDeJours<T>(plans: readonly T[], taille = JOURS_PAR_TABLE): T[][] {
@@ -20,45 +27,72 @@ export function groupesDeJours<T>(plans: readonly T[], taille = JOURS_PAR_TABLE)
   return groupes;
 }
 
-function libelleType(type: string): string {
-  return (PLAGE_TYPE_LABELS as Record<string, string>)[type] ?? type;
-}
-
 function enteteJour(date: string, locale: string): string {
   const d = parseIsoDate(date);
   if (!d) return date;
   return `${d.toLocaleDateString(locale, { weekday: 'long' })} ${d.getDate()}/${d.getMonth() + 1}`;
 }
 
-export interface TablePlanning {
-  head: string[];
-  body: string[][];
+/**
+ * The stored days worth a column: her working days, days off among them, and any other day that
+ * holds an activity. A weekend she does not work, stored empty or with empty slots, is left out.
+ */
+export function joursAImprimer<T extends Pick<PlanningDuJour, 'date' | 'jour'>>(plans: readonly T[], joursTravail: ReadonlySet<string>): T[] {
+  return plans.filter((plan) => {
+    const d = parseIsoDate(plan.date);
+    return (d !== null && joursTravail.has(JOURS_SEMAINE[d.getDay()])) || plan.jour.plages.some((p) => p.activite);
+  });
 }
 
-/** Rows are the (start time, kind) pairs of the group's days; cells the activity of that slot. */
-export function tableDuGroupe(groupe: readonly PlanningDuJour[], locale: string, colonnePlage: string): TablePlanning {
-  const paires: Array<{ heure: string; type: string }> = [];
+/** A day off fills its whole column with one cell. */
+export type CelluleTable = string | { content: string; rowSpan: number };
+
+export interface TablePlanning {
+  head: string[];
+  body: CelluleTable[][];
+}
+
+export interface TextesTable {
+  colonnePlage: string;
+  jourNonTravaille: string;
+  /** The name of a kind of slot, for a slot she left unnamed. */
+  libelleType: (type: string) => string;
+}
+
+/**
+ * Rows are the (start time, slot name) pairs of the group's days; cells the activity of that
+ * slot, else its name, or a dash when the day has no such slot.
+ */
+export function tableDuGroupe(groupe: readonly PlanningDuJour[], locale: string, textes: TextesTable): TablePlanning {
+  const nomDe = (p: PlagePlanifiee) => p.nom.trim() || textes.libelleType(p.type);
+  const lignes: Array<{ heure: string; nom: string }> = [];
   const vues = new Set<string>();
   for (const plan of groupe) {
     const triees = [...plan.jour.plages].sort((a, b) => a.heureDebut.localeCompare(b.heureDebut));
     for (const p of triees) {
-      const cle = `${p.heureDebut}|${p.type}`;
+      const cle = `${p.heureDebut}|${nomDe(p)}`;
       if (vues.has(cle)) continue;
       vues.add(cle);
-      paires.push({ heure: p.heureDebut, type: p.type });
+      lignes.push({ heure: p.heureDebut, nom: nomDe(p) });
     }
   }
-  // A stable sort: pairs of one start time keep the order they were first met in.
-  paires.sort((a, b) => a.heure.localeCompare(b.heure));
-  const body = paires.map(({ heure, type }) => [
-    `${formatHeure(heure)} · ${libelleType(type)}`,
-    ...groupe.map((plan) => {
-      const plage = plan.jour.plages.find((p) => p.heureDebut === heure && p.type === type);
-      if (!plage) return VIDE;
-      return plage.activite?.titre ?? libelleType(type);
-    }),
-  ]);
-  return { head: [colonnePlage, ...groupe.map((p) => enteteJour(p.date, locale))], body };
+  // A stable sort: rows of one start time keep the order they were first met in.
+  lignes.sort((a, b) => a.heure.localeCompare(b.heure));
+  // A group made only of days off still needs one row to say so.
+  const rangees = lignes.length > 0 ? lignes : [null];
+  const body = rangees.map((ligne, i) => {
+    const cellules: CelluleTable[] = [ligne ? `${formatHeure(ligne.heure)} · ${ligne.nom}` : ''];
+    for (const plan of groupe) {
+      if (plan.jour.plages.length === 0) {
+        if (i === 0) cellules.push({ content: textes.jourNonTravaille, rowSpan: rangees.length });
+        continue;
+      }
+      const plage = ligne && plan.jour.plages.find((p) => p.heureDebut === ligne.heure && nomDe(p) === ligne.nom);
+      cellules.push(plage ? (plage.activite?.titre ?? ligne.nom) : VIDE);
+    }
+    return cellules;
+  });
+  return { head: [textes.colonnePlage, ...groupe.map((p) => enteteJour(p.date, locale))], body };
 }
 
 function dateLongue(date: string, locale: string): string {
@@ -81,15 +115,20 @@ export async function buildPlanningPdf(plans: readonly PlanningDuJour[], prepara
       .text(translate('pdf.planning.preparedBy', { name: preparateur }), largeur - 14, 14, { align: 'right' });
   }
   const editeLe = translate('pdf.planning.editedOn', { date: new Date().toLocaleDateString(locale) });
+  const textes: TextesTable = {
+    colonnePlage: translate('pdf.planning.columnSlot'),
+    jourNonTravaille: translate('pdf.planning.dayOff'),
+    libelleType: (type) => ((PLAGE_TYPES as readonly string[]).includes(type) ? translate(`reglages.plage_type.${type}`) : type),
+  };
   groupesDeJours(plans).forEach((groupe, i) => {
     if (i > 0) doc.addPage();
     const du = dateLongue(groupe[0].date, locale);
     const au = dateLongue(groupe[groupe.length - 1].date, locale);
     doc.setFont('helvetica', 'bold').setFontSize(12).text(translate('pdf.planning.weekRange', { from: du, to: au }), 14, 24);
-    const { head, body } = tableDuGroupe(groupe, locale, translate('pdf.planning.columnSlot'));
+    const { head, body } = tableDuGroupe(groupe, locale, textes);
     autoTable(doc, {
       head: [head],
-      body,
+      body: body.map((ligne) => ligne.map((c) => (typeof c === 'string' ? c : { ...c, styles: STYLE_JOUR_NON_TRAVAILLE }))),
       startY: 30,
       theme: 'grid',
       styles: { font: 'helvetica', fontSize: 9, cellPadding: 2.5 },

@@ -9,9 +9,11 @@ import { useSaison } from '../catalogue/saison';
 import { listMateriel } from '../material';
 import {
   METEO_INDISPONIBLE,
+  catalogueParId,
   conditionMeteoPlanning,
   getMeteo,
   loadLatestDayPlanning,
+  plagesEnLangue,
   savePlanningResult,
   showPlanningAlerts,
   toIsoDate,
@@ -283,6 +285,12 @@ export function AujourdhuiPage() {
   const presents = useMemo(() => presentsDe(donnees), [donnees, presentsDe]);
   const presentsParId = useMemo(() => new Map(presents.map((e) => [e.id, e])), [presents]);
   const prochain = useMemo(() => (donnees ? prochainJourDePresence(aujourdhui, donnees.enfants) : null), [donnees, aujourdhui]);
+  const activitesParId = useMemo(() => catalogueParId(donnees?.catalogue ?? []), [donnees]);
+  // The day as shown: built-in activities in the language of the moment. What is stored stays as stored.
+  const plagesVues = useMemo(
+    () => (etat.kind === 'ready' ? plagesEnLangue(etat.plages, activitesParId) : []),
+    [etat, activitesParId],
+  );
 
   const entete = (n: number) => (
     <EnTeteJournee
@@ -339,7 +347,7 @@ export function AujourdhuiPage() {
   }
 
   const d = donnees as DonneesDemarrage;
-  const plageSheet = etat.plages.find((p) => p.plageHoraireId === plageOuverte);
+  const plageSheet = plagesVues.find((p) => p.plageHoraireId === plageOuverte);
   const choixSheet = plageSheet?.activite ?? null;
   const feteActive = saison.theme?.id ?? null;
   return (
@@ -347,7 +355,7 @@ export function AujourdhuiPage() {
       {entete(presents.length)}
       <SelecteurHumeur mood={etat.mood} onChange={(mood) => void genererJournee(mood, etat.profilId)} />
       <div className="space-y-3">
-        {etat.plages.map((plage) => {
+        {plagesVues.map((plage) => {
           const concernes = (plage.activite?.enfantsConcernes ?? []).flatMap((id) => presentsParId.get(id) ?? []);
           const activite = plage.activite;
           return (
@@ -379,7 +387,7 @@ export function AujourdhuiPage() {
           );
         })}
       </div>
-      <GrilleMaterielImpression plages={etat.plages} materiels={d.materiels} mapping={d.mapping} />
+      <GrilleMaterielImpression plages={plagesVues} materiels={d.materiels} mapping={d.mapping} />
       <SectionCompteRendu
         presents={presents}
         onOuvrir={(e) =>
@@ -388,7 +396,7 @@ export function AujourdhuiPage() {
             enfantPrenom: e.prenom,
             amPrenom: d.prenom,
             dateIso,
-            plages: etat.plages,
+            plages: plagesVues,
             ratingsByPlageEnfant: ratings.ratingsByPlageEnfant,
           })
         }

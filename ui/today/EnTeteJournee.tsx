@@ -1,9 +1,9 @@
 // The head of the today screen: the season banner, the greeting with the date, the weather and
 // the number of children expected, then the yearly question.
-import { Sun, Users } from 'lucide-react';
+import { Users } from 'lucide-react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import type { EtatSaison } from '../catalogue/saison';
-import { ICONES_METEO, type MeteoActuelle } from '../planning';
+import { ICONES_METEO, ICONE_SANS_PREVISION, type MeteoActuelle } from '../planning';
 import { BandeauSaison } from './BandeauSaison';
 import { QuestionFete } from './QuestionFete';
 
@@ -11,7 +11,7 @@ const BADGE = 'flex items-center gap-2 rounded-full border bg-card px-3 py-1.5 t
 
 export function BadgeMeteo({ meteo, lieu }: { meteo: MeteoActuelle; lieu: string | null }) {
   const { t } = useTranslation();
-  const Icone = ICONES_METEO[meteo.icon] ?? Sun;
+  const Icone = ICONES_METEO[meteo.icon] ?? ICONE_SANS_PREVISION;
   if (meteo.condition === 'indisponible') {
     return (
       <span className={BADGE} title={t('aujourdhui.header.meteo.tip_unavailable')} data-testid="badge-meteo">

@@ -6,6 +6,8 @@ export interface ToastOptions {
   description?: string;
   /** Milliseconds; 4000 unless given. */
   duration?: number;
+  /** One button in the toast, for what the user will likely want next ("open the folder"). */
+  action?: { label: string; onClick: () => void };
 }
 
 const DEFAULT_DURATION = 4000;
@@ -53,6 +55,8 @@ export function AppToaster() {
           description: 'whitespace-pre-line text-sm text-muted-foreground',
           icon: 'mt-0.5 shrink-0',
           closeButton: 'rounded-full border border-border bg-card text-muted-foreground hover:text-foreground',
+          actionButton:
+            'ml-auto shrink-0 self-center rounded-full bg-primary px-3 py-1 text-sm font-semibold text-primary-foreground hover:bg-primary/90',
           success: 'border-success/40',
           error: 'border-destructive/40',
           info: 'border-primary/40',

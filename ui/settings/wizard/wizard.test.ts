@@ -1,6 +1,7 @@
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { getEnfant } from '../../children';
 import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
 import { _resetPairingActiveCache } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
@@ -195,6 +196,20 @@ describe('wizard storage', () => {
     expect((await listEnfantsRapides())[0]).toEqual({ id: leo.id, prenom: 'Léon', date_naissance: null });
     const [created] = await select<{ date_creation: string }>('SELECT date_creation FROM enfants WHERE id = $1', [leo.id]);
     expect(created.date_creation).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+
+  it('makes its children expected on her working days, both halves, as she stored them when adding', async () => {
+    const wholeDay = (...jours: string[]) => Object.fromEntries(jours.map((j) => [j, BOTH]));
+    // Nothing stored yet: the usual week.
+    await addEnfantRapide('Léo', '2025-06-01');
+    await saveJoursTravail({ mardi: { matin: true, aprem: false }, jeudi: BOTH, samedi: { matin: false, aprem: true } });
+    await addEnfantRapide('Jade', '2024-01-15');
+    const [leo, jade] = await Promise.all((await listEnfantsRapides()).map((e) => getEnfant(e.id)));
+    expect([leo?.jours_presence, leo?.demi_journees]).toEqual([
+      ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'],
+      wholeDay('lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'),
+    ]);
+    expect([jade?.jours_presence, jade?.demi_journees]).toEqual([['mardi', 'jeudi', 'samedi'], wholeDay('mardi', 'jeudi', 'samedi')]);
   });
 
   it('deletes a child with its history and photo file, and journals the deletion', async () => {

@@ -1,9 +1,10 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
-// and hours on profile row 1, the template day, a quick list of children and the preferred
-// themes. None of these writes is journaled, except a child's deletion (through the children).
-import { ENFANT_FIELDS, deleteEnfant, deletePhoto, getEnfant, type Enfant } from '../../children';
+// and hours on profile row 1, the template day, a quick list of children (expected on her
+// working days) and the preferred themes. None of these writes is journaled, except a child's deletion (through the children).
+import { ENFANT_FIELDS, JOURNEE_ENTIERE, JOURS_LUNDI_DIMANCHE, deleteEnfant, deletePhoto, getEnfant, type Enfant } from '../../children';
 import { getDb, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
+import { estTravaille, loadJoursTravail, type JoursTravail } from './joursTravail';
 
 export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
 export const HEURE_DERNIER_DEPART_PAR_DEFAUT = '18:30';
@@ -88,7 +89,14 @@ export async function saveHorairesAccueil(accueil: string, depart: string): Prom
 // entry, so it does not go through the children's repository.
 const QUICK_FIELDS = ['id', 'prenom', 'date_naissance'] as const;
 export type EnfantRapide = Pick<Enfant, (typeof QUICK_FIELDS)[number]>;
-const { id: ID, prenom: PRENOM, date_naissance: DATE_NAISSANCE, date_creation: DATE_CREATION } = ENFANT_FIELDS;
+const {
+  id: ID,
+  prenom: PRENOM,
+  date_naissance: DATE_NAISSANCE,
+  jours_presence: JOURS_PRESENCE,
+  demi_journees: DEMI_JOURNEES,
+  date_creation: DATE_CREATION,
+} = ENFANT_FIELDS;
 
 /** Every child, archived ones too, in the order they were added. */
 export async function listEnfantsRapides(): Promise<EnfantRapide[]> {
@@ -97,11 +105,26 @@ export async function listEnfantsRapides(): Promise<EnfantRapide[]> {
   return db.select<EnfantRapide>(`SELECT ${columns} FROM enfants ORDER BY ${ID.column} ASC`);
 }
 
+/**
+ * The presence of a child added here: every day she works, both halves. The wizard asks for no
+ * presence, and a child without one would never be expected on today's screen or in a plan.
+ */
+export function presenceDesJoursTravailles(jours: JoursTravail): Pick<Enfant, 'jours_presence' | 'demi_journees'> {
+  const travailles = JOURS_LUNDI_DIMANCHE.filter((jour) => estTravaille(jours[jour]));
+  return {
+    jours_presence: travailles,
+    demi_journees: Object.fromEntries(travailles.map((jour) => [jour, { ...JOURNEE_ENTIERE }])),
+  };
+}
+
+/** Adds a child, expected on the working days already stored (the step before this one). */
 export async function addEnfantRapide(prenom: string, dateNaissance: string | null): Promise<void> {
+  const presence = presenceDesJoursTravailles(await loadJoursTravail());
   const db = await getDb();
   await db.execute(
-    `INSERT INTO enfants (${PRENOM.column}, ${DATE_NAISSANCE.column}, ${DATE_CREATION.column}) VALUES ($1, $2, $3)`,
-    [prenom.trim(), dateNaissance, new Date().toISOString()],
+    `INSERT INTO enfants (${PRENOM.column}, ${DATE_NAISSANCE.column}, ${JOURS_PRESENCE.column}, ${DEMI_JOURNEES.column}, ${DATE_CREATION.column})
+     VALUES ($1, $2, $3, $4, $5)`,
+    [prenom.trim(), dateNaissance, JSON.stringify(presence.jours_presence), JSON.stringify(presence.demi_journees), new Date().toISOString()],
   );
 }
 

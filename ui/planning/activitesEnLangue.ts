@@ -1,0 +1,41 @@
+// A stored plan keeps the texts of the language it was made in. The screens and the printed plan
+// show a built-in activity in the interface language of the moment instead, looked up by its id
+// in the catalogue as last read; a personal activity, or one the catalogue no longer holds, keeps
+// the texts stored with the plan. Only what is shown changes: the stored plan is never rewritten.
+import type { Activite } from '../catalogue';
+import { decouperMateriel } from './generateur';
+import type { PlanningDuJour } from './planningRepo';
+import type { ActivitePlanifiee, PlagePlanifiee } from './records';
+
+export type CatalogueParId = ReadonlyMap<string, Activite>;
+
+export function catalogueParId(catalogue: readonly Activite[]): Map<string, Activite> {
+  return new Map(catalogue.map((a) => [a.id, a]));
+}
+
+// The optional texts a planned activity may carry, with the catalogue field each one comes from.
+const TEXTES_OPTIONNELS = [
+  ['deroule', 'deroule'],
+  ['variations', 'variations'],
+  ['benefices', 'benefices'],
+  ['conseilsSecurite', 'conseils_securite'],
+] as const satisfies ReadonlyArray<readonly [keyof ActivitePlanifiee, keyof Activite]>;
+
+/** The planned activity with the texts of its built-in activity; the optional texts it holds only. */
+export function activiteEnLangue(activite: ActivitePlanifiee, catalogue: CatalogueParId): ActivitePlanifiee {
+  const source = catalogue.get(activite.activiteId);
+  if (!source || source.est_personnel) return activite;
+  const vue: ActivitePlanifiee = { ...activite, titre: source.titre, materielRequis: decouperMateriel(source.materiel_texte) };
+  for (const [cle, champ] of TEXTES_OPTIONNELS) {
+    if (vue[cle] !== undefined && source[champ]) vue[cle] = source[champ];
+  }
+  return vue;
+}
+
+export function plagesEnLangue(plages: readonly PlagePlanifiee[], catalogue: CatalogueParId): PlagePlanifiee[] {
+  return plages.map((p) => (p.activite ? { ...p, activite: activiteEnLangue(p.activite, catalogue) } : p));
+}
+
+export function plansEnLangue(plans: readonly PlanningDuJour[], catalogue: CatalogueParId): PlanningDuJour[] {
+  return plans.map((plan) => ({ ...plan, jour: { ...plan.jour, plages: plagesEnLangue(plan.jour.plages, catalogue) } }));
+}
