@@ -5,7 +5,7 @@ import { attachmentName } from './CompteRenduJourModal';
 import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
 import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
-import { accentsDeLaSaison, cartesDuRapport, dateEnTete, type DailyReportData } from './dailyReport';
+import { accentsDeLaSaison, cartesDuRapport, dateEnTete, temperatureAvecUnite, type DailyReportData } from './dailyReport';
 import {
   coupsDeCoeur,
   domainesACreuser,
@@ -144,6 +144,20 @@ const data = (overrides: Partial<DailyReportData> = {}): DailyReportData => ({
   ...overrides,
 });
 
+describe('temperature unit', () => {
+  it.each([
+    ['37,2', '37,2 °C'],
+    ['37.2', '37.2 °C'],
+    [' 38 ', '38 °C'],
+    ['37,2°', '37,2 °C'],
+    ['37,2 °C', '37,2 °C'],
+    ['fièvre 38', 'fièvre 38'],
+    ['36,9 ° F', '36,9 ° F'],
+  ])('%s prints as %s', (typed, printed) => {
+    expect(temperatureAvecUnite(typed)).toBe(printed);
+  });
+});
+
 describe('report cards', () => {
   it.each<[string, Partial<DailyReportData>, Array<[string, string]>]>([
     ['nothing filled in', {}, []],
@@ -152,6 +166,7 @@ describe('report cards', () => {
     ['an appetite without a note', { repasAppetit: 'moyen' }, [['pdf.daily.section_repas', 'appétit moyen']]],
     ['stools without changes', { selles: 'non' }, [['pdf.daily.section_hygiene', 'selles : non']]],
     ['temperature and health', { temperature: '37,2 °C', sante: 'RAS' }, [['pdf.daily.section_sante', '37,2 °C — RAS']]],
+    ['a bare temperature gets its unit', { temperature: '37,2' }, [['pdf.daily.section_sante', '37,2 °C']]],
   ])('%s', (_, fields, cards) => {
     expect(cartesDuRapport(data(fields), t).map((c) => [c.titre, c.valeur])).toEqual(cards);
   });

@@ -74,7 +74,6 @@ export function ReinitialisationSection() {
     {
       tag: 'ReinitialisationSection reset',
       errorKey: 'reglages.reinit.reset_error',
-      errorValues: (e) => ({ msg: e instanceof Error ? e.message : String(e) }),
       successKey: 'reglages.reinit.reset_success',
     },
     resetCategories,
