@@ -273,13 +273,16 @@ describe('observed preferences', () => {
 });
 
 describe('report generator', () => {
-  it('registers the fonts once, the Latin Extended families beside the Latin ones', async () => {
+  it('registers the fonts once, the Latin Extended families and the emoji beside the Latin ones', async () => {
     const { Font } = await import('@react-pdf/renderer');
     const register = vi.spyOn(Font, 'register');
     const { loadReportFonts } = await import('./dailyReportPdf');
     loadReportFonts();
     loadReportFonts();
-    expect(register.mock.calls.map(([f]) => f.family).sort()).toEqual(['Caveat', 'CaveatExt', 'Lora', 'LoraExt', 'NunitoSans', 'NunitoSansExt']);
+    const { EMOJI_FAMILIES } = await import('../app/pdfFonts');
+    expect(register.mock.calls.map(([f]) => f.family).sort()).toEqual(
+      ['Caveat', 'CaveatExt', 'Lora', 'LoraExt', 'NunitoSans', 'NunitoSansExt', ...EMOJI_FAMILIES].sort(),
+    );
     const lora = register.mock.calls.find(([f]) => f.family === 'Lora')![0] as { fonts: Array<{ fontWeight: number; fontStyle: string }> };
     expect(lora.fonts.map((f) => [f.fontWeight, f.fontStyle])).toEqual([[400, 'normal'], [500, 'normal'], [400, 'italic']]);
   });
