@@ -279,7 +279,7 @@ describe('report generator', () => {
     const { loadReportFonts } = await import('./dailyReportPdf');
     loadReportFonts();
     loadReportFonts();
-    const { EMOJI_FAMILIES } = await import('../app/pdfFonts');
+    const { EMOJI_FAMILIES } = await import('../app/pdf');
     expect(register.mock.calls.map(([f]) => f.family).sort()).toEqual(
       ['Caveat', 'CaveatExt', 'Lora', 'LoraExt', 'NunitoSans', 'NunitoSansExt', ...EMOJI_FAMILIES].sort(),
     );

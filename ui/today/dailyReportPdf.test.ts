@@ -1,36 +1,12 @@
 // The daily report rendered for real, read back with the system's PDF tools: every character
 // typed comes back as typed, emoji included, and every font is inside the file.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
+import { TYPED, fontFileOnDisk, notEmbedded, readBack } from '../test/pdfTools';
 import { COMPTE_RENDU_VIDE, inputFromForm } from './compteRenduForm';
 import { normaliserCompteRendu } from './compteRenduJour';
 import { registerReportFonts, renderDailyReportPdf } from './dailyReportPdf';
 
-// The bundled addresses, read from the packages on disk.
-registerReportFonts((file) => join(process.cwd(), file.replace(/^\/@fs/, '').replace(/^\//, '').replace(/\?.*$/, '')));
-
-export const TYPED = ['bien dormi 😴', '❤️ 👍', 'Łódź', 'ğ'];
-
-export function readBack(bytes: Uint8Array): { text: string; fonts: string } {
-  const file = join(mkdtempSync(join(tmpdir(), 'mb-pdf-')), 'doc.pdf');
-  writeFileSync(file, bytes);
-  return {
-    text: execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }),
-    fonts: execFileSync('pdffonts', [file], { encoding: 'utf8' }),
-  };
-}
-
-/** The rows of pdffonts that are not embedded (its "emb" column). */
-export function notEmbedded(fonts: string): string[] {
-  return fonts
-    .split('\n')
-    .slice(2)
-    .filter((line) => line.trim() !== '')
-    .filter((line) => / no +(yes|no) +(yes|no) +\d+ +\d+ *$/.test(line));
-}
+registerReportFonts(fontFileOnDisk);
 
 describe('daily report PDF', () => {
   it('prints every character as typed, emoji included, with every font embedded', async () => {

@@ -2,7 +2,7 @@
 // the generator form a chunk of their own, loaded when the fonts are registered at start or when
 // the first report is written.
 import { Circle, Document, Font, Image, Line, Page, Svg, StyleSheet, Text, View, pdf } from '@react-pdf/renderer';
-import { PDF_FAMILIES, PDF_FONT_FILES, type PdfFontFile } from '../app/pdfFonts';
+import { PDF_FAMILIES, PDF_FONT_FILES, type PdfFontFile } from '../app/pdf';
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
 import {
   RESSENTI_KEYS,

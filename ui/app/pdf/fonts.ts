@@ -66,3 +66,15 @@ export const PDF_FAMILIES = {
   script: ['Caveat', 'CaveatExt', ...EMOJI_FAMILIES],
   serif: ['Lora', 'LoraExt', ...EMOJI_FAMILIES],
 } as const;
+
+let readFontFile = async (file: string): Promise<Uint8Array> => new Uint8Array(await (await fetch(file)).arrayBuffer());
+
+/** The bytes of a font file of the set. */
+export function pdfFontBytes(file: string): Promise<Uint8Array> {
+  return readFontFile(file);
+}
+
+/** Where font files are read from: the bundled addresses, or, for the tests, the package files on disk. */
+export function setPdfFontReader(reader: (file: string) => Promise<Uint8Array>): void {
+  readFontFile = reader;
+}
