@@ -294,8 +294,8 @@ TEST_F(EmailTest, ReportSubmissionFailures) {
 // keeps no one else from getting the report; when the server refuses every one, nothing is sent.
 TEST_F(EmailTest, ReportTellsEachRecipientsOutcome) {
   const std::string pdf = write_file("cr.pdf", kPdf);
-  FakeSmtp server({{"refuse_rcpt", {{"inconnu@exemple.fr", "550 5.1.1 <inconnu@exemple.fr>: Recipient address rejected"},
-                                    {"plein@exemple.fr", "452 4.2.2 Mailbox full"}}}});
+  FakeSmtp server(json{{"refuse_rcpt", json{{"inconnu@exemple.fr", "550 5.1.1 <inconnu@exemple.fr>: Recipient address rejected"},
+                                              {"plein@exemple.fr", "452 4.2.2 Mailbox full"}}}});
   const json smtp = server_fields("localhost", server.ssl_port, "ssl");
   const json answer = email::send_report_email(
       report(smtp, {"maman@exemple.fr", "inconnu@exemple.fr", "a@-x.fr", "papa@exemple.fr", "plein@exemple.fr"}, pdf),
@@ -313,7 +313,7 @@ TEST_F(EmailTest, ReportTellsEachRecipientsOutcome) {
   // The message's own header names only the valid addresses.
   EXPECT_EQ(s.at("messages").at(0).at("parsed").at("to").size(), 4u);
 
-  FakeSmtp refusing({{"refuse_rcpt", {{"inconnu@exemple.fr", "550 5.1.1 unknown user"}}}});
+  FakeSmtp refusing(json{{"refuse_rcpt", json{{"inconnu@exemple.fr", "550 5.1.1 unknown user"}}}});
   EXPECT_EQ(outcome([&] {
               return email::send_report_email(report(server_fields("localhost", refusing.ssl_port, "ssl"),
                                                      {"inconnu@exemple.fr", "a@-x.fr"}, pdf),
