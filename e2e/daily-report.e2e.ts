@@ -269,7 +269,7 @@ test('without sending set up, writes to the parents through a mail link and show
       command: 'open_url',
       target:
         'mailto:maman@exemple.fr,papa@exemple.fr?subject=Le%20carnet%20de%20L%C3%A9a%20du%201%20mai%202026' +
-        '&body=Bonjour%2C%0A%0AVous%20trouverez%20ci-joint%20le%20compte-rendu%20de%20la%20journ%C3%A9e%20de%20L%C3%A9a.%0A%0ABelle%20soir%C3%A9e%2C',
+        '&body=Bonjour%2C%0A%0AVous%20trouverez%20ci-joint%20le%20compte-rendu%20de%20la%20journ%C3%A9e%20de%20L%C3%A9a.%0A%0ABelle%20soir%C3%A9e%2C%0ANadia',
     },
     { command: 'reveal_item_in_dir', target: file },
   ]);

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
+import { translate } from '../app/i18n';
 import type { Activite } from '../catalogue';
 import type { PlagePlanifiee } from '../planning';
-import { attachmentName } from './CompteRenduJourModal';
+import { attachmentName, corpsDuMail, distribution } from './CompteRenduJourModal';
 import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
 import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
@@ -142,6 +143,34 @@ const data = (overrides: Partial<DailyReportData> = {}): DailyReportData => ({
   affaires: null,
   couleurSaison: null,
   ...overrides,
+});
+
+describe('report mail', () => {
+  it.each([
+    ['signed with her first name', 'Nadia', 'Belle soirée,\nNadia'],
+    ['a first name of spaces counts as none', '  ', 'Belle soirée !'],
+    ['without a first name, no dangling comma', '', 'Belle soirée !'],
+  ])('%s', (_, am, closing) => {
+    const body = corpsDuMail(translate, 'Léa', am);
+    expect(body).toBe(`Bonjour,\n\nVous trouverez ci-joint le compte-rendu de la journée de Léa.\n\n${closing}`);
+  });
+
+  it('tells who got the report apart from who did not, in the order sent', () => {
+    expect(
+      distribution([
+        { address: 'a@x.fr', status: 'sent' },
+        { address: 'b@x.fr', status: 'refused', detail: 'permanent error (550): no' },
+        { address: 'c@x.fr', status: 'sent' },
+        { address: 'd@-x.fr', status: 'invalid', detail: 'Invalid email domain' },
+      ]),
+    ).toEqual({
+      envoyes: ['a@x.fr', 'c@x.fr'],
+      manques: [
+        { address: 'b@x.fr', status: 'refused', detail: 'permanent error (550): no' },
+        { address: 'd@-x.fr', status: 'invalid', detail: 'Invalid email domain' },
+      ],
+    });
+  });
 });
 
 describe('temperature unit', () => {
