@@ -33,4 +33,22 @@ describe('daily report PDF', () => {
     expect(notEmbedded(fonts)).toEqual([]);
     expect(fonts).toMatch(/NotoEmoji/);
   });
+
+  it('reads no emoji font for a report without emoji', async () => {
+    const input = inputFromForm({ ...COMPTE_RENDU_VIDE, sieste: 'bien dormi', motLibre: 'Łódź' }, 1, '2026-05-01');
+    const bytes = await renderDailyReportPdf({
+      ...normaliserCompteRendu(input),
+      enfantId: 1,
+      enfantPrenom: 'Zoé',
+      amPrenom: '',
+      dateIso: '2026-05-01',
+      activites: [],
+      photos: [],
+      couleurSaison: null,
+    });
+    const { text, fonts } = readBack(bytes);
+    expect(text).toContain('Łódź');
+    expect(fonts).not.toMatch(/NotoEmoji/);
+    expect(notEmbedded(fonts)).toEqual([]);
+  });
 });

@@ -2,7 +2,7 @@
 // the generator form a chunk of their own, loaded when the fonts are registered at start or when
 // the first report is written.
 import { Circle, Document, Font, Image, Line, Page, Svg, StyleSheet, Text, View, pdf } from '@react-pdf/renderer';
-import { PDF_FAMILIES, PDF_FONT_FILES, type PdfFontFile } from '../app/pdf';
+import { PDF_FAMILIES, PDF_FONT_FILES, PDF_TEXT_FAMILIES, holdsEmoji, type PdfFontFile } from '../app/pdf';
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
 import {
   RESSENTI_KEYS,
@@ -15,10 +15,6 @@ import {
 import type { PhotoRapport } from './photosMoment';
 
 // --- fonts -----------------------------------------------------------------------------------
-
-const SANS = PDF_FAMILIES.sans;
-const SCRIPT = PDF_FAMILIES.script;
-const SERIF = PDF_FAMILIES.serif;
 
 let fontsRegistered = false;
 
@@ -58,7 +54,9 @@ const C = {
   sun: '#FBE4A6',
 };
 
-function buildStyles(a: AccentsPalette) {
+type Families = typeof PDF_FAMILIES | typeof PDF_TEXT_FAMILIES;
+
+function buildStyles(a: AccentsPalette, { sans: SANS, script: SCRIPT, serif: SERIF }: Families) {
   return StyleSheet.create({
     page: { backgroundColor: C.page, paddingTop: 26, paddingBottom: 26, paddingHorizontal: 28, fontFamily: SANS as never, fontWeight: 400, fontSize: 10, color: C.ink },
     header: { backgroundColor: a.vif, borderRadius: 18, paddingVertical: 16, paddingHorizontal: 20, flexDirection: 'row', alignItems: 'center' },
@@ -102,14 +100,16 @@ function buildStyles(a: AccentsPalette) {
 
 type ReportStyles = ReturnType<typeof buildStyles>;
 
-// The styles depend on the accent only, and a season keeps its accent for weeks.
+// The styles depend on the accent and on whether emoji are printed; a season keeps its accent for weeks.
 const stylesByAccent = new Map<string, ReportStyles>();
 
-function stylesFor(a: AccentsPalette): ReportStyles {
-  let styles = stylesByAccent.get(a.vif);
+// A report without emoji leaves the emoji fonts out of its families, so none of them is read.
+function stylesFor(a: AccentsPalette, withEmoji: boolean): ReportStyles {
+  const key = `${a.vif}|${withEmoji}`;
+  let styles = stylesByAccent.get(key);
   if (!styles) {
-    styles = buildStyles(a);
-    stylesByAccent.set(a.vif, styles);
+    styles = buildStyles(a, withEmoji ? PDF_FAMILIES : PDF_TEXT_FAMILIES);
+    stylesByAccent.set(key, styles);
   }
   return styles;
 }
@@ -180,9 +180,18 @@ function FullCard({ s, title, colour, children }: { s: ReportStyles; title: stri
   );
 }
 
+/** Every text of the report that the user typed. */
+function textsOf(data: DailyReportData, photos: readonly PhotoRapport[]): Array<string | null> {
+  return [
+    ...Object.values(data).filter((v): v is string => typeof v === 'string'),
+    ...data.activites.flatMap((a) => [a.titre, a.note]),
+    ...photos.map((p) => p.legende),
+  ];
+}
+
 function DailyReportDocument({ data, photos, t, locale }: Props) {
   const a = accentsDeLaSaison(data.couleurSaison);
-  const s = stylesFor(a);
+  const s = stylesFor(a, holdsEmoji(textsOf(data, photos)));
   const cartes = cartesDuRapport(data, t);
   const amPrenom = data.amPrenom.trim() !== '' ? data.amPrenom : '';
   return (

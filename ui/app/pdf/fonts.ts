@@ -67,6 +67,18 @@ export const PDF_FAMILIES = {
   serif: ['Lora', 'LoraExt', ...EMOJI_FAMILIES],
 } as const;
 
+/** The families of a document without emoji: the generator then reads no emoji font at all. */
+export const PDF_TEXT_FAMILIES = {
+  sans: PDF_FAMILIES.sans.slice(0, 2),
+  script: PDF_FAMILIES.script.slice(0, 2),
+  serif: PDF_FAMILIES.serif.slice(0, 2),
+} as const;
+
+/** True when one of the texts holds an emoji (a pictograph, or a flag's letters). */
+export function holdsEmoji(texts: ReadonlyArray<string | null | undefined>): boolean {
+  return texts.some((text) => !!text && /[\p{Extended_Pictographic}\u{1F1E6}-\u{1F1FF}]/u.test(text));
+}
+
 let readFontFile = async (file: string): Promise<Uint8Array> => new Uint8Array(await (await fetch(file)).arrayBuffer());
 
 /** The bytes of a font file of the set. */

@@ -1,2 +1,11 @@
 // The program's PDF documents share one font set.
-export { EMOJI_FAMILIES, PDF_FAMILIES, PDF_FONT_FILES, pdfFontBytes, setPdfFontReader, type PdfFontFile } from './fonts';
+export {
+  EMOJI_FAMILIES,
+  PDF_FAMILIES,
+  PDF_FONT_FILES,
+  PDF_TEXT_FAMILIES,
+  holdsEmoji,
+  pdfFontBytes,
+  setPdfFontReader,
+  type PdfFontFile,
+} from './fonts';
