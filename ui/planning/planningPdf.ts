@@ -76,7 +76,7 @@ export async function buildPlanningPdf(plans: readonly PlanningDuJour[], prepara
   const locale = intlLocale();
   const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4', putOnlyUsedFonts: true });
   // The program's own font set, embedded, so that every character typed prints as itself.
-  const fonts = await loadPlanFonts(doc);
+  const fonts = await loadPlanFonts(doc, [preparateur, ...plans.flatMap((p) => p.jour.plages.map((plage) => plage.activite?.titre))]);
   const largeur = doc.internal.pageSize.getWidth();
   const hauteur = doc.internal.pageSize.getHeight();
   drawText(doc.setFontSize(16), fonts, PRODUCT_NAME.toLowerCase(), 14, 14, 'bold');

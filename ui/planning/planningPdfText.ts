@@ -5,7 +5,7 @@
 // outline of its glyph in the emoji font, a picture that never turns into other letters.
 import type { jsPDF } from 'jspdf';
 import type { CellHookData } from 'jspdf-autotable';
-import { EMOJI_FAMILIES, PDF_FONT_FILES, pdfFontBytes, type PdfFontFile } from '../app/pdf';
+import { EMOJI_FAMILIES, PDF_FONT_FILES, holdsEmoji, pdfFontBytes, type PdfFontFile } from '../app/pdf';
 
 type Font = import('fontkit').Font;
 type Glyph = import('fontkit').Glyph;
@@ -81,8 +81,11 @@ function fileOf(family: string, weight: number, style: string): PdfFontFile {
   return file;
 }
 
-/** Reads the set's fonts that the plan uses and adds the text fonts to the document. */
-export async function loadPlanFonts(doc: jsPDF): Promise<PlanFonts> {
+/**
+ * Reads the set's fonts that the plan uses and adds the text fonts to the document; the emoji
+ * font only for a plan whose texts hold emoji.
+ */
+export async function loadPlanFonts(doc: jsPDF, texts: ReadonlyArray<string | null | undefined>): Promise<PlanFonts> {
   const [fontkit, { unzlibSync }] = await Promise.all([import('fontkit'), import('fflate')]);
   const open = async (file: PdfFontFile) => {
     const bytes = await pdfFontBytes(file.file);
@@ -99,7 +102,9 @@ export async function loadPlanFonts(doc: jsPDF): Promise<PlanFonts> {
       text[style].push({ name: family, style, font });
     }
   }
-  const emoji = await Promise.all(EMOJI_FAMILIES.map(async (family) => (await open(fileOf(family, 400, 'normal'))).font));
+  const emoji = holdsEmoji(texts)
+    ? await Promise.all(EMOJI_FAMILIES.map(async (family) => (await open(fileOf(family, 400, 'normal'))).font))
+    : [];
   return { text, emoji };
 }
 
