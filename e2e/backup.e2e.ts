@@ -1,6 +1,6 @@
 // Backup, restore and the data reset through the settings pages, with scripted file dialogs.
 import { randomBytes } from 'node:crypto';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, openApp, sql, test, type Bridge } from './bridge';
@@ -50,6 +50,7 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await scriptDialog(bridge, { save: archive });
   await page.getByRole('button', { name: 'sauvegarder mes données' }).click();
   await expect(page.getByText('sauvegarde enregistrée. conservez-la en lieu sûr.')).toBeVisible();
+  await expect(page.locator('[data-sonner-toast]')).toHaveCount(1);
   const seen = await statusLines(page);
   expect(seen).toContain('copie de la base de données…');
   expect(seen.some((line) => /^photos \d+ \/ 150$/.test(line))).toBe(true);
@@ -79,6 +80,73 @@ test('a file that is not a backup is refused and changes nothing', async ({ page
     page.getByText("la restauration a échoué : ce fichier n'est pas une sauvegarde mirabou."),
   ).toBeVisible();
   expect(await names(bridge)).toEqual(['Léa']);
+});
+
+test("a backup that fails says why in the interface's language, the host's own words in the console only", async ({ page, bridge }) => {
+  const logged: string[] = [];
+  page.on('console', (m) => logged.push(m.text()));
+  await openApp(page, bridge, '/reglages/sauvegarde');
+  // No answer scripted for the save dialog: the host fails it with its own technical text.
+  await page.getByRole('button', { name: 'sauvegarder mes données' }).click();
+  await expect(page.getByText("la sauvegarde a échoué : la fenêtre de choix du fichier n'a pas pu s'ouvrir")).toBeVisible();
+  await expect(page.getByText(/no scripted answer/)).toHaveCount(0);
+  expect(logged.some((line) => line.includes('[SauvegardeSection] export failed:') && line.includes('no scripted answer'))).toBe(true);
+});
+
+test('erasing the children says what stays and where, and removes it when asked', async ({ page, bridge }) => {
+  await setChildren(bridge, 'Léa');
+  const local = join(bridge.home, 'data', 'fr.mirabou.desktop');
+  const report = join(local, 'exports', '1-Lea', 'compte-rendu-jour-2026-05-01.pdf');
+  const plan = join(local, 'exports', 'plannings', 'planning-2026-05-01.pdf');
+  const oldCopy = join(local, 'backups', 'mirabou-backup-20260101-0800.db');
+  const notACopy = join(local, 'backups', 'notes.txt');
+  for (const file of [report, plan, oldCopy, notACopy]) {
+    mkdirSync(join(file, '..'), { recursive: true });
+    writeFileSync(file, 'x');
+  }
+  await openApp(page, bridge, '/reglages/reinitialiser');
+  await page.getByRole('button', { name: 'choisir ce que je veux effacer…' }).click();
+  await page.getByLabel('tout effacer').check();
+  await page.getByRole('button', { name: 'effacer la sélection' }).click();
+  const confirm = page.getByRole('dialog', { name: 'êtes-vous sûre de vouloir effacer ?' });
+  await expect(confirm).toContainText('restent sur cet ordinateur, avec les fiches effacées :');
+  await expect(confirm).toContainText("les comptes-rendus PDF des enfants (1), dans le dossier d'enregistrement :");
+  await expect(confirm).toContainText(join(local, 'exports'));
+  // Today's copy, made when the page loaded, and the older one.
+  await expect(confirm).toContainText('les copies quotidiennes de vos données (2), qui contiennent encore les fiches effacées, dans :');
+  await expect(confirm).toContainText(join(local, 'backups'));
+  await confirm.getByLabel('supprimer aussi ces comptes-rendus PDF').check();
+  await confirm.getByLabel('supprimer aussi ces copies quotidiennes').check();
+  await confirm.getByRole('button', { name: 'oui, effacer' }).click();
+  await expect(page.getByText('réinitialisation effectuée. la fenêtre va se recharger.')).toBeVisible();
+  await page.waitForEvent('load');
+  expect([report, oldCopy].filter(existsSync)).toEqual([]);
+  // Only the program's report PDFs and daily copies go: the rest of both folders stays.
+  expect([plan, notACopy].filter(existsSync)).toEqual([plan, notACopy]);
+  // The reloaded page takes a fresh copy, of the erased data.
+  await expect
+    .poll(() => readdirSync(join(local, 'backups')).filter((n) => n.startsWith('mirabou-backup-') && n.endsWith('.db')).length)
+    .toBe(1);
+});
+
+test('report PDFs in a folder she chose are named but never removed', async ({ page, bridge }) => {
+  await setChildren(bridge, 'Léa');
+  const chosen = join(bridge.home, 'Documents', 'carnets');
+  const report = join(chosen, '1-Lea', 'compte-rendu-jour-2026-05-01.pdf');
+  mkdirSync(join(report, '..'), { recursive: true });
+  writeFileSync(report, 'x');
+  await sql(bridge, "INSERT INTO settings (key, value) VALUES ('output.root_directory', $1)", [chosen]);
+  await openApp(page, bridge, '/reglages/reinitialiser');
+  await page.getByRole('button', { name: 'choisir ce que je veux effacer…' }).click();
+  await page.getByLabel('les enfants').check();
+  await page.getByRole('button', { name: 'effacer la sélection' }).click();
+  const confirm = page.getByRole('dialog', { name: 'êtes-vous sûre de vouloir effacer ?' });
+  await expect(confirm).toContainText(chosen);
+  await expect(confirm).toContainText("ce dossier est celui que vous avez choisi : le programme n'y supprime rien.");
+  await expect(confirm.getByLabel('supprimer aussi ces comptes-rendus PDF')).toHaveCount(0);
+  await confirm.getByRole('button', { name: 'oui, effacer' }).click();
+  await page.waitForEvent('load');
+  expect(existsSync(report)).toBe(true);
 });
 
 async function eraseFromPicker(page: Page, labels: string[]) {

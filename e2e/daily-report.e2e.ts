@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
-import { fakeSmtpEnv, startFakeSmtp } from '../ui/test/fakeSmtp';
+import { fakeSmtpEnv, startFakeSmtp, type FakeSmtpServer } from '../ui/test/fakeSmtp';
 import { buildHarness } from './harness/build.mjs';
 import { expect, freshHome, openApp, sql, startBridge, test, type Bridge } from './bridge';
 
@@ -103,8 +103,10 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
 
   const dialog = await openReport(page, id, { dateIso: day });
   await expect(dialog.getByText('2 activité(s) reprises automatiquement du planning.')).toBeVisible();
-  await expect(dialog.getByText('Peinture propre — « a ri aux éclats »')).toBeVisible();
+  // It lists what it counts.
+  await expect(dialog.getByRole('listitem')).toHaveText(['Peinture propre — « a ri aux éclats »', 'Comptines']);
   await dialog.getByLabel('arrivée').fill('08:15');
+  await dialog.getByLabel('température (si prise)').fill('37,2');
   await dialog.getByLabel('départ').fill('17:30');
   const meal = dialog.getByRole('group', { name: 'repas du midi' });
   await meal.getByRole('button', { name: 'moyen' }).click();
@@ -125,6 +127,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
 
   const text = pdfText(file);
   expect(text).toContain('arrivée 08:15 départ 17:30');
+  expect(text).toContain('37,2 °C');
   // The text extractor writes any gap as one space: the three spaces between the times show as
   // a gap three times the one between words.
   const words = [...execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' }).matchAll(/xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>([^<]*)</g)];
@@ -165,29 +168,45 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   await expect(again.getByRole('button', { name: 'générer le compte-rendu' })).toBeEnabled();
 });
 
-test('sends the report to the parents through the SMTP server', async ({ page }) => {
-  test.setTimeout(120_000);
-  const server = await startFakeSmtp({ password: 'secret-smtp' });
+/** A bridge whose sending is set up against `server`, the SMTP password stored. */
+async function bridgeSendingTo(server: FakeSmtpServer): Promise<Bridge> {
   const bridge = await startBridge(freshHome(), fakeSmtpEnv());
+  for (const [key, value] of [
+    ['email.smtp_host', 'localhost'],
+    ['email.smtp_port', String(server.sslPort)],
+    ['email.security', 'ssl'],
+    ['email.from_email', 'nounou@exemple.fr'],
+    ['email.from_name', 'Nadia'],
+  ]) {
+    await sql(bridge, 'INSERT INTO settings (key, value) VALUES ($1, $2)', [key, value]);
+  }
+  expect((await bridge.invoke('keyring_set_smtp_password', { value: 'secret-smtp' })).err).toBeUndefined();
+  return bridge;
+}
+
+async function generateAndSend(page: Page, enfantId: number) {
+  const dialog = await openReport(page, enfantId);
+  await dialog.getByRole('button', { name: 'générer le compte-rendu' }).click();
+  await expect(dialog.getByText('un clic envoie le mail aux parents avec le PDF déjà joint.')).toBeVisible({ timeout: 30_000 });
+  await dialog.getByRole('button', { name: 'envoyer aux parents' }).click();
+  return dialog;
+}
+
+const toasts = (page: Page, text: string) => page.locator('[data-sonner-toast]').filter({ hasText: text });
+
+test('sends the report to the parents through the SMTP server, one toast however often it is sent', async ({ page }) => {
+  test.setTimeout(150_000);
+  const server = await startFakeSmtp({ password: 'secret-smtp' });
+  const bridge = await bridgeSendingTo(server);
   try {
     const id = await insertChild(bridge, { prenom: 'Léa', parent1_email: ' maman@exemple.fr ', parent2_email: 'pas-une-adresse' });
-    for (const [key, value] of [
-      ['email.smtp_host', 'localhost'],
-      ['email.smtp_port', String(server.sslPort)],
-      ['email.security', 'ssl'],
-      ['email.from_email', 'nounou@exemple.fr'],
-      ['email.from_name', 'Nadia'],
-    ]) {
-      await sql(bridge, 'INSERT INTO settings (key, value) VALUES ($1, $2)', [key, value]);
-    }
-    expect((await bridge.invoke('keyring_set_smtp_password', { value: 'secret-smtp' })).err).toBeUndefined();
     await openApp(page, bridge);
-    const dialog = await openReport(page, id);
-    await dialog.getByRole('button', { name: 'générer le compte-rendu' }).click();
-    await expect(dialog.getByText('un clic envoie le mail aux parents avec le PDF déjà joint.')).toBeVisible({ timeout: 30_000 });
-    await dialog.getByRole('button', { name: 'envoyer aux parents' }).click();
-    await expect(page.getByText('compte-rendu envoyé aux parents. ✨')).toBeVisible({ timeout: 30_000 });
+    const dialog = await generateAndSend(page, id);
+    // The success names who got it, and only them.
+    const sent = 'compte-rendu envoyé à maman@exemple.fr. ✨';
+    await expect(toasts(page, sent)).toHaveCount(1, { timeout: 30_000 });
     await expect(dialog.getByText('compte-rendu de Léa envoyé.')).toBeVisible();
+    await expect(dialog.getByText('le compte-rendu a bien été envoyé à maman@exemple.fr.')).toBeVisible();
     await expect(dialog.getByRole('button', { name: 'terminé' })).toBeVisible();
     await expect(dialog.getByRole('button', { name: 'ouvrir le dossier' })).toHaveCount(0);
 
@@ -196,6 +215,40 @@ test('sends the report to the parents through the SMTP server', async ({ page })
     const message = session.messages[0].parsed;
     expect(message.subject).toBe('Le carnet de Léa du 1 mai 2026');
     expect(message.parts.map((p) => p.filename).filter(Boolean)).toEqual(['compte-rendu-Léa-2026-05-01.pdf']);
+    // Signed with her first name.
+    expect(Buffer.from(message.parts[0].content_b64, 'base64').toString('utf8')).toMatch(/Belle soirée,\r\nNadia$/);
+
+    // Sent again while the first toast is up: still one toast.
+    await dialog.getByRole('button', { name: 'terminé' }).click();
+    await generateAndSend(page, id);
+    await expect.poll(async () => (await server.sessions()).length, { timeout: 30_000 }).toBe(2);
+    await expect(toasts(page, sent)).toHaveCount(1);
+  } finally {
+    await bridge.stop();
+  }
+});
+
+test('a parent the mail server refuses is named, the other one gets the report, and it is a warning', async ({ page }) => {
+  test.setTimeout(120_000);
+  const refusal = '550 5.1.1 <papa@inconnu.fr>: Recipient address rejected';
+  const server = await startFakeSmtp({ password: 'secret-smtp', refuse_rcpt: { 'papa@inconnu.fr': refusal } });
+  const bridge = await bridgeSendingTo(server);
+  try {
+    const id = await insertChild(bridge, { prenom: 'Léa', parent1_email: 'maman@exemple.fr', parent2_email: 'papa@inconnu.fr' });
+    await openApp(page, bridge);
+    const dialog = await generateAndSend(page, id);
+    const warning = toasts(page, 'compte-rendu envoyé à maman@exemple.fr, mais pas à papa@inconnu.fr.');
+    await expect(warning).toHaveCount(1, { timeout: 30_000 });
+    await expect(warning).toHaveAttribute('data-type', 'warning');
+    await expect(toasts(page, 'envoyé aux parents')).toHaveCount(0);
+    const missed = dialog.getByRole('alert');
+    await expect(missed).toContainText("ne l'a pas reçu :");
+    await expect(missed).toContainText('papa@inconnu.fr : refusée par le serveur de messagerie (permanent error (550): 5.1.1');
+    await expect(dialog.getByText('le compte-rendu a bien été envoyé à maman@exemple.fr.')).toBeVisible();
+
+    const sessions = await server.sessions();
+    expect(sessions.flatMap((s) => s.messages)).toHaveLength(1);
+    expect(sessions.at(-1)!.rcpt_to).toEqual(['maman@exemple.fr']);
   } finally {
     await bridge.stop();
   }
@@ -216,7 +269,7 @@ test('without sending set up, writes to the parents through a mail link and show
       command: 'open_url',
       target:
         'mailto:maman@exemple.fr,papa@exemple.fr?subject=Le%20carnet%20de%20L%C3%A9a%20du%201%20mai%202026' +
-        '&body=Bonjour%2C%0A%0AVous%20trouverez%20ci-joint%20le%20compte-rendu%20de%20la%20journ%C3%A9e%20de%20L%C3%A9a.%0A%0ABelle%20soir%C3%A9e%2C',
+        '&body=Bonjour%2C%0A%0AVous%20trouverez%20ci-joint%20le%20compte-rendu%20de%20la%20journ%C3%A9e%20de%20L%C3%A9a.%0A%0ABelle%20soir%C3%A9e%2C%0ANadia',
     },
     { command: 'reveal_item_in_dir', target: file },
   ]);

@@ -1,5 +1,6 @@
 // The planning page: the first plan, the week grid, the day actions, the day editor, the AI
 // personalisation, the printed plan and the weather on the cards.
+import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
@@ -372,12 +373,13 @@ test.describe('in English', () => {
     await page.getByRole('button', { name: 'print the full plan' }).click();
     await expect(page.getByText('plan saved as a pdf.')).toBeVisible({ timeout: 30_000 });
     const [{ value: exports }] = await sql<{ value: string }>(bridge, `SELECT value FROM settings WHERE key = 'output.root_directory'`);
-    const pdf = readFileSync(join(exports, 'plannings', `planning-${AUJOURDHUI}.pdf`)).toString('latin1');
-    expect(pdf).toMatch(/\(from Monday,? 2 March 2026 to Friday,? 6 March 2026\)/);
-    expect(pdf).toContain('(prepared by Marie Curie)');
-    expect(pdf).toContain('(printed on 02/03/2026)');
-    expect(pdf).toContain('(Tuesday 3/3)');
-    expect(pdf).toContain('(slot)');
-    expect(pdf).not.toContain('(plage)');
+    // The text is set in embedded fonts: read it back with the text extractor.
+    const pdf = execFileSync('pdftotext', [join(exports, 'plannings', `planning-${AUJOURDHUI}.pdf`), '-'], { encoding: 'utf8' });
+    expect(pdf).toMatch(/from Monday,? 2 March 2026 to Friday,? 6 March 2026/);
+    expect(pdf).toContain('prepared by Marie Curie');
+    expect(pdf).toContain('printed on 02/03/2026');
+    expect(pdf).toContain('Tuesday 3/3');
+    expect(pdf).toMatch(/^slot$/m);
+    expect(pdf).not.toMatch(/^plage$/m);
   });
 });

@@ -1,5 +1,8 @@
-// send_report_email: the checks in their order, the message, and its submission.
+// send_report_email: the checks in their order, the message, and its submission. The answer tells,
+// per recipient, whether the report went out: {"recipients": [{address, status, detail?}]} with the
+// status "sent", "refused" (the server's reply in `detail`) or "invalid" (the address error).
 #include <ctime>
+#include <optional>
 #include <set>
 
 #include "email/email_commands.hpp"
@@ -73,13 +76,21 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   } catch (const AddressError& e) {
     throw CommandError(std::string("adresse expéditeur invalide : ") + e.what());
   }
+  // An address that is not a mailbox is left out and told in the answer; the others still get
+  // the report. Only when none is left is the request refused as a whole.
+  std::vector<json> outcomes;
+  std::optional<std::string> first_invalid;
   for (const auto& r : recipients) {
     try {
       parts.to.push_back(parse_mailbox(r));
+      outcomes.push_back({{"address", r}, {"status", "sent"}});
     } catch (const AddressError& e) {
-      throw CommandError("adresse destinataire invalide (" + r + ") : " + e.what());
+      const std::string why = "adresse destinataire invalide (" + r + ") : " + e.what();
+      if (!first_invalid) first_invalid = why;
+      outcomes.push_back({{"address", r}, {"status", "invalid"}, {"detail", e.what()}});
     }
   }
+  if (parts.to.empty()) throw CommandError(*first_invalid);
   parts.subject = text("subject");
   parts.body = text("body");
 
@@ -94,9 +105,10 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   transport.time_limit = sending_time_limit(message.size());
   std::vector<std::string> envelope;
   for (const auto& m : parts.to) envelope.push_back(m.address);
+  std::vector<std::optional<std::string>> refusals;
   try {
     SmtpSession session = SmtpSession::open(transport);
-    session.send_mail(parts.from.address, envelope, message);
+    refusals = session.send_mail(parts.from.address, envelope, message);
     // The message is accepted: a failing goodbye must not make the caller send it again.
     try {
       session.quit();
@@ -105,7 +117,13 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   } catch (const SmtpError& e) {
     throw CommandError(std::string("l'envoi a échoué : ") + e.what());
   }
-  return nullptr;
+  // The envelope holds the valid recipients in their order: walk both lists together.
+  std::size_t next = 0;
+  for (auto& o : outcomes) {
+    if (o.at("status") != "sent") continue;
+    if (const auto& refusal = refusals.at(next++)) o = {{"address", o.at("address")}, {"status", "refused"}, {"detail", *refusal}};
+  }
+  return {{"recipients", outcomes}};
 }
 
 }  // namespace mb::email

@@ -229,18 +229,34 @@ bool SmtpSession::noop() {
 
 void SmtpSession::quit() { Impl::expect_positive(impl_->command("QUIT")); }
 
-void SmtpSession::send_mail(const std::string& from, const std::vector<std::string>& recipients,
-                            const std::string& message) {
+std::vector<std::optional<std::string>> SmtpSession::send_mail(const std::string& from,
+                                                              const std::vector<std::string>& recipients,
+                                                              const std::string& message) {
   const auto non_ascii = [](const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   };
   const bool utf8 = non_ascii(from) || std::any_of(recipients.begin(), recipients.end(), non_ascii);
   const std::string utf8_param = utf8 && impl_->extensions.count("SMTPUTF8") ? " SMTPUTF8" : "";
   Impl::expect_positive(impl_->command("MAIL FROM:<" + from + ">" + utf8_param));
-  for (const auto& r : recipients) Impl::expect_positive(impl_->command("RCPT TO:<" + r + ">"));
+  std::vector<std::optional<std::string>> refusals;
+  std::optional<SmtpError> first_refusal;
+  for (const auto& r : recipients) {
+    const Reply reply = impl_->command("RCPT TO:<" + r + ">");
+    if (reply.code >= 400 && reply.code < 600) {
+      const SmtpError refusal = refused(reply.code, reply.text());
+      if (!first_refusal) first_refusal = refusal;
+      refusals.emplace_back(refusal.what());
+    } else {
+      Impl::expect_positive(reply);
+      refusals.emplace_back();
+    }
+  }
+  const bool any_taken = std::any_of(refusals.begin(), refusals.end(), [](const auto& r) { return !r; });
+  if (!any_taken && first_refusal) throw *first_refusal;
   Impl::expect_positive(impl_->command("DATA"));
   impl_->stream.write_all(dot_stuffed(message));
   Impl::expect_positive(impl_->read_reply());
+  return refusals;
 }
 
 }  // namespace mb::email

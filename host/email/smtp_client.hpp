@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ class SmtpSession {
   // QUIT; throws when it cannot be sent or is refused.
   void quit();
   // MAIL FROM, RCPT TO for each recipient, DATA with `message` (CRLF line ends; dot-stuffed here).
-  void send_mail(const std::string& from, const std::vector<std::string>& recipients, const std::string& message);
+  // A recipient the server refuses does not stop the others: the answer holds, per recipient in
+  // order, the refusal's text, or nothing for one the server took. When it refuses them all, no
+  // message is sent and the first refusal is thrown.
+  std::vector<std::optional<std::string>> send_mail(const std::string& from, const std::vector<std::string>& recipients,
+                                                    const std::string& message);
 
  private:
   struct Impl;

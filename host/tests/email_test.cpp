@@ -256,7 +256,8 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
       {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,
        "adresse expéditeur invalide : Invalid input"},
       {"empty sender address", with(ok, {{"fromEmail", ""}}), true, "adresse expéditeur invalide : Invalid input"},
-      {"two addresses in one entry", with(ok, {{"to", {"ok@exemple.fr", " a@x.fr, b@y.fr "}}}), true,
+      // With no valid recipient left the request fails as a whole, naming the first bad entry.
+      {"two addresses in one entry", with(ok, {{"to", {" a@x.fr, b@y.fr ", "a@-x.fr"}}}), true,
        "adresse destinataire invalide (a@x.fr, b@y.fr) : Invalid input"},
       {"bad domain", with(ok, {{"to", {"a@-x.fr"}}}), true, "adresse destinataire invalide (a@-x.fr) : Invalid email domain"},
       {"bad user", with(ok, {{"to", {".a@x.fr"}}}), true, "adresse destinataire invalide (.a@x.fr) : Invalid email user"},
@@ -289,6 +290,41 @@ TEST_F(EmailTest, ReportSubmissionFailures) {
   }
 }
 
+// A recipient the server refuses, or whose address is not a mailbox, is told in the answer and
+// keeps no one else from getting the report; when the server refuses every one, nothing is sent.
+TEST_F(EmailTest, ReportTellsEachRecipientsOutcome) {
+  const std::string pdf = write_file("cr.pdf", kPdf);
+  FakeSmtp server(json{{"refuse_rcpt", json{{"inconnu@exemple.fr", "550 5.1.1 <inconnu@exemple.fr>: Recipient address rejected"},
+                                              {"plein@exemple.fr", "452 4.2.2 Mailbox full"}}}});
+  const json smtp = server_fields("localhost", server.ssl_port, "ssl");
+  const json answer = email::send_report_email(
+      report(smtp, {"maman@exemple.fr", "inconnu@exemple.fr", "a@-x.fr", "papa@exemple.fr", "plein@exemple.fr"}, pdf),
+      password("pw"), readable);
+  EXPECT_EQ(answer, json::parse(R"({"recipients": [
+    {"address": "maman@exemple.fr", "status": "sent"},
+    {"address": "inconnu@exemple.fr", "status": "refused",
+     "detail": "permanent error (550): 5.1.1 <inconnu@exemple.fr>: Recipient address rejected"},
+    {"address": "a@-x.fr", "status": "invalid", "detail": "Invalid email domain"},
+    {"address": "papa@exemple.fr", "status": "sent"},
+    {"address": "plein@exemple.fr", "status": "refused", "detail": "transient error (452): 4.2.2 Mailbox full"}]})"));
+  const json s = server.sessions().at(0);
+  EXPECT_EQ(s.at("rcpt_to"), json({"maman@exemple.fr", "papa@exemple.fr"}));
+  ASSERT_EQ(s.at("messages").size(), 1u);
+  // The message's own header names only the valid addresses.
+  EXPECT_EQ(s.at("messages").at(0).at("parsed").at("to").size(), 4u);
+
+  FakeSmtp refusing(json{{"refuse_rcpt", json{{"inconnu@exemple.fr", "550 5.1.1 unknown user"}}}});
+  EXPECT_EQ(outcome([&] {
+              return email::send_report_email(report(server_fields("localhost", refusing.ssl_port, "ssl"),
+                                                     {"inconnu@exemple.fr", "a@-x.fr"}, pdf),
+                                              password("pw"), readable);
+            }),
+            "l'envoi a échoué : permanent error (550): 5.1.1 unknown user");
+  const json r = refusing.sessions().at(0);
+  EXPECT_EQ(r.at("messages"), json::array());
+  EXPECT_EQ(std::count(r.at("commands").begin(), r.at("commands").end(), "DATA"), 0);
+}
+
 json decode_b64(const json& v) { return email::base64_decode(v.get<std::string>()); }
 
 TEST_F(EmailTest, ReportMessageAsRecipientsReadIt) {
@@ -318,7 +354,10 @@ TEST_F(EmailTest, ReportMessageAsRecipientsReadIt) {
     p["to"] = {" Élodie Martin <elodie@exemple.fr>", "papa@exemple.fr", "a1@x.fr", "a2@x.fr", "ÉLODIE MARTIN <Elodie@Exemple.fr>",
                "a3@x.fr", "a4@x.fr", "\tPAPA@Exemple.fr ", "a5@x.fr", "a6@x.fr", "a7@x.fr", "a8@x.fr"};
     // 12 entries, 2 repeats up to letter case and blanks: 10 recipients.
-    ASSERT_EQ(outcome([&] { return email::send_report_email(p, password("pw"), readable); }), "null");
+    const json answer = email::send_report_email(p, password("pw"), readable);
+    ASSERT_EQ(answer.at("recipients").size(), 10u);
+    for (const auto& r : answer.at("recipients")) EXPECT_EQ(r.at("status"), "sent") << r.dump();
+    EXPECT_EQ(answer.at("recipients").at(0).at("address"), "Élodie Martin <elodie@exemple.fr>");
 
     const json s = server.sessions().at(0);
     EXPECT_EQ(s.at("mail_from"), "nounou@exemple.fr");
@@ -367,7 +406,7 @@ TEST_F(EmailTest, AsciiOnlyAttachmentArrivesByteIdentical) {
   const std::string pdf = write_file("ascii.pdf", ascii_pdf);
   FakeSmtp server;
   ASSERT_EQ(outcome([&] { return email::send_report_email(report(server_fields("localhost", server.ssl_port, "ssl"), {"parent@exemple.fr"}, pdf), password("pw"), readable); }),
-            "null");
+            R"({"recipients":[{"address":"parent@exemple.fr","status":"sent"}]})");
   const json part = server.sessions().at(0).at("messages").at(0).at("parsed").at("parts").at(1);
   EXPECT_EQ(part.at("transfer_encoding"), "base64");
   EXPECT_EQ(decode_b64(part.at("content_b64")), ascii_pdf);

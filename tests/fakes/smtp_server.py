@@ -36,6 +36,7 @@ DEFAULT_SCENARIO = {
     "endless_challenges": False,
     "noop_reply": "250 2.0.0 OK",
     "data_reply": "250 2.0.0 Ok: queued",
+    "refuse_rcpt": {},            # address -> reply given to its RCPT TO
     "silent": False,              # accept, then never say anything
     "cert": "good",               # good | wrong_name | untrusted
 }
@@ -221,7 +222,13 @@ class Session:
         self.send("250 2.1.0 OK")
 
     def on_rcpt(self, line):
-        self.record["rcpt_to"].append(line[line.index("<") + 1:line.index(">")] if "<" in line else line)
+        address = line[line.index("<") + 1:line.index(">")] if "<" in line else line
+        refusal = self.server.scenario["refuse_rcpt"].get(address)
+        if refusal:
+            self.record.setdefault("rcpt_refused", []).append(address)
+            self.send(refusal)
+            return
+        self.record["rcpt_to"].append(address)
         self.send("250 2.1.5 OK")
 
     def on_data(self, line):

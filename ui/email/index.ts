@@ -17,4 +17,5 @@ export {
   type SmtpProvider,
   type SmtpSecurity,
 } from './smtpMailer';
+export type { RecipientOutcome } from '../host';
 export const EmailSection = lazyPage(() => import('./EmailSection'), (m) => m.EmailSection);

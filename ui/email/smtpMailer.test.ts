@@ -190,13 +190,14 @@ describe('with the real host', () => {
       attachmentName: 'autre.pdf',
     }).catch((e: string) => e);
     expect(refused).toBe('lecture du PDF impossible : forbidden path');
-    await sendReportEmail(loaded, {
+    const outcomes = await sendReportEmail(loaded, {
       to: ['parent@exemple.fr', 'PARENT@exemple.fr'],
       subject: 'Compte-rendu de Léa',
       body: 'Bonjour',
       attachmentPath: pdf,
       attachmentName: 'compte-rendu-Léa.pdf',
     });
+    expect(outcomes).toEqual([{ address: 'parent@exemple.fr', status: 'sent' }]);
     const [test, send] = await server.sessions();
     // An empty login falls back to the sender address; the stored password is the one used.
     expect(test.auth).toEqual({ mechanism: 'PLAIN', username: 'nounou@exemple.fr', password: 'mot de passe' });

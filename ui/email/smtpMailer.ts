@@ -1,7 +1,7 @@
 // The one way the interface reaches e-mail delivery: the provider presets, the SMTP account in
 // the settings store, the password in the credential store, the host's test and report commands,
 // and the explanations of SMTP failures. It keeps no state: every call reads the store again.
-import { invoke } from '../host';
+import { invoke, type RecipientOutcome } from '../host';
 import { deleteSettings, getSettings, setSettings } from '../db';
 import { translate } from '../app/i18n';
 
@@ -140,8 +140,12 @@ export async function testSmtp(config: SmtpConfig): Promise<boolean> {
   return (await invoke('smtp_test', { payload: serverFields(config) })) === true;
 }
 
-export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): Promise<void> {
-  await invoke('send_report_email', {
+/**
+ * Sends the report; the answer tells what became of each recipient, in the order of `to` less
+ * blanks and repeats. It fails when no recipient could be sent to.
+ */
+export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): Promise<RecipientOutcome[]> {
+  const answer = await invoke('send_report_email', {
     payload: {
       ...serverFields(config),
       fromEmail: config.fromEmail,
@@ -153,6 +157,7 @@ export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): 
       attachmentName: report.attachmentName,
     },
   });
+  return answer.recipients;
 }
 
 // Rules in order: the first whose piece appears in the lower-cased error text gives the answer.

@@ -80,6 +80,16 @@ export interface SendEmailArgs extends SmtpServerArgs {
 }
 
 /**
+ * What became of one recipient of a report: sent; refused by the mail server (its reply in
+ * `detail`); or not sent because the address is not one (the reason in `detail`).
+ */
+export interface RecipientOutcome {
+  address: string;
+  status: 'sent' | 'refused' | 'invalid';
+  detail?: string;
+}
+
+/**
  * Where the cloud services are and how this application is registered with them (settings of the
  * build), and the loopback port of the sign-in's redirect. Addresses have no path.
  */
@@ -115,7 +125,7 @@ export interface HostCommands {
   keyring_sync_device_key: Command<NoArgs, string>;
 
   smtp_test: Command<{ payload: SmtpServerArgs }, boolean>;
-  send_report_email: Command<{ payload: SendEmailArgs }, null>;
+  send_report_email: Command<{ payload: SendEmailArgs }, { recipients: RecipientOutcome[] }>;
 
   ai_test_key: Command<AiToken, null>;
   ai_analyze_material: Command<{ nom: string; lang: string } & AiToken, MaterialSuggestion>;

@@ -102,40 +102,46 @@ function dateLongue(date: string, locale: string): string {
 
 /** The document's bytes. The PDF generator is loaded on the first print only. */
 export async function buildPlanningPdf(plans: readonly PlanningDuJour[], preparateur: string): Promise<Uint8Array> {
-  const [{ jsPDF }, { autoTable }] = await Promise.all([import('jspdf'), import('jspdf-autotable')]);
+  const [{ jsPDF }, { autoTable }, { drawText, loadPlanFonts, tableTextHooks }] = await Promise.all([
+    import('jspdf'),
+    import('jspdf-autotable'),
+    import('./planningPdfText'),
+  ]);
   const locale = intlLocale();
-  const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4' });
-  const largeur = doc.internal.pageSize.getWidth();
-  const hauteur = doc.internal.pageSize.getHeight();
-  doc.setFont('helvetica', 'bold').setFontSize(16).text(PRODUCT_NAME.toLowerCase(), 14, 14);
-  if (preparateur) {
-    doc
-      .setFont('helvetica', 'normal')
-      .setFontSize(10)
-      .text(translate('pdf.planning.preparedBy', { name: preparateur }), largeur - 14, 14, { align: 'right' });
-  }
-  const editeLe = translate('pdf.planning.editedOn', { date: new Date().toLocaleDateString(locale) });
   const textes: TextesTable = {
     colonnePlage: translate('pdf.planning.columnSlot'),
     jourNonTravaille: translate('pdf.planning.dayOff'),
     libelleType: (type) => ((PLAGE_TYPES as readonly string[]).includes(type) ? translate(`reglages.plage_type.${type}`) : type),
   };
-  groupesDeJours(plans).forEach((groupe, i) => {
+  const tables = groupesDeJours(plans).map((groupe) => ({ groupe, table: tableDuGroupe(groupe, locale, textes) }));
+  const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4', putOnlyUsedFonts: true });
+  // The program's own font set, embedded, so that every character typed prints as itself; the
+  // emoji font is read only when some text printed holds one.
+  const cellTexts = tables.flatMap(({ table }) => [...table.head, ...table.body.flat().map((c) => (typeof c === 'string' ? c : c.content))]);
+  const fonts = await loadPlanFonts(doc, [preparateur, ...cellTexts]);
+  const largeur = doc.internal.pageSize.getWidth();
+  const hauteur = doc.internal.pageSize.getHeight();
+  drawText(doc.setFontSize(16), fonts, PRODUCT_NAME.toLowerCase(), 14, 14, 'bold');
+  if (preparateur) {
+    drawText(doc.setFontSize(10), fonts, translate('pdf.planning.preparedBy', { name: preparateur }), largeur - 14, 14, 'normal', 'right');
+  }
+  const editeLe = translate('pdf.planning.editedOn', { date: new Date().toLocaleDateString(locale) });
+  tables.forEach(({ groupe, table: { head, body } }, i) => {
     if (i > 0) doc.addPage();
     const du = dateLongue(groupe[0].date, locale);
     const au = dateLongue(groupe[groupe.length - 1].date, locale);
-    doc.setFont('helvetica', 'bold').setFontSize(12).text(translate('pdf.planning.weekRange', { from: du, to: au }), 14, 24);
-    const { head, body } = tableDuGroupe(groupe, locale, textes);
+    drawText(doc.setFontSize(12), fonts, translate('pdf.planning.weekRange', { from: du, to: au }), 14, 24, 'bold');
     autoTable(doc, {
       head: [head],
       body: body.map((ligne) => ligne.map((c) => (typeof c === 'string' ? c : { ...c, styles: STYLE_JOUR_NON_TRAVAILLE }))),
       startY: 30,
       theme: 'grid',
-      styles: { font: 'helvetica', fontSize: 9, cellPadding: 2.5 },
+      styles: { font: 'NunitoSans', fontSize: 9, cellPadding: 2.5 },
       headStyles: { fillColor: [46, 92, 138], textColor: [255, 255, 255], fontStyle: 'bold' },
       columnStyles: { 0: { cellWidth: 50, fontStyle: 'bold' } },
+      ...tableTextHooks(doc, fonts),
     });
-    doc.setFont('helvetica', 'italic').setFontSize(8).text(editeLe, largeur - 14, hauteur - 8, { align: 'right' });
+    drawText(doc.setFontSize(8).setTextColor(0, 0, 0), fonts, editeLe, largeur - 14, hauteur - 8, 'italic', 'right');
   });
   return new Uint8Array(doc.output('arraybuffer'));
 }

@@ -1,5 +1,6 @@
 // The line that tells how far a backup or a restore has gone, read out politely.
 import { useTranslation } from '../app/i18n';
+import { failureText } from '../app/kit';
 import type { BackupProgress } from './backup';
 import { BackupRefusal } from './backupArchive';
 
@@ -10,10 +11,10 @@ export function backupProgressText(t: ReturnType<typeof useTranslation>['t'], pr
   return t(`reglages.sauvegarde.progress.${progress.step}`);
 }
 
-/** The text shown for a failed backup or restore: a refusal's own text, else the error's message. */
+/** The text shown for a failed backup or restore: a refusal's own text, else the failure's kind. */
 export function backupErrorText(t: ReturnType<typeof useTranslation>['t'], error: unknown): string {
   if (error instanceof BackupRefusal) return t(`reglages.sauvegarde.refus.${error.reason}`);
-  return error instanceof Error ? error.message : String(error);
+  return failureText(error);
 }
 
 export function BackupProgressLine({ progress }: { progress: BackupProgress | null }) {

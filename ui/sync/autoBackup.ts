@@ -63,3 +63,12 @@ export async function pruneAutoBackups(folder: string): Promise<void> {
     }
   }
 }
+
+/** The folder of the daily copies and the copies it holds (full paths, newest first by name). */
+export async function listAutoBackups(): Promise<{ folder: string; copies: string[] }> {
+  const folder = await join(await resolveDirectory('appLocalData'), BACKUPS_FOLDER);
+  if (!(await exists(folder))) return { folder, copies: [] };
+  const names = (await readDir(folder)).filter((e) => e.isFile && autoBackupDatePart(e.name) !== null).map((e) => e.name);
+  names.sort().reverse();
+  return { folder, copies: await Promise.all(names.map((name) => join(folder, name))) };
+}

@@ -46,7 +46,7 @@ export {
   type ProgressListener,
 } from './backup';
 export { BackupRefusal, defaultBackupName, type BackupRefusalReason } from './backupArchive';
-export { AUTO_BACKUPS_KEPT, pruneAutoBackups, runAutoBackup, type AutoBackupResult } from './autoBackup';
+export { AUTO_BACKUPS_KEPT, listAutoBackups, pruneAutoBackups, runAutoBackup, type AutoBackupResult } from './autoBackup';
 export { BackupProgressLine, backupErrorText } from './BackupProgressLine';
 export const SauvegardeSection = lazyPage(() => import('./SauvegardeSection'), (m) => m.SauvegardeSection);
 export { parseSyncTime } from './syncTime';

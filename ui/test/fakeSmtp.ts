@@ -14,7 +14,7 @@ export interface FakeSmtpSession {
   starttls: boolean;
   auth: { mechanism: string; username: string; password: string } | null;
   rcpt_to: string[];
-  messages: { parsed: { subject: string; parts: { filename: string | null }[] } }[];
+  messages: { parsed: { subject: string; parts: { filename: string | null; content_b64: string }[] } }[];
 }
 
 let started: Promise<void> | undefined;

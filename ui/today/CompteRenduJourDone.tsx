@@ -1,6 +1,6 @@
 // The daily report dialog's closing screen: what became of the PDF and the one way on to the
 // parents that fits (send, write, or a hint to add an address).
-import { CheckCircle2, FileCheck2, FolderOpen, Mail, Send } from 'lucide-react';
+import { CheckCircle2, FileCheck2, FolderOpen, Mail, Send, TriangleAlert } from 'lucide-react';
 import { useTranslation } from '../app/i18n';
 import { Button, ModalBody, ModalFooter } from '../app/kit';
 
@@ -12,6 +12,10 @@ export interface CompteRenduJourDoneProps {
   emailReady: boolean;
   sending: boolean;
   sent: boolean;
+  /** Once sent: the addresses that got the report, as one text. */
+  destinataires: string;
+  /** Once sent: one line per parent the report did not reach, with the reason. */
+  manques: string[];
   onReveal: () => void;
   onSend: () => void;
   onWrite: () => void;
@@ -39,7 +43,20 @@ export function CompteRenduJourDone(props: CompteRenduJourDoneProps) {
           <Icon aria-hidden="true" className="size-6 text-success" />
           {sent ? t('aujourdhui.crj.done.status.envoye', { prenom }) : t('aujourdhui.crj.done.status.pret', { prenom })}
         </p>
-        <p className="text-muted-foreground">{t(hintKey(props), { prenom })}</p>
+        <p className="text-muted-foreground">{t(hintKey(props), { prenom, destinataires: props.destinataires })}</p>
+        {props.manques.length > 0 && (
+          <div role="alert" className="flex items-start gap-2 rounded-xl border border-warning/60 bg-warning/5 p-3">
+            <TriangleAlert aria-hidden="true" className="mt-0.5 size-5 shrink-0 text-warning" />
+            <div className="flex flex-col gap-1">
+              <p className="font-medium">{t('aujourdhui.crj.done.non_envoye')}</p>
+              <ul className="list-disc pl-5 text-sm">
+                {props.manques.map((ligne) => (
+                  <li key={ligne}>{ligne}</li>
+                ))}
+              </ul>
+            </div>
+          </div>
+        )}
       </ModalBody>
       <ModalFooter>
         {sent ? (

@@ -3,7 +3,7 @@
 // the user's own mail program.
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { AlertTriangle, RotateCcw } from 'lucide-react';
-import { useTranslation } from '../app/i18n';
+import { intlLocale, translate, useTranslation } from '../app/i18n';
 import {
   Button,
   Input,
@@ -21,7 +21,7 @@ import {
 } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { getEnfant } from '../children';
-import { explainSmtpError, isEmailReady, loadSmtpConfig, sendReportEmail } from '../email';
+import { explainSmtpError, isEmailReady, loadSmtpConfig, sendReportEmail, type RecipientOutcome } from '../email';
 import { openUrl, revealItemInDir } from '../host';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
 import { getCompteRenduJour, normaliserCompteRendu, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
@@ -65,6 +65,38 @@ export function attachmentName(prenom: string, dateIso: string): string {
   return `compte-rendu-${short}-${dateIso}.pdf`;
 }
 
+/** The mail's text, signed with the childminder's first name; without one the closing line stands alone. */
+export function corpsDuMail(t: (key: string, options?: Record<string, string>) => string, prenom: string, amPrenom: string): string {
+  const am = amPrenom.trim();
+  const signature = am ? t('aujourdhui.crj.email.signature', { am }) : t('aujourdhui.crj.email.signature_sans_nom');
+  return `${t('aujourdhui.crj.email.body', { prenom })}\n\n${signature}`;
+}
+
+/** The recipients a send reached, and those it did not with the reason, in the order sent. */
+export interface Distribution {
+  envoyes: string[];
+  manques: RecipientOutcome[];
+}
+
+export function distribution(outcomes: readonly RecipientOutcome[]): Distribution {
+  return {
+    envoyes: outcomes.filter((o) => o.status === 'sent').map((o) => o.address),
+    manques: outcomes.filter((o) => o.status !== 'sent'),
+  };
+}
+
+/** "marc@x.fr and julie@y.fr", in the interface language. */
+export function listeAdresses(adresses: readonly string[]): string {
+  return new Intl.ListFormat(intlLocale(), { type: 'conjunction' }).format(adresses);
+}
+
+/** Why a recipient was not reached, one line per recipient. */
+export function raisonManque(o: RecipientOutcome): string {
+  return o.status === 'refused'
+    ? translate('aujourdhui.crj.envoi.refuse', { adresse: o.address, reponse: o.detail ?? '' })
+    : translate('aujourdhui.crj.envoi.invalide', { adresse: o.address });
+}
+
 export function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
@@ -88,7 +120,7 @@ export function CompteRenduJourModal({
   const [parentEmails, setParentEmails] = useState<string[]>([]);
   const [emailReady, setEmailReady] = useState(false);
   const [filePath, setFilePath] = useState<string | null>(null);
-  const [sent, setSent] = useState(false);
+  const [sent, setSent] = useState<Distribution | null>(null);
   const opening = useRef(0);
 
   const readSaved = useCallback(async () => {
@@ -112,7 +144,7 @@ export function CompteRenduJourModal({
     const current = ++opening.current;
     setStep('form');
     setFilePath(null);
-    setSent(false);
+    setSent(null);
     setForm(COMPTE_RENDU_VIDE);
     setParentEmails([]);
     setEmailReady(false);
@@ -162,7 +194,7 @@ export function CompteRenduJourModal({
   }
 
   const subject = t('aujourdhui.crj.email.subject', { prenom: enfantPrenom, date: formatLongDate(dateIso) });
-  const body = t('aujourdhui.crj.email.body', { prenom: enfantPrenom });
+  const body = corpsDuMail(t, enfantPrenom, amPrenom);
   const mailLink = parentEmails.length > 0 ? mailtoLink({ to: parentEmails, subject, body }) : null;
 
   const [sendToParents, sending] = useAction(
@@ -172,24 +204,37 @@ export function CompteRenduJourModal({
       // The mail server's own refusal, put in words the user can act on.
       explainError: (error) => explainSmtpError(errorText(error)),
       errorDuration: 12_000,
-      successKey: 'aujourdhui.crj.toast.envoye',
     },
-    async (attachmentPath: string) => {
+    async (attachmentPath: string): Promise<Distribution> => {
       const config = await loadSmtpConfig();
       if (!config) throw new Error('configuration email introuvable');
-      await sendReportEmail(config, {
+      const outcomes = await sendReportEmail(config, {
         to: parentEmails,
         subject,
         body,
         attachmentPath,
         attachmentName: attachmentName(enfantPrenom, dateIso),
       });
+      const result = distribution(outcomes);
+      if (result.envoyes.length === 0) throw new Error(result.manques.map(raisonManque).join('\n'));
+      return result;
     },
   );
 
   async function send() {
     if (filePath === null || parentEmails.length === 0) return;
-    if ((await sendToParents(filePath)).ok) setSent(true);
+    const outcome = await sendToParents(filePath);
+    if (!outcome.ok) return;
+    const { envoyes, manques } = outcome.value;
+    const destinataires = listeAdresses(envoyes);
+    // A report that reached only some of the parents is not a success: the toast says who was missed.
+    if (manques.length === 0) toast.success(t('aujourdhui.crj.toast.envoye', { destinataires }));
+    else
+      toast.warning(t('aujourdhui.crj.toast.envoi_partiel', { destinataires, manques: listeAdresses(manques.map((m) => m.address)) }), {
+        description: manques.map(raisonManque).join('\n'),
+        duration: 12_000,
+      });
+    setSent(outcome.value);
   }
 
   async function reveal() {
@@ -219,7 +264,9 @@ export function CompteRenduJourModal({
           hasAddresses={parentEmails.length > 0}
           emailReady={emailReady}
           sending={sending}
-          sent={sent}
+          sent={sent !== null}
+          destinataires={sent ? listeAdresses(sent.envoyes) : ''}
+          manques={sent ? sent.manques.map(raisonManque) : []}
           onReveal={() => void reveal()}
           onSend={() => void send()}
           onWrite={() => void writeToParents()}
@@ -257,7 +304,7 @@ type Update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRend
 
 function CompteRenduForm({ form, update, activites }: { form: CompteRenduFormState; update: Update; activites: ActiviteCompteRendu[] }) {
   const { t } = useTranslation();
-  const annotated = activites.filter((a) => (a.note?.trim() ?? '') !== '');
+
   const text = (field: TextFieldName, label: string, placeholder?: string) => (
     <Input label={label} placeholder={placeholder} value={form[field]} onChange={(e) => update(field, e.target.value)} />
   );
@@ -282,11 +329,12 @@ function CompteRenduForm({ form, update, activites }: { form: CompteRenduFormSta
             ? t('aujourdhui.crj.inclure_activites.avec_n', { n: activites.length })
             : t('aujourdhui.crj.inclure_activites.aucune')}
         </p>
-        {form.inclureActivites && annotated.length > 0 && (
+        {form.inclureActivites && activites.length > 0 && (
           <ul className="ml-8 list-disc text-sm">
-            {annotated.map((a, i) => (
-              <li key={i}>{`${a.titre} — « ${a.note!.trim()} »`}</li>
-            ))}
+            {activites.map((a, i) => {
+              const note = a.note?.trim() ?? '';
+              return <li key={i}>{note ? `${a.titre} — « ${note} »` : a.titre}</li>;
+            })}
           </ul>
         )}
       </div>

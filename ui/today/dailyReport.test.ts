@@ -1,11 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
+import { translate } from '../app/i18n';
 import type { Activite } from '../catalogue';
 import type { PlagePlanifiee } from '../planning';
-import { attachmentName } from './CompteRenduJourModal';
+import { attachmentName, corpsDuMail, distribution } from './CompteRenduJourModal';
 import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
 import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
-import { accentsDeLaSaison, cartesDuRapport, dateEnTete, type DailyReportData } from './dailyReport';
+import { accentsDeLaSaison, cartesDuRapport, dateEnTete, temperatureAvecUnite, type DailyReportData } from './dailyReport';
 import {
   coupsDeCoeur,
   domainesACreuser,
@@ -144,6 +145,48 @@ const data = (overrides: Partial<DailyReportData> = {}): DailyReportData => ({
   ...overrides,
 });
 
+describe('report mail', () => {
+  it.each([
+    ['signed with her first name', 'Nadia', 'Belle soirée,\nNadia'],
+    ['a first name of spaces counts as none', '  ', 'Belle soirée !'],
+    ['without a first name, no dangling comma', '', 'Belle soirée !'],
+  ])('%s', (_, am, closing) => {
+    const body = corpsDuMail(translate, 'Léa', am);
+    expect(body).toBe(`Bonjour,\n\nVous trouverez ci-joint le compte-rendu de la journée de Léa.\n\n${closing}`);
+  });
+
+  it('tells who got the report apart from who did not, in the order sent', () => {
+    expect(
+      distribution([
+        { address: 'a@x.fr', status: 'sent' },
+        { address: 'b@x.fr', status: 'refused', detail: 'permanent error (550): no' },
+        { address: 'c@x.fr', status: 'sent' },
+        { address: 'd@-x.fr', status: 'invalid', detail: 'Invalid email domain' },
+      ]),
+    ).toEqual({
+      envoyes: ['a@x.fr', 'c@x.fr'],
+      manques: [
+        { address: 'b@x.fr', status: 'refused', detail: 'permanent error (550): no' },
+        { address: 'd@-x.fr', status: 'invalid', detail: 'Invalid email domain' },
+      ],
+    });
+  });
+});
+
+describe('temperature unit', () => {
+  it.each([
+    ['37,2', '37,2 °C'],
+    ['37.2', '37.2 °C'],
+    [' 38 ', '38 °C'],
+    ['37,2°', '37,2 °C'],
+    ['37,2 °C', '37,2 °C'],
+    ['fièvre 38', 'fièvre 38'],
+    ['36,9 ° F', '36,9 ° F'],
+  ])('%s prints as %s', (typed, printed) => {
+    expect(temperatureAvecUnite(typed)).toBe(printed);
+  });
+});
+
 describe('report cards', () => {
   it.each<[string, Partial<DailyReportData>, Array<[string, string]>]>([
     ['nothing filled in', {}, []],
@@ -152,6 +195,7 @@ describe('report cards', () => {
     ['an appetite without a note', { repasAppetit: 'moyen' }, [['pdf.daily.section_repas', 'appétit moyen']]],
     ['stools without changes', { selles: 'non' }, [['pdf.daily.section_hygiene', 'selles : non']]],
     ['temperature and health', { temperature: '37,2 °C', sante: 'RAS' }, [['pdf.daily.section_sante', '37,2 °C — RAS']]],
+    ['a bare temperature gets its unit', { temperature: '37,2' }, [['pdf.daily.section_sante', '37,2 °C']]],
   ])('%s', (_, fields, cards) => {
     expect(cartesDuRapport(data(fields), t).map((c) => [c.titre, c.valeur])).toEqual(cards);
   });
@@ -258,13 +302,16 @@ describe('observed preferences', () => {
 });
 
 describe('report generator', () => {
-  it('registers the fonts once, the Latin Extended families beside the Latin ones', async () => {
+  it('registers the fonts once, the Latin Extended families and the emoji beside the Latin ones', async () => {
     const { Font } = await import('@react-pdf/renderer');
     const register = vi.spyOn(Font, 'register');
     const { loadReportFonts } = await import('./dailyReportPdf');
     loadReportFonts();
     loadReportFonts();
-    expect(register.mock.calls.map(([f]) => f.family).sort()).toEqual(['Caveat', 'CaveatExt', 'Lora', 'LoraExt', 'NunitoSans', 'NunitoSansExt']);
+    const { EMOJI_FAMILIES } = await import('../app/pdf');
+    expect(register.mock.calls.map(([f]) => f.family).sort()).toEqual(
+      ['Caveat', 'CaveatExt', 'Lora', 'LoraExt', 'NunitoSans', 'NunitoSansExt', ...EMOJI_FAMILIES].sort(),
+    );
     const lora = register.mock.calls.find(([f]) => f.family === 'Lora')![0] as { fonts: Array<{ fontWeight: number; fontStyle: string }> };
     expect(lora.fonts.map((f) => [f.fontWeight, f.fontStyle])).toEqual([[400, 'normal'], [500, 'normal'], [400, 'italic']]);
   });

@@ -79,6 +79,15 @@ export interface CarteRapport {
   valeur: string;
 }
 
+/**
+ * A temperature typed as a bare number ("37,2", "37.2°") is printed with its unit; any other text
+ * ("37,2 °C", "fièvre la nuit") as it was typed.
+ */
+export function temperatureAvecUnite(text: string): string {
+  const nombre = /^\s*(\d{2}(?:[.,]\d{1,2})?)\s*°?\s*$/.exec(text);
+  return nombre ? `${nombre[1]} °C` : text;
+}
+
 /** The half-width cards that have something to say, in their printed order. */
 export function cartesDuRapport(data: DailyReportData, t: Translate): CarteRapport[] {
   const three = '   ';
@@ -100,7 +109,7 @@ export function cartesDuRapport(data: DailyReportData, t: Translate): CarteRappo
       '#6FA56F',
       joined([data.change, data.selles && t('pdf.daily.selles_label', { count: data.selles })], three),
     ],
-    ['pdf.daily.section_sante', 'vif', joined([data.temperature, data.sante], ' — ')],
+    ['pdf.daily.section_sante', 'vif', joined([data.temperature && temperatureAvecUnite(data.temperature), data.sante], ' — ')],
   ];
   return cartes
     .filter((c): c is [string, CarteRapport['accent'], string] => c[2] !== null)

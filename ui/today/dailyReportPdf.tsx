@@ -2,18 +2,7 @@
 // the generator form a chunk of their own, loaded when the fonts are registered at start or when
 // the first report is written.
 import { Circle, Document, Font, Image, Line, Page, Svg, StyleSheet, Text, View, pdf } from '@react-pdf/renderer';
-import caveat600 from '@fontsource/caveat/files/caveat-latin-600-normal.woff?url';
-import caveatExt600 from '@fontsource/caveat/files/caveat-latin-ext-600-normal.woff?url';
-import lora400 from '@fontsource/lora/files/lora-latin-400-normal.woff?url';
-import lora400i from '@fontsource/lora/files/lora-latin-400-italic.woff?url';
-import lora500 from '@fontsource/lora/files/lora-latin-500-normal.woff?url';
-import loraExt400 from '@fontsource/lora/files/lora-latin-ext-400-normal.woff?url';
-import loraExt400i from '@fontsource/lora/files/lora-latin-ext-400-italic.woff?url';
-import loraExt500 from '@fontsource/lora/files/lora-latin-ext-500-normal.woff?url';
-import nunito400 from '@fontsource/nunito-sans/files/nunito-sans-latin-400-normal.woff?url';
-import nunito600 from '@fontsource/nunito-sans/files/nunito-sans-latin-600-normal.woff?url';
-import nunitoExt400 from '@fontsource/nunito-sans/files/nunito-sans-latin-ext-400-normal.woff?url';
-import nunitoExt600 from '@fontsource/nunito-sans/files/nunito-sans-latin-ext-600-normal.woff?url';
+import { PDF_FAMILIES, PDF_FONT_FILES, PDF_TEXT_FAMILIES, holdsEmoji, type PdfFontFile } from '../app/pdf';
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
 import {
   RESSENTI_KEYS,
@@ -27,29 +16,6 @@ import type { PhotoRapport } from './photosMoment';
 
 // --- fonts -----------------------------------------------------------------------------------
 
-type FontFile = { family: string; weight: 400 | 500 | 600; style: 'normal' | 'italic'; file: string };
-
-// Each family has a second one holding the Latin Extended letters (Ł, ş, ő…): the generator
-// takes a glyph from the next family of the list when the first has none.
-export const REPORT_FONT_FILES: Record<string, FontFile> = {
-  nunito400: { family: 'NunitoSans', weight: 400, style: 'normal', file: nunito400 },
-  nunito600: { family: 'NunitoSans', weight: 600, style: 'normal', file: nunito600 },
-  caveat600: { family: 'Caveat', weight: 600, style: 'normal', file: caveat600 },
-  lora400: { family: 'Lora', weight: 400, style: 'normal', file: lora400 },
-  lora500: { family: 'Lora', weight: 500, style: 'normal', file: lora500 },
-  lora400i: { family: 'Lora', weight: 400, style: 'italic', file: lora400i },
-  nunitoExt400: { family: 'NunitoSansExt', weight: 400, style: 'normal', file: nunitoExt400 },
-  nunitoExt600: { family: 'NunitoSansExt', weight: 600, style: 'normal', file: nunitoExt600 },
-  caveatExt600: { family: 'CaveatExt', weight: 600, style: 'normal', file: caveatExt600 },
-  loraExt400: { family: 'LoraExt', weight: 400, style: 'normal', file: loraExt400 },
-  loraExt500: { family: 'LoraExt', weight: 500, style: 'normal', file: loraExt500 },
-  loraExt400i: { family: 'LoraExt', weight: 400, style: 'italic', file: loraExt400i },
-};
-
-const SANS = ['NunitoSans', 'NunitoSansExt'];
-const SCRIPT = ['Caveat', 'CaveatExt'];
-const SERIF = ['Lora', 'LoraExt'];
-
 let fontsRegistered = false;
 
 /**
@@ -58,8 +24,8 @@ let fontsRegistered = false;
  */
 export function registerReportFonts(source: (file: string) => string = (file) => file): void {
   if (fontsRegistered) return;
-  const byFamily = new Map<string, FontFile[]>();
-  for (const font of Object.values(REPORT_FONT_FILES)) byFamily.set(font.family, [...(byFamily.get(font.family) ?? []), font]);
+  const byFamily = new Map<string, PdfFontFile[]>();
+  for (const font of PDF_FONT_FILES) byFamily.set(font.family, [...(byFamily.get(font.family) ?? []), font]);
   for (const [family, fonts] of byFamily) {
     Font.register({
       family,
@@ -88,7 +54,9 @@ const C = {
   sun: '#FBE4A6',
 };
 
-function buildStyles(a: AccentsPalette) {
+type Families = typeof PDF_FAMILIES | typeof PDF_TEXT_FAMILIES;
+
+function buildStyles(a: AccentsPalette, { sans: SANS, script: SCRIPT, serif: SERIF }: Families) {
   return StyleSheet.create({
     page: { backgroundColor: C.page, paddingTop: 26, paddingBottom: 26, paddingHorizontal: 28, fontFamily: SANS as never, fontWeight: 400, fontSize: 10, color: C.ink },
     header: { backgroundColor: a.vif, borderRadius: 18, paddingVertical: 16, paddingHorizontal: 20, flexDirection: 'row', alignItems: 'center' },
@@ -132,14 +100,16 @@ function buildStyles(a: AccentsPalette) {
 
 type ReportStyles = ReturnType<typeof buildStyles>;
 
-// The styles depend on the accent only, and a season keeps its accent for weeks.
+// The styles depend on the accent and on whether emoji are printed; a season keeps its accent for weeks.
 const stylesByAccent = new Map<string, ReportStyles>();
 
-function stylesFor(a: AccentsPalette): ReportStyles {
-  let styles = stylesByAccent.get(a.vif);
+// A report without emoji leaves the emoji fonts out of its families, so none of them is read.
+function stylesFor(a: AccentsPalette, withEmoji: boolean): ReportStyles {
+  const key = `${a.vif}|${withEmoji}`;
+  let styles = stylesByAccent.get(key);
   if (!styles) {
-    styles = buildStyles(a);
-    stylesByAccent.set(a.vif, styles);
+    styles = buildStyles(a, withEmoji ? PDF_FAMILIES : PDF_TEXT_FAMILIES);
+    stylesByAccent.set(key, styles);
   }
   return styles;
 }
@@ -210,9 +180,18 @@ function FullCard({ s, title, colour, children }: { s: ReportStyles; title: stri
   );
 }
 
+/** Every text of the report that the user typed. */
+function textsOf(data: DailyReportData, photos: readonly PhotoRapport[]): Array<string | null> {
+  return [
+    ...Object.values(data).filter((v): v is string => typeof v === 'string'),
+    ...data.activites.flatMap((a) => [a.titre, a.note]),
+    ...photos.map((p) => p.legende),
+  ];
+}
+
 function DailyReportDocument({ data, photos, t, locale }: Props) {
   const a = accentsDeLaSaison(data.couleurSaison);
-  const s = stylesFor(a);
+  const s = stylesFor(a, holdsEmoji(textsOf(data, photos)));
   const cartes = cartesDuRapport(data, t);
   const amPrenom = data.amPrenom.trim() !== '' ? data.amPrenom : '';
   return (

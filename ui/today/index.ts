@@ -32,6 +32,7 @@ export {
   ensureFolder,
   folderExists,
   getOutputRoot,
+  listReportPdfs,
   offerPdfDownload,
   planningsFolder,
   reportFileName,

@@ -1,7 +1,7 @@
 // Where the program's PDF files go: the export folder chosen in the settings (or its default
 // under the local data folder) and its sub-folders.
 import { getSettings, setSettings } from '../db';
-import { exists, join, mkdir, openPath, resolveDirectory, writeFile } from '../host';
+import { exists, join, mkdir, openPath, readDir, resolveDirectory, writeFile } from '../host';
 import type { DailyReportData } from './dailyReport';
 
 export const CLE_DOSSIER_EXPORT = 'output.root_directory';
@@ -54,6 +54,28 @@ export function slugPrenom(prenom: string): string {
 /** The child's own folder: named by id first, so two children of the same name never share it. */
 export async function childReportFolder(enfantId: number, prenom: string): Promise<string> {
   return join(await getOutputRoot(), `${enfantId}-${slugPrenom(prenom)}`);
+}
+
+const REPORT_FILE = /^compte-rendu-jour-\d{4}-\d{2}-\d{2}\.pdf$/;
+const CHILD_FOLDER = /^\d+-/;
+
+/**
+ * The daily reports lying in the export folder's children's folders (full paths), and whether
+ * that folder is the program's own default one or a folder the user chose.
+ */
+export async function listReportPdfs(): Promise<{ folder: string; isDefault: boolean; reports: string[] }> {
+  const folder = await getOutputRoot();
+  const isDefault = folder === (await join(await resolveDirectory('appLocalData'), 'exports'));
+  if (!(await folderExists(folder))) return { folder, isDefault, reports: [] };
+  const reports: string[] = [];
+  for (const child of await readDir(folder)) {
+    if (!child.isDirectory || !CHILD_FOLDER.test(child.name)) continue;
+    const childFolder = await join(folder, child.name);
+    for (const file of await readDir(childFolder)) {
+      if (file.isFile && REPORT_FILE.test(file.name)) reports.push(await join(childFolder, file.name));
+    }
+  }
+  return { folder, isDefault, reports };
 }
 
 export function reportFileName(date: string): string {

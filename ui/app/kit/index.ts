@@ -13,6 +13,7 @@ export {
   type TimeFieldProps,
 } from './DateTimeFields';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
+export { UserFacingError, failureText } from './failureText';
 export { lazyPage, type LazyPage } from './lazyPage';
 export { dateOfIso, isoOfDate } from './calendarGrid';
 export { Logo } from './Logo';

@@ -159,6 +159,21 @@ describe('toasts', () => {
   });
 });
 
+describe('one toast per outcome', () => {
+  it('renews the toast of an outcome told again instead of stacking a copy', async () => {
+    render(<AppToaster />);
+    act(() => {
+      toast.success('sauvegarde enregistrée.');
+      toast.success('sauvegarde enregistrée.');
+      toast.error('sauvegarde enregistrée.');
+      toast.success('compte-rendu envoyé.');
+    });
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    const toasts = [...document.querySelectorAll('[data-sonner-toast]')].map((el) => `${el.getAttribute('data-type')} ${el.textContent}`);
+    expect(toasts.sort()).toEqual(['error sauvegarde enregistrée.', 'success compte-rendu envoyé.', 'success sauvegarde enregistrée.']);
+  });
+});
+
 describe('useAction', () => {
   // A button that runs `action` through the hook and shows its last outcome.
   function Harness({ action, options }: { action: (prenom: string) => Promise<string>; options?: Partial<ActionOptions<string>> }) {
@@ -213,6 +228,19 @@ describe('useAction', () => {
       expect(logged).toHaveBeenCalledWith('[Harness] delete failed:', 'délai dépassé');
       expect(document.querySelector('output')?.textContent).toBe('failed');
       expect(button.hasAttribute('aria-busy')).toBe(false);
+    } finally {
+      logged.mockRestore();
+    }
+  });
+
+  it("tells a host's failure by its kind in the interface language, its raw text in the console only", async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      render(<Harness action={() => Promise.reject('no scripted answer for the save dialog')} options={{ errorValues: undefined }} />);
+      fireEvent.click(screen.getByRole('button', { name: /supprimer/ }));
+      expect(await screen.findByText("la connexion a échoué : la fenêtre de choix du fichier n'a pas pu s'ouvrir")).toBeTruthy();
+      expect(screen.queryByText(/no scripted answer/)).toBeNull();
+      expect(logged).toHaveBeenCalledWith('[Harness] delete failed:', 'no scripted answer for the save dialog');
     } finally {
       logged.mockRestore();
     }

@@ -19,12 +19,21 @@ const DEFAULT_DURATION = 4000;
 // hovered stack grows downwards over the navigation only, never over the page.
 const LANE = { width: '15.5rem', offset: { top: '1rem', left: '0.75rem' } };
 
+type Kind = 'success' | 'error' | 'info' | 'warning';
+
+// One toast per outcome: a toast is named by its kind and text, so the same outcome told again
+// while its toast is up renews that toast instead of stacking a copy under it.
+const shower =
+  (kind: Kind) =>
+  (text: string, options?: ToastOptions): void =>
+    void show[kind](text, { ...options, id: `${kind}:${text}` });
+
 /** Shows an outcome to the user; the text is already translated. */
 export const toast = {
-  success: (text: string, options?: ToastOptions) => void show.success(text, options),
-  error: (text: string, options?: ToastOptions) => void show.error(text, options),
-  info: (text: string, options?: ToastOptions) => void show.info(text, options),
-  warning: (text: string, options?: ToastOptions) => void show.warning(text, options),
+  success: shower('success'),
+  error: shower('error'),
+  info: shower('info'),
+  warning: shower('warning'),
 };
 
 /** The interface's one toast area: cards whose kind shows in the border and the icon. */

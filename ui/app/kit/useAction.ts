@@ -1,8 +1,9 @@
 // A page action as the user sees it: busy while it runs, a translated toast when it fails (the
-// detail goes to the console under the action's tag), an optional one when it succeeds. The run
+// detail goes to the console under the action's tag, never into the toast), an optional one when it succeeds. The run
 // function never rejects, so a caller cannot forget a failure; it learns the outcome instead.
 import { useCallback, useRef, useState } from 'react';
 import { translate, type TranslateOptions } from '../i18n';
+import { failureText } from './failureText';
 import { toast } from './toast';
 
 export interface ActionOptions<R> {
@@ -13,7 +14,10 @@ export interface ActionOptions<R> {
   tag: string;
   /** The text shown when the action fails. */
   errorKey: string;
-  /** Values for the failure's text, taken from the failure. */
+  /**
+   * Values for the failure's text, taken from the failure. Its `msg` is, unless given here, the
+   * failure told in the user's words (`failureText`): never the host's raw text.
+   */
   errorValues?: (error: unknown) => TranslateOptions;
   /**
    * A text of the failure's own that tells more than `errorKey`; an empty one (a failure with
@@ -60,7 +64,7 @@ export function useAction<A extends unknown[], R>(
       return { ok: true, value };
     } catch (error) {
       console.error(failureLine(o.tag), error);
-      const text = o.explainError?.(error) || translate(o.errorKey, o.errorValues?.(error));
+      const text = o.explainError?.(error) || translate(o.errorKey, { msg: failureText(error), ...o.errorValues?.(error) });
       toast[o.errorKind ?? 'error'](text, o.errorDuration === undefined ? undefined : { duration: o.errorDuration });
       return { ok: false };
     } finally {

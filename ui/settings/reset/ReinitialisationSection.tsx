@@ -18,6 +18,7 @@ import {
   useAction,
 } from '../../app/kit';
 import { BackupProgressLine, exportBackupZip, type BackupProgress } from '../../sync';
+import { findLeftovers, removeLeftovers, type LeftoverRemoval, type Leftovers } from './leftovers';
 import { RESET_CATEGORIES, resetCategories, type ResetCategoryId } from './resetCategories';
 
 const RELOAD_DELAY_MS = 800;
@@ -40,6 +41,52 @@ function CheckRow(props: { id: string; label: string; description: string; check
   );
 }
 
+// Inline pieces only: the notice stands inside the confirmation's description paragraph.
+function LeftoversNotice(props: {
+  leftovers: Leftovers;
+  removal: LeftoverRemoval;
+  disabled: boolean;
+  onChange: (change: Partial<LeftoverRemoval>) => void;
+}) {
+  const { t } = useTranslation();
+  const { reports, copies } = props.leftovers;
+  if (reports.files.length === 0 && copies.files.length === 0) return null;
+  const option = (id: string, checked: boolean, label: string, onChange: (checked: boolean) => void) => (
+    <label htmlFor={id} className="mt-1 flex cursor-pointer items-center gap-2 text-foreground">
+      <input
+        id={id}
+        type="checkbox"
+        className="size-4 accent-destructive"
+        checked={checked}
+        disabled={props.disabled}
+        onChange={(e) => onChange(e.target.checked)}
+      />
+      {label}
+    </label>
+  );
+  return (
+    <span className="my-2 block rounded-xl border border-warning/60 bg-warning/5 p-3">
+      <span className="block font-medium text-foreground">{t('reglages.reinit.restent_intro')}</span>
+      {reports.files.length > 0 && (
+        <span className="mt-2 block">
+          <span className="block">{t('reglages.reinit.restent_pdf', { n: reports.files.length })}</span>
+          <span className="block break-all font-mono text-sm">{reports.folder}</span>
+          {reports.isDefault
+            ? option('reset-remove-reports', props.removal.reports, t('reglages.reinit.supprimer_aussi_pdf'), (v) => props.onChange({ reports: v }))
+            : <span className="block text-sm">{t('reglages.reinit.pdf_dossier_choisi')}</span>}
+        </span>
+      )}
+      {copies.files.length > 0 && (
+        <span className="mt-2 block">
+          <span className="block">{t('reglages.reinit.restent_copies', { n: copies.files.length })}</span>
+          <span className="block break-all font-mono text-sm">{copies.folder}</span>
+          {option('reset-remove-copies', props.removal.copies, t('reglages.reinit.supprimer_aussi_copies'), (v) => props.onChange({ copies: v }))}
+        </span>
+      )}
+    </span>
+  );
+}
+
 export function ReinitialisationSection() {
   const { t } = useTranslation();
   const [progress, setProgress] = useState<BackupProgress | null>(null);
@@ -47,6 +94,8 @@ export function ReinitialisationSection() {
   const [selected, setSelected] = useState<ReadonlySet<ResetCategoryId>>(new Set());
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [erasing, setErasing] = useState(false);
+  const [leftovers, setLeftovers] = useState<Leftovers | null>(null);
+  const [removal, setRemoval] = useState<LeftoverRemoval>({ reports: false, copies: false });
 
   const allSelected = selected.size === RESET_CATEGORIES.length;
   const ordered = RESET_CATEGORIES.filter((c) => selected.has(c.id));
@@ -74,11 +123,25 @@ export function ReinitialisationSection() {
     {
       tag: 'ReinitialisationSection reset',
       errorKey: 'reglages.reinit.reset_error',
-      errorValues: (e) => ({ msg: e instanceof Error ? e.message : String(e) }),
       successKey: 'reglages.reinit.reset_success',
     },
-    resetCategories,
+    async (ids: ResetCategoryId[]) => {
+      await resetCategories(ids);
+      if (leftovers) await removeLeftovers(leftovers, removal);
+    },
   );
+
+  // Erasing the children leaves their report PDFs and the daily copies behind: the confirmation
+  // says where, and offers to remove them too.
+  const openConfirmation = () => {
+    setLeftovers(null);
+    setRemoval({ reports: false, copies: false });
+    setConfirmOpen(true);
+    if (!selected.has('enfants')) return;
+    findLeftovers()
+      .then(setLeftovers)
+      .catch((error: unknown) => console.warn('[ReinitialisationSection] leftovers not found:', error));
+  };
 
   const erase = async () => {
     setErasing(true);
@@ -169,7 +232,7 @@ export function ReinitialisationSection() {
           <Button
             className="bg-destructive text-destructive-foreground hover:bg-destructive/90 active:bg-destructive/80"
             disabled={selected.size === 0}
-            onClick={() => setConfirmOpen(true)}
+            onClick={openConfirmation}
           >
             {t('reglages.reinit.erase_selection_btn')}
           </Button>
@@ -193,6 +256,14 @@ export function ReinitialisationSection() {
               ))}
             </span>
             {selected.has('profil') && <span className="block">{t('reglages.reinit.confirm_wizard_warning')}</span>}
+            {leftovers && (
+              <LeftoversNotice
+                leftovers={leftovers}
+                removal={removal}
+                disabled={erasing}
+                onChange={(change) => setRemoval((r) => ({ ...r, ...change }))}
+              />
+            )}
             <span className="block">
               {t('reglages.reinit.confirm_irreversible_prefix')}{' '}
               <strong>{t('reglages.reinit.confirm_irreversible_strong')}</strong>
