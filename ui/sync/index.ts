@@ -20,6 +20,7 @@ export {
   setPhotoDataUrlReader,
   type PhotoDataUrlReader,
 } from './photoEmbed';
+export { setPictureArrivalListener, type PictureArrivalListener } from './pictureArrivals';
 export {
   countPendingSyncOperations,
   deleteJournalCursors,
