@@ -94,7 +94,7 @@ it('daily report with 6 phone photos', async () => {
   const folder = mkdtempSync(join(tmpdir(), 'mirabou-bench-photos-'));
   try {
     const files = (kind: string) => Array.from({ length: 6 }, (_, i) => join(folder, `${kind}-${i}.jpg`));
-    writePhotos(files('phone'), 3000, 4000, 90);
+    writePhotos(files('phone'), 3000, 4000, 85);
     writePhotos(files('small'), 800, 600, 85);
     const asDataUrls = (kind: string) => files(kind).map((f) => `data:image/jpeg;base64,${readFileSync(f).toString('base64')}`);
     const withPhotos = (urls: string[]): DailyReportData => ({

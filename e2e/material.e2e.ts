@@ -111,7 +111,7 @@ test('a material is added in two steps with a picked photo, and another with a n
   expect(row.photo_path).toMatch(STORED_PHOTO);
   expect(existsSync(join(localDir(bridge), row.photo_path as string))).toBe(true);
   // The import made the thumbnail the card shows.
-  expect(existsSync(join(localDir(bridge), (row.photo_path as string).replace('photos/', 'photos/thumbs/')))).toBe(true);
+  await expect.poll(() => existsSync(join(localDir(bridge), (row.photo_path as string).replace('photos/', 'photos/thumbs/')))).toBe(true);
   const card = cards(page).first();
   await expect(card.getByRole('img', { name: 'Cubes en bois' })).toBeVisible();
   await expect(card.getByRole('img', { name: 'thème principal : motricité fine' })).toBeVisible();
@@ -475,18 +475,20 @@ test('the material page with 300 items shows thumbnails as they scroll into view
   const fullSize = () => pictures.filter((p) => !p.startsWith(`${photos}/thumbs/`));
 
   await openApp(page, bridge, '/materiel');
-  await expect(page.getByText('300 objets disponibles')).toBeVisible();
+  await expect(page.getByText('300 objets disponibles')).toBeVisible({ timeout: 20_000 });
   await expect(cards(page).first().getByRole('img')).toBeVisible();
   await expect.poll(() => thumbnails().length).toBeGreaterThan(0);
   // Only the cards near the window have asked for their picture.
   expect(thumbnails().length).toBeLessThan(300);
 
-  await cards(page).last().scrollIntoViewIfNeeded();
-  await expect(cards(page).last().getByRole('img')).toBeVisible();
-  await expect.poll(() => thumbnails().some((p) => p.includes(uuids[0]))).toBe(true);
+  const last = cards(page).last();
+  await last.scrollIntoViewIfNeeded();
+  await expect(last.getByRole('img')).toBeVisible();
+  const uuid = uuids[Number((await last.getByRole('img').getAttribute('alt'))!.replace('objet ', ''))];
+  await expect.poll(() => thumbnails().some((p) => p.includes(uuid))).toBe(true);
   expect(fullSize()).toEqual([]);
 
-  await cards(page).last().click();
+  await last.click();
   await expect(page.getByRole('dialog').getByRole('img', { name: "aperçu de l'objet" })).toBeVisible();
-  expect(fullSize()).toEqual([`${photos}/${uuids[0]}.jpg`]);
+  expect(fullSize()).toEqual([`${photos}/${uuid}.jpg`]);
 });

@@ -173,8 +173,9 @@ export async function importPhoto(file: Blob): Promise<string> {
   const name = `${crypto.randomUUID()}.jpg`;
   await writeFile(`${folder}/${name}`, new Uint8Array(await jpeg.arrayBuffer()));
   const stored = `${PHOTOS_FOLDER}/${name}`;
-  // A thumbnail that could not be made now is made at the next start; the photo is stored.
-  await makeThumbnail(stored);
+  // Made beside the dialog's next step, not waited for: the photo is stored, and a list that asks
+  // for the thumbnail before it is there shows the photo itself meanwhile.
+  void makeThumbnail(stored);
   return stored;
 }
 

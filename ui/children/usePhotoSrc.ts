@@ -100,8 +100,7 @@ export function useThumbnail(photoPath: string | null): PictureImage | null {
     full = photoPath;
     thumb = storedThumbnailPath(photoPath);
   }
-  if (full === null) return null;
-  if (folder === null) return null;
+  if (full === null || folder === null) return null;
   const fullSrc = isDataUrl(full) ? full : storedPictureAddress(folder, full);
   const useThumb = thumb !== null && fellBack !== photoPath;
   return {
