@@ -47,23 +47,25 @@ async function timeToSettled(browser: Browser, home: string, path: string, ready
   }
 }
 
-async function compare(
-  browser: Browser,
-  label: string,
-  goal: number,
-  measured: { home: string; name: string },
-  baseline: { home: string; name: string },
-  path: string,
-  ready: (home: string) => (page: Page) => Locator,
-): Promise<void> {
-  const times: Record<string, number[]> = { [measured.name]: [], [baseline.name]: [] };
-  await timeToSettled(browser, baseline.home, path, ready(baseline.home)); // fonts, disk cache of the files
+interface Comparison {
+  label: string;
+  goal: number;
+  path: string;
+  /** The data folder measured and its name, then the baseline's. */
+  sides: [{ home: string; name: string }, { home: string; name: string }];
+  /** What shows once the screen has its content. */
+  ready: (page: Page) => Locator;
+}
+
+async function compare(browser: Browser, { label, goal, path, sides, ready }: Comparison): Promise<void> {
+  const times = sides.map(() => [] as number[]);
+  await timeToSettled(browser, sides[1].home, path, ready); // fonts, disk cache of the files
   for (let i = 0; i < REPETITIONS; i++) {
-    for (const side of [measured, baseline]) times[side.name].push(await timeToSettled(browser, side.home, path, ready(side.home)));
+    for (const [s, side] of sides.entries()) times[s].push(await timeToSettled(browser, side.home, path, ready));
   }
-  const [m, b] = [median(times[measured.name]), median(times[baseline.name])];
+  const [m, b] = times.map(median);
   console.log(
-    `[bench] ${label}: ${(m / b).toFixed(2)}× (${(m / 1000).toFixed(2)} s ${measured.name} against ${(b / 1000).toFixed(2)} s ${baseline.name}; goal at most ${goal}×)`,
+    `[bench] ${label}: ${(m / b).toFixed(2)}× (${(m / 1000).toFixed(2)} s ${sides[0].name} against ${(b / 1000).toFixed(2)} s ${sides[1].name}; goal at most ${goal}×)`,
   );
 }
 
@@ -78,29 +80,23 @@ test('material page and today screen on a large library', async ({ browser }) =>
     const threeYears = await fixture(THREE_YEARS);
     const noHistory = await fixture(NO_HISTORY);
     const thirty = await fixture({ history: false, materials: 30 });
-
-    const counts = new Map([
-      [noHistory, '300 objets disponibles'],
-      [thirty, '30 objets disponibles'],
-    ]);
-    await compare(
-      browser,
-      'material page, first visit to settled, 300 items / 30 items',
-      1.5,
-      { home: noHistory, name: '300 items' },
-      { home: thirty, name: '30 items' },
-      '/materiel',
-      (home) => (page) => page.getByText(counts.get(home)!, { exact: true }),
-    );
-    await compare(
-      browser,
-      'today screen, cold load to settled, three years / no history',
-      1.2,
-      { home: threeYears, name: 'three years' },
-      { home: noHistory, name: 'no history' },
-      '/',
-      () => (page) => page.getByText('matériel à préparer', { exact: true }),
-    );
+    const comparisons: Comparison[] = [
+      {
+        label: 'material page, first visit to settled, 300 items / 30 items',
+        goal: 1.5,
+        path: '/materiel',
+        sides: [{ home: noHistory, name: '300 items' }, { home: thirty, name: '30 items' }],
+        ready: (page) => page.getByText(/^(300|30) objets disponibles$/),
+      },
+      {
+        label: 'today screen, cold load to settled, three years / no history',
+        goal: 1.2,
+        path: '/',
+        sides: [{ home: threeYears, name: 'three years' }, { home: noHistory, name: 'no history' }],
+        ready: (page) => page.getByText('matériel à préparer', { exact: true }),
+      },
+    ];
+    for (const comparison of comparisons) await compare(browser, comparison);
   } finally {
     if (!process.env.MB_KEEP_FIXTURE) for (const home of homes) rmSync(home, { recursive: true, force: true });
     else console.log(`[bench] fixtures kept: ${homes.join(' ')}`);
