@@ -1,53 +1,31 @@
 // The daily report's cost with photos: rendering a report that carries 6 marked photos, as ratios
 // to the same report with none and with 2. Only two photos print, so 6 against 2 should stay near
 // 1 (the extra ones are never decoded); 2 against none is the price of the pictures themselves.
-// Photos are 1024×768 PNG pictures made here. Run with `make bench`.
-import { deflateSync } from 'node:zlib';
-import { resolve } from 'node:path';
-import { beforeAll, it } from 'vitest';
+// Photos are 1024×768 PNG pictures made here.
+// Then phone photos: a report carrying 6 photos of 3000×4000 pixels (JPEG, several MB each) against
+// the same report with 6 photos already small (800×600): the printed ones are fitted by the host
+// into 1000 pixels, so the PDF stays light (goal: at most 2 MB) and quick (goal: at most 2×).
+// Both run against the real host, which fits the photos. Run with `make bench`.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { afterAll, beforeAll, it } from 'vitest';
 import '../ui/app/i18n';
 import type { DailyReportData } from '../ui/today';
 import { registerReportFonts, renderDailyReportPdf } from '../ui/today/dailyReportPdf';
+import { startTestHost, type TestHost } from '../ui/test/hostBridge';
+import { pngFile } from '../ui/test/pictures';
+import { writePhotos } from './photoFiles';
 
 const REPETITIONS = 7;
 
-function crc32(bytes: Uint8Array): number {
-  let c = ~0;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
-  }
-  return ~c >>> 0;
-}
-
-function chunk(type: string, data: Uint8Array): Buffer {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, 'latin1');
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
-  return Buffer.concat([head, data, crc]);
-}
-
 /** A photo-sized PNG with varied pixels, so it compresses like a picture rather than a flat fill. */
 function photoPng(seed: number, width = 1024, height = 768): string {
-  const rows = Buffer.alloc((width * 3 + 1) * height);
   let x = seed * 2654435761;
-  for (let i = 0; i < rows.length; i++) {
-    if (i % (width * 3 + 1) === 0) continue; // filter byte 0
+  const png = pngFile(width, height, (i) => {
     x = (x * 1103515245 + 12345) >>> 0;
-    rows[i] = (i / 7 + (x >>> 26)) & 0xff;
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const png = Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(rows)),
-    chunk('IEND', new Uint8Array()),
-  ]);
+    return i / 7 + (x >>> 26);
+  });
   return `data:image/png;base64,${png.toString('base64')}`;
 }
 
@@ -81,8 +59,14 @@ const report = (photos: number): DailyReportData => ({
 });
 
 let pictures: string[] = [];
+let host: TestHost;
 
-beforeAll(() => {
+afterAll(async () => {
+  await host.stop();
+});
+
+beforeAll(async () => {
+  host = await startTestHost();
   // The bundled font addresses are the package files' paths under the project root.
   registerReportFonts((file) => resolve(process.env.MB_ROOT ?? process.cwd(), `.${file.replace(/\?.*$/, '')}`));
   pictures = Array.from({ length: 6 }, (_, i) => photoPng(i + 1));
@@ -104,4 +88,40 @@ it('daily report with photos', async () => {
   const [none, two, six] = [median(times[0]), median(times[2]), median(times[6])];
   console.log(`[bench] daily report, 6 photos / none: ${(six / none).toFixed(2)}×`);
   console.log(`[bench] daily report, 6 photos / 2 photos: ${(six / two).toFixed(2)}× (goal ≈ 1: only two print)`);
+});
+
+it('daily report with 6 phone photos', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'mirabou-bench-photos-'));
+  try {
+    const files = (kind: string) => Array.from({ length: 6 }, (_, i) => join(folder, `${kind}-${i}.jpg`));
+    writePhotos(files('phone'), 3000, 4000, 85);
+    writePhotos(files('small'), 800, 600, 85);
+    const asDataUrls = (kind: string) => files(kind).map((f) => `data:image/jpeg;base64,${readFileSync(f).toString('base64')}`);
+    const withPhotos = (urls: string[]): DailyReportData => ({
+      ...report(0),
+      photos: urls.map((dataUrl, i) => ({ dataUrl, legende: i % 2 ? null : 'au parc' })),
+    });
+    const phone = withPhotos(asDataUrls('phone'));
+    const small = withPhotos(asDataUrls('small'));
+    const size = (await renderDailyReportPdf(phone)).length;
+    await renderDailyReportPdf(small);
+    const times: Record<string, number[]> = { phone: [], small: [] };
+    for (let i = 0; i < REPETITIONS; i++) {
+      for (const [name, data] of [['phone', phone], ['small', small]] as const) {
+        const start = performance.now();
+        await renderDailyReportPdf(data);
+        times[name].push(performance.now() - start);
+      }
+    }
+    const photoBytes = files('phone').reduce((n, f) => n + readFileSync(f).length, 0);
+    console.log(
+      `[bench] daily report with 6 phone photos (3000×4000, ${(photoBytes / 1e6).toFixed(1)} MB of photos): PDF ${(size / 1e6).toFixed(2)} MB (goal at most 2 MB)`,
+    );
+    const [p, m] = [median(times.phone), median(times.small)];
+    console.log(
+      `[bench] daily report, 6 phone photos / 6 small photos: ${(p / m).toFixed(2)}× (${p.toFixed(0)} ms against ${m.toFixed(0)} ms; goal at most 2×)`,
+    );
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Locator, Page } from '@playwright/test';
 import { AI_SERVICE_TOKEN } from '../ui/ai/config';
+import { SMALL_JPEG } from '../ui/test/pictures';
 import { startFakeAiService, type FakeAiService } from '../ui/test/fakeAiService';
 import { expect, openApp, sql, startBridge, test, type Bridge } from './bridge';
 
@@ -109,6 +110,8 @@ test('a material is added in two steps with a picked photo, and another with a n
   });
   expect(row.photo_path).toMatch(STORED_PHOTO);
   expect(existsSync(join(localDir(bridge), row.photo_path as string))).toBe(true);
+  // The import made the thumbnail the card shows.
+  await expect.poll(() => existsSync(join(localDir(bridge), (row.photo_path as string).replace('photos/', 'photos/thumbs/')))).toBe(true);
   const card = cards(page).first();
   await expect(card.getByRole('img', { name: 'Cubes en bois' })).toBeVisible();
   await expect(card.getByRole('img', { name: 'thème principal : motricité fine' })).toBeVisible();
@@ -446,4 +449,46 @@ test('the help articles of these screens lead to them', async ({ page, bridge })
     await expect(page.getByRole('heading', { name: heading }).first()).toBeVisible();
     await expect(page.getByRole('heading', { name: "hum, cette page n'existe pas" })).toHaveCount(0);
   }
+});
+
+test('the material page with 300 items shows thumbnails as they scroll into view, and the full photo only once opened', async ({ page, bridge }) => {
+  const photos = join(localDir(bridge), 'photos');
+  mkdirSync(photos, { recursive: true });
+  const uuids = Array.from({ length: 300 }, (_, i) => `${String(i).padStart(8, '0')}-0000-4000-8000-000000000000`);
+  for (const uuid of uuids) writeFileSync(join(photos, `${uuid}.jpg`), Buffer.from(SMALL_JPEG, 'base64'));
+  await sql(
+    bridge,
+    `WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 299)
+     INSERT INTO materiel (nom, photo_path, themes_json, categories_json, date_creation)
+     SELECT 'objet ' || n, 'photos/' || substr('00000000' || n, -8) || '-0000-4000-8000-000000000000.jpg', '[]', '[]',
+            '2026-01-01T08:00:00.000Z' FROM k`,
+  );
+  // As the first start after an upgrade leaves them: every photo with its thumbnail.
+  expect((await bridge.invoke('photo_thumbnails_missing')).ok).toEqual({ made: 300, failed: 0 });
+
+  const pictures: string[] = [];
+  page.on('request', (request) => {
+    const path = new URL(request.url()).pathname;
+    if (path.startsWith('/asset/')) pictures.push(decodeURIComponent(path.slice('/asset/'.length)));
+  });
+  const thumbnails = () => pictures.filter((p) => p.startsWith(`${photos}/thumbs/`));
+  const fullSize = () => pictures.filter((p) => !p.startsWith(`${photos}/thumbs/`));
+
+  await openApp(page, bridge, '/materiel');
+  await expect(page.getByText('300 objets disponibles')).toBeVisible({ timeout: 20_000 });
+  await expect(cards(page).first().getByRole('img')).toBeVisible();
+  await expect.poll(() => thumbnails().length).toBeGreaterThan(0);
+  // Only the cards near the window have asked for their picture.
+  expect(thumbnails().length).toBeLessThan(300);
+
+  const last = cards(page).last();
+  await last.scrollIntoViewIfNeeded();
+  await expect(last.getByRole('img')).toBeVisible();
+  const uuid = uuids[Number((await last.getByRole('img').getAttribute('alt'))!.replace('objet ', ''))];
+  await expect.poll(() => thumbnails().some((p) => p.includes(uuid))).toBe(true);
+  expect(fullSize()).toEqual([]);
+
+  await last.click();
+  await expect(page.getByRole('dialog').getByRole('img', { name: "aperçu de l'objet" })).toBeVisible();
+  expect(fullSize()).toEqual([`${photos}/${uuid}.jpg`]);
 });

@@ -5,6 +5,7 @@
 #include "email/email_commands.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "oauth/oauth_commands.hpp"
+#include "photos/photo_commands.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/fs.hpp"
 #include "plugins/opener.hpp"
@@ -49,6 +50,7 @@ void register_program_commands(CommandRegistry& registry, const HostServices& se
   registry.add(ai::commands(services.ai));
   registry.add(weather::commands(services.weather));
   registry.add(oauth::commands(services.cloud));
+  registry.add(photos::commands(services.dirs));
 }
 
 }  // namespace mb

@@ -46,8 +46,8 @@ struct HostServices {
 // fs, opener and sql plugins.
 void register_plugins(CommandRegistry& registry, const HostServices& services);
 
-// Registers the program's own commands: credential store, e-mail, AI, the weather addresses and
-// the cloud sign-in.
+// Registers the program's own commands: credential store, e-mail, AI, the weather addresses,
+// the cloud sign-in and the photo thumbnails.
 void register_program_commands(CommandRegistry& registry, const HostServices& services);
 
 }  // namespace mb

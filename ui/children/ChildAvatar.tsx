@@ -3,7 +3,7 @@ import { type CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
 import { ageEnMois } from '../planning';
 import { couleurAvatar } from './presence';
-import { usePhotoSrc } from './usePhotoSrc';
+import { useThumbnail } from './usePhotoSrc';
 
 export interface ChildAvatarProps {
   photoPath: string | null;
@@ -16,14 +16,21 @@ export interface ChildAvatarProps {
 /** The child's photo; else its initial on a colour of its own; else an icon for its age. */
 export function ChildAvatar({ photoPath, dateNaissance, prenom, size = 64, style }: ChildAvatarProps) {
   const { t } = useTranslation();
-  const src = usePhotoSrc(photoPath);
+  const picture = useThumbnail(photoPath);
 
   const box: CSSProperties = { width: size, height: size, ...style };
   const frame = 'flex shrink-0 items-center justify-center overflow-hidden rounded-2xl';
-  if (src) {
+  if (picture) {
     return (
       <div className={frame} style={box}>
-        <img src={src} alt={t('enfants.avatar.photo_alt', { prenom })} className="size-full object-cover" />
+        <img
+          src={picture.src}
+          onError={picture.onError}
+          alt={t('enfants.avatar.photo_alt', { prenom })}
+          loading="lazy"
+          decoding="async"
+          className="size-full object-cover"
+        />
       </div>
     );
   }

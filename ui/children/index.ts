@@ -10,13 +10,15 @@ export {
   importPhoto,
   isDataUrl,
   isStoredPhotoPath,
+  makeMissingThumbnails,
+  makeThumbnail,
   parseDataUrl,
   photoPathToDataUrl,
   type ParsedDataUrl,
 } from './photoStorage';
 export { CameraCaptureModal, type CameraCaptureModalProps } from './CameraCaptureModal';
 export { ChildAvatar, type ChildAvatarProps } from './ChildAvatar';
-export { usePhotoSrc } from './usePhotoSrc';
+export { usePhotoSrc, useThumbnail, type PictureImage } from './usePhotoSrc';
 export { PresenceEditor, type PresenceEditorProps } from './PresenceEditor';
 export { PresenceDots, PresenceText } from './PresenceDisplay';
 export { COULEURS_AVATAR, phrasePresence, type Presence } from './presence';

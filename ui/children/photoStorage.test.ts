@@ -2,7 +2,18 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { deletePhoto, fitWithin, parseDataUrl, photoPathToDataUrl, resolvePhotoSrc } from './photoStorage';
+import { SMALL_JPEG } from '../test/pictures';
+import {
+  dataUrlThumbnailPath,
+  deletePhoto,
+  fitWithin,
+  makeMissingThumbnails,
+  makeThumbnail,
+  parseDataUrl,
+  photoPathToDataUrl,
+  resolvePhotoSrc,
+  storedThumbnailPath,
+} from './photoStorage';
 
 let host: TestHost;
 beforeAll(async () => {
@@ -78,6 +89,49 @@ describe('display address', () => {
   });
 });
 
+describe('thumbnails', () => {
+  const jpeg = Buffer.from(SMALL_JPEG, 'base64');
+
+  it('are named after the stored photo, and only for the stored form', () => {
+    expect(storedThumbnailPath(STORED)).toBe(`photos/thumbs/${UUID}.jpg`);
+    for (const path of [null, '', PNG_URL, 'photos/../x.jpg', `photos/thumbs/${UUID}.jpg`, `photos/${UUID.toUpperCase()}.jpg`]) {
+      expect(storedThumbnailPath(path)).toBeNull();
+    }
+  });
+
+  it('of an imported photo is made beside it, under the name the lists show', async () => {
+    const stored = 'photos/6a1e4c2b-0d3f-4b5a-9c8e-7f6a5b4c3d2e.jpg';
+    writeFileSync(join(host.dataDir, stored), jpeg);
+    await makeThumbnail(stored);
+    expect(existsSync(join(host.dataDir, storedThumbnailPath(stored)!))).toBe(true);
+  });
+
+  it('of a picture data URL is made under the digest the page works out for it', async () => {
+    const dataUrl = `data:image/jpeg;base64,${SMALL_JPEG}`;
+    await makeThumbnail(dataUrl);
+    const thumb = await dataUrlThumbnailPath(dataUrl);
+    expect(thumb).toMatch(/^photos\/thumbs\/[0-9a-f]{64}\.jpg$/);
+    expect(existsSync(join(host.dataDir, thumb!))).toBe(true);
+    expect(await dataUrlThumbnailPath('data:image/svg+xml;base64,PHN2Zz4=')).toBeNull();
+  });
+
+  it('of photos stored before thumbnails existed are made by the pass at start', async () => {
+    const older = ['0a0a0a0a-1111-4222-8333-444455556666', '0b0b0b0b-1111-4222-8333-444455556666'].map((u) => `photos/${u}.jpg`);
+    for (const stored of older) writeFileSync(join(host.dataDir, stored), jpeg);
+    await makeMissingThumbnails();
+    for (const stored of older) expect(existsSync(join(host.dataDir, storedThumbnailPath(stored)!))).toBe(true);
+  });
+
+  it('build their addresses from the data folder asked of the host once', async () => {
+    const ipc = (globalThis as unknown as { window: { __MIRABOU_IPC__: { invoke: (cmd: string) => Promise<unknown> } } }).window
+      .__MIRABOU_IPC__;
+    const invoke = vi.spyOn(ipc, 'invoke');
+    const addresses = await Promise.all(Array.from({ length: 30 }, () => resolvePhotoSrc(STORED)));
+    expect(new Set(addresses).size).toBe(1);
+    expect(invoke.mock.calls.filter(([cmd]) => cmd.startsWith('plugin:path|')).length).toBeLessThanOrEqual(1);
+  });
+});
+
 describe('photo as data URL', () => {
   it('reads a stored photo as JPEG Base64', async () => {
     writeFileSync(join(host.dataDir, STORED), JPEG_BYTES);
@@ -108,11 +162,15 @@ describe('photo as data URL', () => {
 });
 
 describe('deletePhoto', () => {
-  it('removes a stored photo file', async () => {
+  it('removes a stored photo file and its thumbnail', async () => {
     const file = join(host.dataDir, STORED);
-    writeFileSync(file, JPEG_BYTES);
+    writeFileSync(file, Buffer.from(SMALL_JPEG, 'base64'));
+    await makeThumbnail(STORED);
+    const thumb = join(host.dataDir, storedThumbnailPath(STORED)!);
+    expect(existsSync(thumb)).toBe(true);
     await deletePhoto(STORED);
     expect(existsSync(file)).toBe(false);
+    expect(existsSync(thumb)).toBe(false);
   });
 
   it('does nothing, and logs nothing, for a missing file, a data URL or no path', async () => {

@@ -3,11 +3,17 @@
 // from the companion application, a data URL. A stored path may come from a peer or a restored
 // archive, so it is never used as a path as it stands: anything that is not exactly a file name
 // this module makes counts as no photo.
-import { assetUrl, exists, join, mkdir, readFile, remove, resolveDirectory, toBase64, writeFile } from '../host';
+//
+// Every stored picture has a thumbnail of about 240 pixels, "photos/thumbs/<key>.jpg", that lists
+// and cards show: the key is the photo's uuid, or the SHA-256 of a data URL's text. The host makes
+// it at import, when a picture arrives by sync, and for every photo that lacks one at start; its
+// name is always derived from a checked picture, never read from a record.
+import { assetUrl, exists, invoke, mkdir, readFile, remove, resolveDirectory, toBase64, writeFile } from '../host';
 
 export const PHOTOS_FOLDER = 'photos';
 export const PHOTO_MAX_SIDE = 800;
 export const PHOTO_JPEG_QUALITY = 0.85;
+export const THUMBNAILS_FOLDER = 'photos/thumbs';
 
 const STORED_PHOTO = /^photos\/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.jpg$/;
 const DATA_URL = /^data:([^;]+);base64,([\s\S]+)$/;
@@ -35,13 +41,93 @@ export function isStoredPhotoPath(path: string): boolean {
   return STORED_PHOTO.test(path);
 }
 
-function isShowableDataUrl(text: string): boolean {
+export function isShowableDataUrl(text: string): boolean {
   const parsed = parseDataUrl(text);
   return parsed !== null && SHOWABLE_TYPES.has(parsed.mime.toLowerCase());
 }
 
+// The local data folder, asked of the host once per page: a list of 300 cards builds its 300
+// addresses from it without a call per picture. A failed answer is asked again next time.
+let localFolder: Promise<string> | null = null;
+let knownLocalFolder: string | null = null;
+
+export function localDataFolder(): Promise<string> {
+  localFolder ??= resolveDirectory('appLocalData').then(
+    (folder) => (knownLocalFolder = folder.replace(/\/+$/, '')),
+    (error: unknown) => {
+      localFolder = null;
+      throw error;
+    },
+  );
+  return localFolder;
+}
+
+/** The local data folder when it has been resolved already, else null. */
+export function resolvedLocalDataFolder(): string | null {
+  return knownLocalFolder;
+}
+
+// Stored paths passed the check above, so they join by plain concatenation.
 async function localPath(storedPath: string): Promise<string> {
-  return join(await resolveDirectory('appLocalData'), storedPath);
+  return `${await localDataFolder()}/${storedPath}`;
+}
+
+/** The display address of a checked stored path (a photo or a thumbnail) under `folder`. */
+export function storedPictureAddress(folder: string, storedPath: string): string {
+  return assetUrl(`${folder}/${storedPath}`);
+}
+
+const UUID_OF_STORED = /^photos\/([0-9a-f-]{36})\.jpg$/;
+const digests = new Map<string, Promise<string>>();
+const DIGESTS_KEPT = 500;
+
+async function sha256Hex(text: string): Promise<string> {
+  const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+/** The thumbnail of a stored photo, "photos/thumbs/<uuid>.jpg"; null for anything else. */
+export function storedThumbnailPath(path: string | null): string | null {
+  const uuid = path ? UUID_OF_STORED.exec(path) : null;
+  return uuid && isStoredPhotoPath(path!) ? `${THUMBNAILS_FOLDER}/${uuid[1]}.jpg` : null;
+}
+
+/**
+ * The thumbnail of a picture data URL, "photos/thumbs/<SHA-256 of its text>.jpg"; null for a
+ * data URL that is no picture to show.
+ */
+export async function dataUrlThumbnailPath(path: string): Promise<string | null> {
+  if (!isShowableDataUrl(path)) return null;
+  let digest = digests.get(path);
+  if (!digest) {
+    if (digests.size >= DIGESTS_KEPT) digests.clear();
+    digest = sha256Hex(path);
+    digests.set(path, digest);
+  }
+  return `${THUMBNAILS_FOLDER}/${await digest}.jpg`;
+}
+
+/** Has the host make a picture's thumbnail when it has none; never fails (lists then show the picture). */
+export async function makeThumbnail(path: string | null): Promise<void> {
+  if (!path || !(isStoredPhotoPath(path) || isShowableDataUrl(path))) return;
+  try {
+    await invoke('photo_thumbnail', { picture: path });
+  } catch (error) {
+    console.warn('[photo-storage] thumbnail not made:', error);
+  }
+}
+
+/**
+ * Makes, in the background, the thumbnails that stored photos lack: the first start after an
+ * upgrade, or after a restored archive (which holds none). Never fails.
+ */
+export async function makeMissingThumbnails(): Promise<void> {
+  try {
+    const { made, failed } = await invoke('photo_thumbnails_missing', {});
+    if (made > 0 || failed > 0) console.info(`[photo-storage] thumbnails made: ${made}, failed: ${failed}`);
+  } catch (error) {
+    console.warn('[photo-storage] thumbnails pass failed:', error);
+  }
 }
 
 /** The size a picture of w × h pixels is stored at: fitted into 800 × 800, never enlarged. */
@@ -85,8 +171,12 @@ export async function importPhoto(file: Blob): Promise<string> {
   if (!jpeg) throw new Error('toBlob returned null');
 
   const name = `${crypto.randomUUID()}.jpg`;
-  await writeFile(await join(folder, name), new Uint8Array(await jpeg.arrayBuffer()));
-  return `${PHOTOS_FOLDER}/${name}`;
+  await writeFile(`${folder}/${name}`, new Uint8Array(await jpeg.arrayBuffer()));
+  const stored = `${PHOTOS_FOLDER}/${name}`;
+  // Made beside the dialog's next step, not waited for: the photo is stored, and a list that asks
+  // for the thumbnail before it is there shows the photo itself meanwhile.
+  void makeThumbnail(stored);
+  return stored;
 }
 
 /** The address an image shows a stored picture from; null when there is no picture to show. */
@@ -94,7 +184,7 @@ export async function resolvePhotoSrc(path: string | null): Promise<string | nul
   if (!path) return null;
   if (isDataUrl(path)) return isShowableDataUrl(path) ? path : null;
   if (!isStoredPhotoPath(path)) return null;
-  return assetUrl(await localPath(path));
+  return storedPictureAddress(await localDataFolder(), path);
 }
 
 /** A stored picture as a JPEG data URL (for the sync journal); null when there is none to read. */
@@ -112,12 +202,17 @@ export async function photoPathToDataUrl(path: string | null): Promise<string | 
   }
 }
 
-/** Removes a stored picture's file; never fails. */
+/**
+ * Removes a stored picture's file and its thumbnail; never fails. A data URL's thumbnail is left:
+ * another record may hold the same picture, and the file is a few kilobytes.
+ */
 export async function deletePhoto(path: string | null): Promise<void> {
   if (!path || !isStoredPhotoPath(path)) return;
   try {
-    const file = await localPath(path);
-    if (await exists(file)) await remove(file);
+    for (const stored of [path, storedThumbnailPath(path)!]) {
+      const file = await localPath(stored);
+      if (await exists(file)) await remove(file);
+    }
   } catch (error) {
     console.warn('[photo-storage] delete failed:', error);
   }

@@ -148,6 +148,16 @@ export interface HostCommands {
    */
   oauth_loopback_listen: Command<{ expectedState: string; timeoutSecs: number }, string>;
 
+  /**
+   * Makes the thumbnail of a stored photo ("photos/<uuid>.jpg") or of a picture data URL unless it
+   * exists; answers its path under the local data folder ("photos/thumbs/<key>.jpg").
+   */
+  photo_thumbnail: Command<{ picture: string }, string>;
+  /** Makes the thumbnail of every stored photo file that has none yet. */
+  photo_thumbnails_missing: Command<NoArgs, { made: number; failed: number }>;
+  /** A picture data URL as a report embeds it: fitted into 1000 × 1000 pixels, JPEG. */
+  report_picture: Command<{ dataUrl: string }, string>;
+
   /** Answers the database's path, the handle the other SQL commands take as `db`. */
   'plugin:sql|load': Command<{ db: string }, string>;
   /** Answers [rows affected, last insert id]. */
@@ -213,6 +223,9 @@ const NAMES: Record<HostCommandName, true> = {
   weather_service_urls: true,
   cloud_settings: true,
   oauth_loopback_listen: true,
+  photo_thumbnail: true,
+  photo_thumbnails_missing: true,
+  report_picture: true,
   'plugin:sql|load': true,
   'plugin:sql|execute': true,
   'plugin:sql|select': true,

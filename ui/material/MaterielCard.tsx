@@ -3,7 +3,7 @@ import { ThemeIcon } from '../today';
 import type { Materiel } from './materiel';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from './stores';
 import { themeDisplayName } from './themeName';
-import { usePhotoSrc } from '../children';
+import { useThumbnail } from '../children';
 
 export interface MaterielCardProps {
   materiel: Materiel;
@@ -32,7 +32,7 @@ function useCategoryLine(ids: readonly string[]): { line: string; title: string 
 /** A square card of the material page: the picture (or the first theme's icon) and the name. */
 export function MaterielCard({ materiel, onOpen }: MaterielCardProps) {
   const { t } = useTranslation();
-  const src = usePhotoSrc(materiel.photo_path);
+  const picture = useThumbnail(materiel.photo_path);
   const firstTheme = useThemesMaterielStore((state) => state.getById(materiel.themes[0]));
   const categories = useCategoryLine(materiel.categories);
   const themeName = firstTheme ? themeDisplayName(firstTheme, t) : null;
@@ -43,10 +43,13 @@ export function MaterielCard({ materiel, onOpen }: MaterielCardProps) {
       onClick={onOpen}
       className="group relative aspect-square w-full overflow-hidden rounded-2xl border bg-card text-left shadow-soft focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2"
     >
-      {src ? (
+      {picture ? (
         <img
-          src={src}
+          src={picture.src}
+          onError={picture.onError}
           alt={materiel.nom}
+          loading="lazy"
+          decoding="async"
           className="absolute inset-0 size-full object-cover transition-transform group-hover:scale-105"
         />
       ) : (

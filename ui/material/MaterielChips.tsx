@@ -3,7 +3,7 @@ import { useTranslation } from '../app/i18n';
 import { ThemeIcon, materielsForActivite, type ActiviteMaterielMapping } from '../today';
 import type { Materiel } from './materiel';
 import { MaterielFormModal } from './MaterielFormModal';
-import { usePhotoSrc } from '../children';
+import { useThumbnail } from '../children';
 
 export interface MaterielThumbProps {
   materiel: Materiel;
@@ -14,7 +14,7 @@ export interface MaterielThumbProps {
 /** A small square picture of a material (or its first theme's icon) that opens its sheet. */
 export function MaterielThumb({ materiel, size, onOpen }: MaterielThumbProps) {
   const { t } = useTranslation();
-  const src = usePhotoSrc(materiel.photo_path);
+  const picture = useThumbnail(materiel.photo_path);
   return (
     <button
       type="button"
@@ -28,8 +28,8 @@ export function MaterielThumb({ materiel, size, onOpen }: MaterielThumbProps) {
       className="shrink-0 overflow-hidden rounded-md border focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
       style={{ width: size, height: size }}
     >
-      {src ? (
-        <img src={src} alt="" loading="lazy" className="size-full object-cover" />
+      {picture ? (
+        <img src={picture.src} onError={picture.onError} alt="" loading="lazy" decoding="async" className="size-full object-cover" />
       ) : (
         <ThemeIcon themeId={materiel.themes[0]} size={size} rounded="md" />
       )}

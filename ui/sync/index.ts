@@ -21,6 +21,7 @@ export {
   setPhotoDataUrlReader,
   type PhotoDataUrlReader,
 } from './photoEmbed';
+export { setPictureArrivalListener, type PictureArrivalListener } from './pictureArrivals';
 export {
   countPendingSyncOperations,
   deleteJournalCursors,

@@ -19,6 +19,7 @@ import {
   type ColumnValue,
 } from './mergeFields';
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
+import { announcePictureArrival } from './pictureArrivals';
 import { getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
 
@@ -87,6 +88,12 @@ async function upsertById(ctx: Context, cols: ColumnValue[], required: string, r
   return applied(ctx.localId ?? String(result.lastInsertId));
 }
 
+/** The outcome, after telling the photo storage of the picture the applied entry wrote. */
+function withArrivedPicture(cols: ColumnValue[], outcome: MergeOutcome): MergeOutcome {
+  if (outcome.status === 'applied') announcePictureArrival(cols.find((c) => c.column === 'photo_path')?.value);
+  return outcome;
+}
+
 async function findAdoptableEnfant(db: Transaction, payload: Record<string, unknown>): Promise<string | null> {
   const created = payload.date_creation;
   const prenom = typeof payload.prenom === 'string' ? payload.prenom.trim() : '';
@@ -109,22 +116,28 @@ async function applyEnfant(ctx: Context): Promise<MergeOutcome> {
   if (ctx.localId === null) ctx.localId = await findAdoptableEnfant(ctx.db, ctx.payload);
   if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.id);
   const cols = columnsOf('enfants', ENFANT_FIELD_MAP, ctx.payload, coerceEnfantField);
-  return upsertById(
-    ctx,
+  return withArrivedPicture(
     cols,
-    'prenom',
-    "[repo-merge] enfants : création refusée, le payload distant n'a pas de prénom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+    await upsertById(
+      ctx,
+      cols,
+      'prenom',
+      "[repo-merge] enfants : création refusée, le payload distant n'a pas de prénom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+    ),
   );
 }
 
 async function applyMateriel(ctx: Context): Promise<MergeOutcome> {
   if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.id);
   const cols = columnsOf('materiel', MATERIEL_FIELD_MAP, ctx.payload, coerceMaterielField);
-  return upsertById(
-    ctx,
+  return withArrivedPicture(
     cols,
-    'nom',
-    "[repo-merge] materiel : création refusée, le payload distant n'a pas de nom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+    await upsertById(
+      ctx,
+      cols,
+      'nom',
+      "[repo-merge] materiel : création refusée, le payload distant n'a pas de nom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+    ),
   );
 }
 

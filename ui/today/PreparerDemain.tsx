@@ -4,7 +4,7 @@ import { Check, PackageOpen, Sparkles } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, cn, useAction } from '../app/kit';
-import { usePhotoSrc } from '../children';
+import { useThumbnail } from '../children';
 import { type Materiel } from '../material';
 import { loadLatestDayPlanning, toIsoDate, type EnfantPlanning, type PlagePlanifiee } from '../planning';
 import { MaterialChecklistStore } from './checklistStore';
@@ -24,10 +24,19 @@ export interface PreparerDemainProps {
   onGenerate: (date: Date, enfants: EnfantPlanning[], profilId: number) => Promise<PlagePlanifiee[]>;
 }
 
-function Vignette({ materiel, className }: { materiel: Materiel; className?: string }) {
-  const src = usePhotoSrc(materiel.photo_path);
-  return src ? (
-    <img src={src} alt="" className={cn('size-full object-cover', className)} />
+// A tile's picture loads as it scrolls into view; the print-only grid's loads with the page, since a
+// hidden picture left for later would be missing from the printed sheet.
+function Vignette({ materiel, className, eager = false }: { materiel: Materiel; className?: string; eager?: boolean }) {
+  const picture = useThumbnail(materiel.photo_path);
+  return picture ? (
+    <img
+      src={picture.src}
+      onError={picture.onError}
+      alt=""
+      loading={eager ? 'eager' : 'lazy'}
+      decoding="async"
+      className={cn('size-full object-cover', className)}
+    />
   ) : (
     <ThemeIcon themeId={materiel.themes[0]} rounded="md" className={className} />
   );
@@ -194,7 +203,7 @@ export function GrilleMaterielImpression({ plages, materiels, mapping }: GrilleM
         {liste.map((m) => (
           <div key={m.id} className="break-inside-avoid text-center">
             <div className="aspect-square overflow-hidden border border-black">
-              <Vignette materiel={m} />
+              <Vignette materiel={m} eager />
             </div>
             <p className="line-clamp-2 text-xs">{m.nom}</p>
           </div>

@@ -6,6 +6,8 @@ import { attachmentName, corpsDuMail, distribution } from './CompteRenduJourModa
 import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
 import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
+import { startTestHost } from '../test/hostBridge';
+import { SMALL_JPEG, smallPng } from '../test/pictures';
 import { accentsDeLaSaison, cartesDuRapport, dateEnTete, temperatureAvecUnite, type DailyReportData } from './dailyReport';
 import {
   coupsDeCoeur,
@@ -316,16 +318,25 @@ describe('report generator', () => {
     expect(lora.fonts.map((f) => [f.fontWeight, f.fontStyle])).toEqual([[400, 'normal'], [500, 'normal'], [400, 'italic']]);
   });
 
-  it('prints the first two photos that decode, skipping the others with a warning', async () => {
-    const { printablePhotos } = await import('./dailyReportPdf');
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const jpeg = (tag: string) => ({ dataUrl: `data:image/jpeg;base64,${btoa(`\xff\xd8\xff${tag}`)}`, legende: tag });
-    const png = { dataUrl: `data:image/png;base64,${btoa('\x89PNG\r\n\x1a\nrest')}`, legende: 'png' };
-    const broken = { dataUrl: `data:image/jpeg;base64,${btoa('pas une image')}`, legende: 'broken' };
-    const notBase64 = { dataUrl: 'data:image/jpeg;base64,@@@', legende: 'garbage' };
-    expect((await printablePhotos([broken, jpeg('a'), notBase64, png, jpeg('b')])).map((p) => p.legende)).toEqual(['a', 'png']);
-    expect(warn).toHaveBeenCalledTimes(2);
-    expect((await printablePhotos([jpeg('seul')])).map((p) => p.legende)).toEqual(['seul']);
-    warn.mockRestore();
+  it('prints the first two photos that decode, fitted by the host, skipping the others with a warning', async () => {
+    const host = await startTestHost();
+    try {
+      const { printablePhotos } = await import('./dailyReportPdf');
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+      const jpeg = (tag: string) => ({ dataUrl: `data:image/jpeg;base64,${SMALL_JPEG}`, legende: tag });
+      const png = { dataUrl: `data:image/png;base64,${smallPng().toString('base64')}`, legende: 'png' };
+      const broken = { dataUrl: `data:image/jpeg;base64,${btoa('pas une image')}`, legende: 'broken' };
+      const notBase64 = { dataUrl: 'data:image/jpeg;base64,@@@', legende: 'garbage' };
+      const printed = await printablePhotos([broken, jpeg('a'), notBase64, png, jpeg('b')]);
+      expect(printed.map((p) => p.legende)).toEqual(['a', 'png']);
+      // A small JPEG prints as it came; the PNG is re-encoded as JPEG.
+      expect(printed[0].dataUrl).toBe(`data:image/jpeg;base64,${SMALL_JPEG}`);
+      expect(printed[1].dataUrl.startsWith('data:image/jpeg;base64,/9j/')).toBe(true);
+      expect(warn).toHaveBeenCalledTimes(2);
+      expect((await printablePhotos([jpeg('seul')])).map((p) => p.legende)).toEqual(['seul']);
+      warn.mockRestore();
+    } finally {
+      await host.stop();
+    }
   });
 });

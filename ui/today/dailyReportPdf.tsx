@@ -4,6 +4,7 @@
 import { Circle, Document, Font, Image, Line, Page, Svg, StyleSheet, Text, View, pdf } from '@react-pdf/renderer';
 import { PDF_FAMILIES, PDF_FONT_FILES, PDF_TEXT_FAMILIES, holdsEmoji, type PdfFontFile } from '../app/pdf';
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
+import { invoke } from '../host';
 import {
   RESSENTI_KEYS,
   accentsDeLaSaison,
@@ -116,36 +117,16 @@ function stylesFor(a: AccentsPalette, withEmoji: boolean): ReportStyles {
 
 // --- pictures --------------------------------------------------------------------------------
 
-function decodeBase64(dataUrl: string): Uint8Array {
-  const binary = atob(dataUrl.slice(dataUrl.indexOf(',') + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
+// A phone photo weighs megabytes: each photo that prints is fitted into 1000 pixels and re-encoded
+// by the host, which also refuses what does not decode. The photos that do not print are never sent.
 
-const startsWith = (bytes: Uint8Array, magic: number[]) => magic.every((b, i) => bytes[i] === b);
-
-// A picture that cannot be decoded is left out rather than failing the whole report.
-async function isReadablePicture(photo: PhotoRapport): Promise<boolean> {
-  const png = photo.dataUrl.startsWith('data:image/png;');
-  const bytes = decodeBase64(photo.dataUrl);
-  if (!startsWith(bytes, png ? [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] : [0xff, 0xd8, 0xff])) {
-    throw new Error(png ? 'not a PNG picture' : 'not a JPEG picture');
-  }
-  if (typeof createImageBitmap === 'function') {
-    const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: png ? 'image/png' : 'image/jpeg' }));
-    bitmap.close();
-  }
-  return true;
-}
-
-/** The first two photos that decode, in order; each one that does not is skipped with a warning. */
+/** The first two photos that decode, in order, fitted for print; each one that does not is skipped with a warning. */
 export async function printablePhotos(photos: readonly PhotoRapport[], max = 2): Promise<PhotoRapport[]> {
   const kept: PhotoRapport[] = [];
   for (const photo of photos) {
     if (kept.length >= max) break;
     try {
-      if (await isReadablePicture(photo)) kept.push(photo);
+      kept.push({ ...photo, dataUrl: await invoke('report_picture', { dataUrl: photo.dataUrl }) });
     } catch (error) {
       console.warn('[daily-report-pdf] photo illisible, ignorée :', error);
     }

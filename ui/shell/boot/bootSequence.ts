@@ -1,3 +1,4 @@
+import { makeMissingThumbnails } from '../../children';
 import { isDesktopRuntime } from '../../host';
 import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
@@ -74,6 +75,8 @@ function startBackgroundTasks(): void {
     .catch((e) => console.info('[update-check] ignoré :', e));
   // Never fails; without a stored connection it ends after one read of the database.
   void runSyncIfConnected();
+  // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.
+  void makeMissingThumbnails();
 }
 
 /**

@@ -1,10 +1,13 @@
 // The boot's wiring between domains, against the real host: without it the journal would carry a
-// child's photo path instead of the picture, and nothing would say so.
-import { mkdirSync, writeFileSync } from 'node:fs';
+// child's photo path instead of the picture, and a picture from another device would get no
+// thumbnail, and nothing would say so.
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
-import { closeDb, getDb, setSettings } from '../../db';
+import { closeDb, getDb, setSettings, withTransaction } from '../../db';
 import {
+  RepoMergeHandler,
   _resetDeviceUuidCache,
   _resetPairingActiveCache,
   createBackgroundProvider,
@@ -13,6 +16,7 @@ import {
   setSeedSources,
 } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
+import { SMALL_JPEG } from '../../test/pictures';
 import { connectDomains } from './wiring';
 
 let host: TestHost;
@@ -76,4 +80,23 @@ it('lets the start-up cycle reach either cloud: the boot registers both back-end
   connectDomains();
   expect((await createBackgroundProvider('google-drive')).id).toBe('google-drive');
   expect((await createBackgroundProvider('dropbox')).id).toBe('dropbox');
+});
+
+it('gives a picture arriving by sync its thumbnail, named by its digest, once the boot has connected the domains', async () => {
+  connectDomains();
+  const picture = `data:image/jpeg;base64,${SMALL_JPEG}`;
+  const merger = new RepoMergeHandler('dddddddd-0000-4000-8000-000000000000');
+  const outcome = await withTransaction((tx) =>
+    merger.bind(tx).applyRemote({
+      sourceId: 0,
+      tableName: 'materiel',
+      rowId: 'eeeeeeee-0000-4000-8000-000000000000:41',
+      op: 'insert',
+      rowUpdatedAt: '2025-03-04T10:00:00.000Z',
+      payload: { id: 41, nom: 'Tambourin', photo_path: picture },
+    }),
+  );
+  expect(outcome.status).toBe('applied');
+  const thumb = join(host.dataDir, 'photos', 'thumbs', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
+  await expect.poll(() => existsSync(thumb), { timeout: 10_000 }).toBe(true);
 });

@@ -1,15 +1,17 @@
 // Connections between domains that must not import each other: made once, by the boot, before
 // any page can write. Forgetting one fails quietly (the journal would send photo paths instead of
 // pictures), so each has a test.
-import { listEnfants, listEnfantsArchives, photoPathToDataUrl } from '../../children';
+import { listEnfants, listEnfantsArchives, makeThumbnail, photoPathToDataUrl } from '../../children';
 import { setPageExists } from '../../help';
 import { listMateriel } from '../../material';
 import { loadProfilComplet } from '../../settings';
-import { registerCloudBackends, setPhotoDataUrlReader, setSeedSources } from '../../sync';
+import { registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
 import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
   setPhotoDataUrlReader(photoPathToDataUrl);
+  // A picture from another device gets its thumbnail as it arrives, as an imported one does.
+  setPictureArrivalListener((picture) => void makeThumbnail(picture));
   // The library sent to a new device is read through the domains' own repositories.
   setSeedSources({
     loadProfil: async () => ({ ...(await loadProfilComplet()) }),

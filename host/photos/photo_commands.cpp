@@ -1,0 +1,213 @@
+#include "photos/photo_commands.hpp"
+
+#include <glib.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <system_error>
+
+#include "framework/regular_file.hpp"
+#include "photos/picture_scaling.hpp"
+
+namespace mb::photos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The same limit as the photo route: past it a file is not a photo of this program.
+constexpr std::size_t kMaxPictureBytes = 64u * 1024 * 1024;
+// A light JPEG within the report's size is embedded as it came: re-encoding would only lose detail.
+constexpr std::size_t kReportPassThroughBytes = 512u * 1024;
+
+const std::regex& uuid_name() {
+  static const std::regex re("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  return re;
+}
+
+std::optional<std::string> stored_uuid(std::string_view path) {
+  constexpr std::string_view prefix = "photos/", suffix = ".jpg";
+  if (!path.starts_with(prefix) || !path.ends_with(suffix)) return std::nullopt;
+  std::string uuid(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+  if (!std::regex_match(uuid, uuid_name())) return std::nullopt;
+  return uuid;
+}
+
+struct DataUrl {
+  std::string_view mime;
+  std::string_view base64;
+};
+
+std::optional<DataUrl> parse_data_url(std::string_view text) {
+  constexpr std::string_view marker = ";base64,";
+  if (!text.starts_with("data:")) return std::nullopt;
+  const auto at = text.find(marker);
+  if (at == std::string_view::npos || at <= 5 || at + marker.size() >= text.size()) return std::nullopt;
+  const auto mime = text.substr(5, at - 5);
+  if (mime != "image/jpeg" && mime != "image/png" && mime != "image/webp") return std::nullopt;
+  return DataUrl{mime, text.substr(at + marker.size())};
+}
+
+std::string decode_base64(std::string_view text) {
+  const std::string copy(text);  // g_base64_decode needs a terminated string
+  gsize length = 0;
+  guchar* bytes = g_base64_decode(copy.c_str(), &length);
+  std::string out(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  return out;
+}
+
+std::string encode_base64(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
+std::string sha256_hex(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+    throw CommandError("photo : empreinte impossible");
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0xf];
+  }
+  return out;
+}
+
+// Written beside its final name and renamed over it, so no half-written thumbnail is ever shown,
+// whatever stops the program.
+void write_atomically(const fs::path& target, const std::string& bytes) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path temporary =
+      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(counter++) + ".tmp");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw CommandError("photo : écriture de la miniature impossible");
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, target, error);
+  if (error) {
+    fs::remove(temporary, error);
+    throw CommandError("photo : écriture de la miniature impossible");
+  }
+}
+
+std::string picture_bytes(const fs::path& local, std::string_view picture) {
+  if (stored_uuid(picture)) {
+    const fs::path file = local / std::string(picture);
+    // A link in the photos folder never leads the maker to a picture elsewhere.
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() != fs::file_type::regular) throw CommandError("photo illisible : pas un fichier");
+    try {
+      return read_regular_file(file, kMaxPictureBytes);
+    } catch (const FileReadError& e) {
+      throw CommandError(std::string("photo illisible : ") + e.what());
+    }
+  }
+  const auto data = parse_data_url(picture);
+  if (!data) throw CommandError("photo : ni photo enregistrée ni image en data URL");
+  return decode_base64(data->base64);
+}
+
+void make_thumbnail_file(const fs::path& local, const std::string& key, std::string_view bytes) {
+  Jpeg thumbnail;
+  try {
+    thumbnail = scale_to_jpeg(bytes, kThumbnailSide, kThumbnailQuality);
+  } catch (const PictureError& e) {
+    throw CommandError(std::string("photo illisible : ") + e.what());
+  }
+  const fs::path target = local / thumbnail_path(key);
+  std::error_code error;
+  fs::create_directories(target.parent_path(), error);
+  write_atomically(target, thumbnail.bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> thumbnail_key(std::string_view picture) {
+  if (auto uuid = stored_uuid(picture)) return uuid;
+  if (parse_data_url(picture)) return sha256_hex(picture);
+  return std::nullopt;
+}
+
+std::string thumbnail_path(std::string_view key) { return "photos/thumbs/" + std::string(key) + ".jpg"; }
+
+std::string make_thumbnail(const fs::path& local, std::string_view picture) {
+  const auto key = thumbnail_key(picture);
+  if (!key) throw CommandError("photo : ni photo enregistrée ni image en data URL");
+  const std::string path = thumbnail_path(*key);
+  if (fs::is_regular_file(local / path)) return path;
+  make_thumbnail_file(local, *key, picture_bytes(local, picture));
+  return path;
+}
+
+PassResult make_missing_thumbnails(const fs::path& local) {
+  PassResult result;
+  const fs::path folder = local / "photos";
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return result;  // no photos folder yet: nothing to do
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    const std::string stored = "photos/" + name;
+    const auto uuid = stored_uuid(stored);
+    if (!uuid || fs::exists(local / thumbnail_path(*uuid), error)) continue;
+    // Only plain files named as this program names photos; a link is never followed.
+    if (fs::symlink_status(entry.path(), error).type() != fs::file_type::regular) continue;
+    try {
+      make_thumbnail_file(local, *uuid, picture_bytes(local, stored));
+      ++result.made;
+    } catch (const std::exception& e) {
+      ++result.failed;
+      std::cerr << "[photos] no thumbnail for " << stored << ": " << e.what() << "\n";
+    }
+  }
+  return result;
+}
+
+std::string report_picture(std::string_view data_url) {
+  const auto data = parse_data_url(data_url);
+  if (!data) throw CommandError("photo : pas une image en data URL");
+  const std::string bytes = decode_base64(data->base64);
+  try {
+    if (bytes.starts_with("\xFF\xD8\xFF") && bytes.size() <= kReportPassThroughBytes) {
+      const Size size = picture_size(bytes);
+      if (size.width <= kReportSide && size.height <= kReportSide) return std::string(data_url);
+    }
+    return "data:image/jpeg;base64," + encode_base64(scale_to_jpeg(bytes, kReportSide, kReportQuality).bytes);
+  } catch (const PictureError& e) {
+    throw CommandError(std::string("photo illisible : ") + e.what());
+  }
+}
+
+std::vector<CommandRow> commands(const AppDirs& dirs) {
+  const fs::path local = dirs.local;
+  return {
+      CommandRow{"photo_thumbnail", {{"picture", args::text()}}, RunMode::Task, std::nullopt,
+                 returning([local](const json& a) { return ojson(make_thumbnail(local, a.at("picture").get<std::string>())); })},
+      // Seconds of work on a large library: a thread of its own, so the file commands never wait.
+      CommandRow{"photo_thumbnails_missing", {}, RunMode::OwnThread, std::nullopt, returning([local](const json&) {
+                   const PassResult result = make_missing_thumbnails(local);
+                   ojson answer;
+                   answer["made"] = result.made;
+                   answer["failed"] = result.failed;
+                   return answer;
+                 })},
+      CommandRow{"report_picture", {{"dataUrl", args::text()}}, RunMode::Task, std::nullopt,
+                 returning([](const json& a) { return ojson(report_picture(a.at("dataUrl").get<std::string>())); })},
+  };
+}
+
+}  // namespace mb::photos
