@@ -1,8 +1,7 @@
-// Planning: calendar helpers, the text folding the engine and the material matching share, the
+// Planning: calendar helpers, the material words the engine and the activity sheets pair by, the
 // planner's records and preferences, and the stored plans.
 import { lazyPage } from '../app/kit';
 export * from './dates';
-export { motsSignificatifs, normaliserTexte } from './texte';
 export type { PlanningPreferences, VarieteParJour } from './preferences';
 export * from './records';
 export {
@@ -15,10 +14,14 @@ export {
 } from './planningRepo';
 export { lirePlagesPlanifiees } from './plagesJson';
 export { showPlanningAlerts, texteAlerte, type Traduire } from './alertesToast';
-export { ALLERGENES, EQUIVALENTS_ALLERGENES, allergenesDe, type Allergene } from './allergenes';
 export {
   FILTRES,
   MOTS_VIDES_MATERIEL,
+  enfantsNonAdaptes,
+  famillesDansActivite,
+  cleMateriel,
+  motsMateriel,
+  type EnfantNonAdapte,
   filterBySaison,
   filtreAge,
   filtreAllergies,
@@ -32,12 +35,17 @@ export {
 } from './filtres';
 export { choisirActivite, scoreActivite } from './choix';
 export {
+  CAUSES_PLAGES_VIDES,
   ERREUR_NOMBRE_JOURS,
   TYPES_PLAGE_ACTIVITE,
   autreIdee,
   computeStatistiques,
   decouperMateriel,
+  genererOuRefuser,
   genererPlanning,
+  refusGeneration,
+  type CausePlageVide,
+  type RefusGeneration,
   toActivitePlanifiee,
 } from './generateur';
 export {
