@@ -15,6 +15,9 @@ const BONUS_SECONDAIRES_MAX = 3;
 // For each child of the group the activity does not suit: enough to prefer an activity for the
 // whole group, not so much that the one activity for every age comes back day after day.
 const MALUS_ENFANT_HORS_AGE = 2;
+// For each time the activity was already placed in the run: a month of plans draws on the whole
+// catalogue rather than on the few best-scored activities.
+const MALUS_PAR_UTILISATION = 4;
 
 /** Penalty for themes placed on the earlier days of the window; the later the day, the heavier. */
 function termeThemesRecents(activite: Activite, scoring: ContexteScore): number {
@@ -124,7 +127,11 @@ export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: 
   const nouveaux = exclus.size > 0 ? candidats.filter((activite) => !exclus.has(activite.id)) : candidats;
   if (nouveaux.length === 0) return null;
   const restants = dehorsDAbord(nouveaux, ctx, plage);
-  const score = (activite: Activite) => scoreActivite(activite, ctx.scoring) - MALUS_ENFANT_HORS_AGE * enfantsHorsAge(activite, ctx);
+  const utilisations = ctx.scoring.utilisations;
+  const score = (activite: Activite) =>
+    scoreActivite(activite, ctx.scoring) -
+    MALUS_ENFANT_HORS_AGE * enfantsHorsAge(activite, ctx) -
+    MALUS_PAR_UTILISATION * (utilisations?.get(activite.id) ?? 0);
   const gardes = meilleures(restants, score, tailleSelection(ctx.prefs.varieteParJour));
   const tirage = ctx.prefs.varieteParJour === 'basse' ? 0 : Math.floor((ctx.rng ?? Math.random)() * gardes.length);
   const activite = gardes[Math.min(tirage, gardes.length - 1)];

@@ -171,6 +171,7 @@ interface EtatRun {
   idsParJour: string[][];
   semainesSaison: Set<string>;
   joursSousMinimum: number;
+  utilisations: Map<string, number>;
   causes: CausesDuRun;
   bornesAges?: BornesAges;
   /** Whether the library holds any available material. */
@@ -248,6 +249,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
       exterieurSiBeau: prefs.exterieurSiBeau,
       meteoFavorable: jour.meteoFavorable,
       feteActive: feteDuJour(ctx.feteActive, jour.iso),
+      utilisations: etat.utilisations,
     },
     prefs,
     idsExclus: jour.ids,
@@ -269,6 +271,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   planifiee.activite = toActivitePlanifiee(choix, enfants.map((e) => e.id), plage);
   etat.comptesThemes[activite.theme_principal] = (etat.comptesThemes[activite.theme_principal] ?? 0) + 1;
   etat.totalPlacees += 1;
+  etat.utilisations.set(activite.id, (etat.utilisations.get(activite.id) ?? 0) + 1);
   jour.themes.push(activite.theme_principal);
   jour.ids.push(activite.id);
   jour.recents.add(activite.id);
@@ -339,6 +342,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     idsParJour: [],
     semainesSaison: new Set(),
     joursSousMinimum: 0,
+    utilisations: new Map(),
     causes: new Map(),
     bornesAges: bornesAgesCatalogue(ctx.catalogue) ?? undefined,
     avecMateriel: ctx.materielDispo.length > 0,

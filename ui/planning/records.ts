@@ -131,6 +131,8 @@ export interface ContexteScore {
   exterieurSiBeau: boolean;
   meteoFavorable: boolean;
   feteActive?: string | null;
+  /** How many times each activity was placed so far in the run. */
+  utilisations?: ReadonlyMap<string, number>;
 }
 
 /** The youngest and oldest ages, in months, that a catalogue's activities accept. */

@@ -40,7 +40,7 @@ export function matchMaterielTokens(texte: string, materiels: readonly Materiel[
   const motsDe = materiels.map((m) => new Set(motsMateriel(m.nom)));
   const pris = new Set<number>();
   const cles = new Set<string>();
-  return motsSignificatifs(texte).flatMap((token) => {
+  return motsSignificatifs(texte).flatMap((token): MotMateriel[] => {
     const cle = cleMateriel(token);
     if (cle === null || cles.has(cle)) return [];
     cles.add(cle);
