@@ -140,3 +140,8 @@ export function famillesAllergenes(allergies: string | null | undefined): Famill
   const texte = preparerTexteAllergenes(allergies);
   return FAMILLES_ALLERGENES.filter((famille) => texteNommeFamille(texte, famille));
 }
+
+/** The families' names in the interface language, joined by commas. */
+export function libellesFamilles(familles: readonly FamilleAllergene[], t: (key: string) => string): string {
+  return familles.map((famille) => t(`common.allergene.${famille}`)).join(', ');
+}

@@ -8,6 +8,7 @@ export {
   FAMILLES_ALLERGENES,
   MOTS_ALLERGENES,
   famillesAllergenes,
+  libellesFamilles,
   preparerTexteAllergenes,
   texteNommeFamille,
   type FamilleAllergene,

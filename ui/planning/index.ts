@@ -66,6 +66,7 @@ export {
 } from './meteo';
 export { equilibreThemes, semainesDeLaPeriode, themesDuJour, type EquilibreThemes, type JourDeGrille, type LigneEquilibre } from './vuesPlanning';
 export { activiteManuelle, rechercherActivites, RAISON_CHOIX_MANUEL } from './editionJour';
+export { conflitAllergies, texteNonAdaptes, valeursConflit, type ConflitAllergies } from './adaptation';
 export {
   PlanningPdfExport,
   groupesDeJours,

@@ -14,6 +14,7 @@ import {
   loadLatestDayPlanning,
   savePlanningResult,
   showPlanningAlerts,
+  texteNonAdaptes,
   toIsoDate,
   type EnfantPlanning,
   type MeteoActuelle,
@@ -282,6 +283,10 @@ export function AujourdhuiPage() {
 
   const presents = useMemo(() => presentsDe(donnees), [donnees, presentsDe]);
   const presentsParId = useMemo(() => new Map(presents.map((e) => [e.id, e])), [presents]);
+  const horsAgeDe = (plage: PlagePlanifiee, concernes: EnfantPlanning[]) => {
+    const fiche = plage.activite && donnees?.catalogue.find((a) => a.id === plage.activite?.activiteId);
+    return fiche ? texteNonAdaptes(fiche, concernes, t) : null;
+  };
   const prochain = useMemo(() => (donnees ? prochainJourDePresence(aujourdhui, donnees.enfants) : null), [donnees, aujourdhui]);
 
   const entete = (n: number) => (
@@ -363,6 +368,7 @@ export function AujourdhuiPage() {
                 onAutreIdee={() => void proposerAutreIdee(plage.plageHoraireId)}
                 onUndo={() => void annulerChangement(plage.plageHoraireId)}
                 feteActive={feteActive}
+                horsAge={horsAgeDe(plage, concernes)}
                 ratingSlot={
                   activite && concernes.length > 0 ? (
                     <NotationsPlage

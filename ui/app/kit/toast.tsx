@@ -6,6 +6,8 @@ export interface ToastOptions {
   description?: string;
   /** Milliseconds; 4000 unless given. */
   duration?: number;
+  /** A button in the toast that leads to where the matter is put right. */
+  action?: { label: string; onClick: () => void };
 }
 
 const DEFAULT_DURATION = 4000;
