@@ -210,7 +210,7 @@ export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'cont
 export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
   const { familles } = preparerEnfants(ctx.enfants);
   if (familles.length === 0) return true;
-  return !conflitAllergies(activite, familles);
+  return famillesDansActivite(activite, familles).length === 0;
 }
 
 /** The families among `familles` that the activity's texts name, in the order given. */
@@ -218,10 +218,6 @@ export function famillesDansActivite(activite: Activite, familles: readonly Fami
   if (familles.length === 0) return [];
   const textes = textesAllergenes(activite);
   return familles.filter((famille) => textes.some((texte) => texteNommeFamille(texte, famille)));
-}
-
-function conflitAllergies(activite: Activite, familles: readonly FamilleAllergene[]): boolean {
-  return famillesDansActivite(activite, familles).length > 0;
 }
 
 function materielDisponible(activite: Activite, materiels: Materiels, mapping: Map<string, number[]>): boolean {
