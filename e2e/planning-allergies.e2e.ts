@@ -101,9 +101,8 @@ async function pickerWarning(page: Page, bridge: Bridge, x: Textes): Promise<voi
   await entree.click();
   await picker.getByRole('button', { name: x.confirmer }).click();
 
-  const avertissement = page.getByRole('alertdialog').or(page.getByRole('dialog', { name: x.avertissement }));
-  await expect(avertissement).toContainText(x.avertissement);
-  await avertissement.getByRole('button', { name: x.placer }).click();
+  await expect(picker.getByRole('alert')).toContainText(x.avertissement);
+  await picker.getByRole('button', { name: x.placer }).click();
   await expect(editor.getByText(x.titre, { exact: true })).toBeVisible();
 }
 

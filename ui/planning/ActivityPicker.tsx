@@ -1,7 +1,7 @@
 import { Search, TriangleAlert } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, Input, Modal, ModalFooter, ModalHeader, ModalTitle, cn } from '../app/kit';
+import { Button, Input, Modal, ModalFooter, ModalHeader, ModalTitle, cn } from '../app/kit';
 import type { Activite } from '../catalogue';
 import { ThemeChip } from '../today';
 import { conflitAllergies, texteNonAdaptes, valeursConflit } from './adaptation';
@@ -25,6 +25,7 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
   const [confirmation, setConfirmation] = useState(false);
   useEffect(() => {
     if (open) setChoisieId(activiteActuelleId);
+    setConfirmation(false);
   }, [open, activiteActuelleId]);
   const resultats = useMemo(() => rechercherActivites(catalogue, requete), [catalogue, requete]);
   const choisie = catalogue.find((a) => a.id === choisieId) ?? null;
@@ -61,7 +62,10 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
               key={a.id}
               type="button"
               aria-pressed={a.id === choisieId}
-              onClick={() => setChoisieId(a.id)}
+              onClick={() => {
+                setChoisieId(a.id);
+                setConfirmation(false);
+              }}
               className={cn(
                 'flex w-full flex-col gap-1 rounded-xl border px-3 py-2 text-left hover:bg-muted',
                 a.id === choisieId ? 'border-primary bg-primary/10' : 'border-transparent',
@@ -85,28 +89,27 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
           );
         })}
       </div>
+      {/* The question stays inside the picker: a second dialog over it would fight it for the focus. */}
+      {choisie && conflitChoisie && confirmation && (
+        <div role="alert" className="mt-3 rounded-xl border-2 border-destructive/60 bg-destructive/5 p-3 text-sm">
+          <p className="font-semibold">{t('planning.activity_picker.allergie_titre')}</p>
+          <p>{t('planning.activity_picker.allergie_description', { titre: choisie.titre, ...valeursConflit(conflitChoisie, t) })}</p>
+        </div>
+      )}
       <ModalFooter>
-        <Button variant="ghost" onClick={() => onOpenChange(false)}>
+        <Button variant="ghost" onClick={() => (confirmation ? setConfirmation(false) : onOpenChange(false))}>
           {t('planning.cancel')}
         </Button>
-        <Button disabled={!choisie} onClick={() => (conflitChoisie ? setConfirmation(true) : placer())}>
-          {t('planning.activity_picker.confirm')}
-        </Button>
+        {confirmation && conflitChoisie ? (
+          <Button className="bg-destructive text-destructive-foreground hover:bg-destructive/90" onClick={placer}>
+            {t('planning.activity_picker.allergie_confirmer')}
+          </Button>
+        ) : (
+          <Button disabled={!choisie} onClick={() => (conflitChoisie ? setConfirmation(true) : placer())}>
+            {t('planning.activity_picker.confirm')}
+          </Button>
+        )}
       </ModalFooter>
-      {choisie && conflitChoisie && (
-        <ConfirmDialog
-          open={confirmation}
-          onOpenChange={setConfirmation}
-          tone="danger"
-          title={t('planning.activity_picker.allergie_titre')}
-          description={t('planning.activity_picker.allergie_description', { titre: choisie.titre, ...valeursConflit(conflitChoisie, t) })}
-          confirmLabel={t('planning.activity_picker.allergie_confirmer')}
-          onConfirm={() => {
-            setConfirmation(false);
-            placer();
-          }}
-        />
-      )}
     </Modal>
   );
 }
