@@ -6,9 +6,17 @@
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import { choisirActivite, choisirParmi } from './choix';
-import { bornesAgesCatalogue, filtreAge, filtreAllergies, filtresDeLaPlage, filtresDuGroupe, filtresDuJour, filtresDuRun, nombreEnfantsAdaptes } from './filtres';
-import { ageEnMois } from './dates';
-import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from './dates';
+import {
+  bornesAgesCatalogue,
+  filtreAge,
+  filtreAllergies,
+  filtresDeLaPlage,
+  filtresDuGroupe,
+  filtresDuJour,
+  filtresDuRun,
+  nombreEnfantsAdaptes,
+} from './filtres';
+import { JOURS_SEMAINE, addDays, ageEnMois, startOfWeek, toIsoDate } from './dates';
 import type { PlanningPreferences } from './preferences';
 import {
   PREFERENCES_PAR_DEFAUT,
