@@ -179,9 +179,12 @@ test('the card menu: a day without children, a day off, a duplicate from an empt
   await openPlanning(page, bridge);
   await generateFirst(page);
 
+  // Nobody is expected on Friday: regenerating it is refused and stores nothing, not a day off.
+  const vendredi = await sql(bridge, `SELECT COUNT(*) AS n FROM planning WHERE date = '2026-03-06'`);
   await cardAction(page, '2026-03-06', 'régénérer ce jour seul');
-  await expect(page.getByText('aucun enfant prévu ce jour-là — journée vidée.')).toBeVisible();
-  await expect(card(page, '2026-03-06')).toContainText('férié');
+  await expect(page.getByText("aucun enfant n'est prévu sur ces jours : vérifiez leurs jours de présence. rien n'a été modifié.")).toBeVisible();
+  await expect(card(page, '2026-03-06')).not.toContainText('férié');
+  expect(await sql(bridge, `SELECT COUNT(*) AS n FROM planning WHERE date = '2026-03-06'`)).toEqual(vendredi);
 
   // A right-click on a card opens the same menu, not the day editor.
   await card(page, '2026-03-05').click({ button: 'right' });

@@ -40,13 +40,13 @@ export interface Activite {
   fete_id: string | null;
   est_personnel: boolean;
   /**
-   * The stored French title, material and steps, kept when another language replaced them: the
-   * allergen check reads them whatever language the catalogue is shown in.
+   * The stored French texts the allergen check reads, kept when another language replaced them:
+   * they are searched whatever language the catalogue is shown in.
    */
   textes_fr?: TextesFrancais;
 }
 
-export type TextesFrancais = Pick<Activite, 'titre' | 'materiel_texte' | 'deroule'>;
+export type TextesFrancais = Pick<Activite, 'titre' | 'materiel_texte' | 'deroule' | 'variations' | 'conseils_securite'>;
 
 /** The six texts a language overlay replaces. */
 export const TEXT_FIELDS = ['titre', 'materiel_texte', 'deroule', 'benefices', 'variations', 'conseils_securite'] as const;

@@ -134,7 +134,8 @@ export async function setCatalogueLanguage(langue: string): Promise<void> {
 export function translateActivite(a: Activite): Activite {
   const texts = overlay.get(a.id);
   if (!texts) return a;
-  const out: Activite = { ...a, textes_fr: { titre: a.titre, materiel_texte: a.materiel_texte, deroule: a.deroule } };
+  const textes_fr = { titre: a.titre, materiel_texte: a.materiel_texte, deroule: a.deroule, variations: a.variations, conseils_securite: a.conseils_securite };
+  const out: Activite = { ...a, textes_fr };
   for (const field of TEXT_FIELDS) {
     const t = texts[field];
     if (typeof t === 'string' && t.trim() !== '') out[field] = t;

@@ -19,6 +19,7 @@ import {
 } from '../app/kit';
 import { ENFANT_TYPED_FIELDS, type DemiJournees, type Enfant, type EnfantInput, type EnfantTypedField, type Genre } from './enfant';
 import { createEnfant, updateEnfant } from './enfantsRepo';
+import { ligneAllergiesReconnues } from './allergiesReconnues';
 import { PresenceEditor } from './PresenceEditor';
 import { deletePhoto, importPhoto } from './photoStorage';
 import { usePhotoSrc } from './usePhotoSrc';
@@ -318,6 +319,7 @@ function StepDetails({ values, set, optional }: StepProps) {
       <Textarea
         label={t('enfants.sections.allergies')}
         placeholder={t('enfants.sections.allergies_placeholder')}
+        hint={ligneAllergiesReconnues(values.allergies, t)}
         value={values.allergies}
         onChange={(e) => set('allergies', e.target.value)}
       />

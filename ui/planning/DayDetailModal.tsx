@@ -12,7 +12,8 @@ import { ActivityPicker } from './ActivityPicker';
 import { activiteManuelle, copierPlages } from './editionJour';
 import { TYPES_PLAGE_ACTIVITE } from './generateur';
 import { PlannedActivitySheet } from './PlannedActivitySheet';
-import type { PlagePlanifiee } from './records';
+import type { EnfantPlanning, PlagePlanifiee } from './records';
+import { texteNonAdaptes } from './adaptation';
 
 export interface DayDetailModalProps {
   open: boolean;
@@ -25,6 +26,8 @@ export interface DayDetailModalProps {
   onMaterielChanged?: () => Promise<void> | void;
   onSave?: (date: string, plages: PlagePlanifiee[]) => Promise<void>;
   onPersonalize?: (date: string, plages: PlagePlanifiee[]) => Promise<PlagePlanifiee[]>;
+  /** The children expected that day, for the ages and allergies an activity does not suit. */
+  enfants?: readonly EnfantPlanning[];
 }
 
 function estTypeConnu(type: string): type is PlageType {
@@ -133,6 +136,7 @@ export function DayDetailModal(props: DayDetailModalProps) {
         onOpenChange={(o) => !o && setChoixPour(null)}
         catalogue={catalogue}
         activiteActuelleId={plageChoix?.activite?.activiteId ?? null}
+        enfants={props.enfants}
         onPick={(activite) => {
           if (choixPour === null || !plageChoix) return;
           remplacer(choixPour, { ...plageChoix, activite: activiteManuelle(activite, plageChoix.activite) });
@@ -171,6 +175,10 @@ function LignePlage({ plage, editable, props, onOuvrirFiche, onChoisir, onRetire
   const activite = plage.activite;
   const ouvrable = typeActivite && activite !== undefined;
   const heure = formatHeure(plage.heureDebut);
+  const fiche = activite && props.catalogue.find((a) => a.id === activite.activiteId);
+  // A manual pick names no children: it concerns every child of the day.
+  const concernes = (props.enfants ?? []).filter((e) => !activite?.enfantsConcernes.length || activite.enfantsConcernes.includes(e.id));
+  const horsAge = fiche ? texteNonAdaptes(fiche, concernes, t) : null;
   const ouvrir = ouvrable
     ? {
         role: 'button',
@@ -211,6 +219,7 @@ function LignePlage({ plage, editable, props, onOuvrirFiche, onChoisir, onRetire
         {activite ? (
           <>
             <p className="font-medium">{activite.titre}</p>
+            {horsAge && <p className="text-sm text-muted-foreground">{horsAge}</p>}
             <MaterielChips
               activiteId={activite.activiteId}
               materielRequis={activite.materielRequis}

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useNavigate } from 'react-router';
 import { getAiClient } from '../ai';
 import { currentLanguage, useTranslation } from '../app/i18n';
 import { Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
@@ -24,12 +25,12 @@ import { showPlanningAlerts } from './alertesToast';
 import { JOURS_SEMAINE, addDays, parseIsoDate, toIsoDate } from './dates';
 import { DayDetailModal } from './DayDetailModal';
 import { DuplicateDayDialog } from './DuplicateDayDialog';
-import { genererPlanning } from './generateur';
+import { genererOuRefuser } from './generateur';
 import { getMeteo, type MeteoJour } from './meteo';
 import { PlanningPdfExport, joursAImprimer } from './planningPdf';
 import { listLatestPlanning, saveDayPlanning, savePlanningResult, type PlanningDuJour } from './planningRepo';
 import { PlanningWeekGrid } from './PlanningWeekGrid';
-import type { PlagePlanifiee } from './records';
+import type { EnfantPlanning, PlagePlanifiee } from './records';
 import { ThemeBalance } from './ThemeBalance';
 
 function nomPreparateur(prenom: string, nom: string): string {
@@ -43,6 +44,8 @@ function joursTravailles(jours: Partial<Record<string, { matin: boolean; aprem: 
 
 export function PlanningPage() {
   const { t } = useTranslation();
+  const navigate = useNavigate();
+  const ouvrirMateriel = () => void navigate('/materiel');
   const saison = useSaison();
   const [nombreJours, setNombreJours] = useState<15 | 30>(15);
   const [debut, setDebut] = useState(() => new Date());
@@ -63,6 +66,7 @@ export function PlanningPage() {
   const [sourceCopie, setSourceCopie] = useState<string | null>(null);
   const [confirmRegen, setConfirmRegen] = useState(false);
   const [jourFerie, setJourFerie] = useState<string | null>(null);
+  const [enfantsJourOuvert, setEnfantsJourOuvert] = useState<EnfantPlanning[]>([]);
 
   const premier = toIsoDate(debut);
   const dernier = toIsoDate(addDays(debut, nombreJours - 1));
@@ -119,6 +123,21 @@ export function PlanningPage() {
     if (!chargement) void rafraichir();
   }, [chargement, rafraichir]);
 
+  // The children of the open day: the editor names whom an activity does not suit and warns of allergies.
+  useEffect(() => {
+    let monte = true;
+    setEnfantsJourOuvert([]);
+    if (jourOuvert) {
+      enfantsDuJour(jourOuvert).then(
+        (enfants) => monte && setEnfantsJourOuvert(enfants),
+        (erreur: unknown) => console.error('[PlanningPage] children of the day failed:', erreur),
+      );
+    }
+    return () => {
+      monte = false;
+    };
+  }, [jourOuvert]);
+
   const donnees = { catalogue, mapping, feteActive: saison.resolveurFete };
 
   const [genererLaPeriode] = useAction(
@@ -132,15 +151,20 @@ export function PlanningPage() {
       const debutIso = toIsoDate(periode.debut);
       const [ctx, enfants] = await Promise.all([contexteDuRun(profil, debutIso, donnees), enfantsActifs()]);
       const meteoPrevue = previsionsDuRun(periode.debut, periode.nombreJours, meteoParDate);
-      const resultat = genererPlanning(
+      const issue = genererOuRefuser(
         { dateDebut: periode.debut, nombreJours: periode.nombreJours, enfantsPresents: enfants, meteoPrevue },
         ctx,
       );
+      if ('refus' in issue) {
+        toast.info(t(`planning.refus.${issue.refus}`));
+        return;
+      }
+      const { resultat } = issue;
       await savePlanningResult(profil, resultat, { source: 'planning-page' });
       await rafraichir();
       const n = resultat.joursPlanifies.length;
       toast.success(t(meteoPrevue.length > 0 ? 'planning.page.generated_with_weather' : 'planning.page.generated', { n }));
-      showPlanningAlerts(resultat.alertes, t);
+      showPlanningAlerts(resultat.alertes, t, ouvrirMateriel);
     },
   );
 
@@ -157,14 +181,8 @@ export function PlanningPage() {
     async (date: string) => {
       const jour = parseIsoDate(date);
       if (profilId === null || !jour) return;
-      const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees), enfantsDuJour(date)]);
-      if (enfants.length === 0) {
-        await saveDayPlanning(profilId, date, []);
-        await rafraichir();
-        toast.info(t('planning.page.no_children_day'));
-        return;
-      }
-      const resultat = genererPlanning(
+      const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees), enfantsActifs()]);
+      const issue = genererOuRefuser(
         {
           dateDebut: jour,
           nombreJours: 1,
@@ -175,10 +193,16 @@ export function PlanningPage() {
         },
         ctx,
       );
+      // A day nobody is expected keeps what it had: regenerating never turns it into a day off.
+      if ('refus' in issue) {
+        toast.info(t(`planning.refus.${issue.refus}`));
+        return;
+      }
+      const { resultat } = issue;
       await saveDayPlanning(profilId, date, resultat.joursPlanifies[0]?.plages ?? []);
       await rafraichir();
       toast.success(t('planning.page.day_regenerated'));
-      showPlanningAlerts(resultat.alertes, t);
+      showPlanningAlerts(resultat.alertes, t, ouvrirMateriel);
     },
   );
 
@@ -411,6 +435,7 @@ export function PlanningPage() {
         onMaterielChanged={rechargerMateriels}
         onSave={enregistrerJour}
         onPersonalize={personnaliser}
+        enfants={enfantsJourOuvert}
       />
       <DuplicateDayDialog
         open={sourceCopie !== null}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { choisirActivite, scoreActivite } from './choix';
-import { activite, contexteChoix, plage, scoring, suite } from './engineFixtures';
+import { activite, contexteChoix, enfant, plage, scoring, suite } from './engineFixtures';
 import { autreIdee } from './generateur';
 import type { VarieteParJour } from './preferences';
 import { PREFERENCES_PAR_DEFAUT } from './records';
@@ -65,10 +65,29 @@ describe('choice', () => {
     expect(choix?.activite.id).toBe(attendu);
   });
 
-  it('places an activity of the day again rather than leave the slot empty', () => {
+  it('leaves the slot empty rather than place an activity of the day again', () => {
     const ctx = contexteChoix({ idsExclus: ['A', 'B'], prefs: prefs('basse') });
-    expect(choisirActivite(SLOT, [activite('A'), activite('B', { themes_secondaires: ['x'] })], ctx)?.activite.id).toBe('B');
+    expect(choisirActivite(SLOT, [activite('A'), activite('B', { themes_secondaires: ['x'] })], ctx)).toBeNull();
     expect(choisirActivite(SLOT, [activite('A'), activite('C')], { ...ctx, idsExclus: ['A'] })?.activite.id).toBe('C');
+  });
+
+  it('takes an outdoor activity in the outdoor slot when the day lets the children out', () => {
+    const dedans = activite('I', { themes_secondaires: ['a', 'b', 'c'] });
+    const dehors = activite('O', { lieu: 'les_deux' });
+    const exterieure = { ...SLOT, type: 'activite_exterieure' };
+    const ctx = contexteChoix({ prefs: prefs('basse') });
+    expect(choisirActivite(exterieure, [dedans, dehors], ctx)?.activite.id).toBe('O');
+    expect(choisirActivite(SLOT, [dedans, dehors], ctx)?.activite.id).toBe('I');
+    expect(choisirActivite(exterieure, [dedans, dehors], { ...ctx, meteo: 'pluie' })?.activite.id).toBe('I');
+    expect(choisirActivite(exterieure, [dedans], ctx)?.activite.id).toBe('I');
+  });
+
+  it('prefers what suits more of the group', () => {
+    const bebe = enfant(1, { date_naissance: '2025-06-01' });
+    const grands = [enfant(2, { date_naissance: '2022-01-01' }), enfant(3, { date_naissance: '2022-03-01' })];
+    const pourLesGrands = activite('G', { age_min_mois: 24, themes_secondaires: ['a'] });
+    const pourTous = activite('T', { age_min_mois: 6 });
+    expect(choisirActivite(SLOT, [pourLesGrands, pourTous], contexteChoix({ enfants: [bebe, ...grands], prefs: prefs('basse') }))?.activite.id).toBe('T');
   });
 
   it('gives nothing when no activity passes the filters', () => {

@@ -1,9 +1,10 @@
-// Scoring and the pick for one slot: among the activities that pass the hard filters, prefer
-// themes not seen lately, balance themes over the period, favour outdoors in fine weather and the
-// seasonal theme, avoid what was just used, then draw among the best few.
+// Scoring and the pick for one slot: among the activities that pass the hard filters and are not
+// yet placed that day, prefer outdoor ones in an outdoor slot when the weather allows, themes not
+// seen lately, balance themes over the period, favour outdoors in fine weather, the seasonal
+// theme and what suits more of the group, avoid what was just used, then draw among the best few.
 import type { Activite } from '../catalogue';
 import type { Plage } from '../day';
-import { passeFiltresDurs } from './filtres';
+import { bornesAgesCatalogue, enfantsHorsAge, passeFiltresDurs } from './filtres';
 import type { ChoixActivite, ContexteChoix, ContexteScore } from './records';
 
 const POIDS_THEME_PRINCIPAL = 3;
@@ -11,6 +12,12 @@ const PART_ATTENDUE_THEME = 10; // a theme's expected share is a tenth of what w
 const BONUS_SAISON = 12;
 const MALUS_RECENT = 5;
 const BONUS_SECONDAIRES_MAX = 3;
+// For each child of the group the activity does not suit: enough to prefer an activity for the
+// whole group, not so much that the one activity for every age comes back day after day.
+const MALUS_ENFANT_HORS_AGE = 2;
+// For each time the activity was already placed in the run: a month of plans draws on the whole
+// catalogue rather than on the few best-scored activities.
+const MALUS_PAR_UTILISATION = 4;
 
 /** Penalty for themes placed on the earlier days of the window; the later the day, the heavier. */
 function termeThemesRecents(activite: Activite, scoring: ContexteScore): number {
@@ -70,17 +77,17 @@ function raisonsDuChoix(activite: Activite, ctx: ContexteChoix): string[] {
  * The best `k` of the activities by score, higher first, the earlier in the list first among
  * equal scores: the pick draws from these few, so the others need no ordering.
  */
-function meilleures(activites: Activite[], scoring: ContexteScore, k: number): Activite[] {
+function meilleures(activites: Activite[], score: (activite: Activite) => number, k: number): Activite[] {
   const gardees: Activite[] = [];
   const scores: number[] = [];
   for (const activite of activites) {
-    const score = scoreActivite(activite, scoring);
-    if (gardees.length === k && score <= scores[k - 1]) continue;
+    const valeur = score(activite);
+    if (gardees.length === k && valeur <= scores[k - 1]) continue;
     // After every kept one with a score at least as high: an equal score came earlier in the list.
     let place = gardees.length;
-    while (place > 0 && scores[place - 1] < score) place -= 1;
+    while (place > 0 && scores[place - 1] < valeur) place -= 1;
     gardees.splice(place, 0, activite);
-    scores.splice(place, 0, score);
+    scores.splice(place, 0, valeur);
     if (gardees.length > k) {
       gardees.pop();
       scores.pop();
@@ -89,22 +96,43 @@ function meilleures(activites: Activite[], scoring: ContexteScore, k: number): A
   return gardees;
 }
 
+const estDehors = (activite: Activite) => activite.lieu === 'exterieur' || activite.lieu === 'les_deux';
+
+/** An outdoor slot goes outdoors whenever the day lets the children out. */
+function dehorsDAbord(candidats: Activite[], ctx: ContexteChoix, plage?: Partial<Pick<Plage, 'type'>>): Activite[] {
+  if (plage?.type !== 'activite_exterieure' || ctx.meteo !== 'favorable' || ctx.contexte === 'tout-dedans') return candidats;
+  const dehors = candidats.filter(estDehors);
+  return dehors.length > 0 ? dehors : candidats;
+}
+
+type PlageChoisie = Pick<Plage, 'heure_debut' | 'heure_fin'> & Partial<Pick<Plage, 'type'>>;
+
 /** The activity for the slot and why, or null when no activity passes the hard filters. */
-export function choisirActivite(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>, catalogue: Activite[], ctx: ContexteChoix): ChoixActivite | null {
+export function choisirActivite(plage: PlageChoisie, catalogue: Activite[], ctx: ContexteChoix): ChoixActivite | null {
+  const complet: ContexteChoix = ctx.bornesAges ? ctx : { ...ctx, bornesAges: bornesAgesCatalogue(catalogue) ?? undefined };
   return choisirParmi(
-    catalogue.filter((activite) => passeFiltresDurs(activite, plage, ctx)),
-    ctx,
+    catalogue.filter((activite) => passeFiltresDurs(activite, plage, complet)),
+    complet,
+    plage,
   );
 }
 
-/** The pick among activities known to pass the hard filters, or null when there are none. */
-export function choisirParmi(candidats: Activite[], ctx: ContexteChoix): ChoixActivite | null {
-  if (candidats.length === 0) return null;
+/**
+ * The pick among activities known to pass the hard filters, or null when there are none, or
+ * when all of them are already placed that day: an empty slot, which the run reports, is better
+ * than the same activity twice in a day.
+ */
+export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: Partial<Pick<Plage, 'type'>>): ChoixActivite | null {
   const exclus = new Set(ctx.idsExclus ?? []);
   const nouveaux = exclus.size > 0 ? candidats.filter((activite) => !exclus.has(activite.id)) : candidats;
-  // A repeat within the day is better than an empty slot.
-  const restants = nouveaux.length > 0 ? nouveaux : candidats;
-  const gardes = meilleures(restants, ctx.scoring, tailleSelection(ctx.prefs.varieteParJour));
+  if (nouveaux.length === 0) return null;
+  const restants = dehorsDAbord(nouveaux, ctx, plage);
+  const utilisations = ctx.scoring.utilisations;
+  const score = (activite: Activite) =>
+    scoreActivite(activite, ctx.scoring) -
+    MALUS_ENFANT_HORS_AGE * enfantsHorsAge(activite, ctx) -
+    MALUS_PAR_UTILISATION * (utilisations?.get(activite.id) ?? 0);
+  const gardes = meilleures(restants, score, tailleSelection(ctx.prefs.varieteParJour));
   const tirage = ctx.prefs.varieteParJour === 'basse' ? 0 : Math.floor((ctx.rng ?? Math.random)() * gardes.length);
   const activite = gardes[Math.min(tirage, gardes.length - 1)];
   return { activite, raisons: raisonsDuChoix(activite, ctx) };

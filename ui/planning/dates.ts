@@ -54,6 +54,11 @@ export function formatAge(
   return texteAge(ageEnMois(dateNaissance, reference), AGE_KEYS, t);
 }
 
+/** An age in months as the children pages write it, in the interface language. */
+export function texteAgeMois(months: number, t: Translate = translate): string {
+  return texteAge(months, AGE_KEYS, t);
+}
+
 /** Weekday keys by `Date.getDay()` number, Sunday first. */
 export const JOURS_SEMAINE = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'] as const;
 

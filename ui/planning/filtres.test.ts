@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Activite } from '../catalogue';
-import { allergenesDe } from './allergenes';
+import { famillesAllergenes } from '../catalogue';
 import { addDays, startOfWeek, toIsoDate } from './dates';
 import { activite, contexteChoix, enfant, materiel, plage } from './engineFixtures';
 import { filtresDeLaPlage, filtresDuGroupe, filtresDuJour, filtresDuRun, passeFiltresDurs } from './filtres';
@@ -22,7 +22,11 @@ const cas: Cas[] = [
   // age, at the moment of the run: born on 31 January, 0 months on 28 February
   ['a child younger than the minimum age', { age_min_mois: 1 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' })] }, false],
   ['the bounds are allowed', { age_min_mois: 0, age_max_mois: 0 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' })] }, true],
-  ['one child too old is enough', { age_max_mois: 24 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' }), enfant(2, { date_naissance: '2020-01-01' })] }, false],
+  ['one child of two too old: it still suits half the group', { age_max_mois: 24 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' }), enfant(2, { date_naissance: '2020-01-01' })] }, true],
+  ['two children of three too old', { age_max_mois: 24 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' }), enfant(2, { date_naissance: '2020-01-01' }), enfant(3, { date_naissance: '2020-01-01' })] }, false],
+  ['children without a birth date do not count in the half', { age_max_mois: 24 }, { enfants: [enfant(1, { date_naissance: '2020-01-01' }), enfant(2, { date_naissance: '' }), enfant(3, { date_naissance: '' })] }, false],
+  ['a school child is offered the catalogue’s oldest activities', { age_min_mois: 48, age_max_mois: 60 }, { enfants: [enfant(1, { date_naissance: '2018-09-01' })], bornesAges: { min: 6, max: 60 } }, true],
+  ['a newborn is offered the catalogue’s youngest activities', { age_min_mois: 6, age_max_mois: 18 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' })], bornesAges: { min: 6, max: 60 } }, true],
   ['a child without a birth date passes', { age_min_mois: 30 }, { enfants: [enfant(1, { date_naissance: '' })] }, true],
   // group size
   ['too few children', { nb_enfants_min: 2 }, {}, false],
@@ -49,6 +53,8 @@ const cas: Cas[] = [
   ['wheat allergy does not reach "table" or "meuble"', { titre: 'Jeu de table', deroule: 'sous le meuble' }, { enfants: [enfant(1, { allergies: 'Allergique au blé' })] }, true],
   ['a milk allergy written in English', { materiel_texte: '50 cl de lait' }, { enfants: [enfant(1, { allergies: 'Milk, dairy' })] }, false],
   ['an egg allergy written in German', { materiel_texte: '4 œufs' }, { enfants: [enfant(1, { allergies: 'Hühnereier' })] }, false],
+  ['a gluten allergy and the safety advice', { titre: 'Bac sensoriel', conseils_securite: 'tenir à l’écart un enfant allergique au gluten' }, { enfants: [enfant(1, { allergies: 'maladie cœliaque' })] }, false],
+  ['a gluten allergy and the variations', { variations: 'avec de la semoule' }, { enfants: [enfant(1, { allergies: 'gluten' })] }, false],
   ['any child of the slot counts', { titre: 'Crêpes', materiel_texte: 'farine' }, { enfants: [enfant(1), enfant(2, { allergies: 'farine' })] }, false],
   ['an allergy outside the list excludes nothing', { titre: 'Salade de kiwi' }, { enfants: [enfant(1, { allergies: 'kiwi' })] }, true],
   // material
@@ -56,7 +62,10 @@ const cas: Cas[] = [
   ['one linked material unavailable, even when the text names an available one', { materiel_texte: 'cartons' }, { materielDispo: cartons, mappingMateriel: new Map([['A', [1, 3]]]) }, false],
   ['empty words only', { materiel_texte: 'petits, etc.' }, {}, true],
   ['the significant word is available', { materiel_texte: 'petits cartons, etc.' }, { materielDispo: cartons }, true],
-  ['whole words only: carton is not cartons', { materiel_texte: 'petits cartons, etc.' }, { materielDispo: [materiel(1, 'carton')] }, false],
+  ['singular and plural name one material', { materiel_texte: 'petits cartons, etc.' }, { materielDispo: [materiel(1, 'carton')] }, true],
+  ['a plural in x', { materiel_texte: 'rouleaux' }, { materielDispo: [materiel(1, 'Rouleau à pâtisserie')] }, true],
+  ['words that describe do not pair materials', { materiel_texte: 'gros crayons, grosses perles' }, { materielDispo: [materiel(1, 'gros blocs emboîtables'), materiel(2, 'petites voitures')] }, false],
+  ['whole words only', { materiel_texte: 'cartons' }, { materielDispo: [materiel(1, 'cartonnage')] }, false],
   // season window and weekly limit
   ['over the new year: 31 December', { saison_debut: '12-15', saison_fin: '01-10' }, { dateDuJour: '2025-12-31' }, true],
   ['over the new year: 5 January as a date', { saison_debut: '12-15', saison_fin: '01-10' }, { dateDuJour: new Date(2026, 0, 5) }, true],
@@ -86,21 +95,21 @@ describe('hard filters', () => {
   });
 
   it('reads the French texts of a translated activity', () => {
-    const traduite = activite('A', { titre: 'Pancakes', materiel_texte: 'milk, flour', textes_fr: { titre: 'Crêpes', materiel_texte: 'lait, farine', deroule: '' } });
+    const traduite = activite('A', { titre: 'Pancakes', materiel_texte: 'milk, flour', textes_fr: { titre: 'Crêpes', materiel_texte: 'lait, farine', deroule: '', variations: '', conseils_securite: '' } });
     expect(passeFiltresDurs(traduite, UNE_HEURE, contexteChoix({ enfants: [enfant(1, { allergies: 'lait' })] }))).toBe(false);
   });
 });
 
-describe('allergens of a child', () => {
-  it.each([
-    ['Allergique aux ARACHIDES et au lait', ['arachide', 'lait']],
-    ['peanuts', ['arachide', 'cacahuete']],
-    ['alergia a los frutos secos y al huevo', ['fruits a coque', 'oeuf']],
-    ['Weizen, Senf', ['ble', 'moutarde']],
+describe('allergen families of an allergies text', () => {
+  it.each<[string, string[]]>([
+    ['Allergique aux ARACHIDES et au lait', ['lait', 'arachide']],
+    ['peanuts', ['arachide']],
+    ['alergia a los frutos secos y al huevo', ['fruits_a_coque', 'oeuf']],
+    ['Weizen, Senf', ['gluten', 'moutarde']],
     ['une table, un meuble', []],
     ['', []],
   ])('%s', (texte, attendus) => {
-    expect(allergenesDe(texte)).toEqual(attendus);
+    expect(famillesAllergenes(texte)).toEqual(attendus);
   });
 });
 

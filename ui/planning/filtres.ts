@@ -2,46 +2,72 @@
 // score. An activity is a candidate only when it passes all nine of `FILTRES`; a run applies
 // them in stages (below).
 import { isoOfDate } from '../app/kit';
-import type { Activite } from '../catalogue';
+import {
+  famillesAllergenes,
+  memoParTexte,
+  motsSignificatifs,
+  preparerTexteAllergenes,
+  texteNommeFamille,
+  type Activite,
+  type FamilleAllergene,
+  type TexteAllergenes,
+} from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import type { Materiel } from '../material';
-import { contientMot, allergenesDe } from './allergenes';
 import { ageEnMois } from './dates';
-import type { ContexteChoix, EnfantPlanning } from './records';
-import { memoParTexte, motsSignificatifs, normaliserTexte } from './texte';
+import type { BornesAges, ContexteChoix, EnfantPlanning } from './records';
 
 export const MOTS_VIDES_MATERIEL = [
   'tailles', 'varies', 'variees', 'petit', 'petits', 'grand', 'grands', 'type',
   'types', 'sorte', 'sortes', 'pour', 'avec', 'sans', 'selon', 'etc',
+  'gros', 'grosse', 'grosses', 'petite', 'petites',
 ] as const;
 
-const MOTS_VIDES = new Set<string>(MOTS_VIDES_MATERIEL);
-
-// The activity texts the filters read, folded once per text rather than per activity record: a
-// run asks the same 150 activities hundreds of times, and the next generation loads the same
-// catalogue afresh, with the same texts.
-const plierAllergenes = memoParTexte(normaliserTexte);
-const plierMotsMateriel = memoParTexte((texte) => motsSignificatifs(texte).filter((mot) => !MOTS_VIDES.has(mot)));
-
-/** Title, material and steps, folded, in the loaded language and, when it differs, in French. */
-function textesAllergenes(activite: Activite): string[] {
-  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-  return sources.map((t) => plierAllergenes(`${t.titre} ${t.materiel_texte} ${t.deroule}`));
+/** A word without its plural mark (a final s or x), so that "coussin" and "coussins" are one. */
+function singulierMateriel(mot: string): string {
+  return mot.endsWith('s') || mot.endsWith('x') ? mot.slice(0, -1) : mot;
 }
 
-/** The material text's significant words, empty words removed. */
-function motsMateriel(activite: Activite): string[] {
-  return plierMotsMateriel(activite.materiel_texte);
+const MOTS_VIDES = new Set<string>(MOTS_VIDES_MATERIEL.map(singulierMateriel));
+
+/** The key by which a material word pairs, in the singular; null for a word that describes rather than names ("gros", "variées"…). */
+export function cleMateriel(mot: string): string | null {
+  const cle = singulierMateriel(mot);
+  return MOTS_VIDES.has(cle) ? null : cle;
+}
+
+/**
+ * The keys by which a material text and a material's name are paired: its significant words
+ * less the describing ones, in the singular. The planner's material filter and the activity
+ * sheets pair materials by this one rule.
+ */
+export const motsMateriel = memoParTexte((texte: string): string[] => [
+  ...new Set(motsSignificatifs(texte).flatMap((mot) => cleMateriel(mot) ?? [])),
+]);
+
+// The activity texts the allergen filter reads, prepared once per text rather than per activity
+// record: a run asks the same 150 activities hundreds of times, and the next generation loads the
+// same catalogue afresh, with the same texts.
+const preparerAllergenes = memoParTexte(preparerTexteAllergenes);
+
+/**
+ * Title, material, steps, variations and safety advice, in the loaded language and, when it
+ * differs, in French: a translated catalogue cannot hide "lait" behind "milk".
+ */
+function textesAllergenes(activite: Activite): TexteAllergenes[] {
+  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+  return sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
 }
 
 // The same few allergies texts come back for every slot of a run.
-const allergenesEnCache = memoParTexte(allergenesDe);
+const famillesEnCache = memoParTexte(famillesAllergenes);
 
 // The same list of children or of materials serves every activity it is checked against: its
 // ages, allergens and words are worked out once per list.
 interface Enfants {
-  ages: Array<number | null>;
-  allergenes: string[];
+  /** Ages in months of the children whose birth date is known. */
+  agesConnus: number[];
+  familles: FamilleAllergene[];
 }
 const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
 
@@ -51,8 +77,8 @@ function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
     // Ages are taken at the moment of the run, not at the planned date.
     const maintenant = new Date();
     prepares = {
-      ages: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)),
-      allergenes: [...new Set(enfants.flatMap((enfant) => allergenesEnCache(enfant.allergies ?? '')))],
+      agesConnus: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)).filter((age): age is number => age !== null),
+      familles: [...new Set(enfants.flatMap((enfant) => famillesEnCache(enfant.allergies ?? '')))],
     };
     enfantsPrepares.set(enfants, prepares);
   }
@@ -70,17 +96,74 @@ function preparerMateriels(materiels: Materiel[]): Materiels {
   if (!prepares) {
     prepares = {
       ids: new Set(materiels.map((m) => m.id)),
-      mots: new Set(materiels.flatMap((m) => motsSignificatifs(m.nom))),
+      mots: new Set(materiels.flatMap((m) => motsMateriel(m.nom))),
     };
     materielsPrepares.set(materiels, prepares);
   }
   return prepares;
 }
 
-export function filtreAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
-  return preparerEnfants(ctx.enfants).ages.every(
-    (age) => age === null || (age >= activite.age_min_mois && age <= activite.age_max_mois),
-  );
+/** The youngest and oldest ages the activities accept, or null for no activity. */
+export function bornesAgesCatalogue(catalogue: readonly Activite[]): BornesAges | null {
+  if (catalogue.length === 0) return null;
+  let min = Infinity;
+  let max = -Infinity;
+  for (const activite of catalogue) {
+    min = Math.min(min, activite.age_min_mois);
+    max = Math.max(max, activite.age_max_mois);
+  }
+  return { min, max };
+}
+
+const convient = (activite: Activite, age: number) => age >= activite.age_min_mois && age <= activite.age_max_mois;
+
+/**
+ * How many of the children of known age the activity suits. A child younger or older than the
+ * whole catalogue counts at its nearest end, so that a baby of a few weeks or a school child is
+ * offered the catalogue's youngest or oldest activities rather than none.
+ */
+export function nombreEnfantsAdaptes(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
+  const bornes = ctx.bornesAges;
+  let adaptes = 0;
+  for (const age of preparerEnfants(ctx.enfants).agesConnus) {
+    const ramene = bornes ? Math.min(Math.max(age, bornes.min), bornes.max) : age;
+    if (convient(activite, ramene)) adaptes += 1;
+  }
+  return adaptes;
+}
+
+/** How many children of known age the activity does not suit. */
+export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
+  return preparerEnfants(ctx.enfants).agesConnus.length - nombreEnfantsAdaptes(activite, ctx);
+}
+
+/**
+ * A mixed group is not held to its youngest or oldest child: an activity is a candidate when it
+ * suits at least half of the children of known age, and at least one of them.
+ */
+export function filtreAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): boolean {
+  const connus = preparerEnfants(ctx.enfants).agesConnus.length;
+  if (connus === 0) return true;
+  const adaptes = nombreEnfantsAdaptes(activite, ctx);
+  return adaptes >= 1 && adaptes * 2 >= connus;
+}
+
+/** A child an activity's age range leaves out, with its age in months at `maintenant`. */
+export interface EnfantNonAdapte<E extends EnfantPlanning = EnfantPlanning> {
+  enfant: E;
+  ageMois: number;
+}
+
+/** The children of known age outside the activity's range, in the order given. */
+export function enfantsNonAdaptes<E extends EnfantPlanning>(
+  activite: Pick<Activite, 'age_min_mois' | 'age_max_mois'>,
+  enfants: readonly E[],
+  maintenant: Date = new Date(),
+): EnfantNonAdapte<E>[] {
+  return enfants.flatMap((enfant) => {
+    const ageMois = ageEnMois(enfant.date_naissance, maintenant);
+    return ageMois !== null && (ageMois < activite.age_min_mois || ageMois > activite.age_max_mois) ? [{ enfant, ageMois }] : [];
+  });
 }
 
 export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
@@ -123,21 +206,24 @@ export function filtreEnergie(activite: Activite, ctx: Pick<ContexteChoix, 'cont
   return !(activite.energie_enfant === 'dynamique' && (ctx.contexte === 'fatigues' || ctx.contexte === 'patraque'));
 }
 
-/**
- * A child's allergen found in the activity's title, material or steps excludes it. The French
- * texts are read too, so a translated catalogue cannot hide "lait" behind "milk".
- */
+/** An allergen family of a child of the slot named anywhere in the activity's texts excludes it. */
 export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
-  const { allergenes } = preparerEnfants(ctx.enfants);
-  if (allergenes.length === 0) return true;
+  const { familles } = preparerEnfants(ctx.enfants);
+  if (familles.length === 0) return true;
+  return famillesDansActivite(activite, familles).length === 0;
+}
+
+/** The families among `familles` that the activity's texts name, in the order given. */
+export function famillesDansActivite(activite: Activite, familles: readonly FamilleAllergene[]): FamilleAllergene[] {
+  if (familles.length === 0) return [];
   const textes = textesAllergenes(activite);
-  return !allergenes.some((allergene) => textes.some((texte) => contientMot(texte, allergene)));
+  return familles.filter((famille) => textes.some((texte) => texteNommeFamille(texte, famille)));
 }
 
 function materielDisponible(activite: Activite, materiels: Materiels, mapping: Map<string, number[]>): boolean {
   const lies = mapping.get(activite.id);
   if (lies && lies.length > 0) return lies.every((id) => materiels.ids.has(id));
-  const mots = motsMateriel(activite);
+  const mots = motsMateriel(activite.materiel_texte);
   return mots.length === 0 || mots.some((mot) => materiels.mots.has(mot));
 }
 
@@ -198,7 +284,7 @@ export function filtresDuRun(activite: Activite, ctx: Pick<ContexteChoix, 'mater
 }
 
 /** The stage read once per group of children: ages, group size and allergies. */
-export function filtresDuGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
+export function filtresDuGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): boolean {
   return filtreAge(activite, ctx) && filtreTailleGroupe(activite, ctx) && filtreAllergies(activite, ctx);
 }
 

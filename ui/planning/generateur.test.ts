@@ -4,7 +4,7 @@ import { activite, enfant, materiel, plage, suite } from './engineFixtures';
 import { computeStatistiques, genererPlanning } from './generateur';
 import type { PlanningPreferences } from './preferences';
 import type { ContextePlanning, DemandePlanning, JourPlanifie } from './records';
-import { normaliserTexte } from './texte';
+import { normaliserTexte } from '../catalogue';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
@@ -163,9 +163,9 @@ describe('generator run', () => {
 });
 
 describe('statistics and alerts', () => {
-  it('a day without children gives only aucune_activite_placee', () => {
+  it('a day without children says so, and only that', () => {
     const r = run(varie(3), { debut: new Date(2026, 2, 3), enfants: [enfant(1, { jours_presence: ['lundi'] })] });
-    expect(r.alertes).toEqual([{ code: 'aucune_activite_placee' }]);
+    expect(r.alertes).toEqual([{ code: 'aucun_enfant_present' }]);
   });
 
   it('names what a period lacks, from five days on', () => {
@@ -207,7 +207,8 @@ describe('statistics and alerts', () => {
 describe('allergies with the catalogue shown in English', () => {
   afterAll(() => setCatalogueLanguage('fr'));
 
-  const laitEnFrancais = (a: Activite) => normaliserTexte(`${a.textes_fr?.titre} ${a.textes_fr?.materiel_texte} ${a.textes_fr?.deroule}`).includes('lait');
+  const mentionneLait = (texte: string) => /(^|[^a-z])lait([^a-z]|$)/.test(normaliserTexte(texte));
+  const laitEnFrancais = (a: Activite) => mentionneLait(`${a.textes_fr?.titre} ${a.textes_fr?.materiel_texte} ${a.textes_fr?.deroule}`);
 
   async function catalogueAnglais(): Promise<Activite[]> {
     await setCatalogueLanguage('en');
@@ -219,13 +220,12 @@ describe('allergies with the catalogue shown in English', () => {
   it.each(['lait', 'milk'])('a child allergic to "%s" never gets an activity whose French texts hold "lait"', async (allergie) => {
     const catalogue = await catalogueAnglais();
     const avecLait = catalogue.filter(laitEnFrancais);
-    expect(avecLait.map((a) => a.id).sort()).toEqual(['ACTS09', 'ACTS30']);
-    expect(avecLait.every((a) => !normaliserTexte(`${a.titre} ${a.materiel_texte} ${a.deroule}`).includes('lait'))).toBe(true);
+    expect(avecLait.map((a) => a.id).sort()).toEqual(['ACTS30']);
+    expect(avecLait.every((a) => !mentionneLait(`${a.titre} ${a.materiel_texte} ${a.deroule}`))).toBe(true);
     // Every material is available and the seasonal theme of these two is the day's, so only the
     // allergy keeps them out.
     const materielDispo = catalogue.map((a, i) => materiel(i, a.materiel_texte));
     const periodes = [
-      { debut: new Date(2026, 9, 12), fete: 'semaine_du_gout' },
       { debut: new Date(2026, 1, 2), fete: 'jour_des_crepes' },
     ];
     const places = (liste: Activite[], enfants: DemandePlanning['enfantsPresents']) =>
@@ -236,10 +236,10 @@ describe('allergies with the catalogue shown in English', () => {
         .flatMap((j) => j.plages.flatMap((p) => (p.activite ? [p.activite.activiteId] : [])));
     const allergique = enfant(2, { allergies: `allergie : ${allergie}` });
     const quelques = [...catalogue.filter((a) => !a.fete_id).slice(0, 10), ...catalogue.filter(laitEnFrancais)];
-    expect(places(quelques, [enfant(1)])).toEqual(expect.arrayContaining(['ACTS09', 'ACTS30']));
-    expect(places(quelques, [enfant(1), allergique]).filter((id) => id === 'ACTS09' || id === 'ACTS30')).toEqual([]);
+    expect(places(quelques, [enfant(1)])).toEqual(expect.arrayContaining(['ACTS30']));
+    expect(places(quelques, [enfant(1), allergique]).filter((id) => id === 'ACTS30')).toEqual([]);
     const toutes = places(catalogue, [enfant(1), allergique]);
-    expect(toutes.length).toBeGreaterThan(20);
-    expect(toutes.filter((id) => id === 'ACTS09' || id === 'ACTS30')).toEqual([]);
+    expect(toutes.length).toBeGreaterThan(12);
+    expect(toutes.filter((id) => id === 'ACTS30')).toEqual([]);
   });
 });

@@ -1,17 +1,28 @@
 // The generator: day after day, the children present, the kind of day and its weather decide
 // which activity slots are filled, one after the other, carrying what was placed (themes,
-// activities, seasonal picks per week) into the next choices. Pure: the clock (for ages) and the
-// random source are its only outside inputs.
+// activities, seasonal picks per week) into the next choices. A slot left empty is explained:
+// the run's alerts name the most specific cause found. Pure: the clock (for ages) and the random
+// source are its only outside inputs.
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import { choisirActivite, choisirParmi } from './choix';
-import { filtresDeLaPlage, filtresDuGroupe, filtresDuJour, filtresDuRun } from './filtres';
-import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from './dates';
+import {
+  bornesAgesCatalogue,
+  filtreAge,
+  filtreAllergies,
+  filtresDeLaPlage,
+  filtresDuGroupe,
+  filtresDuJour,
+  filtresDuRun,
+  nombreEnfantsAdaptes,
+} from './filtres';
+import { JOURS_SEMAINE, addDays, ageEnMois, startOfWeek, toIsoDate } from './dates';
 import type { PlanningPreferences } from './preferences';
 import {
   PREFERENCES_PAR_DEFAUT,
   type ActivitePlanifiee,
   type AlertePlanning,
+  type BornesAges,
   type ChoixActivite,
   type ContexteChoix,
   type ContextePlanning,
@@ -104,17 +115,32 @@ function aMotriciteGlobale(jours: JourPlanifie[]): boolean {
   return jours.some((jour) => jour.plages.some((plage) => plage.activite?.themes[0] === 'motricite_globale'));
 }
 
-/** The run's warnings, in their fixed order. */
+/** Why slots stayed empty, from the most specific cause to the least. */
+export const CAUSES_PLAGES_VIDES = ['aucun_enfant_present', 'aucun_materiel', 'ages_du_groupe', 'allergies', 'trop_peu_activites'] as const;
+
+export type CausePlageVide = (typeof CAUSES_PLAGES_VIDES)[number];
+
+/** The causes met by a run, each with the details of its first occurrence. */
+export type CausesDuRun = Map<CausePlageVide, AlertePlanning['params']>;
+
+/** The run's warnings: the causes of empty slots, most specific first, then the period's own. */
 export function alertesPlanning(
   jours: JourPlanifie[],
   stats: StatistiquesPlanning,
   nombreJours: number,
   joursSousMinimum: number,
   activitesMin: number,
+  causes: CausesDuRun = new Map(),
 ): AlertePlanning[] {
   const alertes: AlertePlanning[] = [];
+  for (const code of CAUSES_PLAGES_VIDES) {
+    if (!causes.has(code)) continue;
+    const params = causes.get(code);
+    alertes.push(params ? { code, params } : { code });
+  }
   const placees = stats.totalActivitesPlanifiees;
-  if (placees === 0 && stats.totalPlagesOuvertes > 0) alertes.push({ code: 'aucune_activite_placee' });
+  // Said only when no cause explains it better.
+  if (placees === 0 && stats.totalPlagesOuvertes > 0 && alertes.length === 0) alertes.push({ code: 'aucune_activite_placee' });
   const periode = nombreJours >= MIN_JOURS_ALERTES_PERIODE && placees > 0;
   if (periode && stats.joursAvecExterieur === 0) alertes.push({ code: 'aucune_activite_exterieure' });
   if (periode && !aMotriciteGlobale(jours)) alertes.push({ code: 'aucune_motricite_globale' });
@@ -153,6 +179,11 @@ interface EtatRun {
   idsParJour: string[][];
   semainesSaison: Set<string>;
   joursSousMinimum: number;
+  utilisations: Map<string, number>;
+  causes: CausesDuRun;
+  bornesAges?: BornesAges;
+  /** Whether the library holds any available material. */
+  avecMateriel: boolean;
   /** The catalogue less what the run's materials rule out. */
   disponibles: Activite[];
   /** Each group of children met so far, so the filters' work on a group is done once a run. */
@@ -187,7 +218,8 @@ function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
   const cle = enfants.map((enfant) => etat.rangs.get(enfant)).join(',');
   let groupe = etat.groupes.get(cle);
   if (!groupe) {
-    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, { enfants }))) };
+    const ctx = { enfants, bornesAges: etat.bornesAges };
+    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, ctx))) };
     etat.groupes.set(cle, groupe);
   }
   return groupe;
@@ -202,13 +234,15 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     nom: plage.nom,
   };
   const { prefs } = etat;
-  if (!estPlageActivite(plage.type) || !jour.actif || jour.ids.length >= prefs.activitesMax) return planifiee;
+  // A protected slot (a meal, the nap) is the minder's: the planner leaves it as it is.
+  if (!estPlageActivite(plage.type) || plage.est_protegee || !jour.actif || jour.ids.length >= prefs.activitesMax) return planifiee;
   const concernes = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
   if (concernes.length === 0) return planifiee;
   const groupe = groupeDuRun(etat, concernes);
   const { enfants } = groupe;
   const choixCtx: ContexteChoix = {
     enfants,
+    bornesAges: etat.bornesAges,
     meteo: jour.meteo,
     contexte: jour.contexte,
     materielDispo: ctx.materielDispo,
@@ -223,6 +257,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
       exterieurSiBeau: prefs.exterieurSiBeau,
       meteoFavorable: jour.meteoFavorable,
       feteActive: feteDuJour(ctx.feteActive, jour.iso),
+      utilisations: etat.utilisations,
     },
     prefs,
     idsExclus: jour.ids,
@@ -230,18 +265,63 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
     rng: ctx.rng,
   };
-  const candidats = jour.candidats.filter((activite) => groupe.admises.has(activite) && filtresDeLaPlage(activite, plage, choixCtx));
-  const choix = choisirParmi(candidats, choixCtx);
-  if (!choix) return planifiee;
+  const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
+  const choix = choisirParmi(
+    pourLaPlage.filter((activite) => groupe.admises.has(activite)),
+    choixCtx,
+    plage,
+  );
+  if (!choix) {
+    noterCause(etat, causePlageVide(pourLaPlage, choixCtx, etat));
+    return planifiee;
+  }
   const { activite } = choix;
   planifiee.activite = toActivitePlanifiee(choix, enfants.map((e) => e.id), plage);
   etat.comptesThemes[activite.theme_principal] = (etat.comptesThemes[activite.theme_principal] ?? 0) + 1;
   etat.totalPlacees += 1;
+  etat.utilisations.set(activite.id, (etat.utilisations.get(activite.id) ?? 0) + 1);
   jour.themes.push(activite.theme_principal);
   jour.ids.push(activite.id);
   jour.recents.add(activite.id);
   if (activite.fete_id) etat.semainesSaison.add(jour.semaine);
   return planifiee;
+}
+
+/**
+ * Why a slot found nothing: the library is empty; or the activities the day and the slot allow
+ * all leave out some child of the group by age (the child named is the one the fewest of them
+ * suit) or by allergy; or too few activities remain beside those already placed that day.
+ */
+function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix, etat: EtatRun): [CausePlageVide, AlertePlanning['params']?] {
+  if (!etat.avecMateriel) return ['aucun_materiel'];
+  const exclus = new Set(ctx.idsExclus ?? []);
+  const nouvelles = pourLaPlage.filter((activite) => !exclus.has(activite.id));
+  if (nouvelles.length > 0 && !nouvelles.some((activite) => filtreAge(activite, ctx))) {
+    return ['ages_du_groupe', enfantLeMoinsServi(nouvelles, ctx.enfants)];
+  }
+  const admisesParAge = nouvelles.filter((activite) => filtreAge(activite, ctx));
+  if (admisesParAge.length > 0 && !admisesParAge.some((activite) => filtreAllergies(activite, ctx))) {
+    const prenoms = ctx.enfants.filter((enfant) => (enfant.allergies ?? '').trim() !== '').map((enfant) => enfant.prenom ?? '');
+    return ['allergies', { prenoms: prenoms.join(', ') }];
+  }
+  return ['trop_peu_activites'];
+}
+
+/** The child of known age whom the fewest of the activities suit, with its age in months. */
+function enfantLeMoinsServi(activites: Activite[], enfants: EnfantPlanning[]): AlertePlanning['params'] {
+  const maintenant = new Date();
+  let choisi: { prenom: string; ageMois: number; adaptees: number } | null = null;
+  for (const enfant of enfants) {
+    const ageMois = ageEnMois(enfant.date_naissance, maintenant);
+    if (ageMois === null) continue;
+    const adaptees = activites.filter((activite) => nombreEnfantsAdaptes(activite, { enfants: [enfant] }) > 0).length;
+    if (!choisi || adaptees < choisi.adaptees) choisi = { prenom: enfant.prenom ?? '', ageMois, adaptees };
+  }
+  return choisi ? { prenom: choisi.prenom, ageMois: choisi.ageMois } : undefined;
+}
+
+function noterCause(etat: EtatRun, [cause, params]: [CausePlageVide, AlertePlanning['params']?]): void {
+  if (!etat.causes.has(cause)) etat.causes.set(cause, params);
 }
 
 function candidatsDuJour(jour: JourDuRun, etat: EtatRun): Activite[] {
@@ -270,11 +350,16 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     idsParJour: [],
     semainesSaison: new Set(),
     joursSousMinimum: 0,
+    utilisations: new Map(),
+    causes: new Map(),
+    bornesAges: bornesAgesCatalogue(ctx.catalogue) ?? undefined,
+    avecMateriel: ctx.materielDispo.length > 0,
     disponibles: ctx.catalogue.filter((activite) => filtresDuRun(activite, ctx)),
     groupes: new Map(),
     rangs: new Map(demande.enfantsPresents.map((enfant, rang) => [enfant, rang])),
   };
   const joursPlanifies: JourPlanifie[] = [];
+  let joursOuvresSansEnfant = 0;
   for (let i = 0; i < demande.nombreJours; i++) {
     const date = addDays(demande.dateDebut, i);
     const iso = toIsoDate(date);
@@ -297,6 +382,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
       ids: [],
     };
     if (jour.actif) jour.candidats = candidatsDuJour(jour, etat);
+    else if (presents.length === 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6))) joursOuvresSansEnfant += 1;
     const plages = ctx.profilPlages.map((plage) => planifierPlage(plage, jour, etat, ctx));
     if (jour.actif && jour.ids.length < prefs.activitesMin) etat.joursSousMinimum += 1;
     etat.themesParJour.push(jour.themes);
@@ -304,12 +390,42 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     joursPlanifies.push({ date: iso, plages });
   }
   const statistiques = computeStatistiques(joursPlanifies, new Map(ctx.catalogue.map((a) => [a.id, a])));
-  const alertes = alertesPlanning(joursPlanifies, statistiques, demande.nombreJours, etat.joursSousMinimum, prefs.activitesMin);
+  // Nobody on any working day of the run is the one cause worth naming.
+  if (joursOuvresSansEnfant > 0 && !joursPlanifies.some((_, i) => etat.idsParJour[i].length > 0) && etat.joursSousMinimum === 0) {
+    etat.causes = new Map([['aucun_enfant_present', undefined]]);
+  }
+  const alertes = alertesPlanning(joursPlanifies, statistiques, demande.nombreJours, etat.joursSousMinimum, prefs.activitesMin, etat.causes);
   return { joursPlanifies, statistiques, alertes };
 }
 
-/** Another activity for a slot of the day shown, never the one it holds now. */
-export function autreIdee(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>, activiteActuelleId: string, catalogue: Activite[], ctx: ContexteChoix): ChoixActivite | null {
+/** Another activity for a slot of the day shown, never the one it holds now nor one of `idsExclus`. */
+export function autreIdee(plage: Pick<Plage, 'heure_debut' | 'heure_fin'> & Partial<Pick<Plage, 'type'>>, activiteActuelleId: string, catalogue: Activite[], ctx: ContexteChoix): ChoixActivite | null {
   const autres = catalogue.filter((activite) => activite.id !== activiteActuelleId);
   return choisirActivite(plage, autres, { ...ctx, prefs: { ...ctx.prefs, varieteParJour: 'moyenne' } });
+}
+
+/** Why a run is not even started: a run that could only store empty days stores nothing. */
+export type RefusGeneration = 'aucune_plage_activite' | 'aucun_enfant' | 'aucun_enfant_present';
+
+/**
+ * The reason to refuse the run, or null: the day profile has no slot the planner may fill (of
+ * an activity kind and not protected), no child is registered, or none is expected on any
+ * working day of the period.
+ */
+export function refusGeneration(demande: DemandePlanning, ctx: Pick<ContextePlanning, 'profilPlages' | 'preferences'>): RefusGeneration | null {
+  if (!ctx.profilPlages.some((plage) => estPlageActivite(plage.type) && !plage.est_protegee)) return 'aucune_plage_activite';
+  if (demande.enfantsPresents.length === 0) return 'aucun_enfant';
+  const weekend = { ...PREFERENCES_PAR_DEFAUT, ...ctx.preferences, ...demande.preferences }.inclureWeekend;
+  for (let i = 0; i < demande.nombreJours; i++) {
+    const numero = addDays(demande.dateDebut, i).getDay();
+    if (!weekend && (numero === 0 || numero === 6)) continue;
+    if (demande.enfantsPresents.some((enfant) => enfant.jours_presence.includes(JOURS_SEMAINE[numero]))) return null;
+  }
+  return 'aucun_enfant_present';
+}
+
+/** A run, unless it is refused: only a run that went ahead has days to store. */
+export function genererOuRefuser(demande: DemandePlanning, ctx: ContextePlanning): { refus: RefusGeneration } | { resultat: ResultatPlanning } {
+  const refus = refusGeneration(demande, ctx);
+  return refus ? { refus } : { resultat: genererPlanning(demande, ctx) };
 }

@@ -1,8 +1,7 @@
-// Planning: calendar helpers, the text folding the engine and the material matching share, the
+// Planning: calendar helpers, the material words the engine and the activity sheets pair by, the
 // planner's records and preferences, and the stored plans.
 import { lazyPage } from '../app/kit';
 export * from './dates';
-export { motsSignificatifs, normaliserTexte } from './texte';
 export type { PlanningPreferences, VarieteParJour } from './preferences';
 export * from './records';
 export {
@@ -16,10 +15,14 @@ export {
 export { lirePlagesPlanifiees } from './plagesJson';
 export { activiteEnLangue, catalogueParId, plagesEnLangue, plansEnLangue, type CatalogueParId } from './activitesEnLangue';
 export { showPlanningAlerts, texteAlerte, type Traduire } from './alertesToast';
-export { ALLERGENES, EQUIVALENTS_ALLERGENES, allergenesDe, type Allergene } from './allergenes';
 export {
   FILTRES,
   MOTS_VIDES_MATERIEL,
+  enfantsNonAdaptes,
+  famillesDansActivite,
+  cleMateriel,
+  motsMateriel,
+  type EnfantNonAdapte,
   filterBySaison,
   filtreAge,
   filtreAllergies,
@@ -33,12 +36,17 @@ export {
 } from './filtres';
 export { choisirActivite, scoreActivite } from './choix';
 export {
+  CAUSES_PLAGES_VIDES,
   ERREUR_NOMBRE_JOURS,
   TYPES_PLAGE_ACTIVITE,
   autreIdee,
   computeStatistiques,
   decouperMateriel,
+  genererOuRefuser,
   genererPlanning,
+  refusGeneration,
+  type CausePlageVide,
+  type RefusGeneration,
   toActivitePlanifiee,
 } from './generateur';
 export {
@@ -59,6 +67,7 @@ export {
 } from './meteo';
 export { equilibreThemes, semainesDeLaPeriode, themesDuJour, type EquilibreThemes, type JourDeGrille, type LigneEquilibre } from './vuesPlanning';
 export { activiteManuelle, rechercherActivites, RAISON_CHOIX_MANUEL } from './editionJour';
+export { conflitAllergies, texteNonAdaptes, valeursConflit, type ConflitAllergies } from './adaptation';
 export {
   PlanningPdfExport,
   groupesDeJours,

@@ -69,6 +69,11 @@ export interface StatistiquesPlanning {
 }
 
 export type CodeAlerte =
+  | 'aucun_enfant_present'
+  | 'aucun_materiel'
+  | 'ages_du_groupe'
+  | 'allergies'
+  | 'trop_peu_activites'
   | 'aucune_activite_placee'
   | 'aucune_activite_exterieure'
   | 'aucune_motricite_globale'
@@ -76,7 +81,8 @@ export type CodeAlerte =
 
 export interface AlertePlanning {
   code: CodeAlerte;
-  params?: { count: number; min: number };
+  /** The numbers and names its text shows: {count, min}, {prenom, ageMois}, {prenoms}. */
+  params?: Record<string, string | number>;
 }
 
 export interface ResultatPlanning {
@@ -125,10 +131,20 @@ export interface ContexteScore {
   exterieurSiBeau: boolean;
   meteoFavorable: boolean;
   feteActive?: string | null;
+  /** How many times each activity was placed so far in the run. */
+  utilisations?: ReadonlyMap<string, number>;
+}
+
+/** The youngest and oldest ages, in months, that a catalogue's activities accept. */
+export interface BornesAges {
+  min: number;
+  max: number;
 }
 
 export interface ContexteChoix {
   enfants: EnfantPlanning[];
+  /** The catalogue's age range: a child outside it counts at its nearest end. */
+  bornesAges?: BornesAges;
   meteo: MeteoPlanning;
   contexte: TypeJournee;
   materielDispo: Materiel[];

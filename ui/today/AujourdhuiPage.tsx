@@ -16,6 +16,7 @@ import {
   plagesEnLangue,
   savePlanningResult,
   showPlanningAlerts,
+  texteNonAdaptes,
   toIsoDate,
   type EnfantPlanning,
   type MeteoActuelle,
@@ -284,6 +285,10 @@ export function AujourdhuiPage() {
 
   const presents = useMemo(() => presentsDe(donnees), [donnees, presentsDe]);
   const presentsParId = useMemo(() => new Map(presents.map((e) => [e.id, e])), [presents]);
+  const horsAgeDe = (plage: PlagePlanifiee, concernes: EnfantPlanning[]) => {
+    const fiche = plage.activite && donnees?.catalogue.find((a) => a.id === plage.activite?.activiteId);
+    return fiche ? texteNonAdaptes(fiche, concernes, t) : null;
+  };
   const prochain = useMemo(() => (donnees ? prochainJourDePresence(aujourdhui, donnees.enfants) : null), [donnees, aujourdhui]);
   const activitesParId = useMemo(() => catalogueParId(donnees?.catalogue ?? []), [donnees]);
   // The day as shown: built-in activities in the language of the moment. What is stored stays as stored.
@@ -371,6 +376,7 @@ export function AujourdhuiPage() {
                 onAutreIdee={() => void proposerAutreIdee(plage.plageHoraireId)}
                 onUndo={() => void annulerChangement(plage.plageHoraireId)}
                 feteActive={feteActive}
+                horsAge={horsAgeDe(plage, concernes)}
                 ratingSlot={
                   activite && concernes.length > 0 ? (
                     <NotationsPlage

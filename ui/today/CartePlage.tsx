@@ -23,6 +23,8 @@ export interface CartePlageProps {
   onUndo: () => void;
   ratingSlot?: ReactNode;
   feteActive: string | null;
+  /** The children of the slot its activity does not suit ("pas adaptée à Noah, 6 mois"), if any. */
+  horsAge?: string | null;
 }
 
 const styleDe = (type: string): PlageTypeStyle | undefined => PLAGE_TYPE_STYLES[type as keyof typeof PLAGE_TYPE_STYLES];
@@ -108,6 +110,7 @@ export function CartePlage(props: CartePlageProps) {
           ))}
           <span>· {activite.duree} min</span>
         </div>
+        {props.horsAge && <p className="text-sm text-muted-foreground">{props.horsAge}</p>}
         {avec.length > 0 && (
           <p className="text-sm">
             <span className="text-muted-foreground">{t('aujourdhui.detail.avec')}</span> {avec.join(', ')}

@@ -32,14 +32,13 @@ function materiel(id: number, nom: string): Materiel {
 }
 
 describe('matchMaterielTokens', () => {
-  it('folds the words, drops short ones and numbers, pairs only what the library holds', () => {
-    const coussins = materiel(1, 'Coussins');
-    expect(matchMaterielTokens('5 à 8 coussins de tailles variées, tapis de sol', [materiel(2, 'Balles'), coussins])).toEqual([
-      { token: 'coussins', materiel: coussins },
-      { token: 'tailles', materiel: null },
-      { token: 'variees', materiel: null },
+  it('folds the words, drops short and describing ones, pairs singular and plural, only what the library holds', () => {
+    const coussin = materiel(1, 'Coussin');
+    expect(matchMaterielTokens('5 à 8 coussins de tailles variées, tapis de sol', [materiel(2, 'Balles'), coussin])).toEqual([
+      { token: 'coussins', materiel: coussin },
       { token: 'tapis', materiel: null },
     ]);
+    expect(matchMaterielTokens('gros crayons', [materiel(1, 'gros blocs emboîtables')])).toEqual([{ token: 'crayons', materiel: null }]);
   });
 
   it('gives a material to one word only; a later word takes the next material that holds it', () => {
@@ -57,7 +56,7 @@ describe('matchMaterielTokens', () => {
   });
 
   it('matches whole words, not parts of one', () => {
-    expect(matchMaterielTokens('pâte à sel', [materiel(1, 'pâtes alimentaires')])).toEqual([{ token: 'pate', materiel: null }]);
-    expect(matchMaterielTokens('foulards', [materiel(1, 'foulard')])).toEqual([{ token: 'foulards', materiel: null }]);
+    expect(matchMaterielTokens('pâte à sel', [materiel(1, 'pâtisserie')])).toEqual([{ token: 'pate', materiel: null }]);
+    expect(matchMaterielTokens('foulards', [materiel(1, 'foulardine')])).toEqual([{ token: 'foulards', materiel: null }]);
   });
 });

@@ -1,6 +1,7 @@
 // An activity's long texts cut into what the activity sheet lists.
 import type { Materiel } from '../material';
-import { motsSignificatifs } from '../planning';
+import { motsSignificatifs } from '../catalogue';
+import { cleMateriel, motsMateriel } from '../planning';
 
 /** The steps of a `deroule`: one per line, or, written on one line, one per "1." "2."… marker. */
 export function splitDeroule(texte: string): string[] {
@@ -32,15 +33,20 @@ export interface MotMateriel {
 
 /**
  * The material words of an activity, each paired with the first material of the library whose
- * own words hold it; a material serves one word only, so two words never claim the same object.
+ * own words hold it (singular and plural alike; describing words such as "gros" are left out); a
+ * material serves one word only, so two words never claim the same object.
  */
 export function matchMaterielTokens(texte: string, materiels: readonly Materiel[]): MotMateriel[] {
-  const motsDe = materiels.map((m) => new Set(motsSignificatifs(m.nom)));
+  const motsDe = materiels.map((m) => new Set(motsMateriel(m.nom)));
   const pris = new Set<number>();
-  return motsSignificatifs(texte).map((token) => {
-    const index = motsDe.findIndex((mots, i) => !pris.has(i) && mots.has(token));
-    if (index < 0) return { token, materiel: null };
+  const cles = new Set<string>();
+  return motsSignificatifs(texte).flatMap((token): MotMateriel[] => {
+    const cle = cleMateriel(token);
+    if (cle === null || cles.has(cle)) return [];
+    cles.add(cle);
+    const index = motsDe.findIndex((mots, i) => !pris.has(i) && mots.has(cle));
+    if (index < 0) return [{ token, materiel: null }];
     pris.add(index);
-    return { token, materiel: materiels[index] };
+    return [{ token, materiel: materiels[index] }];
   });
 }

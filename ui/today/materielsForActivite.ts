@@ -1,6 +1,6 @@
 // Which of the user's materials a planned activity uses.
 import type { Materiel } from '../material';
-import { motsSignificatifs } from '../planning';
+import { motsMateriel } from '../planning';
 
 /** Material ids linked to each activity id. */
 export type ActiviteMaterielMapping = ReadonlyMap<string, readonly number[]>;
@@ -20,7 +20,7 @@ export function materielsForActivite(
     const byId = new Map(materiels.map((m) => [m.id, m]));
     return linked.flatMap((id) => byId.get(id) ?? []);
   }
-  const wanted = new Set(motsSignificatifs(materielRequis.join(' ')));
+  const wanted = new Set(motsMateriel(materielRequis.join(' ')));
   if (wanted.size === 0) return [];
-  return materiels.filter((m) => motsSignificatifs(m.nom).some((word) => wanted.has(word)));
+  return materiels.filter((m) => motsMateriel(m.nom).some((word) => wanted.has(word)));
 }

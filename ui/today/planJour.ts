@@ -135,6 +135,8 @@ export function plageAvecAutreIdee(ctx: ContextePlanning, d: DemandeAutreIdee): 
       meteoFavorable: prefs.adaptationMeteo && meteo === 'favorable',
     },
     prefs,
+    // Never an activity the day already holds.
+    idsExclus: d.plages.flatMap((p) => (p.activite && p.plageHoraireId !== d.plageId ? [p.activite.activiteId] : [])),
     dateDuJour: date,
     rng: ctx.rng,
   });

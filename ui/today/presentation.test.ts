@@ -71,8 +71,10 @@ describe('materielsForActivite', () => {
     // No links (or an empty list): shared words, in the materials' order, each material once.
     ['ACT1', ['des cubes', 'bois flotté'], [], ['Cubes en bois', 'Cubes mousse']],
     ['ACT1', ['pate a modeler'], [['ACT1', []]], ['Pâte à sel']],
-    // Whole words only: cartons does not match carton.
-    ['ACT1', ['cartons'], [], []],
+    // Singular and plural are one word; describing words pair nothing; parts of a word do not count.
+    ['ACT1', ['cartons'], [], ['Carton']],
+    ['ACT1', ['grosses boules'], [], []],
+    ['ACT1', ['cartonnage'], [], []],
     // Only short words: nothing to match on.
     ['ACT1', ['sel', 'un bol'], [], []],
     ['ACT1', [], [], []],

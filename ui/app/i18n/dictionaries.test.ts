@@ -23,6 +23,7 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'common.heure.placeholder',
     'reglages.sync.field.allergies', 'reglages.sync.field.date', 'reglages.sync.field.note', 'reglages.sync.field.notes',
     'reglages.sync.field.photo_path', 'reglages.sync.value_picture',
+    'common.allergene.gluten',
   ],
   es: [
     'aujourdhui.crj.temperature_placeholder', 'calendrier.theme.carnaval', 'calendrier.clin_oeil.la_castanyada',
@@ -35,6 +36,7 @@ const SAME_AS_FRENCH: Record<string, string[]> = {
     'enfants.presence.lettre.vendredi', 'enfants.presence.lettre.samedi', 'enfants.presence.lettre.dimanche',
     'common.heure.placeholder',
     'reglages.sync.field.est_disponible',
+    'common.allergene.gluten', 'common.allergene.soja',
   ],
   de: ['aujourdhui.crj.temperature_placeholder', 'common.heure.placeholder'],
 };
