@@ -46,6 +46,7 @@ export {
   cleCacheMeteo,
   conditionMeteoPlanning,
   getMeteo,
+  libelleMeteo,
   meteoDuCodeWmo,
   type ConditionMeteo,
   type IconeMeteo,
