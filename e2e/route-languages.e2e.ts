@@ -32,8 +32,15 @@ function frenchOnly(lang: string): Set<string> {
   );
 }
 
-// Words of the French side that are also ordinary words, names or codes elsewhere.
-const NOT_FRENCH_ONLY = new Set(['mirabou', 'google', 'drive', 'dropbox', 'gemini', 'studio', 'montessori', 'pikler', 'reggio', 'smtp']);
+// Words of the French side that are also ordinary words, names or codes elsewhere: brands, the
+// e-mail providers, words English or Spanish share, and the fixed names of the about page's
+// services ("sqlite local", the French national address base).
+const NOT_FRENCH_ONLY = new Set([
+  'mirabou', 'google', 'drive', 'dropbox', 'gemini', 'studio', 'montessori', 'pikler', 'reggio', 'smtp', 'free',
+  'compatible', 'email', 'local', 'sqlite', 'base', 'adresse', 'nationale',
+  // The page the host shows in the browser after a cloud sign-in, quoted by the help as it reads.
+  'connexion', 'réussie',
+]);
 
 // Every text field of the built-in activities, French side: their titles and steps are shown as
 // stored until the catalogue's languages reach those screens.
@@ -46,10 +53,14 @@ const catalogueTexts = ['core.json', 'seasonal.json']
 // What the user typed in the fixture below.
 const USER_TEXTS = ['Sophie', 'Léo', 'Martin', '1 rue de la Paix, Paris', 'cubes en bois', 'tambourin', 'Dodo'];
 
-/** The page's visible lines that come from the app, not from her data or an activity's own text. */
+/**
+ * The page's visible lines that come from the app, not from her data or an activity's own text;
+ * file paths and the export folder's drawn tree are names on her disk.
+ */
 function appLines(text: string): string[] {
   return text
     .split('\n')
+    .filter((line) => !/^\s*(\/\S*|[├└│].*)$/.test(line))
     .map((line) => USER_TEXTS.reduce((l, typed) => l.split(typed).join(' '), line).replace(/^\s*[\d.·•–-]+\s*/, '').trim())
     .filter((line) => line !== '' && !catalogueTexts.includes(line.toLowerCase()));
 }
