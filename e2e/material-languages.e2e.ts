@@ -49,7 +49,7 @@ for (const [locale, lang] of LANGUAGES.slice(1)) {
       for (const key of families) {
         await expect(dialog.getByRole('button', { name: t[key], exact: true, expanded: false }), key).toBeVisible();
       }
-      await dialog.getByRole('button', { name: new RegExp(t['materiel.categories.familles.fam_creatif']) }).click();
+      await dialog.getByRole('button', { name: t['materiel.categories.familles.fam_creatif'], exact: true, expanded: false }).click();
       await expect(dialog.getByRole('button', { name: cat('modelage') })).toBeVisible();
       await expect(dialog.getByRole('button', { name: fr['materiel.categories.cats.modelage'] })).toHaveCount(0);
 

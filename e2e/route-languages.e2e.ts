@@ -161,14 +161,26 @@ for (const [locale, lang] of [
       await expect(page.getByTestId(`jour-${TODAY}`)).toBeVisible({ timeout: 30_000 });
 
       const found: string[] = [];
+      const scan = (where: string, text: string) => {
+        for (const line of appLines(text)) {
+          const hits = words(line).filter((w) => french.has(w));
+          if (hits.length > 0) found.push(`${where}: "${line}" (${hits.join(', ')})`);
+        }
+      };
       for (const path of routes(childId)) {
         await page.goto(`${bridge.url}${path}`);
         await settled(page, loading);
-        for (const line of appLines(await page.locator('body').innerText())) {
-          const hits = words(line).filter((w) => french.has(w));
-          if (hits.length > 0) found.push(`${path}: "${line}" (${hits.join(', ')})`);
-        }
+        scan(path, await page.locator('body').innerText());
       }
+
+      // Today's weather chip and an activity's sheet (its place and energy) are part of the day.
+      await page.goto(`${bridge.url}/`);
+      const weather = Object.entries(dict).filter(([k]) => /^planning\.meteo\.(?!unavailable)/.test(k)).map(([, v]) => v);
+      await expect(page.getByTestId('badge-meteo')).toHaveText(new RegExp(`^(${weather.join('|')}), -?\\d+°c$`), { timeout: 30_000 });
+      await page.getByRole('button', { name: dict['aujourdhui.plage.details'], exact: true }).first().click();
+      const sheet = page.getByRole('dialog');
+      await expect(sheet).toContainText(dict['aujourdhui.detail.energie'].replace(/\s*\{\{val\}\}/, ''));
+      scan('activity sheet', await sheet.innerText());
       expect(found).toEqual([]);
     });
   });
