@@ -1,27 +1,12 @@
 // The material library in each interface language: families and categories named in it on the
 // cards and in the dialog's picker, the way to the AI key from the dialog, and the themes page at
 // the smallest window.
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
 import { expect, openApp, sql, test } from './bridge';
+import { OTHER_LANGUAGES, loadDictionary as dictionary } from './dictionaries';
 
-const i18n = resolve(process.env.MB_ROOT ?? '.', 'data/i18n');
-const dictionary = (lang: string): Record<string, string> =>
-  Object.assign(
-    {},
-    ...readdirSync(join(i18n, lang))
-      .filter((f) => f.endsWith('.json'))
-      .map((f) => JSON.parse(readFileSync(join(i18n, lang, f), 'utf8'))),
-  );
+const LANGUAGES = [['fr-FR', 'fr'], ...OTHER_LANGUAGES] as const;
 
-const LANGUAGES = [
-  ['fr-FR', 'fr'],
-  ['en-GB', 'en'],
-  ['es-ES', 'es'],
-  ['de-DE', 'de'],
-] as const;
-
-for (const [locale, lang] of LANGUAGES.slice(1)) {
+for (const [locale, lang] of OTHER_LANGUAGES) {
   test.describe(lang, () => {
     test.use({ locale });
 

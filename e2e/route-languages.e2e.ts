@@ -1,21 +1,14 @@
 // Every route in English, Spanish and German, with a profile, a child, materials, a plan and a
 // report in the database: no word that only the French side of the dictionaries holds shows on
 // screen. What she typed and the built-in activities' own texts are the only French allowed.
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Page } from '@playwright/test';
 import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
 import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
+import { OTHER_LANGUAGES, loadDictionary as dictionary } from './dictionaries';
 
 const root = resolve(process.env.MB_ROOT ?? '.');
-const i18n = join(root, 'data/i18n');
-const dictionary = (lang: string): Record<string, string> =>
-  Object.assign(
-    {},
-    ...readdirSync(join(i18n, lang))
-      .filter((f) => f.endsWith('.json'))
-      .map((f) => JSON.parse(readFileSync(join(i18n, lang, f), 'utf8'))),
-  );
 
 const words = (text: string): string[] => text.toLowerCase().match(/\p{L}[\p{L}'’-]*\p{L}|\p{L}/gu) ?? [];
 
@@ -136,11 +129,7 @@ async function settled(page: Page, loading: string[]): Promise<void> {
   for (const text of loading) await expect(page.getByText(text, { exact: true })).toHaveCount(0, long);
 }
 
-for (const [locale, lang] of [
-  ['en-GB', 'en'],
-  ['es-ES', 'es'],
-  ['de-DE', 'de'],
-] as const) {
+for (const [locale, lang] of OTHER_LANGUAGES) {
   test.describe(lang, () => {
     test.use({ locale });
 
