@@ -31,8 +31,11 @@ test('save a key, test the connection, replace and remove it', async ({ page, ai
     'rel',
     'noopener noreferrer',
   );
-  // Reached by its address only: the settings navigation has no entry for it.
-  await expect(page.getByRole('navigation').locator('a[href="/reglages/cle-api"]')).toHaveCount(0);
+  // An entry of the settings list, after the e-mail settings, marked as the page shown.
+  const settingsNav = page.getByRole('navigation', { name: 'sections des réglages' });
+  const entries = await settingsNav.getByRole('link').allTextContents();
+  expect(entries.slice(entries.indexOf('envoi par email'), entries.indexOf('envoi par email') + 2)).toEqual(['envoi par email', 'clé ia']);
+  await expect(settingsNav.getByRole('link', { name: 'clé ia' })).toHaveAttribute('aria-current', 'page');
 
   // No key yet: the save button waits for a key.
   const field = page.getByLabel('votre clé google ai studio');

@@ -1,17 +1,8 @@
 // The main screens in English, Spanish and German: no raw key and no French left where a
 // translation is due.
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
 import { expect, openApp, sql, test, type Bridge } from './bridge';
+import { OTHER_LANGUAGES, loadDictionary as load } from './dictionaries';
 
-const i18n = resolve(process.env.MB_ROOT ?? '.', 'data/i18n');
-const load = (lang: string): Record<string, string> =>
-  Object.assign(
-    {},
-    ...readdirSync(join(i18n, lang))
-      .filter((f) => f.endsWith('.json'))
-      .map((f) => JSON.parse(readFileSync(join(i18n, lang, f), 'utf8'))),
-  );
 const french = load('fr');
 const families = [...new Set(Object.keys(french).map((k) => k.split('.')[0]))];
 const rawKey = new RegExp(`\\b(${families.join('|')})\\.[A-Za-z0-9_.-]+[A-Za-z0-9_]`);
@@ -57,11 +48,7 @@ async function settleIn(bridge: Bridge): Promise<number> {
   return row.id;
 }
 
-for (const [locale, lang] of [
-  ['en-GB', 'en'],
-  ['es-ES', 'es'],
-  ['de-DE', 'de'],
-] as const) {
+for (const [locale, lang] of OTHER_LANGUAGES) {
   test.describe(lang, () => {
     test.use({ locale });
     test(`the main screens show ${lang} texts only`, async ({ page, bridge }) => {

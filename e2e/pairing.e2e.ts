@@ -2,7 +2,16 @@
 // PIN, and the ten-minute countdown run on Playwright's clock.
 import jsQR from 'jsqr';
 import type { Page } from '@playwright/test';
-import { expect, openApp, sql, test } from './bridge';
+import { test as base, expect, freshHome, openApp, sql, startBridge, type Bridge } from './bridge';
+
+// A build registered with a cloud: the phone has a way to sync, so codes are made.
+const test = base.extend<{ bridge: Bridge }>({
+  bridge: async ({}, use) => {
+    const bridge = await startBridge(freshHome(), { MIRABOU_TEST_CLOUD: JSON.stringify({ googleClientIdDesktop: 'test-google-client' }) });
+    await use(bridge);
+    await bridge.stop();
+  },
+});
 
 /** Draws the section's QR code on a canvas in the page and reads it back, as a phone camera would. */
 async function readQrCode(page: Page): Promise<string | null> {
@@ -82,4 +91,20 @@ test("the help article on connecting a phone leads to the section and tells what
   await page.getByRole('region', { name: 'aller directement à' }).getByRole('link', { name: 'appli mobile' }).click();
   await expect(page).toHaveURL(/\/reglages\/pwa-mobile$/);
   await expect(page.getByRole('button', { name: 'générer un qr code de connexion' })).toBeVisible();
+});
+
+base('a build registered with no cloud makes no code and says why, in each language', async ({ browser, bridge }) => {
+  for (const [locale, title, words] of [
+    ['fr-FR', 'synchronisation non disponible dans cette version', "aucun code de connexion n'est créé"],
+    ['en-GB', 'sync is not available in this version', 'no pairing code is made'],
+  ] as const) {
+    const page = await browser.newPage({ locale });
+    await openApp(page, bridge, '/reglages/pwa-mobile');
+    await expect(page.getByText(title)).toBeVisible();
+    await expect(page.getByText(words, { exact: false })).toBeVisible();
+    await expect(page.getByRole('main').getByRole('button')).toHaveCount(0);
+    await page.close();
+  }
+  expect(await sql(bridge, 'SELECT token FROM pairing_tokens')).toEqual([]);
+  expect(await sql(bridge, "SELECT key FROM settings WHERE key = 'sync.journal_key'")).toEqual([]);
 });

@@ -112,7 +112,7 @@ test.describe('layout and routes', () => {
     await page.goto(`${bridge.url}/reglages`);
     await expect(page).toHaveURL(/\/reglages\/profil$/);
     const settingsNav = page.getByRole('navigation', { name: 'sections des réglages' });
-    await expect(settingsNav.getByRole('link')).toHaveCount(13);
+    await expect(settingsNav.getByRole('link')).toHaveCount(14);
     await expect(settingsNav.getByRole('link', { name: 'mon profil' })).toHaveAttribute('aria-current', 'page');
     await page.goBack();
     await expect(page).toHaveURL(/\/aide$/);
@@ -147,8 +147,8 @@ test.describe('layout and routes', () => {
       await expect(active).toHaveCount(1);
       await expect(active).toHaveText(label);
     }
-    // The AI key section has a route but no settings entry.
+    // The AI key section is an entry of the settings list, active on its page.
     const settingsNav = page.getByRole('navigation', { name: 'sections des réglages' });
-    await expect(settingsNav.locator('[aria-current="page"]')).toHaveCount(0);
+    await expect(settingsNav.locator('[aria-current="page"]')).toHaveText('clé ia');
   });
 });

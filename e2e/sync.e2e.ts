@@ -185,14 +185,29 @@ test('connect Dropbox, then disconnect through the dialog: this computer\'s file
 test.describe('a build without a Google client id', () => {
   test.use({ cloudSettings: { googleClientIdDesktop: '' } });
 
-  test('refuses Google at once with its text: no browser opens and nothing is stored', async ({ page, bridge }) => {
+  test('offers Dropbox only: no Google button that could only fail', async ({ page, bridge }) => {
     await openApp(page, bridge, '/reglages/synchronisation');
-    await page.getByRole('button', { name: 'connecter mon Google Drive' }).click();
-    const panel = page.getByRole('alert');
-    await expect(panel).toContainText('connexion impossible');
-    await expect(panel).toContainText("la connexion Google Drive n'est pas encore configurée sur cette version.");
-    await expect(page.getByRole('button', { name: 'connecter mon Google Drive' })).toBeEnabled();
+    await expect(page.getByRole('button', { name: 'connecter mon Dropbox' })).toBeVisible();
+    await expect(page.getByRole('button', { name: 'connecter mon Google Drive' })).toHaveCount(0);
+    await expect(page.getByText('pas de compte Google', { exact: false })).toHaveCount(0);
     expect(await openedAddresses(bridge)).toEqual([]);
+  });
+});
+
+test.describe('a build without any cloud registration', () => {
+  test.use({ cloudSettings: { googleClientIdDesktop: '', dropboxAppKey: '' } });
+
+  test('says that sync is not available in this version and offers no button', async ({ page, bridge }) => {
+    await openApp(page, bridge, '/reglages/synchronisation');
+    await expect(page.getByText('synchronisation non disponible dans cette version')).toBeVisible();
+    await expect(page.getByText("n'est enregistrée ni auprès de Google Drive ni auprès de Dropbox", { exact: false })).toBeVisible();
+    await expect(page.getByRole('main').getByRole('button')).toHaveCount(0);
+
+    // The same page in English.
+    await page.evaluate(() => localStorage.setItem('mrbu-language', 'en'));
+    await page.reload();
+    await expect(page.getByText('sync is not available in this version')).toBeVisible();
+    await expect(page.getByRole('main').getByRole('button')).toHaveCount(0);
     expect(await sql(bridge, 'SELECT provider FROM cloud_credentials')).toEqual([]);
   });
 });

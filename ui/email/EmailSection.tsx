@@ -284,7 +284,7 @@ export function EmailSection() {
         >
           {SMTP_PROVIDERS.map((p) => (
             <option key={p.id} value={p.id}>
-              {p.label}
+              {p.id === 'custom' ? t('reglages.email.provider_custom') : p.label}
             </option>
           ))}
         </NativeSelect>

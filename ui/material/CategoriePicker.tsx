@@ -2,7 +2,8 @@ import { Check, ChevronDown, ChevronRight, Search } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import type { CategoriesTree } from './materiel';
+import { categorieDisplayName } from './categorieName';
+import type { CategorieMateriel, CategoriesTree } from './materiel';
 import { useCategoriesMaterielStore } from './stores';
 
 export interface CategoriePickerProps {
@@ -12,22 +13,30 @@ export interface CategoriePickerProps {
   maxHeight?: number | string;
 }
 
-/** The families a search leaves, each with only its categories whose label holds the search. */
-export function filterCategoriesTree(tree: CategoriesTree, search: string): CategoriesTree {
+/**
+ * The families a search leaves, each with only its categories whose name holds the search; names
+ * are those shown, so she finds a category by the words she reads.
+ */
+export function filterCategoriesTree(
+  tree: CategoriesTree,
+  search: string,
+  nameOf: (categorie: CategorieMateriel) => string = (c) => c.label,
+): CategoriesTree {
   const q = search.trim().toLowerCase();
   if (q === '') return tree;
   return tree
-    .map((node) => ({ ...node, categories: node.categories.filter((c) => c.label.toLowerCase().includes(q)) }))
+    .map((node) => ({ ...node, categories: node.categories.filter((c) => nameOf(c).toLowerCase().includes(q)) }))
     .filter((node) => node.categories.length > 0);
 }
 
-/** Families to unfold, with their categories to tick; category labels stay French in every language. */
+/** Families to unfold, with their categories to tick, named in the interface language. */
 export function CategoriePicker({ selected, onToggle, maxHeight = 288 }: CategoriePickerProps) {
   const { t } = useTranslation();
   const tree = useCategoriesMaterielStore((state) => state.tree);
   const [search, setSearch] = useState('');
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
-  const listed = filterCategoriesTree(tree, search);
+  const nameOf = (categorie: CategorieMateriel) => categorieDisplayName(categorie, t);
+  const listed = filterCategoriesTree(tree, search, nameOf);
   const searching = search.trim() !== '';
 
   function toggleFamille(id: string) {
@@ -75,7 +84,7 @@ export function CategoriePicker({ selected, onToggle, maxHeight = 288 }: Categor
                       <ChevronRight aria-hidden="true" className="size-4" />
                     )}
                     <span aria-hidden="true">{famille.emoji}</span>
-                    <span className="flex-1">{famille.label}</span>
+                    <span className="flex-1">{nameOf(famille)}</span>
                     {count > 0 && (
                       <span className="rounded-full bg-primary px-2 text-xs text-primary-foreground">{count}</span>
                     )}
@@ -101,7 +110,7 @@ export function CategoriePicker({ selected, onToggle, maxHeight = 288 }: Categor
                               >
                                 {checked && <Check className="size-3" />}
                               </span>
-                              {categorie.label}
+                              {nameOf(categorie)}
                             </button>
                           </li>
                         );

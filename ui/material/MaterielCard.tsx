@@ -1,6 +1,7 @@
 import { useTranslation } from '../app/i18n';
 import { ThemeIcon } from '../today';
 import type { Materiel } from './materiel';
+import { categorieDisplayName } from './categorieName';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from './stores';
 import { themeDisplayName } from './themeName';
 import { useThumbnail } from '../children';
@@ -10,22 +11,25 @@ export interface MaterielCardProps {
   onOpen: () => void;
 }
 
-/** The first category's label with "(+N)" for the others, and the tooltip naming them all. */
+/** The first category's name with "(+N)" for the others, and the tooltip naming them all. */
 function useCategoryLine(ids: readonly string[]): { line: string; title: string } | null {
+  const { t } = useTranslation();
   const getById = useCategoriesMaterielStore((state) => state.getById);
   // Subscribed so that the card is drawn again once the tree is loaded.
   useCategoriesMaterielStore((state) => state.flat);
   const first = getById(ids[0]);
   if (!first) return null;
+  const firstName = categorieDisplayName(first, t);
   const others = ids.length - 1;
-  const line = others > 0 ? `${first.label} (+${others})` : first.label;
+  const line = others > 0 ? `${firstName} (+${others})` : firstName;
   const title =
     ids.length > 1
       ? ids
-          .map((id) => getById(id)?.label)
-          .filter(Boolean)
+          .map((id) => getById(id))
+          .filter((c) => c !== undefined)
+          .map((c) => categorieDisplayName(c, t))
           .join(', ')
-      : first.label;
+      : firstName;
   return { line, title };
 }
 

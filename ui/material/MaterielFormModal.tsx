@@ -1,5 +1,6 @@
 import { Camera, FileImage, ImageIcon, Sparkles, Trash2, Type } from 'lucide-react';
 import { useCallback, useEffect, useId, useState, type ChangeEvent, type ReactNode } from 'react';
+import { Link } from 'react-router';
 import type { MaterialSuggestion } from '../ai';
 import { useTranslation } from '../app/i18n';
 import {
@@ -379,9 +380,25 @@ function MaterielDetailsStep({ values, set, preview, ai }: DetailsStepProps) {
   );
 }
 
+/** Where to set the AI key, with the way there: the sentence around a link to the key's settings. */
+function AiKeyHint() {
+  const { t } = useTranslation();
+  const mark = '\u0001';
+  const [before, after = ''] = t('materiel.form.ai.no.key', { lien: mark }).split(mark);
+  return (
+    <p className="text-sm text-muted-foreground">
+      {before}
+      <Link to="/reglages/cle-api" className="font-medium text-primary underline underline-offset-2">
+        {t('materiel.form.ai.no.key_link')}
+      </Link>
+      {after}
+    </p>
+  );
+}
+
 function AiArea({ values, ai, hasPhoto }: { values: FormValues; ai: DetailsStepProps['ai']; hasPhoto: boolean }) {
   const { t } = useTranslation();
-  if (!ai.available) return <p className="text-sm text-muted-foreground">{t('materiel.form.ai.no.key')}</p>;
+  if (!ai.available) return <AiKeyHint />;
   return (
     <div className="flex flex-col gap-2">
       <div className="flex flex-wrap gap-2">

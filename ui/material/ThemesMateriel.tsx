@@ -66,9 +66,12 @@ export function ThemesMateriel() {
           <p>{t('reglages.themes.empty')}</p>
         </div>
       ) : (
-        <ul className="grid grid-cols-1 gap-3 sm:grid-cols-2">
+        // Columns follow the room the section has, not the window: beside the two navigations a
+        // 1024-pixel window leaves it too narrow for two cards with their buttons.
+        <ul className="grid grid-cols-[repeat(auto-fill,minmax(min(100%,20rem),1fr))] gap-3">
           {themes.map((theme) => (
-            <li key={theme.id} className="flex items-center gap-3 rounded-2xl border bg-card p-3 shadow-soft">
+            // The buttons go under the name when the card is narrow, so the name never shrinks away.
+            <li key={theme.id} className="flex flex-wrap items-center gap-3 rounded-2xl border bg-card p-3 shadow-soft">
               <span
                 aria-hidden="true"
                 className="flex size-12 shrink-0 items-center justify-center rounded-xl text-2xl"
@@ -76,9 +79,9 @@ export function ThemesMateriel() {
               >
                 {theme.emoji}
               </span>
-              <div className="flex min-w-0 flex-1 flex-col gap-1">
-                <span className="truncate font-semibold">{themeDisplayName(theme, t)}</span>
-                <span className="flex items-center gap-2 text-xs text-muted-foreground">
+              <div className="flex min-w-[8rem] flex-1 flex-col gap-1">
+                <span className="break-words font-semibold">{themeDisplayName(theme, t)}</span>
+                <span className="flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
                   <span aria-hidden="true" className="size-2.5 rounded-full" style={{ backgroundColor: theme.color }} />
                   <span className="font-mono">{theme.color.toUpperCase()}</span>
                   {!theme.estPersonnel && (
@@ -88,7 +91,7 @@ export function ThemesMateriel() {
                   )}
                 </span>
               </div>
-              <div className="flex shrink-0 gap-1">
+              <div className="ml-auto flex shrink-0 gap-1">
                 <Button
                   variant="ghost"
                   size="sm"

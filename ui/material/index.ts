@@ -7,6 +7,7 @@ export * from './themesRepo';
 export { loadCategoriesTree } from './categoriesRepo';
 export * from './stores';
 export { themeDisplayName } from './themeName';
+export { categorieDisplayName } from './categorieName';
 export { LIEU_ALIASES, applySuggestion, readPhotoForAi, type SuggestionTarget } from './aiSuggestion';
 export { useMaterielAiSuggestion, type MaterielAiSuggestion } from './useMaterielAiSuggestion';
 export { CategoriePicker, type CategoriePickerProps } from './CategoriePicker';

@@ -18,6 +18,7 @@ import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
 import { ThemeChip } from '../today';
 import type { PlagePlanifiee } from './records';
+import { libelleMeteo } from './meteo';
 import { themesDuJour } from './vuesPlanning';
 
 export interface PrevisionCarte {
@@ -63,10 +64,10 @@ export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, previsio
   const [menuOuvert, setMenuOuvert] = useState(false);
   const IconeMeteo = (prevision && ICONES_METEO[prevision.icon]) || ICONE_SANS_PREVISION;
   const temperature = prevision?.tempMaxC ?? null;
-  const libelleMeteo = prevision
+  const texteMeteo = prevision
     ? temperature !== null
-      ? `${prevision.label} · ${temperature}°c`
-      : prevision.label
+      ? `${libelleMeteo(prevision.label, t)} · ${temperature}°c`
+      : libelleMeteo(prevision.label, t)
     : t('planning.meteo.unavailable');
 
   return (
@@ -148,8 +149,8 @@ export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, previsio
         {!plages && <span className="text-sm italic text-muted-foreground">{t('planning.day.to_plan')}</span>}
       </div>
       <div className="flex items-center gap-1 text-sm text-muted-foreground">
-        <IconeMeteo role="img" aria-label={libelleMeteo} className="size-4">
-          <title>{libelleMeteo}</title>
+        <IconeMeteo role="img" aria-label={texteMeteo} className="size-4">
+          <title>{texteMeteo}</title>
         </IconeMeteo>
         {temperature !== null && <span>{temperature}°</span>}
       </div>

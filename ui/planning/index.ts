@@ -55,6 +55,7 @@ export {
   cleCacheMeteo,
   conditionMeteoPlanning,
   getMeteo,
+  libelleMeteo,
   meteoDuCodeWmo,
   type ConditionMeteo,
   type IconeMeteo,

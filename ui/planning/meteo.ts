@@ -62,6 +62,25 @@ export function meteoDuCodeWmo(code: number | null | undefined): MeteoDuCode {
   return meteo('favorable', 'cloud', 'couvert');
 }
 
+// The labels stay French in the records and in the hour's cache (answers stored before a
+// language change are read back as they are); screens name them through these keys.
+const CLES_LIBELLE_METEO: Readonly<Record<string, string>> = {
+  ensoleillé: 'planning.meteo.ensoleille',
+  éclaircies: 'planning.meteo.eclaircies',
+  nuageux: 'planning.meteo.nuageux',
+  brouillard: 'planning.meteo.brouillard',
+  pluie: 'planning.meteo.pluie',
+  neige: 'planning.meteo.neige',
+  orage: 'planning.meteo.orage',
+  couvert: 'planning.meteo.couvert',
+};
+
+/** A weather label in the interface language; a label of unknown origin is shown as it is. */
+export function libelleMeteo(label: string, t: (key: string) => string): string {
+  const key = CLES_LIBELLE_METEO[label];
+  return key ? t(key) : label;
+}
+
 /** The weather the planner uses for a condition; nothing when there is no forecast to use. */
 export function conditionMeteoPlanning(condition: string): MeteoPlanning | undefined {
   if (condition === 'favorable') return 'favorable';

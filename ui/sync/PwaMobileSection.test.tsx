@@ -5,9 +5,22 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../app/i18n';
 import { QrCode } from '../app/kit';
+import type { CloudSettings } from '../host';
+import { loadCloudSettings } from './cloudSettings';
 import { PwaMobileSection, formatRemaining } from './PwaMobileSection';
 
-beforeEach(() => changeLanguage('fr'));
+vi.mock('./cloudSettings', async (original) => ({
+  ...(await original<typeof import('./cloudSettings')>()),
+  loadCloudSettings: vi.fn(),
+}));
+
+const withIds = (googleClientIdDesktop: string, dropboxAppKey: string) =>
+  vi.mocked(loadCloudSettings).mockResolvedValue({ googleClientIdDesktop, dropboxAppKey, companionOrigin: 'https://app.example' } as CloudSettings);
+
+beforeEach(() => {
+  changeLanguage('fr');
+  withIds('test-google-client', '');
+});
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
@@ -36,11 +49,19 @@ describe('PwaMobileSection', () => {
   it('shows the error panel with the failure of the key, and no partial code', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     render(<PwaMobileSection />);
-    await userEvent.click(screen.getByRole('button', { name: 'générer un qr code de connexion' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'générer un qr code de connexion' }));
     const panel = await screen.findByRole('alert');
     expect(panel.textContent).toContain('impossible de générer le code');
     expect(panel.textContent!.length).toBeGreaterThan('impossible de générer le code'.length);
     expect(screen.queryByRole('img')).toBeNull();
+    expect(screen.queryByRole('button')).toBeNull();
+  });
+
+  it('makes no code in a build that reaches no cloud, and says why', async () => {
+    withIds('', '');
+    render(<PwaMobileSection />);
+    expect(await screen.findByText('synchronisation non disponible dans cette version')).toBeTruthy();
+    expect(screen.getByText(/aucun code de connexion n'est créé/)).toBeTruthy();
     expect(screen.queryByRole('button')).toBeNull();
   });
 

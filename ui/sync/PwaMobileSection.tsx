@@ -16,6 +16,8 @@ import {
   pairingLink,
   type PairingChallenge,
 } from './pairing';
+import { SyncUnavailable } from './SyncUnavailable';
+import { useOfferedProviders } from './useOfferedProviders';
 
 type SectionState =
   | { kind: 'idle' }
@@ -51,6 +53,8 @@ function tick(state: SectionState): SectionState {
 export function PwaMobileSection() {
   const { t } = useTranslation();
   const [state, setState] = useState<SectionState>({ kind: 'idle' });
+  // The phone joins through the shared cloud: a build that reaches none hands out no code.
+  const offered = useOfferedProviders();
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -90,7 +94,11 @@ export function PwaMobileSection() {
           </div>
         </div>
 
-        {state.kind === 'idle' && (
+        {state.kind === 'idle' && offered?.length === 0 && (
+          <SyncUnavailable descriptionKey="reglages.sync.pwa_unavailable_description" />
+        )}
+
+        {state.kind === 'idle' && offered !== null && offered.length > 0 && (
           <div>
             <Button icon={<QrCodeIcon aria-hidden="true" className="size-5" />} onClick={() => void generate()}>
               {t('reglages.sync.pwa_generate_qr_btn')}

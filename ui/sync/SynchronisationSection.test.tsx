@@ -22,8 +22,8 @@ vi.mock('./cloudSettings', async (original) => ({
   loadCloudSettings: vi.fn(),
 }));
 
-const withAppKey = (dropboxAppKey: string) =>
-  vi.mocked(loadCloudSettings).mockResolvedValue({ dropboxAppKey } as CloudSettings);
+const withIds = (googleClientIdDesktop: string, dropboxAppKey: string) =>
+  vi.mocked(loadCloudSettings).mockResolvedValue({ googleClientIdDesktop, dropboxAppKey } as CloudSettings);
 
 const actions = {
   refresh: vi.fn(async () => {}),
@@ -43,7 +43,7 @@ function show(state: Partial<SyncState>) {
 
 beforeEach(() => {
   changeLanguage('fr');
-  withAppKey('testdropboxkey1');
+  withIds('test-google-client', 'testdropboxkey1');
 });
 afterEach(() => {
   cleanup();
@@ -105,9 +105,9 @@ describe('SynchronisationSection', () => {
     expect(actions.resolveConflict).toHaveBeenCalledWith(8, 'remote');
   });
 
-  it('shows the block without a connection, and a failed refresh in red', () => {
+  it('shows the block without a connection, and a failed refresh in red', async () => {
     show({ connected: false, error: 'base indisponible' });
-    expect(screen.getByRole('heading', { name: 'aucun cloud connecté' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'aucun cloud connecté' })).toBeTruthy();
     expect(screen.getByRole('alert').textContent).toBe('base indisponible');
   });
 
@@ -135,7 +135,7 @@ describe('SynchronisationSection', () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     vi.mocked(connectCloudProvider).mockRejectedValue(new Error("l'autorisation a été refusée dans le navigateur."));
     show({ connected: false });
-    await userEvent.click(screen.getByRole('button', { name: 'connecter mon Google Drive' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'connecter mon Google Drive' }));
     const panel = await screen.findByRole('alert');
     expect(panel.textContent).toBe("connexion impossiblel'autorisation a été refusée dans le navigateur.");
     expect(persistCloudConnection).not.toHaveBeenCalled();
@@ -145,17 +145,28 @@ describe('SynchronisationSection', () => {
   });
 
   it.each([
-    ['testdropboxkey1', true],
-    ['', false],
-    ['VOTRE_APP_KEY_DROPBOX', false],
-  ])('offers Dropbox with the app key %j: %s', async (key, offered) => {
-    withAppKey(key);
+    ['both registrations', 'test-google-client', 'testdropboxkey1', ['connecter mon Google Drive', 'connecter mon Dropbox'], true],
+    ['no Dropbox app key', 'test-google-client', '', ['connecter mon Google Drive'], false],
+    ['the placeholder app key', 'test-google-client', 'VOTRE_APP_KEY_DROPBOX', ['connecter mon Google Drive'], false],
+    ['no Google client id', ' ', 'testdropboxkey1', ['connecter mon Dropbox'], false],
+  ])('offers only the clouds the build is registered with: %s', async (_, googleId, appKey, buttons, hint) => {
+    withIds(googleId, appKey);
     show({ connected: false });
-    await screen.findByRole('button', { name: 'connecter mon Google Drive' });
-    await vi.waitFor(() => expect(loadCloudSettings).toHaveBeenCalled());
-    await new Promise((r) => setTimeout(r, 0));
-    expect(screen.queryByRole('button', { name: 'connecter mon Dropbox' }) !== null).toBe(offered);
-    expect(screen.queryByText(/pas de compte Google/) !== null).toBe(offered);
+    await screen.findByRole('button', { name: buttons[0] });
+    expect(screen.getAllByRole('button').map((b) => b.textContent)).toEqual(buttons);
+    expect(screen.queryByText(/pas de compte Google/) !== null).toBe(hint);
+    expect(screen.queryByText('synchronisation non disponible dans cette version')).toBeNull();
+  });
+
+  it.each([
+    ['without any registration', () => withIds('', '')],
+    ['when the host cannot give its settings', () => vi.mocked(loadCloudSettings).mockRejectedValue(new Error('no host'))],
+  ])('says sync is not available %s, and offers no button', async (_, settings) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    settings();
+    show({ connected: false });
+    expect(await screen.findByText('synchronisation non disponible dans cette version')).toBeTruthy();
+    expect(screen.queryAllByRole('button')).toEqual([]);
   });
 
   it.each([

@@ -8,10 +8,12 @@ import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, SectionHeader, cn, useAction } from '../app/kit';
 import type { SyncConflict } from './bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
-import { isDropboxConfigured, loadCloudSettings } from './cloudSettings';
+import type { CloudProviderId } from './cloudSettings';
 import { describeSyncConflict, type ConflictDetails, type ShownValue } from './conflictDetails';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
+import { SyncUnavailable } from './SyncUnavailable';
+import { useOfferedProviders } from './useOfferedProviders';
 
 const PROVIDER_LABELS: Record<string, string> = { 'google-drive': 'Google Drive', dropbox: 'Dropbox' };
 const TABLE_LABEL_KEYS: Record<string, string> = {
@@ -116,24 +118,6 @@ export function SynchronisationSection() {
   );
 }
 
-type CloudProviderId = 'google-drive' | 'dropbox';
-
-/** Whether the build offers Dropbox; false until the host has told, and when it cannot. */
-function useDropboxOffered(): boolean {
-  const [offered, setOffered] = useState(false);
-  useEffect(() => {
-    let current = true;
-    loadCloudSettings().then(
-      (s) => current && setOffered(isDropboxConfigured(s)),
-      (error: unknown) => console.warn('[sync] réglages cloud illisibles :', error),
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
-  return offered;
-}
-
 /**
  * Signs in, stores the connection, shows it, then starts the first cycle without waiting for it.
  * A failure shows in the section's own red panel rather than as a passing toast: the user may be
@@ -160,11 +144,19 @@ function useCloudSignIn() {
   return { connecting, error, connect };
 }
 
+/**
+ * Without a connection: the clouds this build can sign in to, each only with its registration, so
+ * that no button is offered that can only fail; a build with none says that sync is not available.
+ */
 function NotConnectedBlock() {
   const { t } = useTranslation();
-  const dropboxOffered = useDropboxOffered();
+  const offered = useOfferedProviders();
   const { connecting, error, connect } = useCloudSignIn();
   const cloudIcon = <Cloud aria-hidden="true" className="size-5" />;
+  if (offered === null) return <p className="text-base text-muted-foreground">{t('reglages.sync.loading')}</p>;
+  if (offered.length === 0) return <SyncUnavailable descriptionKey="reglages.sync.unavailable_description" />;
+  const googleOffered = offered.includes('google-drive');
+  const dropboxOffered = offered.includes('dropbox');
   return (
     <div className="flex flex-col gap-4">
       <div className="flex items-start gap-3">
@@ -175,12 +167,14 @@ function NotConnectedBlock() {
         </div>
       </div>
       <div className="flex flex-wrap gap-3">
-        <Button icon={cloudIcon} loading={connecting === 'google-drive'} disabled={connecting !== null} onClick={() => void connect('google-drive')}>
-          {connecting === 'google-drive' ? t('reglages.sync.connecting') : t('reglages.sync.connect_google_btn')}
-        </Button>
+        {googleOffered && (
+          <Button icon={cloudIcon} loading={connecting === 'google-drive'} disabled={connecting !== null} onClick={() => void connect('google-drive')}>
+            {connecting === 'google-drive' ? t('reglages.sync.connecting') : t('reglages.sync.connect_google_btn')}
+          </Button>
+        )}
         {dropboxOffered && (
           <Button
-            variant="secondary"
+            variant={googleOffered ? 'secondary' : 'primary'}
             icon={cloudIcon}
             loading={connecting === 'dropbox'}
             disabled={connecting !== null}
@@ -190,7 +184,7 @@ function NotConnectedBlock() {
           </Button>
         )}
       </div>
-      {dropboxOffered && <p className="text-sm text-muted-foreground">{t('reglages.sync.connect_choice_hint')}</p>}
+      {googleOffered && dropboxOffered && <p className="text-sm text-muted-foreground">{t('reglages.sync.connect_choice_hint')}</p>}
       {connecting !== null && (
         <p role="status" className="text-sm font-medium">
           {t('reglages.sync.connect_waiting_browser')}

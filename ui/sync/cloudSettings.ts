@@ -75,3 +75,16 @@ export function googleClientSecret(s: CloudSettings): string | undefined {
 // The redirect addresses registered with each service: no path, no final slash.
 export const googleRedirectUri = (s: CloudSettings) => `http://127.0.0.1:${s.loopbackPort}`;
 export const dropboxRedirectUri = (s: CloudSettings) => `http://localhost:${s.loopbackPort}`;
+
+export type CloudProviderId = 'google-drive' | 'dropbox';
+
+/**
+ * The clouds this build can sign in to, in the order the sync page offers them: each needs this
+ * application's registration with the service. An empty list means sync is not available here.
+ */
+export function offeredProviders(s: CloudSettings): CloudProviderId[] {
+  const offered: CloudProviderId[] = [];
+  if (isGoogleDesktopConfigured(s)) offered.push('google-drive');
+  if (isDropboxConfigured(s)) offered.push('dropbox');
+  return offered;
+}

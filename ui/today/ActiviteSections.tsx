@@ -29,7 +29,11 @@ export function ActiviteTitreLigne({ choix, activite }: { choix: ActivitePlanifi
       ))}
       <span>· {choix.duree} min</span>
       {activite && <span>· {t(`common.lieu.${activite.lieu}`)}</span>}
-      {activite && <span>· {t('aujourdhui.detail.energie', { val: activite.energie_enfant })}</span>}
+      {activite && (
+        <span>
+          · {t('aujourdhui.detail.energie', { val: t(`aujourdhui.detail.energie_niveau.${activite.energie_enfant}`) })}
+        </span>
+      )}
     </div>
   );
 }

@@ -3,7 +3,7 @@
 import { Users } from 'lucide-react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import type { EtatSaison } from '../catalogue/saison';
-import { ICONES_METEO, ICONE_SANS_PREVISION, type MeteoActuelle } from '../planning';
+import { ICONES_METEO, ICONE_SANS_PREVISION, libelleMeteo, type MeteoActuelle } from '../planning';
 import { BandeauSaison } from './BandeauSaison';
 import { QuestionFete } from './QuestionFete';
 
@@ -21,10 +21,11 @@ export function BadgeMeteo({ meteo, lieu }: { meteo: MeteoActuelle; lieu: string
     );
   }
   const temperature = meteo.temperatureC === null ? '' : `, ${Math.round(meteo.temperatureC)}°c`;
+  const label = libelleMeteo(meteo.label, t);
   return (
-    <span className={BADGE} title={lieu ?? meteo.label} data-testid="badge-meteo">
+    <span className={BADGE} title={lieu ?? label} data-testid="badge-meteo">
       <Icone className="size-4" aria-hidden />
-      {meteo.label}
+      {label}
       {temperature}
     </span>
   );

@@ -1,5 +1,6 @@
 // The daily report dialog's form: its state, the choice lists, the conversions from and to the
 // stored record, and the day's activities the report lists.
+import { LANGUAGES, dictionaries, translate } from '../app/i18n';
 import type { PlagePlanifiee } from '../planning';
 import type { Appetit, CompteRenduJour, CompteRenduJourInput, Selles } from './compteRenduJour';
 import type { ActiviteCompteRendu, Ressenti } from './dailyReport';
@@ -77,6 +78,16 @@ export const HUMEURS_CRJ: readonly string[] = [
   'aujourdhui.crj.humeur.patraque',
 ];
 
+/**
+ * A stored mood in the interface language: a mood is kept as the label she picked, so one picked in
+ * another language is found by its label in any dictionary and named again; a mood of unknown
+ * wording stays as written.
+ */
+export function humeurDansLaLangue(humeur: string, t: (key: string) => string = translate): string {
+  const key = HUMEURS_CRJ.find((k) => LANGUAGES.some((lang) => dictionaries[lang]?.[k] === humeur));
+  return key ? t(key) : humeur;
+}
+
 export const SELLES_CRJ: ReadonlyArray<{ value: Selles; key: string }> = [
   { value: 'oui', key: 'aujourdhui.crj.oui' },
   { value: 'non', key: 'aujourdhui.crj.non' },
@@ -92,6 +103,7 @@ export function formFromCompteRendu(saved: CompteRenduJour | null): CompteRenduF
     selles: saved.selles,
   };
   for (const field of TEXT_FIELDS) form[field] = saved[field] ?? '';
+  form.humeur = humeurDansLaLangue(form.humeur);
   return form;
 }
 

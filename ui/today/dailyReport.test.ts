@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import { translate } from '../app/i18n';
+import { dictionaries, lookup, translate } from '../app/i18n';
 import type { Activite } from '../catalogue';
 import type { PlagePlanifiee } from '../planning';
 import { attachmentName, corpsDuMail, distribution } from './CompteRenduJourModal';
-import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, inputFromForm } from './compteRenduForm';
+import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, humeurDansLaLangue, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
 import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
 import { startTestHost } from '../test/hostBridge';
@@ -228,6 +228,16 @@ describe('report form', () => {
     expect(inputFromForm(form, 3, '2026-05-01')).toEqual(input);
     expect(formFromCompteRendu(null)).toBe(COMPTE_RENDU_VIDE);
     expect(inputFromForm({ ...COMPTE_RENDU_VIDE, sante: '  ' }, 3, '2026-05-01').sante).toBe('  ');
+  });
+
+  it.each([
+    ['a French mood read in English', 'calme', 'en', 'calm'],
+    ['a German mood read in French', 'Quengelig', 'fr', dictionaries.fr!['aujourdhui.crj.humeur.grognon']],
+    ['a mood already in the language', 'under the weather', 'en', 'under the weather'],
+    ['a mood of her own wording', 'joyeux comme tout', 'es', 'joyeux comme tout'],
+  ])('names %s in the interface language', (_, stored, lang, expected) => {
+    const inLang = (key: string) => lookup(dictionaries, lang, key);
+    expect(humeurDansLaLangue(stored, inLang)).toBe(expected);
   });
 
   it('lists the child’s planned activities in slot order with the child’s rating of each', () => {

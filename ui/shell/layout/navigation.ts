@@ -25,6 +25,7 @@ export const SETTINGS_SECTIONS = [
   'mon-annee',
   'dossier-export',
   'email',
+  'cle-api',
   'sauvegarde',
   'pwa-mobile',
   'synchronisation',

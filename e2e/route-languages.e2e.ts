@@ -1,0 +1,176 @@
+// Every route in English, Spanish and German, with a profile, a child, materials, a plan and a
+// report in the database: no word that only the French side of the dictionaries holds shows on
+// screen. What she typed and the built-in activities' own texts are the only French allowed.
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import type { Page } from '@playwright/test';
+import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
+import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
+import { OTHER_LANGUAGES, loadDictionary as dictionary } from './dictionaries';
+
+const root = resolve(process.env.MB_ROOT ?? '.');
+
+const words = (text: string): string[] => text.toLowerCase().match(/\p{L}[\p{L}'’-]*\p{L}|\p{L}/gu) ?? [];
+
+/**
+ * Words of the French texts that the other language never uses: those are the French on screen.
+ * Short words are left out (they are as often English, Spanish or German), and so are names.
+ */
+function frenchOnly(lang: string): Set<string> {
+  const own = new Set(Object.values(dictionary(lang)).flatMap(words));
+  return new Set(
+    Object.values(dictionary('fr'))
+      .flatMap(words)
+      .filter((w) => w.length >= 4 && !own.has(w) && !NOT_FRENCH_ONLY.has(w)),
+  );
+}
+
+// Words of the French side that are also ordinary words, names or codes elsewhere: brands, the
+// e-mail providers, words English or Spanish share, and the fixed names of the about page's
+// services ("sqlite local", the French national address base).
+const NOT_FRENCH_ONLY = new Set([
+  'mirabou', 'google', 'drive', 'dropbox', 'gemini', 'studio', 'montessori', 'pikler', 'reggio', 'smtp', 'free',
+  'compatible', 'email', 'local', 'sqlite', 'base', 'adresse', 'nationale',
+  // The page the host shows in the browser after a cloud sign-in, quoted by the help as it reads.
+  'connexion', 'réussie',
+]);
+
+// Every text field of the built-in activities, French side: their titles and steps are shown as
+// stored until the catalogue's languages reach those screens.
+const catalogueTexts = ['core.json', 'seasonal.json']
+  .flatMap((f) => JSON.parse(readFileSync(join(root, 'data/catalogue', f), 'utf8')) as Record<string, unknown>[])
+  .flatMap((a) => Object.values(a).filter((v): v is string => typeof v === 'string'))
+  .join('\n')
+  .toLowerCase();
+
+// What the user typed in the fixture below.
+const USER_TEXTS = ['Sophie', 'Léo', 'Martin', '1 rue de la Paix, Paris', 'cubes en bois', 'tambourin', 'Dodo'];
+
+/**
+ * The page's visible lines that come from the app, not from her data or an activity's own text;
+ * file paths and the export folder's drawn tree are names on her disk.
+ */
+function appLines(text: string): string[] {
+  return text
+    .split('\n')
+    .filter((line) => !/^\s*(\/\S*|[├└│].*)$/.test(line))
+    .map((line) => USER_TEXTS.reduce((l, typed) => l.split(typed).join(' '), line).replace(/^\s*[\d.·•–-]+\s*/, '').trim())
+    .filter((line) => line !== '' && !catalogueTexts.includes(line.toLowerCase()));
+}
+
+// Monday 2 March 2026, the first day of the weather stand-in's forecasts.
+const TODAY = '2026-03-02';
+
+const SETTINGS = [
+  'profil', 'horaires', 'rituels', 'themes-materiel', 'regles', 'mon-annee', 'dossier-export', 'email', 'cle-api',
+  'sauvegarde', 'pwa-mobile', 'synchronisation', 'reinitialiser', 'a-propos',
+];
+const routes = (childId: number) => [
+  '/',
+  '/planning',
+  '/enfants',
+  `/enfants/${childId}`,
+  '/materiel',
+  ...SETTINGS.map((s) => `/reglages/${s}`),
+  '/aide',
+  '/aide/premiers-pas',
+  '/aide/configurer-cle-ia',
+  '/aide/sync-connecter-cloud',
+  '/une-page-qui-manque',
+];
+
+const test = base.extend<{ weather: FakeWeatherService; bridge: Bridge }>({
+  weather: async ({}, use) => {
+    const weather = await startFakeWeatherService();
+    await use(weather);
+    await weather.stop().catch(() => undefined);
+  },
+  bridge: async ({ weather }, use) => {
+    const bridge = await startBridge(undefined, weather.hostEnv);
+    await use(bridge);
+    await bridge.stop();
+  },
+});
+
+/** A profile with an address, a child present every weekday, two materials and today's report. */
+async function settleIn(bridge: Bridge): Promise<number> {
+  await sql(bridge, "INSERT INTO profil_am (id, prenom, adresse) VALUES (1, 'Sophie', '1 rue de la Paix, Paris')");
+  await sql(
+    bridge,
+    `INSERT INTO enfants (prenom, nom, date_naissance, jours_presence_json, date_creation)
+     VALUES ('Léo', 'Martin', '2023-04-02', $1, '2026-01-01T08:00:00.000Z')`,
+    [JSON.stringify(['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'])],
+  );
+  const [child] = await sql<{ id: number }>(bridge, 'SELECT id FROM enfants');
+  for (const [nom, themes, categories, lieu] of [
+    ['cubes en bois', ['motricite_fine', 'logique'], ['puzzles_encastrement', 'tri_couleur_forme_taille', 'dessin'], 'interieur'],
+    ['tambourin', ['musical'], ['petites_percussions'], 'les_deux'],
+  ] as const) {
+    await sql(
+      bridge,
+      'INSERT INTO materiel (nom, themes_json, categories_json, lieu, date_creation) VALUES ($1, $2, $3, $4, $5)',
+      [nom, JSON.stringify(themes), JSON.stringify(categories), lieu, '2026-01-10T08:00:00.000Z'],
+    );
+  }
+  // A report written earlier in French: its mood is stored as the French word.
+  await sql(
+    bridge,
+    `INSERT INTO comptes_rendus_jour (enfant_id, date, repas_appetit, sieste, humeur, created_at, updated_at)
+     VALUES ($1, $2, 'bien', 'Dodo', 'calme', 'x', 'x')`,
+    [child.id, TODAY],
+  );
+  return child.id;
+}
+
+/** Waits until a page has read its data: a heading shows and no loading text is left. */
+async function settled(page: Page, loading: string[]): Promise<void> {
+  const long = { timeout: 30_000 };
+  await expect(page.locator('main h1, main h2').first()).toBeVisible(long);
+  for (const text of loading) await expect(page.getByText(text, { exact: true })).toHaveCount(0, long);
+}
+
+for (const [locale, lang] of OTHER_LANGUAGES) {
+  test.describe(lang, () => {
+    test.use({ locale });
+
+    test(`every route shows no French text in ${lang}`, async ({ page, bridge }) => {
+      test.setTimeout(240_000);
+      const dict = dictionary(lang);
+      const french = frenchOnly(lang);
+      const loading = [...new Set(Object.entries(dict).filter(([k]) => /loading|chargement/.test(k)).map(([, v]) => v))];
+      await page.clock.setFixedTime(new Date(`${TODAY}T10:00:00`));
+      const childId = await settleIn(bridge);
+      await openApp(page, bridge, '/planning');
+      await expect(page.getByRole('heading', { name: dict['planning.page.title'] })).toBeVisible({ timeout: 30_000 });
+      // The plan is made once the forecast is in, so the day cards carry the weather.
+      await expect
+        .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))), { timeout: 20_000 })
+        .toBe(true);
+      await page.getByRole('button', { name: dict['planning.page.generate_first'] }).click();
+      await expect(page.getByTestId(`jour-${TODAY}`)).toBeVisible({ timeout: 30_000 });
+
+      const found: string[] = [];
+      const scan = (where: string, text: string) => {
+        for (const line of appLines(text)) {
+          const hits = words(line).filter((w) => french.has(w));
+          if (hits.length > 0) found.push(`${where}: "${line}" (${hits.join(', ')})`);
+        }
+      };
+      for (const path of routes(childId)) {
+        await page.goto(`${bridge.url}${path}`);
+        await settled(page, loading);
+        scan(path, await page.locator('body').innerText());
+      }
+
+      // Today's weather chip and an activity's sheet (its place and energy) are part of the day.
+      await page.goto(`${bridge.url}/`);
+      const weather = Object.entries(dict).filter(([k]) => /^planning\.meteo\.(?!unavailable)/.test(k)).map(([, v]) => v);
+      await expect(page.getByTestId('badge-meteo')).toHaveText(new RegExp(`^(${weather.join('|')}), -?\\d+°c$`), { timeout: 30_000 });
+      await page.getByRole('button', { name: dict['aujourdhui.plage.details'], exact: true }).first().click();
+      const sheet = page.getByRole('dialog');
+      await expect(sheet).toContainText(dict['aujourdhui.detail.energie'].replace(/\s*\{\{val\}\}/, ''));
+      scan('activity sheet', await sheet.innerText());
+      expect(found).toEqual([]);
+    });
+  });
+}
