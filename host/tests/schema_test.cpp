@@ -1,4 +1,4 @@
-// The schema that the 29 migrations leave, read back through SQLite's own introspection, and the
+// The schema that the 30 migrations leave, read back through SQLite's own introspection, and the
 // behaviour of its keys, checks and cascades.
 #include <map>
 
@@ -256,6 +256,12 @@ const std::vector<TableSpec>& expected_tables() {
         "op TEXT NOT NULL", "row_updated_at TEXT NOT NULL", "payload_json TEXT NOT NULL", "wait_table TEXT NOT NULL",
         "wait_sync_id TEXT NOT NULL", "deferred_at TEXT NOT NULL"},
        {"idx_sync_deferred_wait(wait_table,wait_sync_id)"},
+       {}},
+      {"sync_held_segments",
+       false,
+       {"name TEXT PK1", "device_uuid TEXT NOT NULL", "seq INTEGER NOT NULL", "bytes_base64 TEXT NOT NULL",
+        "held_at TEXT NOT NULL"},
+       {},
        {}},
   };
   return tables;

@@ -89,7 +89,7 @@ async function on<T>(d: Desktop, fn: () => Promise<T>): Promise<T> {
 }
 
 const TABLES = ['ratings', 'reports', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'profil_am', 'sync_row_state',
-  'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'cloud_credentials'];
+  'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments', 'cloud_credentials'];
 
 async function reset(d: Desktop) {
   await on(d, async () => {

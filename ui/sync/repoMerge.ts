@@ -10,16 +10,18 @@ import {
   MATERIEL_FIELD_MAP,
   PHOTO_MOMENT_FIELD_MAP,
   PROFIL_AM_SYNC_FIELDS,
+  FieldTypeError,
   RATING_VALUES,
   asIs,
   coerceEnfantField,
   coerceMaterielField,
   columnsOf,
   hasColumn,
+  toColumnType,
   type ColumnValue,
 } from './mergeFields';
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
-import { getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
+import { RowStateCache, getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
 
 /** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
@@ -30,6 +32,7 @@ export type MergeOutcome =
 
 interface Context {
   db: Transaction;
+  cache?: RowStateCache;
   myUuid: string;
   table: string;
   syncId: string;
@@ -131,7 +134,7 @@ async function applyMateriel(ctx: Context): Promise<MergeOutcome> {
 async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
   if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.date);
   const childSyncId = textOr(ctx.payload.enfant_sync_id, '');
-  const enfantId = childSyncId === '' ? null : await resolveChild(ctx.db, childSyncId, ctx.myUuid);
+  const enfantId = childSyncId === '' ? null : await resolveChild(ctx.db, childSyncId, ctx.myUuid, ctx.cache);
   if (enfantId === null) {
     console.warn(`[repo-merge] photos_moment : enfant inconnu ici (${childSyncId}) - op ignorée.`);
     return childSyncId === '' ? SKIPPED : waitFor('enfants', childSyncId);
@@ -154,10 +157,14 @@ async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
 async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
   const date = ctx.payload.date === undefined ? '' : String(ctx.payload.date);
   const plages = ctx.payload.plages === undefined ? '[]' : JSON.stringify(ctx.payload.plages);
+  const profil = toColumnType('integer', ctx.payload.profil_id ?? null);
+  if (!profil.ok) {
+    throw new FieldTypeError(`[repo-merge] planning : valeur distante de type inattendu pour profil_id (${JSON.stringify(ctx.payload.profil_id)}) — entrée ignorée.`);
+  }
   await ctx.db.execute(
     `INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation)
      VALUES ($1, $2, $3, NULL, NULL, $4)`,
-    [date, ctx.payload.profil_id ?? null, plages, ctx.rowUpdatedAt],
+    [date, profil.value, plages, ctx.rowUpdatedAt],
   );
   await ctx.db.execute(
     `DELETE FROM planning WHERE date = $1 AND id <> (
@@ -180,7 +187,7 @@ async function applyProfilAm(ctx: Context): Promise<MergeOutcome> {
 }
 
 async function applyRating(ctx: Context): Promise<MergeOutcome> {
-  const identity = await resolveKeyedIdentity(ctx.db, 'ratings', ctx.syncId, ctx.myUuid);
+  const identity = await resolveKeyedIdentity(ctx.db, 'ratings', ctx.syncId, ctx.myUuid, ctx.cache);
   if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
   const value = ctx.payload.value;
   if (typeof value !== 'string' || !RATING_VALUES.has(value)) {
@@ -200,7 +207,7 @@ async function applyRating(ctx: Context): Promise<MergeOutcome> {
 }
 
 async function applyCompteRenduJour(ctx: Context): Promise<MergeOutcome> {
-  const identity = await resolveKeyedIdentity(ctx.db, 'comptes_rendus_jour', ctx.syncId, ctx.myUuid);
+  const identity = await resolveKeyedIdentity(ctx.db, 'comptes_rendus_jour', ctx.syncId, ctx.myUuid, ctx.cache);
   if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
   const fields = columnsOf('comptes_rendus_jour', COMPTE_RENDU_FIELD_MAP, ctx.payload, asIs);
   const cols = [
@@ -242,6 +249,7 @@ async function deleteLocalRow(
   table: string,
   syncId: string,
   localId: string,
+  cache?: RowStateCache,
 ): Promise<void> {
   switch (table) {
     case 'enfants':
@@ -261,7 +269,7 @@ async function deleteLocalRow(
       return;
     case 'ratings':
     case 'comptes_rendus_jour': {
-      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid);
+      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid, cache);
       if (identity.status !== 'found') return;
       if (table === 'ratings') {
         await db.execute('DELETE FROM ratings WHERE enfant_id = $1 AND planning_date = $2 AND plage_id = $3', [
@@ -283,25 +291,44 @@ export class RepoMergeHandler {
   constructor(
     readonly myUuid: string,
     private readonly tx?: Transaction,
+    private readonly cache?: RowStateCache,
   ) {}
 
-  /** The same merger, running its statements through `tx`. */
+  /**
+   * The same merger, running its statements through `tx` and keeping the row states it reads and
+   * writes in memory until `flush`, which must run before the transaction commits.
+   */
   bind(tx: Transaction): RepoMergeHandler {
-    return new RepoMergeHandler(this.myUuid, tx);
+    return new RepoMergeHandler(this.myUuid, tx, new RowStateCache());
+  }
+
+  /** Reads at once the row states of the entries about to be applied. */
+  async preload(entries: readonly JournalEntry[]): Promise<void> {
+    if (this.cache && this.tx) await this.cache.preload(this.tx, entries.map((e) => ({ tableName: e.tableName, syncId: e.rowId })));
+  }
+
+  /** Forgets the row states kept in memory and not yet written (their entry was rolled back). */
+  forget(): void {
+    this.cache?.forget();
+  }
+
+  /** Writes the row states kept in memory. */
+  async flush(): Promise<void> {
+    if (this.cache && this.tx) await this.cache.flush(this.tx);
   }
 
   getLocalUpdatedAt(tableName: string, syncId: string): Promise<string | null> {
-    return getRowUpdatedAt(tableName, syncId, this.tx);
+    return this.cache ? this.getLocalVersion(tableName, syncId).then((v) => v?.rowUpdatedAt ?? null) : getRowUpdatedAt(tableName, syncId, this.tx);
   }
 
-  /** The time of the version held here and the device that wrote it, or null. */
+  /** The version held here (its time, writer and whether it is a deletion), or null. */
   getLocalVersion(tableName: string, syncId: string): Promise<RowVersion | null> {
-    return getRowVersion(tableName, syncId, this.tx);
+    return getRowVersion(tableName, syncId, this.tx, this.cache);
   }
 
   /** This device's key of a sync id; a tombstone's empty local id is none. */
   private async localIdOf(tableName: string, syncId: string): Promise<string | null> {
-    const id = await toLocalId(tableName, syncId, this.myUuid, this.tx);
+    const id = await toLocalId(tableName, syncId, this.myUuid, this.tx, this.cache);
     return id === '' ? null : id;
   }
 
@@ -311,8 +338,8 @@ export class RepoMergeHandler {
     const localId = await this.localIdOf(entry.tableName, entry.rowId);
     const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt, writerUuid };
     if (entry.op === 'delete') {
-      if (localId !== null) await deleteLocalRow(db, this.myUuid, entry.tableName, entry.rowId, localId);
-      await upsertRowState({ ...state, localId: localId ?? '', deleted: true }, this.tx);
+      if (localId !== null) await deleteLocalRow(db, this.myUuid, entry.tableName, entry.rowId, localId, this.cache);
+      await upsertRowState({ ...state, localId: localId ?? '', deleted: true }, this.tx, this.cache);
       return applied(localId ?? '');
     }
     const handler = HANDLERS[entry.tableName];
@@ -321,14 +348,24 @@ export class RepoMergeHandler {
       return SKIPPED;
     }
     const payload = isObject(entry.payload) ? entry.payload : {};
-    const outcome = await handler({ db, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload, rowUpdatedAt: entry.rowUpdatedAt });
-    if (outcome.status === 'applied') await upsertRowState({ ...state, localId: outcome.localId, deleted: false }, this.tx);
+    let outcome: MergeOutcome;
+    try {
+      outcome = await handler({
+        db, cache: this.cache, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload,
+        rowUpdatedAt: entry.rowUpdatedAt,
+      });
+    } catch (error) {
+      if (!(error instanceof FieldTypeError)) throw error;
+      console.warn(error.message);
+      return SKIPPED;
+    }
+    if (outcome.status === 'applied') await upsertRowState({ ...state, localId: outcome.localId, deleted: false }, this.tx, this.cache);
     return outcome;
   }
 
   async getLocalPayload(tableName: string, syncId: string): Promise<Row | null> {
     const localId = await this.localIdOf(tableName, syncId);
     if (localId === null) return null;
-    return readLocalRow(await executorOf(this.tx), tableName, syncId, localId, this.myUuid);
+    return readLocalRow(await executorOf(this.tx), tableName, syncId, localId, this.myUuid, this.cache);
   }
 }

@@ -38,7 +38,7 @@ afterAll(async () => {
 beforeEach(async () => {
   const db = await getDb();
   for (const t of ['ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state',
-    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries']) {
+    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments']) {
     await db.execute(`DELETE FROM ${t}`);
   }
   await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key NOT IN ('sync.device_uuid', 'sync.journal_key')");
@@ -184,17 +184,25 @@ describe('pull', () => {
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
     expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 0 }]);
 
+    // Gone from the folder, the segment is still tried from the copy held here.
     cloud.remove(name);
-    const f = companion(F);
-    await f.writeSegment([child(f, 1, 'Plain')], 'plain');
     await engine().syncOnce();
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
+    await (await getDb()).execute('DELETE FROM sync_held_segments');
+
+    // A plain segment before the key has reached any other device is applied, and flagged.
+    const unshared = { ...keyring, shared: false };
+    const f = companion(F);
+    await f.writeSegment([child(f, 1, 'Plain')], 'plain');
+    await engine(unshared).syncOnce();
+    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
     await f.writeSegment([child(f, 2, 'Chiffré')]);
-    await engine().syncOnce();
+    await engine(unshared).syncOnce();
     expect(await getSettings('sync.encryption_incomplete')).toBeNull();
+    expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([{ prenom: 'Chiffré' }, { prenom: 'Plain' }]);
     // No fresh file: the flag stays as it is.
     await setSettings('sync.encryption_incomplete', '1');
-    await engine().syncOnce();
+    await engine(unshared).syncOnce();
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
   });
 

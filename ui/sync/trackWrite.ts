@@ -5,7 +5,8 @@
 import { executorOf, getDb, type Transaction } from '../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
-import { toSyncId, upsertRowState } from './rowState';
+import { getRowVersion, toSyncId, upsertRowState } from './rowState';
+import { localWriteStamp } from './syncTime';
 
 export type SyncOp = 'insert' | 'update' | 'delete';
 
@@ -88,9 +89,10 @@ export interface RecordOptions {
 export async function recordWrite(write: TrackedWrite, tx?: Transaction, options: RecordOptions = {}): Promise<void> {
   const localId = String(write.rowId);
   const now = new Date().toISOString();
-  const rowUpdatedAt = write.rowUpdatedAt ?? now;
   const me = options.deviceUuid ?? (await getDeviceUuid());
   const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, me, tx));
+  const held = await getRowVersion(write.tableName, syncId, tx);
+  const rowUpdatedAt = localWriteStamp(held?.rowUpdatedAt ?? null, write.rowUpdatedAt ?? now);
   const embedded = await embedPhotoForSync(write.tableName, write.payload);
   const payload = options.keepQueuedPhoto
     ? embedded
