@@ -7,11 +7,11 @@
 import { withTransaction, type Transaction } from '../db';
 import { getSyncConflict, markSyncConflictResolved, type SyncConflict } from './bookkeeping';
 import { getDeviceUuid } from './deviceIdentity';
-import { journalPayloadOf, wholeRowOp } from './journalPayloads';
+import { enfantPayload, journalPayloadOf, wholeRowOp } from './journalPayloads';
 import { RepoMergeHandler } from './repoMerge';
 import { getRowVersion, toLocalId, toSyncId } from './rowState';
 import { SYNC_ID_SEPARATOR } from './syncIds';
-import { localWriteStamp } from './syncTime';
+import { localWriteStamp, parseSyncTime } from './syncTime';
 import { recordWrite } from './trackWrite';
 
 function parsePayload(text: string): Record<string, unknown> {
@@ -25,6 +25,15 @@ function parsePayload(text: string): Record<string, unknown> {
 
 // Tables whose edits name only the fields they changed.
 const PARTIAL_EDIT_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel', 'photos_moment']);
+
+/** The last form of a child deleted here, kept at its deletion, as a whole payload. */
+async function deletedChildPayload(tx: Transaction, conflict: SyncConflict, myUuid: string): Promise<Record<string, unknown> | null> {
+  if (conflict.tableName !== 'enfants') return null;
+  const localId = await toLocalId('enfants', conflict.rowId, myUuid, tx);
+  if (!localId) return null;
+  const rows = await tx.select('SELECT * FROM sync_deleted_enfants WHERE id = $1', [Number(localId)]);
+  return rows[0] ? enfantPayload(rows[0]) : null;
+}
 
 /**
  * The row deleted here as this device last journaled it: its journaled payloads folded in order,
@@ -48,12 +57,12 @@ async function lastJournaledPayload(tx: Transaction, table: string, syncId: stri
  * The remote side as an entry to apply. An edit of a row deleted here names only what it changed:
  * the row is built again from its last form here, with the edit on top.
  */
-async function remoteEntryOf(tx: Transaction, conflict: SyncConflict, settledAt: string) {
+async function remoteEntryOf(tx: Transaction, conflict: SyncConflict, myUuid: string, settledAt: string) {
   let payload = parsePayload(conflict.remotePayloadJson);
   let op = conflict.remoteOp;
   const held = await getRowVersion(conflict.tableName, conflict.rowId, tx);
   if (op !== 'delete' && held?.deleted && PARTIAL_EDIT_TABLES.has(conflict.tableName)) {
-    const before = await lastJournaledPayload(tx, conflict.tableName, conflict.rowId);
+    const before = (await deletedChildPayload(tx, conflict, myUuid)) ?? (await lastJournaledPayload(tx, conflict.tableName, conflict.rowId));
     if (before) {
       payload = { ...before, ...payload };
       op = 'insert';
@@ -96,11 +105,16 @@ export async function resolveSyncConflict(id: number, choice: 'local' | 'remote'
   await withTransaction(async (tx) => {
     const conflict = await getSyncConflict(id, tx);
     if (!conflict || conflict.resolvedAt !== null) return;
-    // Later than both sides, whatever the clocks that wrote them.
-    const settledAt = localWriteStamp(conflict.remoteUpdatedAt, new Date().toISOString());
     const { tableName, rowId } = conflict;
+    // Later than both sides and than the version held now, whatever the clocks that wrote them.
+    const held = (await getRowVersion(tableName, rowId, tx))?.rowUpdatedAt ?? null;
+    const latest = [conflict.remoteUpdatedAt, conflict.localUpdatedAt, held].reduce<string | null>(
+      (a, b) => ((parseSyncTime(b) ?? -Infinity) > (parseSyncTime(a) ?? -Infinity) ? b : a),
+      null,
+    );
+    const settledAt = localWriteStamp(latest, new Date().toISOString());
     if (choice === 'remote') {
-      const entry = await remoteEntryOf(tx, conflict, settledAt);
+      const entry = await remoteEntryOf(tx, conflict, myUuid, settledAt);
       await new RepoMergeHandler(myUuid, tx).applyRemote(entry, myUuid);
     }
     const localId = (await toLocalId(tableName, rowId, myUuid, tx)) ?? '';

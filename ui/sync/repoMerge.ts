@@ -1,6 +1,7 @@
 // Applies another device's journal entries to the local tables, field by field through the
 // maps of ./mergeFields, and keeps the row state. It writes with its own statements and never
-// journals: an applied change must not travel back. Inside a file's transaction it is bound to
+// journals an applied change: it must not travel back. (A child that comes back puts back the
+// ratings and daily reports that went with it here; those are journaled, being this device's own.) Inside a file's transaction it is bound to
 // that transaction's executor (`bind`), so that every statement belongs to the transaction.
 import { executorOf, type Row, type Transaction } from '../db';
 import type { JournalEntry } from './journalCodec';
@@ -23,6 +24,8 @@ import {
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
 import { RowStateCache, getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
+import { journalPayloadOf } from './journalPayloads';
+import { recordWrite } from './trackWrite';
 
 /** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
 export type MergeOutcome =
@@ -73,12 +76,57 @@ function unknownRow(ctx: Context, label: unknown): MergeOutcome {
   return waitFor(ctx.table, ctx.syncId);
 }
 
+/**
+ * Puts back the ratings and daily reports that went with a child deleted here, now that the child
+ * is kept after all: not those deleted on their own before (their deletion was journaled), nor
+ * over a rating or report stored since for the same slot or day.
+ */
+async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: string): Promise<void> {
+  const db = ctx.db;
+  const deletedAlone = (table: string, key: string) =>
+    `EXISTS (SELECT 1 FROM sync_row_state s WHERE s.table_name = '${table}' AND s.deleted = 1 AND s.sync_id = $2 || '#' || ${key})`;
+  await db.execute(
+    `INSERT OR IGNORE INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
+     SELECT enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at
+     FROM sync_deleted_ratings WHERE enfant_id = $1 AND NOT ${deletedAlone('ratings', "planning_date || '#' || plage_id")}
+     ORDER BY id;
+     DELETE FROM sync_deleted_ratings WHERE enfant_id = $1;
+     INSERT OR IGNORE INTO comptes_rendus_jour (${DELETED_REPORT_COLUMNS})
+     SELECT ${DELETED_REPORT_COLUMNS} FROM sync_deleted_comptes_rendus WHERE enfant_id = $1
+       AND NOT EXISTS (SELECT 1 FROM comptes_rendus_jour c WHERE c.enfant_id = $1 AND c.date = sync_deleted_comptes_rendus.date)
+       AND NOT ${deletedAlone('comptes_rendus_jour', 'date')}
+     ORDER BY id;
+     DELETE FROM sync_deleted_comptes_rendus WHERE enfant_id = $1;
+     DELETE FROM sync_deleted_enfants WHERE id = $1;`,
+    [enfantId, childSyncId],
+  );
+  // Put back here only, they would be held by this device alone: they go out again, whole.
+  const back = [
+    ...(await db.select<{ d: string; p: number }>('SELECT planning_date AS d, plage_id AS p FROM ratings WHERE enfant_id = $1', [enfantId]))
+      .map((r) => ['ratings', `${childSyncId}#${r.d}#${r.p}`] as const),
+    ...(await db.select<{ d: string }>('SELECT date AS d FROM comptes_rendus_jour WHERE enfant_id = $1', [enfantId]))
+      .map((r) => ['comptes_rendus_jour', `${childSyncId}#${r.d}`] as const),
+  ];
+  for (const [table, syncId] of back) {
+    const payload = await journalPayloadOf(db, table, syncId, syncId, ctx.myUuid, ctx.cache);
+    if (!payload) continue;
+    await recordWrite({ tableName: table, rowId: syncId, op: 'update', payload }, db, { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache });
+  }
+}
+
+const DELETED_REPORT_COLUMNS = [
+  'enfant_id', 'date', 'inclure_activites', 'arrivee', 'depart', 'repas_appetit', 'repas_note', 'gouter_appetit', 'gouter_note',
+  'biberons', 'sieste', 'change', 'selles', 'humeur', 'temperature', 'sante', 'mot_libre', 'affaires', 'created_at', 'updated_at',
+].join(', ');
+
 /** Update the known row, or insert it (under its old id when it was deleted here). */
 async function upsertById(ctx: Context, cols: ColumnValue[], required: string, refusal: string): Promise<MergeOutcome> {
+  let comesBack = false;
   if (ctx.localId !== null) {
     if (cols.length === 0) return applied(ctx.localId);
     if (await updateById(ctx.db, ctx.table, cols, ctx.localId)) return applied(ctx.localId);
     cols = [{ column: 'id', value: Number(ctx.localId) }, ...cols];
+    comesBack = ctx.table === 'enfants';
   }
   if (!hasColumn(cols, required)) {
     console.warn(refusal);
@@ -87,6 +135,7 @@ async function upsertById(ctx: Context, cols: ColumnValue[], required: string, r
   if (!hasColumn(cols, 'date_creation') && ctx.table !== 'photos_moment') cols.push({ column: 'date_creation', value: now() });
   if (!hasColumn(cols, 'created_at') && ctx.table === 'photos_moment') cols.push({ column: 'created_at', value: now() });
   const result = await ctx.db.execute(...insertSql(ctx.table, cols));
+  if (comesBack) await restoreChildRows(ctx, Number(ctx.localId), ctx.syncId);
   return applied(ctx.localId ?? String(result.lastInsertId));
 }
 

@@ -5,7 +5,7 @@
 import { executorOf, getDb, type Transaction } from '../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
-import { getRowVersion, toSyncId, upsertRowState } from './rowState';
+import { getRowVersion, toSyncId, upsertRowState, type RowStateCache } from './rowState';
 import { localWriteStamp } from './syncTime';
 
 export type SyncOp = 'insert' | 'update' | 'delete';
@@ -79,6 +79,8 @@ export interface RecordOptions {
   syncId?: string;
   /** This device's id, for a caller inside a transaction, where the settings cannot be read. */
   deviceUuid?: string;
+  /** The row states of the merge transaction the write belongs to. */
+  cache?: RowStateCache;
 }
 
 /**
@@ -91,7 +93,7 @@ export async function recordWrite(write: TrackedWrite, tx?: Transaction, options
   const now = new Date().toISOString();
   const me = options.deviceUuid ?? (await getDeviceUuid());
   const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, me, tx));
-  const held = await getRowVersion(write.tableName, syncId, tx);
+  const held = await getRowVersion(write.tableName, syncId, tx, options.cache);
   const rowUpdatedAt = localWriteStamp(held?.rowUpdatedAt ?? null, write.rowUpdatedAt ?? now);
   const embedded = await embedPhotoForSync(write.tableName, write.payload);
   const payload = options.keepQueuedPhoto
@@ -106,5 +108,6 @@ export async function recordWrite(write: TrackedWrite, tx?: Transaction, options
   await upsertRowState(
     { tableName: write.tableName, syncId, localId, rowUpdatedAt, deleted: write.op === 'delete', writerUuid: me },
     tx,
+    options.cache,
   );
 }
