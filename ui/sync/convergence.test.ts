@@ -36,8 +36,8 @@ const C = 'cccccccc-0000-4000-8000-000000000000';
 const G = '99999999-0000-4000-8000-000000000000';
 const HOUR = 3_600_000;
 const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
-// Every call crosses the test bridge: 20 seeds of 200 writes take three and a half to four and a
-// half minutes on a busy 8-core machine. MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
+// Every call crosses the test bridge: 20 seeds of 200 writes take four to nine minutes on a busy
+// shared 8-core machine (12 to 60 s a seed). MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
 // runs shorter while working on the engine.
 // MB_CONVERGENCE_SEED runs one seed again.
 const SEEDS = process.env.MB_CONVERGENCE_SEED
