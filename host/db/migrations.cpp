@@ -55,6 +55,7 @@ std::vector<Migration> migration_list() {
       entry(27, "activites_saison", "0027_activites_saison.sql"),
       entry(28, "sync_conflict_op_and_deferred_entries", "0028_sync_conflict_op_and_deferred_entries.sql"),
       entry(29, "sync_row_state_writer", "0029_sync_row_state_writer.sql"),
+      entry(30, "sync_held_segments_and_deleted_children_rows", "0030_sync_held_segments_and_deleted_children_rows.sql"),
   };
 }
 

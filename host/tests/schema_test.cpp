@@ -1,4 +1,4 @@
-// The schema that the 29 migrations leave, read back through SQLite's own introspection, and the
+// The schema that the 30 migrations leave, read back through SQLite's own introspection, and the
 // behaviour of its keys, checks and cascades.
 #include <map>
 
@@ -257,6 +257,38 @@ const std::vector<TableSpec>& expected_tables() {
         "wait_sync_id TEXT NOT NULL", "deferred_at TEXT NOT NULL"},
        {"idx_sync_deferred_wait(wait_table,wait_sync_id)"},
        {}},
+      {"sync_deleted_enfants",
+       false,
+       {"id INTEGER PK1", "prenom TEXT NOT NULL", "nom TEXT", "date_naissance TEXT", "genre TEXT", "photo_path TEXT",
+        "jours_presence_json TEXT", "demi_journees_json TEXT", "heure_arrivee TEXT", "heure_depart TEXT",
+        "heure_sieste TEXT", "duree_sieste INTEGER", "allergies TEXT", "preferences TEXT", "a_eviter TEXT",
+        "langue_maison TEXT", "parent1_nom TEXT", "parent1_tel TEXT", "parent1_email TEXT", "parent2_nom TEXT",
+        "parent2_tel TEXT", "parent2_email TEXT", "autorisation_photos INTEGER", "autorisation_compte_rendu INTEGER",
+        "autorisation_sortie INTEGER", "notes_libres TEXT", "est_archive INTEGER NOT NULL", "date_archivage TEXT",
+        "date_creation TEXT NOT NULL"},
+       {},
+       {}},
+      {"sync_deleted_ratings",
+       false,
+       {"id INTEGER PK1", "enfant_id INTEGER NOT NULL", "planning_date TEXT NOT NULL", "plage_id INTEGER NOT NULL",
+        "activite_id TEXT NOT NULL", "value TEXT NOT NULL", "note TEXT", "created_at TEXT NOT NULL", "updated_at TEXT"},
+       {},
+       {}},
+      {"sync_deleted_comptes_rendus",
+       false,
+       {"id INTEGER PK1", "enfant_id INTEGER NOT NULL", "date TEXT NOT NULL", "inclure_activites INTEGER NOT NULL",
+        "arrivee TEXT", "depart TEXT", "repas_appetit TEXT", "repas_note TEXT", "gouter_appetit TEXT",
+        "gouter_note TEXT", "biberons TEXT", "sieste TEXT", "change TEXT", "selles TEXT", "humeur TEXT",
+        "temperature TEXT", "sante TEXT", "mot_libre TEXT", "affaires TEXT", "created_at TEXT NOT NULL",
+        "updated_at TEXT NOT NULL"},
+       {},
+       {}},
+      {"sync_held_segments",
+       false,
+       {"name TEXT PK1", "device_uuid TEXT NOT NULL", "seq INTEGER NOT NULL", "bytes_base64 TEXT NOT NULL",
+        "held_at TEXT NOT NULL"},
+       {},
+       {}},
   };
   return tables;
 }
@@ -289,7 +321,10 @@ TEST_F(Schema, TablesColumnsIndexesAndForeignKeys) {
   EXPECT_EQ(db().rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence'"
                       " ORDER BY name = '_schema_migrations' DESC, name"),
             names);
-  EXPECT_EQ(db().value("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"), "0");
+  // The only triggers keep what goes with a deleted child, for when it is kept after all.
+  EXPECT_EQ(db().rows("SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"),
+            (std::vector<std::string>{"sync_keep_deleted_compte_rendu", "sync_keep_deleted_enfant",
+                                      "sync_keep_deleted_rating"}));
 
   for (const auto& t : expected_tables()) {
     const std::string q = "'" + std::string(t.name) + "'";

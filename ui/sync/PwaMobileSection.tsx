@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, QrCode, SectionHeader } from '../app/kit';
 import { loadCompanionOrigin } from './companionOrigin';
-import { getOrCreateJournalKeyBase64 } from './journalKeys';
+import { getOrCreateJournalKeyBase64, markJournalKeyShared } from './journalKeys';
 import {
   PAIRING_VALIDITY_MINUTES,
   PAIRING_VALIDITY_SECONDS,
@@ -40,6 +40,7 @@ async function makeCode(): Promise<ShownCode> {
   const origin = await loadCompanionOrigin();
   const id = getDesktopPairingId();
   const journalKey = await getOrCreateJournalKeyBase64();
+  await markJournalKeyShared();
   const challenge = await createPairingChallenge(buildPairingPayload(id, { journalKey }));
   return { challenge, link: pairingLink(challenge, origin) };
 }

@@ -9,7 +9,7 @@ import { Button, Card, ConfirmDialog, SectionHeader, cn, useAction } from '../ap
 import type { SyncConflict } from './bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
 import type { CloudProviderId } from './cloudSettings';
-import { describeSyncConflict, type ConflictDetails, type ShownValue } from './conflictDetails';
+import { describeSyncConflict, type ConflictDetails, type ConflictSides, type ShownValue } from './conflictDetails';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
 import { SyncUnavailable } from './SyncUnavailable';
@@ -279,6 +279,12 @@ function ConflictsCard({ conflicts }: { conflicts: SyncConflict[] }) {
   );
 }
 
+const SIDES_KEYS: Record<ConflictSides, string> = {
+  both_edited: 'reglages.sync.conflict_both_sides',
+  deleted_here: 'reglages.sync.conflict_deleted_here',
+  deleted_there: 'reglages.sync.conflict_deleted_there',
+};
+
 function ConflictLine({ conflict, onResolve }: { conflict: SyncConflict; onResolve: (choice: 'local' | 'remote') => void }) {
   const { t } = useTranslation();
   const [details, setDetails] = useState<ConflictDetails | null>(null);
@@ -301,7 +307,7 @@ function ConflictLine({ conflict, onResolve }: { conflict: SyncConflict; onResol
           <span className="font-medium">{label}</span>
           {record !== '' && <span className="font-medium">{` — ${record}`}</span>}
           {' · '}
-          {t('reglages.sync.conflict_both_sides')}
+          {t(SIDES_KEYS[details?.sides ?? 'both_edited'])}
         </span>
         <span className="flex gap-2">
           <Button size="sm" variant="secondary" onClick={() => onResolve('local')}>

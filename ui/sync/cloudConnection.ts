@@ -5,6 +5,7 @@ import type { CloudCredentials } from './cloudProvider';
 import type { NewCloudConnection } from './cloudSignIn';
 import { getDeviceUuid } from './deviceIdentity';
 import { loadDeviceCryptoKey } from './deviceKey';
+import { stopCloudCycle } from './cloudRequest';
 import { clearJournalKey } from './journalKeys';
 import { parseCursorsFileName, parseJournalFileName, sanitizeDeviceId } from './journalNames';
 import { describeSeed, seedExistingRowsForSync } from './seeding';
@@ -87,10 +88,12 @@ export async function purgeOwnCloudArtifacts(provider: string, deps: SyncDeps = 
 
 /**
  * Forgets the provider's connection after removing this device's files from its folder. A
- * cycle under way ends first. Only the deletion of the stored connection can fail it; the other
+ * cycle under way ends first: its requests are stopped, so that a stalled one is not waited
+ * for. Only the deletion of the stored connection can fail it; the other
  * devices' files, this device's id and its sync bookkeeping stay.
  */
 export function disconnectCloud(provider: string, deps: SyncDeps = defaultSyncDeps): Promise<void> {
+  stopCloudCycle('[sync] cycle interrompu : déconnexion demandée');
   return withoutSync(async () => {
     const purged = await purgeOwnCloudArtifacts(provider, deps);
     if (purged > 0) console.info(`[sync] dépairage : ${purged} fichier(s) cloud de ce device purgé(s)`);

@@ -341,7 +341,7 @@ describe('a sync cycle through each provider', () => {
   it.each(PROVIDERS)('%s: the companion\'s child arrives and ours reaches the companion', async (_name, make) => {
     vi.spyOn(console, 'info').mockImplementation(() => {});
     const db = await getDb();
-    for (const t of ['enfants', 'sync_row_state', 'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries'])
+    for (const t of ['enfants', 'sync_row_state', 'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments'])
       await db.execute(`DELETE FROM ${t}`);
     await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key NOT IN ('sync.journal_key')");
     await setSettings(DEVICE_UUID_SETTINGS_KEY, D);

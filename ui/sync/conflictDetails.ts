@@ -53,9 +53,13 @@ export interface ConflictField {
   theirs: ShownValue;
 }
 
+/** What each side did: both edited the row, or one of them deleted it. */
+export type ConflictSides = 'both_edited' | 'deleted_here' | 'deleted_there';
+
 export interface ConflictDetails {
   /** The record: a child's first name, a material's name, a date, a child and a date; null when unknown. */
   record: string | null;
+  sides: ConflictSides;
   /** A calendar date ("YYYY-MM-DD") the record is about, for the page to format. */
   date: string | null;
   fields: ConflictField[];
@@ -229,22 +233,23 @@ export async function describeSyncConflict(conflict: SyncConflict): Promise<Conf
   const remote = parseObject(conflict.remotePayloadJson) ?? {};
   const fields = await differingFields(conflict.tableName, localRow, remote);
   const either = (field: string) => text(localRow?.[field]) ?? text(remote[field]);
+  const sides: ConflictSides = conflict.remoteOp === 'delete' ? 'deleted_there' : localRow === null ? 'deleted_here' : 'both_edited';
   switch (conflict.tableName) {
     case 'enfants':
-      return { record: either('prenom'), date: null, fields };
+      return { record: either('prenom'), sides, date: null, fields };
     case 'materiel':
-      return { record: either('nom'), date: null, fields };
+      return { record: either('nom'), sides, date: null, fields };
     case 'planning':
-      return { record: null, date: conflict.rowId, fields };
+      return { record: null, sides, date: conflict.rowId, fields };
     case 'ratings': {
       const parts = decomposerSyncIdNotation(conflict.rowId);
-      return { record: parts && (await childFirstName(parts.enfantSyncId)), date: parts?.planningDate ?? null, fields };
+      return { record: parts && (await childFirstName(parts.enfantSyncId)), sides, date: parts?.planningDate ?? null, fields };
     }
     case 'comptes_rendus_jour': {
       const parts = decomposerSyncIdCarnet(conflict.rowId);
-      return { record: parts && (await childFirstName(parts.enfantSyncId)), date: parts?.date ?? null, fields };
+      return { record: parts && (await childFirstName(parts.enfantSyncId)), sides, date: parts?.date ?? null, fields };
     }
     default:
-      return { record: null, date: null, fields };
+      return { record: null, sides, date: null, fields };
   }
 }

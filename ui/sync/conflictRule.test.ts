@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { decideConflict } from './conflictRule';
-import { parseSyncTime } from './syncTime';
+import { localWriteStamp, parseSyncTime, remoteComparisonTime } from './syncTime';
 
 const A = 'aaaaaaaa-0000-4000-8000-000000000000';
 const B = 'bbbbbbbb-0000-4000-8000-000000000000';
@@ -49,5 +49,28 @@ describe('parseSyncTime', () => {
   it('reads a zone-less time as UTC whatever the local zone', () => {
     // The suite runs under TZ=Europe/Paris, where the built-in parser would say 09:00Z.
     expect(parseSyncTime('2025-03-01T10:00:00')).toBe(Date.UTC(2025, 2, 1, 10));
+  });
+});
+
+describe('hybrid clock', () => {
+  it.each([
+    ['nothing held: the wall clock', null, T, T],
+    ['held earlier: the wall clock', '2025-03-01T09:00:00.000Z', T, T],
+    ['held later (a clock ahead): just after it', '2025-03-01T11:00:00.000Z', T, '2025-03-01T11:00:00.001Z'],
+    ['held at the same instant: just after it', T, T, '2025-03-01T10:00:00.001Z'],
+  ])('a local write, %s', (_case, held, wanted, stamp) => {
+    expect(localWriteStamp(held, wanted)).toBe(stamp);
+  });
+
+  const now = Date.parse(T);
+  it.each([
+    ['within five minutes: as it is', '2025-03-01T10:05:00.000Z', null, '2025-03-01T10:05:00.000Z', null],
+    ['an hour ahead: this clock + 1 ms', '2025-03-01T11:00:00.000Z', null, '2025-03-01T10:00:00.001Z', 3_600_000],
+    ['ahead of the wall clock, not of the version held', '2025-03-01T11:00:00.000Z', '2025-03-01T10:58:00.000Z', '2025-03-01T11:00:00.000Z', null],
+    ['an hour ahead of the version held: just after it', '2025-03-01T13:00:00.000Z', '2025-03-01T11:00:00.000Z', '2025-03-01T11:00:00.001Z', 7_200_000],
+  ])('a remote time %s', (_case, remote, held, compared, ahead) => {
+    expect(remoteComparisonTime(remote, held, now)).toEqual({ time: compared, aheadMs: ahead });
+    // Taken as the latest this device knows of, it still wins over the version held.
+    if (held) expect(decideConflict({ remoteUpdatedAt: compared, localUpdatedAt: held }).kind).toBe('apply_remote');
   });
 });

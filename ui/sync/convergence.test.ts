@@ -1,9 +1,11 @@
-// Randomized convergence: two desktops (each its own host and its own module instances) and a
-// companion write at random, sync with faults, settle every conflict, and must end holding the
-// same rows; before the conflicts are settled, only rows awaiting a choice may differ. The seed of
-// a failing run is in the test's name. The desktops write through their own repositories
-// (children, ratings, planning days, season choices, materials with and without a picture, moment
-// photos, daily reports, the profile) under a clock that moves in random steps, ties included.
+// Randomized convergence: two desktops (each its own host and its own module instances) and two
+// companions, one whose clock runs an hour ahead and one an hour behind, write at random, sync
+// with faults, settle every conflict, and must end holding the same rows; before the conflicts are
+// settled, only rows awaiting a choice may differ. The seed of a failing run is in the test's
+// name. The desktops write through their own repositories (children, ratings, planning days,
+// season choices, materials with and without a picture, moment photos, daily reports, the
+// profile) under a clock that moves in random steps, ties included; any device may edit or delete
+// a child that another has deleted or edited meanwhile.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -31,9 +33,11 @@ interface Desktop {
 const A = 'aaaaaaaa-0000-4000-8000-000000000000';
 const B = 'bbbbbbbb-0000-4000-8000-000000000000';
 const C = 'cccccccc-0000-4000-8000-000000000000';
+const G = '99999999-0000-4000-8000-000000000000';
+const HOUR = 3_600_000;
 const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
-// Every call crosses the test bridge: 20 seeds of 200 writes take three and a half to four and a
-// half minutes on a busy 8-core machine. MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
+// Every call crosses the test bridge: 20 seeds of 200 writes take four to nine minutes on a busy
+// shared 8-core machine (12 to 60 s a seed). MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
 // runs shorter while working on the engine.
 // MB_CONVERGENCE_SEED runs one seed again.
 const SEEDS = process.env.MB_CONVERGENCE_SEED
@@ -89,7 +93,7 @@ async function on<T>(d: Desktop, fn: () => Promise<T>): Promise<T> {
 }
 
 const TABLES = ['ratings', 'reports', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'profil_am', 'sync_row_state',
-  'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'cloud_credentials'];
+  'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments', 'cloud_credentials'];
 
 async function reset(d: Desktop) {
   await on(d, async () => {
@@ -111,7 +115,7 @@ interface World {
   r: ReturnType<typeof rng>;
   clock: number;
   cloud: MemoryCloud;
-  companion: FakeCompanion;
+  companions: FakeCompanion[];
   names: number;
   pictures: number;
   deleted: Set<string>;
@@ -181,19 +185,17 @@ const childWrites: [number, Write][] = [
   [20, async (w, d) => {
     await d.children.createEnfant({ ...CHILD, jours_presence: [...CHILD.jours_presence], prenom: `Enfant${++w.names}` });
   }],
-  // Never a child deleted elsewhere: see the note above the test.
+  // Any child held here, deleted elsewhere meanwhile or not.
   [15, async (w, d) => {
-    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
+    const c = w.r.pick(await liveChildren(d));
     if (c) await d.children.updateEnfant(c.id, { nom: `Nom${w.r.int(50)}` });
   }],
   // Any child may go, its ratings and daily reports with it, unless it has moment photos (see the
-  // note above the test); later than every edit made so far, which would otherwise win over the
-  // deletion at equal times.
+  // note above the test), edited elsewhere meanwhile or not, in the same millisecond or not.
   [6, async (w, d) => {
     const c = w.r.pick((await liveChildren(d)).filter((x) => !w.photographed.has(x.syncId)));
     if (!c) return;
     w.deleted.add(c.syncId);
-    vi.setSystemTime((w.clock += 1000));
     await d.children.deleteEnfant(c.id);
   }],
   [15, async (w, d) => {
@@ -303,16 +305,17 @@ async function randomWrite(w: World, d: Desktop) {
   await write(w, d);
 }
 
+/** A companion creates or edits a child (one deleted elsewhere meanwhile or not), stamped by its own clock. */
 async function companionWrite(w: World) {
-  const c = w.companion;
-  const at = tick(w);
-  // It never edits a child deleted elsewhere: see the note above the test.
-  const known = [...(c.rows.get('enfants')?.entries() ?? [])]
-    .filter(([id, r]) => !r.deleted && !w.deleted.has(id))
-    .map(([id]) => id);
-  if (known.length === 0 || w.r.next() < 0.4) {
+  const c = w.r.pick(w.companions);
+  tick(w);
+  const at = c.now();
+  const known = [...(c.rows.get('enfants')?.entries() ?? [])].filter(([, r]) => !r.deleted).map(([id]) => id);
+  const roll = w.r.next();
+  if (known.length === 0 || roll < 0.4) {
     const n = ++w.names;
-    await c.writeSegment([c.entry('enfants', `${C}:${n}`, 'insert', { id: n, prenom: `Enfant${n}`, nom: null, date_creation: at }, at)], w.r.pick(['MBJ2', 'MBJ1']));
+    const id = `${c.deviceUuid}:${n}`;
+    await c.writeSegment([c.entry('enfants', id, 'insert', { id: n, prenom: `Enfant${n}`, nom: null, date_creation: at }, at)], w.r.pick(['MBJ2', 'MBJ1']));
   } else {
     await c.writeSegment([c.entry('enfants', w.r.pick(known), 'update', { nom: `Nom${w.r.int(50)}` }, at)]);
   }
@@ -332,7 +335,7 @@ async function syncUntilQuiet(w: World) {
       const result = await on(d, async () => (await engine(d, w.cloud)).syncOnce());
       moved += result.pushedCount + result.pulledCount + result.errorCount;
     }
-    await w.companion.sync();
+    for (const c of w.companions) await c.sync();
     if (moved === 0) return;
   }
   throw new Error('the devices never went quiet');
@@ -504,15 +507,10 @@ describe('convergence', () => {
     vi.useRealTimers();
   });
 
-  // Three cases are left out of the mix, because the devices then end apart:
-  // - The companion edits a child that a desktop has deleted. The desktops drop that edit (it
-  //   names only the changed fields, so it cannot rebuild the row, and it waits for a row that is
-  //   a tombstone) and record no conflict; the companion, which keeps no conflicts, keeps its edit
-  //   as newer than the deletion, and with it the child and the child's ratings.
-  // - A desktop edits a child that the other has deleted. Its own conflict, settled in favour of
-  //   the child, sends the child's row back, but not the ratings and daily reports that the
-  //   deletion took along on the other desktop: only the desktop that kept the child has them.
-  // - A desktop deletes a child that has moment photos. The photos stay where the child was held,
+  // Two cases are left out of the mix, because the devices then end apart:
+  // - A companion deletes a child. A companion keeps no conflicts: it may keep its deletion where
+  //   a desktop's settled conflict brings the child back, as some seeds show.
+  // - A device deletes a child that has moment photos. The photos stay where the child was held,
   //   but a device that only ever saw the child's deletion has no child to file them under and
   //   drops them.
   it.each(SEEDS)('seed %i', async (seed) => {
@@ -522,7 +520,8 @@ describe('convergence', () => {
     vi.setSystemTime(clock);
     for (const d of desktops) await reset(d);
     const cloud = new MemoryCloud();
-    const w: World = { r: rng(seed), clock, cloud, companion: new FakeCompanion(cloud, C, KEY), names: 0, pictures: 0, deleted: new Set(), photographed: new Set() };
+    const companions = [new FakeCompanion(cloud, C, KEY, HOUR), new FakeCompanion(cloud, G, KEY, -HOUR)];
+    const w: World = { r: rng(seed), clock, cloud, companions, names: 0, pictures: 0, deleted: new Set(), photographed: new Set() };
 
     // Every device shows itself in the folder first: a segment is deleted once the devices present
     // have read it, and a device that turns up later is served by a re-send of the library.
@@ -540,7 +539,7 @@ describe('convergence', () => {
         await on(d, async () => (await engine(d, cloud)).syncOnce());
       } else {
         if (w.r.next() < 0.3) cloud.fail(w.r.pick(['listFiles', 'readFile', 'writeFile'] as const));
-        await w.companion.sync().catch(() => undefined);
+        await w.r.pick(w.companions).sync().catch(() => undefined);
       }
     }
     await syncUntilQuiet(w);
@@ -554,7 +553,7 @@ describe('convergence', () => {
     const [a, b] = [await snapshot(desktops[0]), await snapshot(desktops[1])];
     expect(b).toEqual(a);
     const expected = expectedOnCompanion(a);
-    expect(Object.fromEntries(heldByCompanion(w.companion, expected))).toEqual(Object.fromEntries(expected));
+    for (const c of w.companions) expect(Object.fromEntries(heldByCompanion(c, expected))).toEqual(Object.fromEntries(expected));
     vi.restoreAllMocks();
   }, 120_000);
 });

@@ -4,6 +4,7 @@ import type { CloudCredentials, CloudFile, CloudProvider } from './cloudProvider
 import type { DropboxHosts } from './cloudSettings';
 import { requestTokens } from './oauthTokens';
 import { createCodeChallenge, createCodeVerifier, createOAuthState } from './pkce';
+import { cloudFetch } from './cloudRequest';
 
 const NOT_AUTHENTICATED = '[dropbox] non authentifié';
 
@@ -27,7 +28,7 @@ function headerJson(value: unknown): string {
 
 /** A remote-procedure call: POSTs `body` as JSON and answers the JSON answer; any failure status throws. */
 export async function dropboxJson<T>(credentials: CloudCredentials | null, url: string, body: unknown): Promise<T> {
-  const response = await fetch(url, {
+  const response = await cloudFetch(url, {
     method: 'POST',
     headers: { Authorization: bearer(credentials), 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
@@ -123,7 +124,7 @@ export class DropboxProvider implements CloudProvider {
   }
 
   async readFile(fileId: string): Promise<Uint8Array> {
-    const response = await fetch(`${this.settings.hosts.content}/2/files/download`, {
+    const response = await cloudFetch(`${this.settings.hosts.content}/2/files/download`, {
       method: 'POST',
       headers: { Authorization: bearer(this.credentials), 'Dropbox-API-Arg': headerJson({ path: fileId }) },
     });
@@ -132,7 +133,7 @@ export class DropboxProvider implements CloudProvider {
   }
 
   async writeFile(_folderId: string, name: string, bytes: Uint8Array): Promise<string> {
-    const response = await fetch(`${this.settings.hosts.content}/2/files/upload`, {
+    const response = await cloudFetch(`${this.settings.hosts.content}/2/files/upload`, {
       method: 'POST',
       headers: {
         Authorization: bearer(this.credentials),
@@ -147,7 +148,7 @@ export class DropboxProvider implements CloudProvider {
   }
 
   async deleteFile(fileId: string): Promise<void> {
-    const response = await fetch(`${this.settings.hosts.api}/2/files/delete_v2`, {
+    const response = await cloudFetch(`${this.settings.hosts.api}/2/files/delete_v2`, {
       method: 'POST',
       headers: { Authorization: bearer(this.credentials), 'Content-Type': 'application/json' },
       body: JSON.stringify({ path: fileId }),

@@ -4,6 +4,7 @@ import type { CloudCredentials, CloudFile, CloudProvider } from './cloudProvider
 import type { GoogleHosts } from './cloudSettings';
 import { requestTokens } from './oauthTokens';
 import { createCodeChallenge, createCodeVerifier, createOAuthState } from './pkce';
+import { cloudFetch } from './cloudRequest';
 
 export const GOOGLE_SYNC_FOLDER_NAME = 'MiraBou Sync';
 export const GOOGLE_DRIVE_SCOPE = 'https://www.googleapis.com/auth/drive.file';
@@ -33,7 +34,7 @@ export async function driveFetch(credentials: CloudCredentials | null, url: stri
   if (!credentials) throw new Error(NOT_AUTHENTICATED);
   const headers = new Headers(init.headers);
   headers.set('Authorization', `Bearer ${credentials.accessToken}`);
-  const response = await fetch(url, { ...init, headers });
+  const response = await cloudFetch(url, { ...init, headers });
   if (!response.ok) throw new Error(`[google-drive] ${init.method ?? 'GET'} ${url} → ${response.status} ${await response.text()}`);
   return response;
 }
@@ -207,7 +208,7 @@ export class GoogleDriveProvider implements CloudProvider {
 
   async deleteFile(fileId: string): Promise<void> {
     if (!this.credentials) throw new Error('[google-drive] non authentifié');
-    const response = await fetch(`${this.api}/files/${encodeURIComponent(fileId)}`, {
+    const response = await cloudFetch(`${this.api}/files/${encodeURIComponent(fileId)}`, {
       method: 'DELETE',
       headers: { Authorization: `Bearer ${this.credentials.accessToken}` },
     });

@@ -25,6 +25,14 @@ export function isEncipheredSegment(bytes: Uint8Array): boolean {
   return readSegmentHeader(bytes) !== null;
 }
 
+/**
+ * True for a segment of a format this version does not know ("MBJ" and another version): it is
+ * not plain text, and a later version of the program will read it.
+ */
+export function isLaterSegmentFormat(bytes: Uint8Array): boolean {
+  return bytes.length >= 4 && startsWith(bytes, MAGIC_V1.slice(0, 3)) && readSegmentHeader(bytes) === null;
+}
+
 // --- base64 ----------------------------------------------------------------------------------
 
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';

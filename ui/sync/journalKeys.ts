@@ -8,11 +8,20 @@ import { parseTextList } from './jsonText';
 export const JOURNAL_KEY_SETTINGS_KEY = 'sync.journal_key';
 export const RETIRED_JOURNAL_KEYS_SETTINGS_KEY = 'sync.journal_keys_retired';
 const MAX_RETIRED = 8;
+/** "1" once the journal key has reached another device: from then on every peer enciphers. */
+export const JOURNAL_KEY_SHARED_SETTINGS_KEY = 'sync.journal_key_shared';
 
 export interface JournalKeyring {
   current: CryptoKey;
   /** The current key first, then the retired keys that could be imported, newest first. */
   all: CryptoKey[];
+  /** The key has reached another device (pairing, or a peer's segment enciphered with it). */
+  shared?: boolean;
+}
+
+/** Notes that the journal key has reached another device. */
+export async function markJournalKeyShared(): Promise<void> {
+  await setSettings(JOURNAL_KEY_SHARED_SETTINGS_KEY, '1');
 }
 
 async function readCurrentJournalKey(): Promise<string | null> {
@@ -46,6 +55,7 @@ export async function storeJournalKeyBase64(base64: string): Promise<void> {
   const current = await readCurrentJournalKey();
   if (current && current !== base64) await retireJournalKey(current, base64);
   await setSettings(JOURNAL_KEY_SETTINGS_KEY, base64);
+  await markJournalKeyShared();
 }
 
 export async function rotateJournalKey(): Promise<string> {
@@ -76,10 +86,11 @@ export async function loadJournalKeyring(): Promise<JournalKeyring | null> {
       console.warn('[journal-key] clé retirée illisible — ignorée :', error);
     }
   }
-  return { current, all };
+  return { current, all, shared: (await getSettings(JOURNAL_KEY_SHARED_SETTINGS_KEY)) === '1' };
 }
 
 export async function clearJournalKey(): Promise<void> {
   await deleteSettings(JOURNAL_KEY_SETTINGS_KEY);
   await deleteSettings(RETIRED_JOURNAL_KEYS_SETTINGS_KEY);
+  await deleteSettings(JOURNAL_KEY_SHARED_SETTINGS_KEY);
 }

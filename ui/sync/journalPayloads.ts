@@ -3,7 +3,7 @@
 import type { Row, Transaction } from '../db';
 import { ENFANT_FIELD_MAP, ENFANT_FLAGS, MATERIEL_FIELD_MAP, type FieldMap } from './mergeFields';
 import { readLocalRow } from './localRows';
-import { toSyncId } from './rowState';
+import { toSyncId, type RowStateCache } from './rowState';
 
 export type Payload = Record<string, unknown>;
 
@@ -89,8 +89,9 @@ export async function journalPayloadOf(
   syncId: string,
   localId: string,
   myUuid: string,
+  cache?: RowStateCache,
 ): Promise<Payload | null> {
-  const row = await readLocalRow(db, table, syncId, localId, myUuid);
+  const row = await readLocalRow(db, table, syncId, localId, myUuid, cache);
   if (!row) return null;
   const childSyncId = async () => toSyncId('enfants', String(row.enfant_id), myUuid, db);
   switch (table) {

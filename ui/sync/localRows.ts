@@ -1,13 +1,18 @@
 // Reads of local rows by their sync identity, shared by the merger, conflict settlement and the
 // seeding.
 import type { Row, Transaction } from '../db';
-import { toLocalId } from './rowState';
+import { toLocalId, type RowStateCache } from './rowState';
 import { decomposerSyncIdCarnet, decomposerSyncIdNotation } from './syncIds';
 import { estReglagePartage } from './sharedSettings';
 
 /** The local id of a child sync id, or null when the child is unknown (or a tombstone) here. */
-export async function resolveChild(db: Transaction, childSyncId: string, myUuid: string): Promise<number | null> {
-  const localId = await toLocalId('enfants', childSyncId, myUuid, db);
+export async function resolveChild(
+  db: Transaction,
+  childSyncId: string,
+  myUuid: string,
+  cache?: RowStateCache,
+): Promise<number | null> {
+  const localId = await toLocalId('enfants', childSyncId, myUuid, db, cache);
   if (localId === null || localId === '') return null;
   const id = Number(localId);
   return Number.isFinite(id) ? id : null;
@@ -28,6 +33,7 @@ export async function resolveKeyedIdentity(
   table: 'ratings' | 'comptes_rendus_jour',
   syncId: string,
   myUuid: string,
+  cache?: RowStateCache,
 ): Promise<KeyedIdentity> {
   const parsed =
     table === 'ratings'
@@ -47,7 +53,7 @@ export async function resolveKeyedIdentity(
   // A rating or daily report goes with its child: one of a child deleted here (whose mapping
   // stays) waits like one of an unknown child, and is dropped with the deletion's tombstone.
   // Stored under the dead id it would outlive the deletion on this device only.
-  const enfantId = await resolveChild(db, parsed.enfantSyncId, myUuid);
+  const enfantId = await resolveChild(db, parsed.enfantSyncId, myUuid, cache);
   if (enfantId === null || !(await childRowExists(db, enfantId))) {
     console.warn(
       table === 'ratings'
@@ -66,6 +72,7 @@ export async function readLocalRow(
   syncId: string,
   localId: string,
   myUuid: string,
+  cache?: RowStateCache,
 ): Promise<Row | null> {
   let rows: Row[] = [];
   switch (table) {
@@ -82,7 +89,7 @@ export async function readLocalRow(
       break;
     case 'ratings':
     case 'comptes_rendus_jour': {
-      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid);
+      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid, cache);
       if (identity.status !== 'found') return null;
       rows =
         table === 'ratings'

@@ -1,6 +1,7 @@
 // The token endpoint's side of a sign-in, alike for both providers: a form POST whose answer
 // becomes the connection's credentials.
 import type { CloudCredentials } from './cloudProvider';
+import { cloudFetch } from './cloudRequest';
 
 interface TokenAnswer {
   access_token?: unknown;
@@ -19,7 +20,7 @@ export async function requestTokens(
   failure: string,
   refreshToken = '',
 ): Promise<CloudCredentials> {
-  const response = await fetch(url, {
+  const response = await cloudFetch(url, {
     method: 'POST',
     headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
     body: new URLSearchParams(fields).toString(),

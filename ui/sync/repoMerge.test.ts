@@ -18,7 +18,7 @@ const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
 withSyncTestHost(D, [
   'ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations',
-  'sync_conflicts', 'sync_deferred_entries',
+  'sync_conflicts', 'sync_deferred_entries', 'sync_held_segments',
 ]);
 let warn: ReturnType<typeof vi.spyOn>;
 const merger = new RepoMergeHandler(D);

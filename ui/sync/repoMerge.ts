@@ -1,6 +1,7 @@
 // Applies another device's journal entries to the local tables, field by field through the
 // maps of ./mergeFields, and keeps the row state. It writes with its own statements and never
-// journals: an applied change must not travel back. Inside a file's transaction it is bound to
+// journals an applied change: it must not travel back. (A child that comes back puts back the
+// ratings and daily reports that went with it here; those are journaled, being this device's own.) Inside a file's transaction it is bound to
 // that transaction's executor (`bind`), so that every statement belongs to the transaction.
 import { executorOf, type Row, type Transaction } from '../db';
 import type { JournalEntry } from './journalCodec';
@@ -10,18 +11,22 @@ import {
   MATERIEL_FIELD_MAP,
   PHOTO_MOMENT_FIELD_MAP,
   PROFIL_AM_SYNC_FIELDS,
+  FieldTypeError,
   RATING_VALUES,
   asIs,
   coerceEnfantField,
   coerceMaterielField,
   columnsOf,
   hasColumn,
+  toColumnType,
   type ColumnValue,
 } from './mergeFields';
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
 import { announcePictureArrival } from './pictureArrivals';
-import { getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
+import { RowStateCache, getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
+import { journalPayloadOf } from './journalPayloads';
+import { recordWrite } from './trackWrite';
 
 /** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
 export type MergeOutcome =
@@ -31,6 +36,7 @@ export type MergeOutcome =
 
 interface Context {
   db: Transaction;
+  cache?: RowStateCache;
   myUuid: string;
   table: string;
   syncId: string;
@@ -71,12 +77,57 @@ function unknownRow(ctx: Context, label: unknown): MergeOutcome {
   return waitFor(ctx.table, ctx.syncId);
 }
 
+/**
+ * Puts back the ratings and daily reports that went with a child deleted here, now that the child
+ * is kept after all: not those deleted on their own before (their deletion was journaled), nor
+ * over a rating or report stored since for the same slot or day.
+ */
+async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: string): Promise<void> {
+  const db = ctx.db;
+  const deletedAlone = (table: string, key: string) =>
+    `EXISTS (SELECT 1 FROM sync_row_state s WHERE s.table_name = '${table}' AND s.deleted = 1 AND s.sync_id = $2 || '#' || ${key})`;
+  await db.execute(
+    `INSERT OR IGNORE INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
+     SELECT enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at
+     FROM sync_deleted_ratings WHERE enfant_id = $1 AND NOT ${deletedAlone('ratings', "planning_date || '#' || plage_id")}
+     ORDER BY id;
+     DELETE FROM sync_deleted_ratings WHERE enfant_id = $1;
+     INSERT OR IGNORE INTO comptes_rendus_jour (${DELETED_REPORT_COLUMNS})
+     SELECT ${DELETED_REPORT_COLUMNS} FROM sync_deleted_comptes_rendus WHERE enfant_id = $1
+       AND NOT EXISTS (SELECT 1 FROM comptes_rendus_jour c WHERE c.enfant_id = $1 AND c.date = sync_deleted_comptes_rendus.date)
+       AND NOT ${deletedAlone('comptes_rendus_jour', 'date')}
+     ORDER BY id;
+     DELETE FROM sync_deleted_comptes_rendus WHERE enfant_id = $1;
+     DELETE FROM sync_deleted_enfants WHERE id = $1;`,
+    [enfantId, childSyncId],
+  );
+  // Put back here only, they would be held by this device alone: they go out again, whole.
+  const back = [
+    ...(await db.select<{ d: string; p: number }>('SELECT planning_date AS d, plage_id AS p FROM ratings WHERE enfant_id = $1', [enfantId]))
+      .map((r) => ['ratings', `${childSyncId}#${r.d}#${r.p}`] as const),
+    ...(await db.select<{ d: string }>('SELECT date AS d FROM comptes_rendus_jour WHERE enfant_id = $1', [enfantId]))
+      .map((r) => ['comptes_rendus_jour', `${childSyncId}#${r.d}`] as const),
+  ];
+  for (const [table, syncId] of back) {
+    const payload = await journalPayloadOf(db, table, syncId, syncId, ctx.myUuid, ctx.cache);
+    if (!payload) continue;
+    await recordWrite({ tableName: table, rowId: syncId, op: 'update', payload }, db, { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache });
+  }
+}
+
+const DELETED_REPORT_COLUMNS = [
+  'enfant_id', 'date', 'inclure_activites', 'arrivee', 'depart', 'repas_appetit', 'repas_note', 'gouter_appetit', 'gouter_note',
+  'biberons', 'sieste', 'change', 'selles', 'humeur', 'temperature', 'sante', 'mot_libre', 'affaires', 'created_at', 'updated_at',
+].join(', ');
+
 /** Update the known row, or insert it (under its old id when it was deleted here). */
 async function upsertById(ctx: Context, cols: ColumnValue[], required: string, refusal: string): Promise<MergeOutcome> {
+  let comesBack = false;
   if (ctx.localId !== null) {
     if (cols.length === 0) return applied(ctx.localId);
     if (await updateById(ctx.db, ctx.table, cols, ctx.localId)) return applied(ctx.localId);
     cols = [{ column: 'id', value: Number(ctx.localId) }, ...cols];
+    comesBack = ctx.table === 'enfants';
   }
   if (!hasColumn(cols, required)) {
     console.warn(refusal);
@@ -85,6 +136,7 @@ async function upsertById(ctx: Context, cols: ColumnValue[], required: string, r
   if (!hasColumn(cols, 'date_creation') && ctx.table !== 'photos_moment') cols.push({ column: 'date_creation', value: now() });
   if (!hasColumn(cols, 'created_at') && ctx.table === 'photos_moment') cols.push({ column: 'created_at', value: now() });
   const result = await ctx.db.execute(...insertSql(ctx.table, cols));
+  if (comesBack) await restoreChildRows(ctx, Number(ctx.localId), ctx.syncId);
   return applied(ctx.localId ?? String(result.lastInsertId));
 }
 
@@ -144,7 +196,7 @@ async function applyMateriel(ctx: Context): Promise<MergeOutcome> {
 async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
   if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.date);
   const childSyncId = textOr(ctx.payload.enfant_sync_id, '');
-  const enfantId = childSyncId === '' ? null : await resolveChild(ctx.db, childSyncId, ctx.myUuid);
+  const enfantId = childSyncId === '' ? null : await resolveChild(ctx.db, childSyncId, ctx.myUuid, ctx.cache);
   if (enfantId === null) {
     console.warn(`[repo-merge] photos_moment : enfant inconnu ici (${childSyncId}) - op ignorée.`);
     return childSyncId === '' ? SKIPPED : waitFor('enfants', childSyncId);
@@ -167,10 +219,14 @@ async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
 async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
   const date = ctx.payload.date === undefined ? '' : String(ctx.payload.date);
   const plages = ctx.payload.plages === undefined ? '[]' : JSON.stringify(ctx.payload.plages);
+  const profil = toColumnType('integer', ctx.payload.profil_id ?? null);
+  if (!profil.ok) {
+    throw new FieldTypeError(`[repo-merge] planning : valeur distante de type inattendu pour profil_id (${JSON.stringify(ctx.payload.profil_id)}) — entrée ignorée.`);
+  }
   await ctx.db.execute(
     `INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation)
      VALUES ($1, $2, $3, NULL, NULL, $4)`,
-    [date, ctx.payload.profil_id ?? null, plages, ctx.rowUpdatedAt],
+    [date, profil.value, plages, ctx.rowUpdatedAt],
   );
   await ctx.db.execute(
     `DELETE FROM planning WHERE date = $1 AND id <> (
@@ -193,7 +249,7 @@ async function applyProfilAm(ctx: Context): Promise<MergeOutcome> {
 }
 
 async function applyRating(ctx: Context): Promise<MergeOutcome> {
-  const identity = await resolveKeyedIdentity(ctx.db, 'ratings', ctx.syncId, ctx.myUuid);
+  const identity = await resolveKeyedIdentity(ctx.db, 'ratings', ctx.syncId, ctx.myUuid, ctx.cache);
   if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
   const value = ctx.payload.value;
   if (typeof value !== 'string' || !RATING_VALUES.has(value)) {
@@ -213,7 +269,7 @@ async function applyRating(ctx: Context): Promise<MergeOutcome> {
 }
 
 async function applyCompteRenduJour(ctx: Context): Promise<MergeOutcome> {
-  const identity = await resolveKeyedIdentity(ctx.db, 'comptes_rendus_jour', ctx.syncId, ctx.myUuid);
+  const identity = await resolveKeyedIdentity(ctx.db, 'comptes_rendus_jour', ctx.syncId, ctx.myUuid, ctx.cache);
   if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
   const fields = columnsOf('comptes_rendus_jour', COMPTE_RENDU_FIELD_MAP, ctx.payload, asIs);
   const cols = [
@@ -255,6 +311,7 @@ async function deleteLocalRow(
   table: string,
   syncId: string,
   localId: string,
+  cache?: RowStateCache,
 ): Promise<void> {
   switch (table) {
     case 'enfants':
@@ -274,7 +331,7 @@ async function deleteLocalRow(
       return;
     case 'ratings':
     case 'comptes_rendus_jour': {
-      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid);
+      const identity = await resolveKeyedIdentity(db, table, syncId, myUuid, cache);
       if (identity.status !== 'found') return;
       if (table === 'ratings') {
         await db.execute('DELETE FROM ratings WHERE enfant_id = $1 AND planning_date = $2 AND plage_id = $3', [
@@ -296,25 +353,44 @@ export class RepoMergeHandler {
   constructor(
     readonly myUuid: string,
     private readonly tx?: Transaction,
+    private readonly cache?: RowStateCache,
   ) {}
 
-  /** The same merger, running its statements through `tx`. */
+  /**
+   * The same merger, running its statements through `tx` and keeping the row states it reads and
+   * writes in memory until `flush`, which must run before the transaction commits.
+   */
   bind(tx: Transaction): RepoMergeHandler {
-    return new RepoMergeHandler(this.myUuid, tx);
+    return new RepoMergeHandler(this.myUuid, tx, new RowStateCache());
+  }
+
+  /** Reads at once the row states of the entries about to be applied. */
+  async preload(entries: readonly JournalEntry[]): Promise<void> {
+    if (this.cache && this.tx) await this.cache.preload(this.tx, entries.map((e) => ({ tableName: e.tableName, syncId: e.rowId })));
+  }
+
+  /** Forgets the row states kept in memory and not yet written (their entry was rolled back). */
+  forget(): void {
+    this.cache?.forget();
+  }
+
+  /** Writes the row states kept in memory. */
+  async flush(): Promise<void> {
+    if (this.cache && this.tx) await this.cache.flush(this.tx);
   }
 
   getLocalUpdatedAt(tableName: string, syncId: string): Promise<string | null> {
-    return getRowUpdatedAt(tableName, syncId, this.tx);
+    return this.cache ? this.getLocalVersion(tableName, syncId).then((v) => v?.rowUpdatedAt ?? null) : getRowUpdatedAt(tableName, syncId, this.tx);
   }
 
-  /** The time of the version held here and the device that wrote it, or null. */
+  /** The version held here (its time, writer and whether it is a deletion), or null. */
   getLocalVersion(tableName: string, syncId: string): Promise<RowVersion | null> {
-    return getRowVersion(tableName, syncId, this.tx);
+    return getRowVersion(tableName, syncId, this.tx, this.cache);
   }
 
   /** This device's key of a sync id; a tombstone's empty local id is none. */
   private async localIdOf(tableName: string, syncId: string): Promise<string | null> {
-    const id = await toLocalId(tableName, syncId, this.myUuid, this.tx);
+    const id = await toLocalId(tableName, syncId, this.myUuid, this.tx, this.cache);
     return id === '' ? null : id;
   }
 
@@ -324,8 +400,8 @@ export class RepoMergeHandler {
     const localId = await this.localIdOf(entry.tableName, entry.rowId);
     const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt, writerUuid };
     if (entry.op === 'delete') {
-      if (localId !== null) await deleteLocalRow(db, this.myUuid, entry.tableName, entry.rowId, localId);
-      await upsertRowState({ ...state, localId: localId ?? '', deleted: true }, this.tx);
+      if (localId !== null) await deleteLocalRow(db, this.myUuid, entry.tableName, entry.rowId, localId, this.cache);
+      await upsertRowState({ ...state, localId: localId ?? '', deleted: true }, this.tx, this.cache);
       return applied(localId ?? '');
     }
     const handler = HANDLERS[entry.tableName];
@@ -334,14 +410,24 @@ export class RepoMergeHandler {
       return SKIPPED;
     }
     const payload = isObject(entry.payload) ? entry.payload : {};
-    const outcome = await handler({ db, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload, rowUpdatedAt: entry.rowUpdatedAt });
-    if (outcome.status === 'applied') await upsertRowState({ ...state, localId: outcome.localId, deleted: false }, this.tx);
+    let outcome: MergeOutcome;
+    try {
+      outcome = await handler({
+        db, cache: this.cache, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload,
+        rowUpdatedAt: entry.rowUpdatedAt,
+      });
+    } catch (error) {
+      if (!(error instanceof FieldTypeError)) throw error;
+      console.warn(error.message);
+      return SKIPPED;
+    }
+    if (outcome.status === 'applied') await upsertRowState({ ...state, localId: outcome.localId, deleted: false }, this.tx, this.cache);
     return outcome;
   }
 
   async getLocalPayload(tableName: string, syncId: string): Promise<Row | null> {
     const localId = await this.localIdOf(tableName, syncId);
     if (localId === null) return null;
-    return readLocalRow(await executorOf(this.tx), tableName, syncId, localId, this.myUuid);
+    return readLocalRow(await executorOf(this.tx), tableName, syncId, localId, this.myUuid, this.cache);
   }
 }

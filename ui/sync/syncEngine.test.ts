@@ -8,7 +8,7 @@ import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentit
 import { decryptSegment } from './journalCipher';
 import { decodeJournalEntries } from './journalCodec';
 import { getOrCreateJournalKeyBase64, loadJournalKeyring, type JournalKeyring } from './journalKeys';
-import { bytesToBase64 } from './journalCipher';
+import { bytesToBase64, importJournalKey } from './journalCipher';
 import { RepoMergeHandler } from './repoMerge';
 import { SyncEngine } from './syncEngine';
 
@@ -38,7 +38,7 @@ afterAll(async () => {
 beforeEach(async () => {
   const db = await getDb();
   for (const t of ['ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state',
-    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries']) {
+    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments']) {
     await db.execute(`DELETE FROM ${t}`);
   }
   await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key NOT IN ('sync.device_uuid', 'sync.journal_key')");
@@ -184,17 +184,25 @@ describe('pull', () => {
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
     expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 0 }]);
 
+    // Gone from the folder, the segment is still tried from the copy held here.
     cloud.remove(name);
-    const f = companion(F);
-    await f.writeSegment([child(f, 1, 'Plain')], 'plain');
     await engine().syncOnce();
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
+    await (await getDb()).execute('DELETE FROM sync_held_segments');
+
+    // A plain segment before the key has reached any other device is applied, and flagged.
+    const unshared = { ...keyring, shared: false };
+    const f = companion(F);
+    await f.writeSegment([child(f, 1, 'Plain')], 'plain');
+    await engine(unshared).syncOnce();
+    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
     await f.writeSegment([child(f, 2, 'Chiffré')]);
-    await engine().syncOnce();
+    await engine(unshared).syncOnce();
     expect(await getSettings('sync.encryption_incomplete')).toBeNull();
+    expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([{ prenom: 'Chiffré' }, { prenom: 'Plain' }]);
     // No fresh file: the flag stays as it is.
     await setSettings('sync.encryption_incomplete', '1');
-    await engine().syncOnce();
+    await engine(unshared).syncOnce();
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
   });
 
@@ -370,5 +378,88 @@ describe('maintenance', () => {
     );
     await engine(null).syncOnce();
     expect(await rows('SELECT row_id FROM sync_operations')).toEqual([{ row_id: 'b' }]);
+  });
+});
+
+describe('segments this device cannot read yet', () => {
+  const manifestAcks = () => JSON.parse(new TextDecoder().decode(cloud.bytesOf(`cursors-${D}.json`)!)).acked as Record<string, number>;
+  const held = () => rows('SELECT name FROM sync_held_segments ORDER BY name');
+
+  it('keeps a later format and an unknown key unconsumed, acknowledges past them, and reads them once it can', async () => {
+    const strangerKey = bytesToBase64(new Uint8Array(32).fill(9));
+    // A segment of one child as device E writes it under `key`.
+    const sealed = async (key: string, n: number, prenom: string) => {
+      const own = new MemoryCloud();
+      const e = new FakeCompanion(own, E, key);
+      await e.writeSegment([child(e, n, prenom)]);
+      return own.bytesOf(seg(E, 1))!;
+    };
+    cloud.put(seg(E, 1), new Uint8Array([...new TextEncoder().encode('MBJ3'), ...new Uint8Array(40).fill(7)]));
+    cloud.put(seg(E, 2), await sealed(strangerKey, 2, 'Clé inconnue'));
+    cloud.put(seg(E, 3), await sealed(keyBase64, 3, 'Lisible'));
+
+    await engine().syncOnce();
+    expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Lisible' }]);
+    expect(warned(`segment ${seg(E, 1)} d'un format plus récent`)).toBe(true);
+    expect(warned('ré-appairer')).toBe(true); // the unknown key only
+    expect(await held()).toEqual([{ name: seg(E, 1) }, { name: seg(E, 2) }]);
+    expect(await rows('SELECT device_uuid FROM cloud_journal_cursors')).toEqual([{ device_uuid: seg(E, 3) }]);
+    // The others are acknowledged all the same: the owner may delete all three.
+    expect(manifestAcks()).toEqual({ [E]: 3 });
+
+    for (const n of [1, 2, 3]) cloud.remove(seg(E, n));
+    // Stand-ins for a version that reads the later format (the held copy as it understands it)
+    // and for a pairing that brings the other key.
+    await (await getDb()).execute('UPDATE sync_held_segments SET bytes_base64 = $1 WHERE name = $2', [
+      bytesToBase64(await sealed(keyBase64, 1, 'Futur')), seg(E, 1),
+    ]);
+    const withStranger = { ...keyring, all: [...keyring.all, await importJournalKey(strangerKey)] };
+    await engine(withStranger).syncOnce();
+    expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([
+      { prenom: 'Clé inconnue' }, { prenom: 'Futur' }, { prenom: 'Lisible' },
+    ]);
+    expect(await held()).toEqual([]);
+    expect(manifestAcks()).toEqual({ [E]: 3 });
+  });
+
+  it('refuses a plain segment once the key has reached another device, and applies it before', async () => {
+    const f = companion(F);
+    const name = await f.writeSegment([child(f, 1, 'Sans clé')], 'plain');
+    await engine({ ...keyring, shared: true }).syncOnce();
+    expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 0 }]);
+    expect(warned(`segment non chiffré ${name} refusé`)).toBe(true);
+    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
+    expect(await held()).toEqual([{ name }]);
+
+    // Never paired: the same segment is applied, and the page asks for the pairing.
+    await engine({ ...keyring, shared: false }).syncOnce();
+    expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Sans clé' }]);
+    expect(await held()).toEqual([]);
+  });
+});
+
+describe('peer values', () => {
+  // Each payload goes to a new material, child or moment photo; the column read back with its type.
+  it.each([
+    ['materiel', { age_min_mois: 5.0 }, 'age_min_mois', ['integer', 5]],
+    ['materiel', { age_min_mois: '12' }, 'age_min_mois', ['integer', 12]],
+    ['materiel', { age_min_mois: 5.5 }, 'age_min_mois', null],
+    ['materiel', { age_min_mois: true }, 'age_min_mois', null],
+    ['materiel', { est_disponible: false }, 'est_disponible', ['integer', 0]],
+    ['materiel', { est_disponible: 'true' }, 'est_disponible', ['integer', 1]],
+    ['materiel', { notes: 12 }, 'notes', ['text', '12']],
+    ['materiel', { notes: { a: 1 } }, 'notes', null],
+    ['enfants', { duree_sieste: '90' }, 'duree_sieste', ['integer', 90]],
+    ['enfants', { autorisation_photos: true }, 'autorisation_photos', ['integer', 1]],
+    ['enfants', { allergies: ['lait'] }, 'allergies', null],
+  ] as const)('%s %j', async (table, fields, column, stored) => {
+    const base = table === 'materiel' ? { nom: 'Objet', date_creation: T1 } : { prenom: 'Léa', date_creation: T1 };
+    const entry = { sourceId: 1, tableName: table, rowId: `${E}:1`, op: 'insert' as const, rowUpdatedAt: T1, payload: { ...base, ...fields } };
+    await engine().applyEntries([entry], E);
+    const found = await rows(`SELECT typeof(${column}) AS type, ${column} AS value FROM ${table}`);
+    if (stored === null) {
+      expect(found).toEqual([]);
+      expect(warned('valeur distante de type inattendu')).toBe(true);
+    } else expect(found).toEqual([{ type: stored[0], value: stored[1] }]);
   });
 });

@@ -18,10 +18,11 @@ import type { CloudFile, CloudProvider } from './cloudProvider';
 import { decideConflict } from './conflictRule';
 import { decodeCursorsManifest, encodeCursorsManifest } from './cursorsManifest';
 import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './deferredEntries';
-import { decryptSegment, encryptSegment, isEncipheredSegment, selectSegmentKey } from './journalCipher';
+import { holdSegment, listHeldSegments, readHeldSegment, releaseHeldSegment } from './heldSegments';
+import { decryptSegment, encryptSegment, isEncipheredSegment, isLaterSegmentFormat, selectSegmentKey } from './journalCipher';
 import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
 import { parseTextList } from './jsonText';
-import type { JournalKeyring } from './journalKeys';
+import { markJournalKeyShared, type JournalKeyring } from './journalKeys';
 import {
   cursorsFileName,
   parseCursorsFileName,
@@ -30,6 +31,7 @@ import {
   segmentFileName,
 } from './journalNames';
 import type { RepoMergeHandler } from './repoMerge';
+import { remoteComparisonTime } from './syncTime';
 
 export const NEXT_SEQ_SETTINGS_KEY = 'sync.journal.next_seq';
 export const ENCRYPTION_INCOMPLETE_SETTINGS_KEY = 'sync.encryption_incomplete';
@@ -89,6 +91,15 @@ const addOutcomes = (a: PullOutcome, b: PullOutcome): PullOutcome => ({
 // other failure (the host gone, a bug) must fail the file so that nothing is consumed unread.
 const DATABASE_REFUSAL = /constraint failed|datatype mismatch/i;
 const isDatabaseRefusal = (error: unknown) => DATABASE_REFUSAL.test(String(error instanceof Error ? error.message : error));
+
+/** A file met a refusal while applied without a savepoint per entry: it is applied again with them. */
+class RefusedEntry extends Error {}
+
+// An edit of these tables names only the fields it changed: over a row deleted here it cannot
+// stand alone, and it meets a deletion that the other device did not know of.
+const PARTIAL_EDIT_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel', 'photos_moment']);
+
+const minutesOf = (ms: number) => `${Math.round(ms / 60_000)} min`;
 
 function parseFloors(value: string | null): Record<string, number> {
   try {
@@ -244,9 +255,15 @@ export class SyncEngine {
   // --- pull ----------------------------------------------------------------------------------
 
   async pullAll(listing: CloudFile[]): Promise<PullOutcome> {
-    const files = listing
+    const listed = listing
       .map((file) => ({ file, name: parseJournalFileName(file.name) }))
-      .filter((f): f is { file: CloudFile; name: NonNullable<typeof f.name> } => f.name !== null && f.name.deviceUuid !== this.me)
+      .filter((f): f is { file: CloudFile; name: NonNullable<typeof f.name> } => f.name !== null && f.name.deviceUuid !== this.me);
+    // Held segments are tried again even once their owner has deleted them.
+    const names = new Set(listed.map((f) => f.file.name));
+    const held = (await listHeldSegments())
+      .filter((h) => !names.has(h.name))
+      .map((h) => ({ file: { id: '', name: h.name, size: 0, modifiedAt: '' }, name: { deviceUuid: h.deviceUuid, seq: h.seq } }));
+    const files = [...listed, ...held]
       .sort((a, b) => {
         if (a.name.deviceUuid !== b.name.deviceUuid) return a.name.deviceUuid < b.name.deviceUuid ? -1 : 1;
         return (a.name.seq ?? -1) - (b.name.seq ?? -1);
@@ -278,54 +295,92 @@ export class SyncEngine {
     return { ...counts, encryptionIncomplete: false, sawFreshSegment: true };
   }
 
+  /**
+   * One segment of another device, read from the folder or from the copy held here. One that
+   * cannot be read now is held (see ./heldSegments) and not consumed: it is tried again at every
+   * cycle, without holding back the acknowledgement of the others.
+   */
   async pullSegmentFile(file: CloudFile, deviceUuid: string): Promise<PullOutcome> {
-    if ((await getJournalCursor(file.name)) > 0) return ZERO;
-    let bytes = await this.config.cloud.readFile(file.id);
-    const keys = this.config.keyring?.all ?? [];
-    const unreadable = { ...ZERO, encryptionIncomplete: true, sawFreshSegment: true };
+    if ((await getJournalCursor(file.name)) > 0) {
+      if (file.id === '') await releaseHeldSegment(file.name);
+      return ZERO;
+    }
+    const segment = { name: file.name, deviceUuid, seq: parseJournalFileName(file.name)?.seq ?? 0 };
+    const held = await readHeldSegment(file.name);
+    let bytes = held ?? (await this.config.cloud.readFile(file.id));
+    const keyring = this.config.keyring;
+    const keys = keyring?.all ?? [];
+    const unreadable = async (): Promise<PullOutcome> => {
+      if (!held) await holdSegment(segment, bytes);
+      return { ...ZERO, encryptionIncomplete: true, sawFreshSegment: true };
+    };
     let plainWhileKeyed = false;
+    if (isLaterSegmentFormat(bytes)) {
+      console.warn(`[sync-engine] segment ${file.name} d'un format plus récent — laissé de côté pour une version à venir`);
+      if (!held) await holdSegment(segment, bytes);
+      return ZERO;
+    }
     if (isEncipheredSegment(bytes)) {
       const key = await selectSegmentKey(keys, bytes);
       if (!key) {
         console.warn(
           `[sync-engine] segment chiffré ${file.name} sans clé adaptée — ignoré (ré-appairer pour activer le déchiffrement)`,
         );
-        return unreadable;
+        return unreadable();
       }
       try {
         bytes = await decryptSegment(key, bytes);
       } catch (error) {
         console.warn(`[sync-engine] déchiffrement du segment ${file.name} KO — ignoré :`, error);
-        return unreadable;
+        return unreadable();
       }
+      if (!keyring?.shared) await markJournalKeyShared();
+    } else if (keys.length > 0 && keyring?.shared) {
+      // Once the key has reached another device, a segment without the cipher can only come
+      // from a writer that does not hold it.
+      console.warn(`[sync-engine] segment non chiffré ${file.name} refusé : le journal est chiffré depuis l'appairage`);
+      return unreadable();
     } else {
       plainWhileKeyed = keys.length > 0;
     }
     const { entries } = decodeJournalEntries(bytes);
-    const counts = await this.applyEntries(entries, deviceUuid, (tx) => setJournalCursor(file.name, Math.max(1, file.size), tx));
+    const counts = await this.applyEntries(entries, deviceUuid, async (tx) => {
+      await setJournalCursor(file.name, Math.max(1, file.size), tx);
+      if (held) await releaseHeldSegment(file.name, tx);
+    });
     return { ...counts, encryptionIncomplete: plainWhileKeyed, sawFreshSegment: true };
   }
 
   /**
-   * Applies a file's entries and records its cursor in one transaction. Each entry has its own
-   * savepoint: one the database refuses is rolled back alone and the file goes on.
+   * Applies a file's entries and records its cursor in one transaction, the row states read at
+   * once and written back at the end. An entry the database refuses must be rolled back alone:
+   * the file is then applied again from the start with a savepoint per entry.
    */
   async applyEntries(
     entries: JournalEntry[],
     deviceUuid: string,
     recordCursor: (tx: Transaction) => Promise<void> = async () => undefined,
   ): Promise<{ pulledCount: number; conflictsCount: number }> {
-    return withTransaction(async (tx) => {
-      const merger = this.config.merger.bind(tx);
-      const counts = { pulledCount: 0, conflictsCount: 0 };
-      for (const entry of entries) {
-        const result = await this.processInSavepoint(tx, merger, entry, deviceUuid, null);
-        if (result === 'applied' || result === 'conflict') counts.pulledCount += 1;
-        if (result === 'conflict') counts.conflictsCount += 1;
-      }
-      await recordCursor(tx);
-      return counts;
-    });
+    const run = (guarded: boolean) =>
+      withTransaction(async (tx) => {
+        const merger = this.config.merger.bind(tx);
+        await merger.preload(entries);
+        const counts = { pulledCount: 0, conflictsCount: 0 };
+        for (const entry of entries) {
+          const result = await this.processInSavepoint(tx, merger, entry, deviceUuid, null, guarded);
+          if (result === 'applied' || result === 'conflict') counts.pulledCount += 1;
+          if (result === 'conflict') counts.conflictsCount += 1;
+        }
+        await merger.flush();
+        await recordCursor(tx);
+        return counts;
+      });
+    try {
+      return await run(false);
+    } catch (error) {
+      if (!(error instanceof RefusedEntry)) throw error;
+      return run(true);
+    }
   }
 
   private async processInSavepoint(
@@ -334,14 +389,26 @@ export class SyncEngine {
     entry: JournalEntry,
     deviceUuid: string,
     deferredId: number | null,
+    guarded = true,
   ): Promise<EntryResult | 'refused'> {
+    if (!guarded) {
+      try {
+        return await this.processEntry(entry, deviceUuid, merger, tx, deferredId);
+      } catch (error) {
+        throw isDatabaseRefusal(error) ? new RefusedEntry(String(error)) : error;
+      }
+    }
+    // The row states kept in memory must be in the table before a rollback to the savepoint.
+    await merger.flush();
     await tx.execute('SAVEPOINT sync_entry');
     try {
       const result = await this.processEntry(entry, deviceUuid, merger, tx, deferredId);
+      await merger.flush();
       await tx.execute('RELEASE sync_entry');
       return result;
     } catch (error) {
       if (!isDatabaseRefusal(error)) throw error;
+      merger.forget();
       await tx.execute('ROLLBACK TO sync_entry');
       await tx.execute('RELEASE sync_entry');
       console.warn(`[repo-merge] ${entry.tableName}/${entry.rowId} refusé par la base — entrée ignorée :`, error);
@@ -359,14 +426,24 @@ export class SyncEngine {
   ): Promise<EntryResult> {
     const version = await merger.getLocalVersion(entry.tableName, entry.rowId);
     const local = version?.rowUpdatedAt ?? null;
+    const compared = remoteComparisonTime(entry.rowUpdatedAt, local, Date.now());
+    if (compared.aheadMs !== null) {
+      console.warn(
+        `[sync] horloge en avance de ${minutesOf(compared.aheadMs)} sur ${deviceUuid} (${entry.tableName}/${entry.rowId}) : comparée à l'heure de cet appareil + 1 ms`,
+      );
+    }
     // At equal times the remote device is weighed against the one that wrote the version held
     // here, which is this device only when the version was written here.
-    const { kind } = decideConflict({
-      remoteUpdatedAt: entry.rowUpdatedAt,
+    let { kind } = decideConflict({
+      remoteUpdatedAt: compared.time,
       localUpdatedAt: local,
       remoteDeviceUuid: deviceUuid,
       localDeviceUuid: version?.writerUuid ?? this.config.thisDeviceUuid,
     });
+    // An edit made on another device after a deletion made here: the user chooses.
+    if (kind === 'apply_remote' && version?.deleted && entry.op === 'update' && PARTIAL_EDIT_TABLES.has(entry.tableName)) {
+      kind = 'keep_local_and_record';
+    }
     let result: EntryResult = 'noop';
     if (kind === 'apply_remote') {
       const outcome = await merger.applyRemote(entry, deviceUuid);
@@ -459,6 +536,11 @@ export class SyncEngine {
       if (cursor.lastOffset <= 0 || !parsed || parsed.seq === null || parsed.deviceUuid === this.me) continue;
       if (!consumed.has(parsed.deviceUuid)) consumed.set(parsed.deviceUuid, new Set());
       consumed.get(parsed.deviceUuid)!.add(parsed.seq);
+    }
+    // A held segment is past, for the acknowledgement: its copy here is tried again.
+    for (const held of await listHeldSegments()) {
+      if (!consumed.has(held.deviceUuid)) consumed.set(held.deviceUuid, new Set());
+      consumed.get(held.deviceUuid)!.add(held.seq);
     }
     const acked: Record<string, number> = {};
     for (const device of new Set([...consumed.keys(), ...Object.keys(floors)])) {

@@ -16,6 +16,7 @@ import { RepoMergeHandler } from './repoMerge';
 import { describeSeed, seedExistingRowsForSync } from './seeding';
 import { RESEED_PENDING_SETTINGS_KEY, SyncEngine, type SyncProgress, type SyncResult } from './syncEngine';
 import { LAST_SYNC_AT_KEY } from './syncStatus';
+import { inCloudCycle } from './cloudRequest';
 
 /** An access token that expires within this margin is refreshed before a cycle. */
 export const REFRESH_MARGIN_MS = 60_000;
@@ -178,7 +179,7 @@ export function runSyncIfConnected(
   }
   const listeners = new Set<SyncProgressListener>(options.onProgress ? [options.onProgress] : []);
   const cycle: RunningCycle = { listeners, outcome: Promise.resolve({ status: 'skipped' }) };
-  cycle.outcome = takeTurn(() => runCycle(deps, (p) => listeners.forEach((l) => l(p)))).finally(() => {
+  cycle.outcome = takeTurn(() => inCloudCycle(() => runCycle(deps, (p) => listeners.forEach((l) => l(p))))).finally(() => {
     if (joinable === cycle) joinable = null;
   });
   joinable = cycle;

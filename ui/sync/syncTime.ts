@@ -29,3 +29,37 @@ function zoneOffsetMs(zone: string | undefined): number {
   const minutes = Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2));
   return (zone[0] === '-' ? -1 : 1) * minutes * 60_000;
 }
+
+/** How far ahead of this device a peer's time may run before it is compared as this device's own. */
+export const CLOCK_AHEAD_TOLERANCE_MS = 5 * 60_000;
+
+const isoOf = (ms: number) => new Date(ms).toISOString();
+
+/**
+ * The time of a local write: the wall clock, or just after the version held here when that one
+ * is later (written by a device whose clock runs ahead). A write made after seeing a version
+ * then wins over it on every device, whatever the clocks say.
+ */
+export function localWriteStamp(held: string | null, wanted: string): string {
+  const heldMs = parseSyncTime(held);
+  const wantedMs = parseSyncTime(wanted);
+  if (heldMs === null || (wantedMs !== null && wantedMs > heldMs)) return wanted;
+  return isoOf(heldMs + 1);
+}
+
+/**
+ * The time a remote change is compared with. This device's clock is its hybrid clock for the row:
+ * the wall clock, or the held version's time when that is later. A peer's time more than the
+ * tolerance ahead of it is taken as that clock + 1 ms, so that a peer whose clock runs ahead is
+ * not believed beyond what this device has seen; `aheadMs` tells by how much it ran ahead.
+ */
+export function remoteComparisonTime(
+  remote: string,
+  held: string | null,
+  nowMs: number,
+): { time: string; aheadMs: number | null } {
+  const remoteMs = parseSyncTime(remote);
+  const clock = Math.max(nowMs, parseSyncTime(held) ?? nowMs);
+  if (remoteMs === null || remoteMs - clock <= CLOCK_AHEAD_TOLERANCE_MS) return { time: remote, aheadMs: null };
+  return { time: isoOf(clock + 1), aheadMs: remoteMs - clock };
+}

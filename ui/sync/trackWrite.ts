@@ -7,7 +7,8 @@
 import { executorOf, getDb, withTransaction, type Transaction } from '../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
-import { toSyncId, upsertRowState } from './rowState';
+import { getRowVersion, toSyncId, upsertRowState, type RowStateCache } from './rowState';
+import { localWriteStamp } from './syncTime';
 
 export type SyncOp = 'insert' | 'update' | 'delete';
 
@@ -110,6 +111,8 @@ export interface RecordOptions {
   syncId?: string;
   /** This device's id, for a caller inside a transaction, where the settings cannot be read. */
   deviceUuid?: string;
+  /** The row states of the merge transaction the write belongs to. */
+  cache?: RowStateCache;
 }
 
 /**
@@ -120,9 +123,10 @@ export interface RecordOptions {
 export async function recordWrite(write: TrackedWrite, tx?: Transaction, options: RecordOptions = {}): Promise<void> {
   const localId = String(write.rowId);
   const now = new Date().toISOString();
-  const rowUpdatedAt = write.rowUpdatedAt ?? now;
   const me = options.deviceUuid ?? (await getDeviceUuid());
   const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, me, tx));
+  const held = await getRowVersion(write.tableName, syncId, tx, options.cache);
+  const rowUpdatedAt = localWriteStamp(held?.rowUpdatedAt ?? null, write.rowUpdatedAt ?? now);
   const embedded = await embedPhotoForSync(write.tableName, write.payload);
   const payload = options.keepQueuedPhoto
     ? embedded
@@ -136,5 +140,6 @@ export async function recordWrite(write: TrackedWrite, tx?: Transaction, options
   await upsertRowState(
     { tableName: write.tableName, syncId, localId, rowUpdatedAt, deleted: write.op === 'delete', writerUuid: me },
     tx,
+    options.cache,
   );
 }

@@ -3,26 +3,85 @@
 // ones, a growing legacy journal, partial payloads, its cursors manifest, and the deletion of
 // its segments once acknowledged. It reads the desktop's segments into a small row store, and
 // can put bad input into the folder.
-import {
-  concatBytes,
-  decideConflict,
-  decodeCursorsManifest,
-  decodeJournalEntries,
-  decryptSegment,
-  encodeCursorsManifest,
-  encodeJournalEntries,
-  encryptSegment,
-  importJournalKey,
-  isEncipheredSegment,
-  parseCursorsFileName,
-  parseJournalFileName,
-  sanitizeDeviceId,
-  segmentFileName,
-  cursorsFileName,
-  selectSegmentKey,
-  type CloudProvider,
-  type JournalEntry,
-} from '../sync';
+//
+// Everything it writes and reads is its own code, made from the format's description alone
+// (Node's AES-GCM, its own line encoder and decoder, names, manifest and last-writer rule): a
+// mistake shared with the program's own codec would otherwise go unseen. Its clock may run
+// ahead or behind: it stamps its writes with its own wall clock, as a phone whose clock is
+// wrong would.
+import { createCipheriv, createDecipheriv, createHash, randomBytes } from 'node:crypto';
+import type { CloudProvider, JournalEntry } from '../sync';
+
+const MAGIC_1 = Buffer.from('MBJ1');
+const MAGIC_2 = Buffer.from('MBJ2');
+
+/** The journal text of entries: one compact JSON object per line, keys in the format's order. */
+function encodeLines(entries: readonly JournalEntry[]): Uint8Array {
+  const text = entries
+    .map((e) => `${JSON.stringify({ id: e.sourceId, table: e.tableName, row_id: e.rowId, op: e.op, row_updated_at: e.rowUpdatedAt, payload: e.payload })}\n`)
+    .join('');
+  return new Uint8Array(Buffer.from(text, 'utf8'));
+}
+
+/** The complete, well-formed lines of a journal text. */
+function decodeLines(bytes: Uint8Array): JournalEntry[] {
+  const text = Buffer.from(bytes).toString('utf8').replace(/^\uFEFF/, '');
+  const end = text.lastIndexOf('\n');
+  const out: JournalEntry[] = [];
+  for (const line of end < 0 ? [] : text.slice(0, end).split('\n')) {
+    try {
+      const o = JSON.parse(line) as Record<string, unknown>;
+      if (typeof o.table !== 'string' || typeof o.row_id !== 'string' || !['insert', 'update', 'delete'].includes(String(o.op))) continue;
+      if (typeof o.row_updated_at !== 'string' || Number.isNaN(Date.parse(o.row_updated_at))) continue;
+      out.push({
+        sourceId: Number(o.id ?? 0), tableName: o.table, rowId: o.row_id, op: o.op as JournalEntry['op'],
+        rowUpdatedAt: o.row_updated_at, payload: o.payload ?? {},
+      });
+    } catch {
+      // not a line of the journal
+    }
+  }
+  return out;
+}
+
+const keyIdOf = (key: Buffer) => createHash('sha256').update(key).digest().subarray(0, 4);
+
+function seal(key: Buffer, text: Uint8Array, format: 'MBJ1' | 'MBJ2'): Uint8Array {
+  const iv = randomBytes(12);
+  const cipher = createCipheriv('aes-256-gcm', key, iv);
+  const body = Buffer.concat([cipher.update(text), cipher.final(), cipher.getAuthTag()]);
+  const head = format === 'MBJ2' ? Buffer.concat([MAGIC_2, keyIdOf(key)]) : MAGIC_1;
+  return new Uint8Array(Buffer.concat([head, iv, body]));
+}
+
+/** The plain text of a segment, or null when it is enciphered under another key (or altered). */
+function open(key: Buffer | null, bytes: Uint8Array): Uint8Array | null {
+  const b = Buffer.from(bytes);
+  const v2 = b.subarray(0, 4).equals(MAGIC_2);
+  if (!v2 && !b.subarray(0, 4).equals(MAGIC_1)) return bytes;
+  if (!key || (v2 && !b.subarray(4, 8).equals(keyIdOf(key)))) return null;
+  const start = v2 ? 8 : 4;
+  try {
+    const decipher = createDecipheriv('aes-256-gcm', key, b.subarray(start, start + 12));
+    decipher.setAuthTag(b.subarray(b.length - 16));
+    return new Uint8Array(Buffer.concat([decipher.update(b.subarray(start + 12, b.length - 16)), decipher.final()]));
+  } catch {
+    return null;
+  }
+}
+
+const sanitize = (id: string) => id.replace(/[^A-Za-z0-9_-]/g, '_');
+const segmentName = (device: string, seq: number) => `journal-${sanitize(device)}.${String(seq).padStart(12, '0')}.ndjson`;
+const SEGMENT = /^journal-([a-zA-Z0-9_-]+)\.(\d{1,15})\.ndjson$/;
+const LEGACY = /^journal-([a-zA-Z0-9_-]+)\.ndjson$/;
+const CURSORS = /^cursors-([a-zA-Z0-9_-]+)\.json$/;
+const deviceOfFile = (name: string) => SEGMENT.exec(name)?.[1] ?? LEGACY.exec(name)?.[1] ?? CURSORS.exec(name)?.[1] ?? null;
+
+/** Last writer wins on instants; at the same instant the larger device id. */
+function remoteWins(remoteAt: string, remoteDevice: string, localAt: string, localDevice: string): boolean {
+  const [r, l] = [Date.parse(remoteAt), Date.parse(localAt)];
+  return r !== l ? r > l : remoteDevice >= localDevice;
+}
 
 export type SegmentFormat = 'MBJ2' | 'MBJ1' | 'plain';
 
@@ -52,7 +111,18 @@ export class FakeCompanion {
     readonly cloud: CloudProvider,
     readonly deviceUuid: string,
     private keyBase64: string | null,
+    /** How far its clock runs ahead of the true time (behind when negative). */
+    readonly clockOffsetMs = 0,
   ) {}
+
+  /** The time on its own clock. */
+  now(): string {
+    return new Date(Date.now() + this.clockOffsetMs).toISOString();
+  }
+
+  private key(): Buffer | null {
+    return this.keyBase64 ? Buffer.from(this.keyBase64, 'base64') : null;
+  }
 
   setKey(keyBase64: string | null): void {
     this.keyBase64 = keyBase64;
@@ -85,15 +155,9 @@ export class FakeCompanion {
       if (!current) this.waiting.push({ entry: e, from });
       return;
     }
-    // The desktops' rule, against the device that wrote the version it holds; it keeps no
+    // Last writer wins, against the device that wrote the version it holds; it keeps no
     // conflicts, so a change that loses is dropped.
-    const { kind } = decideConflict({
-      remoteUpdatedAt: e.rowUpdatedAt,
-      localUpdatedAt: current?.updatedAt ?? null,
-      remoteDeviceUuid: from,
-      localDeviceUuid: current?.writer ?? this.deviceUuid,
-    });
-    if (from !== this.deviceUuid && kind === 'keep_local_and_record') return;
+    if (from !== this.deviceUuid && current && !remoteWins(e.rowUpdatedAt, from, current.updatedAt, current.writer)) return;
     const payload = typeof e.payload === 'object' && e.payload !== null ? (e.payload as Record<string, unknown>) : {};
     table.set(e.rowId, {
       payload: e.op === 'delete' ? {} : { ...(current && !current.deleted ? current.payload : {}), ...payload },
@@ -112,36 +176,25 @@ export class FakeCompanion {
   /** Uploads the entries as its next segment; answers the file name. */
   async writeSegment(entries: JournalEntry[], format: SegmentFormat = 'MBJ2'): Promise<string> {
     this.remember(entries, this.deviceUuid);
-    return this.writeSegmentBytes(encodeJournalEntries(entries), format);
+    return this.writeSegmentBytes(encodeLines(entries), format);
   }
 
   /** Uploads raw journal text (half lines, a byte-order mark, bad lines) as its next segment. */
   async writeSegmentBytes(text: Uint8Array, format: SegmentFormat = 'MBJ2'): Promise<string> {
     this.seq += 1;
-    const name = segmentFileName(this.deviceUuid, this.seq);
-    await this.cloud.writeFile(await this.folder(), name, await this.seal(text, format));
+    const name = segmentName(this.deviceUuid, this.seq);
+    const key = this.key();
+    if (format !== 'plain' && !key) throw new Error('companion has no journal key');
+    await this.cloud.writeFile(await this.folder(), name, format === 'plain' ? text : seal(key!, text, format));
     return name;
-  }
-
-  private async seal(text: Uint8Array, format: SegmentFormat): Promise<Uint8Array> {
-    if (format === 'plain') return text;
-    if (!this.keyBase64) throw new Error('companion has no journal key');
-    const key = await importJournalKey(this.keyBase64);
-    const sealed = await encryptSegment(key, text);
-    if (format === 'MBJ2') return sealed;
-    // The older layout: magic "MBJ1", then IV and ciphertext, no key id.
-    const v1 = new Uint8Array(sealed.length - 4);
-    v1.set(new TextEncoder().encode('MBJ1'), 0);
-    v1.set(sealed.subarray(8), 4);
-    return v1;
   }
 
   /** Appends to its legacy single-file journal (never enciphered). */
   async appendLegacy(entries: JournalEntry[] | Uint8Array): Promise<void> {
-    const bytes = entries instanceof Uint8Array ? entries : encodeJournalEntries(entries);
+    const bytes = entries instanceof Uint8Array ? entries : encodeLines(entries);
     if (!(entries instanceof Uint8Array)) this.remember(entries, this.deviceUuid);
-    this.legacy = concatBytes([this.legacy, bytes]);
-    await this.cloud.writeFile(await this.folder(), `journal-${sanitizeDeviceId(this.deviceUuid)}.ndjson`, this.legacy);
+    this.legacy = new Uint8Array(Buffer.concat([this.legacy, bytes]));
+    await this.cloud.writeFile(await this.folder(), `journal-${sanitize(this.deviceUuid)}.ndjson`, this.legacy);
   }
 
   /** Puts any file into the folder (names with 16 digits, a segment under an unknown key…). */
@@ -156,22 +209,20 @@ export class FakeCompanion {
   async sync(): Promise<void> {
     const folder = await this.folder();
     const listing = await this.cloud.listFiles(folder);
-    const me = sanitizeDeviceId(this.deviceUuid);
-    const keys = this.keyBase64 ? [await importJournalKey(this.keyBase64)] : [];
+    const me = sanitize(this.deviceUuid);
     const segments = listing
-      .map((f) => ({ f, n: parseJournalFileName(f.name) }))
-      .filter((x) => x.n && x.n.seq !== null && x.n.deviceUuid !== me)
-      .sort((a, b) => (a.n!.deviceUuid === b.n!.deviceUuid ? a.n!.seq! - b.n!.seq! : a.n!.deviceUuid < b.n!.deviceUuid ? -1 : 1));
-    for (const { f, n } of segments) {
-      const done = this.consumed.get(n!.deviceUuid) ?? new Set<number>();
-      if (done.has(n!.seq!)) continue;
-      let bytes = await this.cloud.readFile(f.id);
-      const key = await selectSegmentKey(keys, bytes);
-      if (isEncipheredSegment(bytes) && !key) continue;
-      if (key) bytes = await decryptSegment(key, bytes);
-      for (const e of decodeJournalEntries(bytes).entries) this.applyLocally(e, n!.deviceUuid);
-      done.add(n!.seq!);
-      this.consumed.set(n!.deviceUuid, done);
+      .map((f) => ({ f, m: SEGMENT.exec(f.name) }))
+      .filter((x): x is { f: (typeof listing)[number]; m: RegExpExecArray } => x.m !== null && x.m[1] !== me)
+      .map(({ f, m }) => ({ f, device: m[1], seq: Number(m[2]) }))
+      .sort((a, b) => (a.device === b.device ? a.seq - b.seq : a.device < b.device ? -1 : 1));
+    for (const { f, device, seq } of segments) {
+      const done = this.consumed.get(device) ?? new Set<number>();
+      if (done.has(seq)) continue;
+      const plain = open(this.key(), await this.cloud.readFile(f.id));
+      if (!plain) continue;
+      for (const e of decodeLines(plain)) this.applyLocally(e, device);
+      done.add(seq);
+      this.consumed.set(device, done);
     }
     this.retryWaiting();
     const acked: Record<string, number> = {};
@@ -180,7 +231,8 @@ export class FakeCompanion {
       while (set.has(k + 1)) k += 1;
       if (k > 0) acked[device] = k;
     }
-    await this.cloud.writeFile(folder, cursorsFileName(this.deviceUuid), encodeCursorsManifest({ version: 1, deviceUuid: this.deviceUuid, acked }));
+    const manifest = JSON.stringify({ version: 1, deviceUuid: this.deviceUuid, acked });
+    await this.cloud.writeFile(folder, `cursors-${sanitize(this.deviceUuid)}.json`, new Uint8Array(Buffer.from(manifest, 'utf8')));
     await this.purgeAcknowledged(listing, me);
   }
 
@@ -188,19 +240,26 @@ export class FakeCompanion {
     const peers = new Set<string>();
     const acks = new Map<string, number>();
     for (const f of listing) {
-      const device = parseJournalFileName(f.name)?.deviceUuid ?? parseCursorsFileName(f.name);
+      const device = deviceOfFile(f.name);
       if (device && device !== me) peers.add(device);
-      const manifestOf = parseCursorsFileName(f.name);
+      const manifestOf = CURSORS.exec(f.name)?.[1];
       if (manifestOf && manifestOf !== me) {
-        const m = decodeCursorsManifest(await this.cloud.readFile(f.id));
-        acks.set(manifestOf, m?.acked[me] ?? 0);
+        let acked = 0;
+        try {
+          const m = JSON.parse(Buffer.from(await this.cloud.readFile(f.id)).toString('utf8')) as { acked?: Record<string, unknown> };
+          const n = m.acked?.[me];
+          acked = typeof n === 'number' && Number.isInteger(n) && n >= 0 ? n : 0;
+        } catch {
+          // an unreadable manifest acknowledges nothing
+        }
+        acks.set(manifestOf, acked);
       }
     }
     if (peers.size === 0) return;
     const floor = Math.min(...[...peers].map((p) => acks.get(p) ?? 0));
     for (const f of listing) {
-      const n = parseJournalFileName(f.name);
-      if (n?.deviceUuid === me && n.seq !== null && n.seq <= floor) await this.cloud.deleteFile(f.id);
+      const m = SEGMENT.exec(f.name);
+      if (m && m[1] === me && Number(m[2]) <= floor) await this.cloud.deleteFile(f.id);
     }
   }
 

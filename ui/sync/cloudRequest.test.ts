@@ -1,0 +1,64 @@
+// Cloud requests against a local server that stalls: each ends within its bound, and a cycle's
+// requests end at once when a disconnection stops it.
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { afterAll, afterEach, beforeAll, expect, it } from 'vitest';
+import { CloudTimeoutError, cloudFetch, inCloudCycle, setCloudRequestLimits, stopCloudCycle } from './cloudRequest';
+
+let server: Server;
+let base = '';
+beforeAll(async () => {
+  // "/silent" never answers; "/trickle" sends its headers and then stalls the body; "/ok" answers.
+  server = createServer((req, res) => {
+    if (req.url === '/ok') res.end('fine');
+    else if (req.url === '/trickle') {
+      res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      res.write('a');
+    }
+  });
+  await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
+  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  setCloudRequestLimits({ connectMs: 300, totalMs: 900 });
+});
+afterEach(() => setCloudRequestLimits({ connectMs: 300, totalMs: 900 }));
+afterAll(async () => {
+  setCloudRequestLimits();
+  server.closeAllConnections();
+  await new Promise((r) => server.close(r));
+});
+
+async function elapsed(work: () => Promise<unknown>): Promise<{ ms: number; error: unknown }> {
+  const start = performance.now();
+  const error = await work().then(() => null, (e: unknown) => e);
+  return { ms: performance.now() - start, error };
+}
+
+it.each([
+  ['no answer at all', '/silent', 300],
+  ['an answer whose body stalls', '/trickle', 900],
+])('%s ends within its bound', async (_case, path, bound) => {
+  const { ms, error } = await elapsed(() => cloudFetch(`${base}${path}`));
+  expect(error).toBeInstanceOf(CloudTimeoutError);
+  expect(ms).toBeGreaterThanOrEqual(bound - 50);
+  expect(ms).toBeLessThan(bound + 1500);
+});
+
+it('answers with the body read', async () => {
+  expect(await (await cloudFetch(`${base}/ok`)).text()).toBe('fine');
+});
+
+it('a disconnection ends the cycle\'s stalled request at once, and the ones it would start', async () => {
+  setCloudRequestLimits({ connectMs: 60_000, totalMs: 60_000 });
+  const cycle = inCloudCycle(async () => {
+    const first = await elapsed(() => cloudFetch(`${base}/silent`));
+    const next = await elapsed(() => cloudFetch(`${base}/ok`));
+    return [first, next];
+  });
+  setTimeout(() => stopCloudCycle('déconnexion demandée'), 100);
+  const [first, next] = await cycle;
+  expect(String(first.error)).toContain('déconnexion demandée');
+  expect(first.ms).toBeLessThan(2000);
+  expect(String(next.error)).toContain('déconnexion demandée');
+  // Outside the stopped cycle, requests go on.
+  expect(await (await cloudFetch(`${base}/ok`)).text()).toBe('fine');
+});
