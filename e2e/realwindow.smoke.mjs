@@ -374,7 +374,7 @@ try {
     // Columns: name, type, encoding, emb, sub, uni…; every font is embedded.
     if (!fonts.every((l) => / yes +yes +yes +\d/.test(l))) throw new Error(`a font is not embedded:\n${fonts.join('\n')}`);
     const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
-    if (!text.includes('Łucja') || !text.includes('arrivée 08:15')) throw new Error(`text: ${text}`);
+    if (!text.includes('Łucja') || !text.includes('arrivée 8h15')) throw new Error(`text: ${text}`);
   });
 
   await check('local storage survives a restart of the program', async () => {
