@@ -16,6 +16,7 @@ import {
   SavedMark,
   Textarea,
   TimeField,
+  isEmailAddress,
   parseTimeText,
   toast,
   useAction,
@@ -321,6 +322,8 @@ function useCommittedValue<E extends HTMLElement>(
   stored: string,
   patch: Patch,
   changesOf: (value: string) => EnfantChanges,
+  /** Whether a typed text may be stored; one that may not stays on screen with its message. */
+  storable: (value: string) => boolean = () => true,
 ) {
   const [value, setValue] = useState(stored);
   const ref = useRef<E>(null);
@@ -328,7 +331,11 @@ function useCommittedValue<E extends HTMLElement>(
     if (ref.current !== null && ref.current === document.activeElement) return;
     setValue(stored);
   }, [enfant, stored]);
-  const { state, flush } = useAutosave({ value, stored, save: (typed) => patch(changesOf(typed)) });
+  const { state, flush } = useAutosave({
+    value: storable(value) ? value : stored,
+    stored,
+    save: (typed) => patch(changesOf(typed)),
+  });
   return { value, setValue, ref, flush, mark: <SavedMark state={state} /> };
 }
 
@@ -355,6 +362,8 @@ function TextCommit({
     enfant[field] ?? '',
     patch,
     (typed) => ({ [field]: typed }),
+    // An address mail cannot reach is not stored: the reports would be sent nowhere.
+    (typed) => type !== 'email' || typed.trim() === '' || isEmailAddress(typed),
   );
   const onBlur = () => void flush();
   if (multiline) {

@@ -13,6 +13,7 @@ import {
   ConfirmDialog,
   DateField,
   Input,
+  formatTimeText,
   SelectField,
   SelectItem,
   Textarea,
@@ -400,12 +401,12 @@ function PreferencesCard({ profil, update }: CardProps) {
 }
 
 function HorairesCard({ profil }: { profil: ProfilComplet }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   return (
     <Section title={t('reglages.profil.horaires.title')}>
       <p className="text-base">
-        {t('reglages.profil.horaires.matin_from')} <strong>{profil.heure_accueil}</strong>{' '}
-        {t('reglages.profil.horaires.soir_until')} <strong>{profil.heure_dernier_depart}</strong>
+        {t('reglages.profil.horaires.matin_from')} <strong>{formatTimeText(profil.heure_accueil, i18n.language)}</strong>{' '}
+        {t('reglages.profil.horaires.soir_until')} <strong>{formatTimeText(profil.heure_dernier_depart, i18n.language)}</strong>
       </p>
       <Link to="/reglages/horaires" className="self-start text-base font-semibold text-primary underline-offset-4 hover:underline">
         {t('reglages.profil.horaires.edit_link')}

@@ -86,6 +86,10 @@ export function WizardStep({
   busy,
 }: WizardStepProps) {
   const { t } = useTranslation();
+  const goNext = (form: HTMLFormElement) => {
+    if (!onNext || busy || !checkFields(form) || nextDisabled) return;
+    onNext();
+  };
   return (
     <form
       noValidate
@@ -94,8 +98,14 @@ export function WizardStep({
         // A dialog's own form inside the step (in a portal) reaches here too: not the step's.
         if (e.target !== e.currentTarget) return;
         e.preventDefault();
-        if (!onNext || busy || !checkFields(e.currentTarget) || nextDisabled) return;
-        onNext();
+        goNext(e.currentTarget);
+      }}
+      onKeyDown={(e) => {
+        // Enter in a field goes next even while the next button is off, so that a field it
+        // cannot read says why; fields of a dialog over the step are not the step's.
+        if (e.key !== 'Enter' || !(e.target instanceof HTMLInputElement) || !e.currentTarget.contains(e.target)) return;
+        e.preventDefault();
+        goNext(e.currentTarget);
       }}
     >
       <div className="flex flex-col gap-3 text-center">
