@@ -11,6 +11,18 @@ test.beforeAll(async () => {
   harness = await buildHarness('dailyReport');
 });
 
+// Without animations: on a loaded machine headless Chromium's animation clock was seen to stand
+// still, so that a closed dialog waited for the end of its closing animation for ever.
+test.beforeEach(async ({ page }) => {
+  await page.addInitScript(() => {
+    document.addEventListener('DOMContentLoaded', () => {
+      const style = document.createElement('style');
+      style.textContent = '*, ::before, ::after { animation: none !important; }';
+      document.head.append(style);
+    });
+  });
+});
+
 async function insertChild(bridge: Bridge, columns: Record<string, unknown>): Promise<number> {
   const all = { jours_presence_json: '["lundi"]', date_creation: '2026-01-01T08:00:00.000Z', ...columns };
   const names = Object.keys(all);
@@ -110,16 +122,21 @@ for (const c of DIALOGS) {
     for (const [, close] of WAYS) {
       await c.open(page);
       await expect(dialog.getByLabel(c.field)).toBeVisible();
-      await close(page, dialog);
-      await expect(dialog).toBeHidden();
+      // A dialog listens for clicks outside from the moment after it shows: asked again until heard.
+      await expect(async () => {
+        await close(page, dialog);
+        await expect(dialog).toBeHidden({ timeout: 2000 });
+      }).toPass();
       await expect(question).toHaveCount(0);
     }
 
     await c.open(page);
     await dialog.getByLabel(c.field).fill('à garder');
     for (const [way, close] of WAYS) {
-      await close(page, dialog);
-      await expect(question, way).toBeVisible();
+      await expect(async () => {
+        await close(page, dialog);
+        await expect(question, way).toBeVisible({ timeout: 4000 });
+      }).toPass();
       await question.getByRole('button', { name: 'continuer' }).click();
       await expect(question, way).toBeHidden();
       await expect(dialog.getByLabel(c.field), way).toHaveValue('à garder');
