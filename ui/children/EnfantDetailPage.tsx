@@ -365,46 +365,18 @@ function TextCommit({
     // An address mail cannot reach is not stored: the reports would be sent nowhere.
     (typed) => type !== 'email' || typed.trim() === '' || isEmailAddress(typed),
   );
-  const onBlur = () => void flush();
-  if (multiline) {
-    return (
-      <Textarea
-        ref={ref}
-        label={label}
-        status={mark}
-        placeholder={placeholder}
-        value={value}
-        onChange={(e) => setValue(e.target.value)}
-        onBlur={onBlur}
-        className={tall ? 'min-h-48' : undefined}
-      />
-    );
-  }
-  if (type === 'email') {
-    return (
-      <EmailInput
-        ref={ref}
-        label={label}
-        status={mark}
-        placeholder={placeholder}
-        value={value}
-        onChange={(e) => setValue(e.target.value)}
-        onBlur={onBlur}
-      />
-    );
-  }
-  return (
-    <Input
-      ref={ref}
-      type={type}
-      label={label}
-      status={mark}
-      placeholder={placeholder}
-      value={value}
-      onChange={(e) => setValue(e.target.value)}
-      onBlur={onBlur}
-    />
-  );
+  const shared = {
+    ref,
+    label,
+    status: mark,
+    placeholder,
+    value,
+    onChange: (e: ChangeEvent<HTMLInputElement & HTMLTextAreaElement>) => setValue(e.target.value),
+    onBlur: () => void flush(),
+  };
+  if (multiline) return <Textarea {...shared} className={tall ? 'min-h-48' : undefined} />;
+  if (type === 'email') return <EmailInput {...shared} />;
+  return <Input {...shared} type={type} />;
 }
 
 function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
