@@ -105,9 +105,17 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   await expect(dialog.getByText('2 activité(s) reprises automatiquement du planning.')).toBeVisible();
   // It lists what it counts.
   await expect(dialog.getByRole('listitem')).toHaveText(['Peinture propre — « a ri aux éclats »', 'Comptines']);
+  // The stored report (none yet) is read first: what is typed before it arrives would be replaced.
+  await expect(dialog.getByRole('button', { name: 'générer le compte-rendu' })).toBeEnabled();
   await dialog.getByLabel('arrivée').fill('08:15');
   await dialog.getByLabel('température (si prise)').fill('37,2');
-  await dialog.getByLabel('départ').fill('17:30');
+  // A departure the field cannot read holds the report back, on that field with its message.
+  await dialog.getByLabel('départ').fill('17h3');
+  await dialog.getByRole('button', { name: 'générer le compte-rendu' }).click();
+  await expect(dialog.getByLabel('départ')).toBeFocused();
+  await expect(dialog.getByLabel('départ')).toHaveAttribute('aria-invalid', 'true');
+  await expect(dialog.getByText('heure non reconnue', { exact: false })).toBeVisible();
+  await dialog.getByLabel('départ').fill('17h');
   const meal = dialog.getByRole('group', { name: 'repas du midi' });
   await meal.getByRole('button', { name: 'moyen' }).click();
   await expect(meal.getByRole('button', { name: 'moyen' })).toHaveAttribute('aria-pressed', 'true');
@@ -126,13 +134,13 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   expect(row).toEqual({ file_path: file, change: null, humeur: 'calme', repas_appetit: 'moyen' });
 
   const text = pdfText(file);
-  expect(text).toContain('arrivée 08:15 départ 17:30');
+  expect(text).toContain('arrivée 8h15 départ 17h00');
   expect(text).toContain('37,2 °C');
   // The text extractor writes any gap as one space: the three spaces between the times show as
   // a gap three times the one between words.
   const words = [...execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' }).matchAll(/xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>([^<]*)</g)];
   const at = words.findIndex((w) => w[3] === 'arrivée');
-  expect(words.slice(at, at + 4).map((w) => w[3])).toEqual(['arrivée', '08:15', 'départ', '17:30']);
+  expect(words.slice(at, at + 4).map((w) => w[3])).toEqual(['arrivée', '8h15', 'départ', '17h00']);
   const gap = (i: number) => Number(words[at + i + 1][1]) - Number(words[at + i][2]);
   expect(gap(1) / gap(0)).toBeCloseTo(3, 0);
   expect(text).toContain('appétit moyen');
@@ -163,7 +171,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   await expect(again.getByLabel('arrivée')).toHaveValue('');
   failReads = false;
   await again.getByRole('button', { name: 'réessayer' }).click();
-  await expect(again.getByLabel('arrivée')).toHaveValue('08:15');
+  await expect(again.getByLabel('arrivée')).toHaveValue('8h15');
   await expect(again.getByRole('group', { name: 'humeur' }).getByRole('button', { name: 'calme' })).toHaveAttribute('aria-pressed', 'true');
   await expect(again.getByRole('button', { name: 'générer le compte-rendu' })).toBeEnabled();
 });

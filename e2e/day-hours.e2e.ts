@@ -49,8 +49,8 @@ test('a slot is added, edited and deleted; each refusal keeps the form open', as
   await page.getByRole('button', { name: 'ajouter une plage' }).click();
   const form = page.getByRole('dialog', { name: 'ajouter une plage' });
   await expect(form.getByLabel('nom de la plage')).toBeFocused();
-  await expect(form.getByLabel('heure de début')).toHaveValue('09:00');
-  await expect(form.getByLabel('heure de fin')).toHaveValue('10:00');
+  await expect(form.getByLabel('heure de début')).toHaveValue('9h00');
+  await expect(form.getByLabel('heure de fin')).toHaveValue('10h00');
   const add = form.getByRole('button', { name: 'ajouter', exact: true });
 
   const refusals: [Parameters<typeof fillSlot>[1], string][] = [

@@ -34,7 +34,7 @@ test('without a profile the page shows the defaults, and saving stores the trimm
   await expect(page.getByRole('combobox', { name: "nombre d'enfants maximum agréé" })).toHaveText('3 enfants');
   await expect(page.getByRole('combobox', { name: 'démarrer chaque journée par' })).toHaveText("aujourd'hui");
   await expect(page.getByRole('checkbox', { name: 'me notifier les changements importants' })).toBeChecked();
-  await expect(page.getByText("le matin à partir de 07:30 et le soir jusqu'à 18:30")).toBeVisible();
+  await expect(page.getByText("le matin à partir de 7h30 et le soir jusqu'à 18h30")).toBeVisible();
   await expect(page.getByRole('group', { name: 'vendredi' }).getByRole('button', { name: 'après-midi' })).toHaveAttribute(
     'aria-pressed',
     'true',

@@ -353,7 +353,7 @@ try {
     // Columns: name, type, encoding, emb, sub, uni…; every font is embedded.
     if (!fonts.every((l) => / yes +yes +yes +\d/.test(l))) throw new Error(`a font is not embedded:\n${fonts.join('\n')}`);
     const text = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' });
-    if (!text.includes('Łucja') || !text.includes('arrivée 08:15')) throw new Error(`text: ${text}`);
+    if (!text.includes('Łucja') || !text.includes('arrivée 8h15')) throw new Error(`text: ${text}`);
   });
 
   await check('local storage survives a restart of the program', async () => {
@@ -419,6 +419,62 @@ try {
     await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
   });
   for (const name of generated) rmSync(join(dataFolder, name));
+
+  await check('what is typed in a child\'s allergies survives the window closed at once; the saved mark shows at 1024×720 and 1280×800', async () => {
+    const run = (script) => wd(base, 'POST', `${session}/execute/sync`, { script, args: [] });
+    const seeded = await wd(base, 'POST', `${session}/execute/async`, {
+      script:
+        'const done = arguments[arguments.length - 1]; const ipc = window.__MIRABOU_IPC__; const db = "sqlite:mirabou.db";' +
+        'ipc.invoke("plugin:sql|load", { db })' +
+        '  .then(() => ipc.invoke("plugin:sql|execute", { db, query: "INSERT INTO enfants (prenom, jours_presence_json, date_creation) VALUES (\'Jade\', \'[]\', \'x\')", values: [] }))' +
+        '  .then(() => ipc.invoke("plugin:sql|select", { db, query: "SELECT max(id) AS id FROM enfants", values: [] }))' +
+        '  .then((rows) => done(rows[0].id), (e) => done(String(e)));',
+      args: [],
+    });
+    if (typeof seeded !== 'number') throw new Error(`seeding: ${seeded}`);
+    const allergies = async () => {
+      await run(`location.assign('app://localhost/enfants/${seeded}')`);
+      const xpath = "//label[normalize-space()='allergies']/following::textarea[1]";
+      const found = await waitFor(() => wd(base, 'POST', `${session}/element`, { using: 'xpath', value: xpath }), 30000);
+      return Object.values(found)[0];
+    };
+    const field = await allergies();
+    await wd(base, 'POST', `${session}/element/${field}/value`, { text: 'allergique aux fraises' });
+    // The window's own close button, at once: the pause before the save is not over yet.
+    const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
+    const [windowId] = execFileSync(probe, ['find', 'Mirabou'], { env, encoding: 'utf8' }).trim().split('\n');
+    execFileSync(probe, ['close', windowId], { env });
+    await endSession(driver.pid);
+    const again = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${again.sessionId}`;
+    const reopened = await allergies();
+    const kept = await wd(base, 'GET', `${session}/element/${reopened}/property/value`);
+    if (kept !== 'allergique aux fraises') throw new Error(`after the restart the field holds ${JSON.stringify(kept)}`);
+
+    // The next check reads places in a window of the usual size: the size is put back after.
+    const usual = await wd(base, 'GET', `${session}/window/rect`);
+    for (const [width, height] of [[1024, 720], [1280, 800]]) {
+      await wd(base, 'POST', `${session}/window/rect`, { width, height });
+      await wd(base, 'POST', `${session}/element/${reopened}/value`, { text: ` ${width}` });
+      const mark = await waitFor(async () => {
+        const seen = await run(
+          'const m = document.querySelector("[data-saved-mark=saved]"); if (!m) return null;' +
+            'const r = m.getBoundingClientRect(); const f = document.activeElement.getBoundingClientRect();' +
+            'return { top: r.top, bottom: r.bottom, right: r.right, fieldTop: f.top, w: innerWidth, h: innerHeight, text: m.textContent };',
+        );
+        return seen;
+      }, 15000).catch(() => null);
+      if (!mark) throw new Error(`no saved mark at ${width}×${height}`);
+      if (mark.text.trim() !== 'enregistré') throw new Error(`mark reads ${JSON.stringify(mark.text)}`);
+      // Beside the field's label, inside the window.
+      if (mark.top < 0 || mark.bottom > mark.h || mark.right > mark.w || mark.bottom > mark.fieldTop + 1 || mark.fieldTop - mark.bottom > 40) {
+        throw new Error(`mark out of place at ${width}×${height}: ${JSON.stringify(mark)}`);
+      }
+    }
+    await wd(base, 'POST', `${session}/window/rect`, { width: usual.width, height: usual.height });
+  });
 
   await check("the day's print button opens GTK's print dialog, which is then cancelled", async () => {
     // A child expected every day and today stored as a day off: the today screen is ready, with its footer.

@@ -42,8 +42,8 @@ test('a fresh data folder goes through the seven steps to the application', asyn
   await expect(heading(page, 'à quelle heure se passe votre journée ?')).toBeVisible();
   const arrival = page.getByLabel('le matin, vous accueillez à partir de');
   const departure = page.getByLabel('le soir, le dernier enfant part au plus tard à');
-  await expect(arrival).toHaveValue('07:30');
-  await expect(departure).toHaveValue('18:30');
+  await expect(arrival).toHaveValue('7h30');
+  await expect(departure).toHaveValue('18h30');
   await arrival.fill('');
   await expect(next(page)).toBeDisabled();
   await arrival.fill('08:15');
@@ -164,7 +164,7 @@ test('"plus tard" leaves the wizard for good, keeping only what was saved', asyn
   await expect(page.getByLabel('votre prénom')).toHaveValue('Sophie');
   await expect(page.getByRole('main').locator('[data-direction]')).toHaveAttribute('data-direction', 'backward');
   await next(page).click();
-  await expect(page.getByLabel('le matin, vous accueillez à partir de')).toHaveValue('07:30');
+  await expect(page.getByLabel('le matin, vous accueillez à partir de')).toHaveValue('7h30');
 
   await page.getByRole('button', { name: 'plus tard' }).click();
   await expect(sidebar(page)).toBeVisible();
@@ -178,4 +178,38 @@ test('"plus tard" leaves the wizard for good, keeping only what was saved', asyn
   expect(await select(bridge, "SELECT value FROM settings WHERE key = 'wizard_completed'")).toEqual([{ value: 'true' }]);
   await page.reload();
   await expect(sidebar(page)).toBeVisible();
+});
+
+test('Enter goes next on a step whose fields can be read; every step after the first goes back', async ({ page, bridge }) => {
+  await openApp(page, bridge, '/', { asIs: true });
+  await page.getByRole('button', { name: "c'est parti" }).click();
+  await page.getByLabel('votre prénom').fill('Sophie');
+  await page.getByLabel('votre prénom').press('Enter');
+
+  // An hour it cannot read holds the step, on that field with its message.
+  await expect(heading(page, 'à quelle heure se passe votre journée ?')).toBeVisible();
+  const arrival = page.getByLabel('le matin, vous accueillez à partir de');
+  await arrival.fill('8h6');
+  await arrival.press('Enter');
+  await expect(arrival).toBeFocused();
+  await expect(page.getByText('heure non reconnue', { exact: false })).toBeVisible();
+  await expect(heading(page, 'à quelle heure se passe votre journée ?')).toBeVisible();
+  await arrival.fill('8h');
+  await arrival.press('Enter');
+
+  await expect(heading(page, 'quels jours et demi-journées travaillez-vous ?')).toBeVisible();
+  await next(page).click();
+
+  // The children step goes back like the others; Enter in its dialog adds the child, not the step.
+  await expect(heading(page, 'quels enfants accueillez-vous en ce moment ?')).toBeVisible();
+  await expect(page.getByRole('button', { name: "j'en ajouterai après" })).toBeVisible();
+  await page.getByRole('button', { name: 'ajouter un enfant' }).click();
+  await page.getByRole('dialog').getByLabel('prénom').fill('Léo');
+  await page.getByRole('dialog').getByLabel('prénom').press('Enter');
+  await expect(page.getByRole('button', { name: 'modifier Léo' })).toBeVisible();
+  await expect(heading(page, 'quels enfants accueillez-vous en ce moment ?')).toBeVisible();
+  await page.getByRole('button', { name: '← précédent' }).click();
+  await expect(heading(page, 'quels jours et demi-journées travaillez-vous ?')).toBeVisible();
+
+  expect(await select(bridge, 'SELECT prenom, heure_accueil FROM profil_am')).toEqual([{ prenom: 'Sophie', heure_accueil: '08:00' }]);
 });

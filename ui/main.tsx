@@ -1,15 +1,19 @@
 // Entry module: translations are set up when their module loads (before anything renders),
 // the route table is built with the app root's module, the daily database copy starts, then the
-// root is mounted.
+// root is mounted. Fields saved without a button are saved before the page goes.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './app/i18n';
+import { installSaveOnLeave } from './app/kit';
 import { AppRoot } from './shell';
 import './app/theme/index.css';
 import { runAutoBackup } from './sync';
 
 // The daily copy of the database runs in the background on every load; nothing waits for it.
 void runAutoBackup();
+
+// Fields saved as they are typed finish their saves when the page goes or the window closes.
+installSaveOnLeave();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

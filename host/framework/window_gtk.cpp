@@ -28,6 +28,10 @@ struct WindowState {
   std::string frame_key;  // given to the top frame's page script only
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
+  // The close request waiting for the page's saves (0: none), and its time limit.
+  unsigned close_request = 0;
+  unsigned last_close_request = 0;
+  guint close_timeout = 0;
 };
 
 bool is_own_origin(const char* uri) {
@@ -218,10 +222,55 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 // --- closing ------------------------------------------------------------------------------------
 
-// The close button asks the page first: a page with unsaved changes answers with the browser
-// view's leave prompt, and the window only goes once the view agrees to close.
+// Fields saved as they are typed may still have a save to make (a pause not yet over) or under
+// way, and a save is several round trips to the database that a closing page would cut short. So
+// the close button first lets the page finish them (its flush function, awaited), then asks the
+// view to close: a page with unsaved changes answers with the browser view's leave prompt, and the
+// window only goes once the view agrees. A page that does not answer in time does not hold the
+// window.
+constexpr guint kPageFlushWaitMs = 5000;
+
+struct CloseRequest {
+  WindowState* state;
+  unsigned id;
+};
+
+void close_after_flush(WindowState* state, unsigned id) {
+  if (state->close_request != id) return;  // already settled by the other path
+  state->close_request = 0;
+  if (state->close_timeout != 0) g_source_remove(state->close_timeout);
+  state->close_timeout = 0;
+  webkit_web_view_try_close(state->view);
+}
+
+void on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<CloseRequest> request(static_cast<CloseRequest*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error) {
+    g_printerr("[window] the page's saves before closing failed: %s\n", error->message);
+    g_error_free(error);
+  }
+  if (value) g_object_unref(value);
+  close_after_flush(request->state, request->id);
+}
+
+gboolean on_flush_timeout(gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  state->close_timeout = 0;
+  g_printerr("[window] the page's saves before closing did not end in time\n");
+  close_after_flush(state, state->close_request);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  webkit_web_view_try_close(static_cast<WindowState*>(data)->view);
+  auto* state = static_cast<WindowState*>(data);
+  if (state->close_request != 0) return TRUE;  // a close already waits for the page
+  state->close_request = ++state->last_close_request;
+  state->close_timeout = g_timeout_add(kPageFlushWaitMs, on_flush_timeout, state);
+  static constexpr char kFlush[] = "return window.__MIRABOU_FLUSH__ ? window.__MIRABOU_FLUSH__() : null;";
+  webkit_web_view_call_async_javascript_function(state->view, kFlush, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_page_flushed, new CloseRequest{state, state->close_request});
   return TRUE;
 }
 

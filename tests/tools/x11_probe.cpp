@@ -6,6 +6,7 @@
 //   mb-x11-probe find <title text>        prints the ids of the viewable windows, one a line
 //   mb-x11-probe key <window id> <key>    focuses the window and presses the key (e.g. Escape)
 //   mb-x11-probe click <x> <y>            clicks the first button at that point of the display
+//   mb-x11-probe close <window id>        asks the window to close, as its title bar's button does
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -92,6 +93,20 @@ int click(Display* d, int x, int y) {
     return 0;
 }
 
+// The window manager's close button: a WM_DELETE_WINDOW message from the WM_PROTOCOLS list.
+int close_window(Display* d, Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    if (!XSendEvent(d, w, False, NoEventMask, &event)) return 1;
+    XSync(d, False);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +128,9 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "click") == 0) {
         return click(display.get(), std::atoi(argv[2]), std::atoi(argv[3]));
     }
-    std::fprintf(stderr, "usage: mb-x11-probe shot <file> | find <title> | key <window> <key> | click <x> <y>\n");
+    if (argc >= 3 && std::strcmp(argv[1], "close") == 0) {
+        return close_window(display.get(), static_cast<Window>(std::strtoul(argv[2], nullptr, 10)));
+    }
+    std::fprintf(stderr, "usage: mb-x11-probe shot <file> | find <title> | key <window> <key> | click <x> <y> | close <window>\n");
     return 2;
 }

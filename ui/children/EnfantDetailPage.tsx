@@ -11,11 +11,16 @@ import {
   Button,
   Card,
   ConfirmDialog,
+  EmailInput,
   Input,
+  SavedMark,
   Textarea,
   TimeField,
+  isEmailAddress,
+  parseTimeText,
   toast,
   useAction,
+  useAutosave,
 } from '../app/kit';
 import { formatAge } from '../planning';
 import { ChildPreferencesPanel, ReportsHistoryTab, mailtoLink, telLink } from '../today';
@@ -58,7 +63,7 @@ export function EnfantDetailPage() {
     { tag: 'EnfantDetailPage load', errorKey: 'enfants.detail.chargement_erreur' },
     async (childId: number) => setEnfant(await getEnfant(childId)),
   );
-  // Not reloaded on failure: the field keeps what was typed and commits it again on its next blur.
+  // Not reloaded on failure: the field keeps what was typed and saves it again at its next pause or blur.
   const [runPatch] = useAction(
     { tag: 'EnfantDetailPage patch', errorKey: 'enfants.detail.patch_erreur' },
     (childId: number, changes: EnfantChanges) => updateEnfant(childId, changes),
@@ -308,31 +313,30 @@ type TextField =
   | 'parent2_email';
 
 /**
- * A field's local copy of a stored value, committed when the field loses the focus and differs
- * from what was last saved. Each reload puts the stored value back, except in the field being
- * typed in: a reload after another field's commit must not eat what the user is typing here.
+ * A field's local copy of a stored value, saved as it is typed (after a short pause), when the
+ * field is left and when the page goes. Each reload puts the stored value back, except in the
+ * field being typed in: a reload after another field's save must not eat what is typed here.
  */
-function useCommittedValue<E extends HTMLElement>(enfant: Enfant, stored: string, patch: Patch) {
+function useCommittedValue<E extends HTMLElement>(
+  enfant: Enfant,
+  stored: string,
+  patch: Patch,
+  changesOf: (value: string) => EnfantChanges,
+  /** Whether a typed text may be stored; one that may not stays on screen with its message. */
+  storable: (value: string) => boolean = () => true,
+) {
   const [value, setValue] = useState(stored);
   const ref = useRef<E>(null);
-  // What the record holds once the commits sent so far are saved; the record on screen may lag
-  // behind a commit whose reload has not arrived yet.
-  const saved = useRef(stored);
   useEffect(() => {
-    saved.current = stored;
     if (ref.current !== null && ref.current === document.activeElement) return;
     setValue(stored);
   }, [enfant, stored]);
-  const commit = (changes: EnfantChanges) => {
-    if (value === saved.current) return;
-    const before = saved.current;
-    saved.current = value;
-    void patch(changes).then((ok) => {
-      // Not saved: the next blur sends it again.
-      if (!ok && saved.current === value) saved.current = before;
-    });
-  };
-  return { value, setValue, ref, commit };
+  const { state, flush } = useAutosave({
+    value: storable(value) ? value : stored,
+    stored,
+    save: (typed) => patch(changesOf(typed)),
+  });
+  return { value, setValue, ref, flush, mark: <SavedMark state={state} /> };
 }
 
 interface CommitProps<F> {
@@ -352,48 +356,45 @@ function TextCommit({
   tall = false,
   type,
 }: CommitProps<TextField> & { placeholder?: string; multiline?: boolean; tall?: boolean; type?: string }) {
-  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement & HTMLTextAreaElement>(
+  // The text goes as typed; the repository trims it and stores NULL for blank text.
+  const { value, setValue, ref, flush, mark } = useCommittedValue<HTMLInputElement & HTMLTextAreaElement>(
     enfant,
     enfant[field] ?? '',
     patch,
+    (typed) => ({ [field]: typed }),
+    // An address mail cannot reach is not stored: the reports would be sent nowhere.
+    (typed) => type !== 'email' || typed.trim() === '' || isEmailAddress(typed),
   );
-  // The text goes as typed; the repository trims it and stores NULL for blank text.
-  const onBlur = () => commit({ [field]: value });
-  if (multiline) {
-    return (
-      <Textarea
-        ref={ref}
-        label={label}
-        placeholder={placeholder}
-        value={value}
-        onChange={(e) => setValue(e.target.value)}
-        onBlur={onBlur}
-        className={tall ? 'min-h-48' : undefined}
-      />
-    );
-  }
-  return (
-    <Input
-      ref={ref}
-      type={type}
-      label={label}
-      placeholder={placeholder}
-      value={value}
-      onChange={(e) => setValue(e.target.value)}
-      onBlur={onBlur}
-    />
-  );
+  const shared = {
+    ref,
+    label,
+    status: mark,
+    placeholder,
+    value,
+    onChange: (e: ChangeEvent<HTMLInputElement & HTMLTextAreaElement>) => setValue(e.target.value),
+    onBlur: () => void flush(),
+  };
+  if (multiline) return <Textarea {...shared} className={tall ? 'min-h-48' : undefined} />;
+  if (type === 'email') return <EmailInput {...shared} />;
+  return <Input {...shared} type={type} />;
 }
 
 function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee' | 'heure_depart' | 'heure_sieste'>) {
-  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, enfant[field] ?? '', patch);
+  const { value, setValue, ref, flush, mark } = useCommittedValue<HTMLInputElement>(
+    enfant,
+    enfant[field] ?? '',
+    patch,
+    (time) => ({ [field]: time === '' ? null : time }),
+  );
   return (
     <TimeField
       ref={ref}
       label={label}
+      status={mark}
       value={value}
-      onValueChange={setValue}
-      onBlur={() => commit({ [field]: value === '' ? null : value })}
+      // A time being typed ("17:3") is not saved as no time: the field keeps its last readable one.
+      onValueChange={(time) => parseTimeText(ref.current?.value ?? '') !== null && setValue(time)}
+      onBlur={() => void flush()}
     />
   );
 }
@@ -401,7 +402,9 @@ function TimeCommit({ enfant, field, label, patch }: CommitProps<'heure_arrivee'
 function NapCommit({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
   const { t } = useTranslation();
   const stored = enfant.duree_sieste === null ? '' : String(enfant.duree_sieste);
-  const { value, setValue, ref, commit } = useCommittedValue<HTMLInputElement>(enfant, stored, patch);
+  const { value, setValue, ref, flush, mark } = useCommittedValue<HTMLInputElement>(enfant, stored, patch, (typed) => ({
+    duree_sieste: parseDureeSieste(typed),
+  }));
   return (
     <Input
       ref={ref}
@@ -409,9 +412,10 @@ function NapCommit({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
       min={0}
       max={300}
       label={t('enfants.sections.duree_sieste')}
+      status={mark}
       value={value}
       onChange={(e) => setValue(e.target.value)}
-      onBlur={() => commit({ duree_sieste: parseDureeSieste(value) })}
+      onBlur={() => void flush()}
     />
   );
 }

@@ -3,6 +3,7 @@ import { useEffect, useId, useState, type ChangeEvent, type ReactNode } from 're
 import { useTranslation } from '../app/i18n';
 import {
   Button,
+  EmailInput,
   Input,
   Modal,
   ModalFooter,
@@ -11,6 +12,7 @@ import {
   ModalTitle,
   Textarea,
   buttonClasses,
+  checkFields,
   cn,
   DateField,
   TimeField,
@@ -86,6 +88,8 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
     setPhotoChanged(false);
   }, [open, enfant]);
   const preview = usePhotoSrc(values.photo_path);
+  // Same fields in the same order on both sides, so the texts differ exactly when a value does.
+  const dirty = JSON.stringify(values) !== JSON.stringify(initialValues(enfant));
 
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) =>
     setValues((v) => ({ ...v, [key]: value }));
@@ -134,7 +138,8 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
     await runImportPhoto(file);
   }
 
-  async function save() {
+  async function save(dialog: Element | null) {
+    if (!checkFields(dialog)) return;
     if (values.prenom.trim() === '') {
       toast.error(t('enfants.form.prenom_manquant'));
       setStep(1);
@@ -147,7 +152,7 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
   const title = enfant ? t('enfants.form.titre_modifier', { prenom: enfant.prenom }) : t('enfants.form.titre_ajouter');
 
   return (
-    <Modal open={open} onOpenChange={onOpenChange} size="md">
+    <Modal open={open} onOpenChange={onOpenChange} size="md" dirty={dirty}>
       <ModalHeader>
         <ModalTitle>
           {title} <span className="text-base font-normal text-muted-foreground">{t('enfants.form.etape', { step })}</span>
@@ -166,7 +171,7 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
             <Button type="button" variant="ghost" onClick={() => onOpenChange(false)}>
               {t('enfants.commun.annuler')}
             </Button>
-            <Button type="button" onClick={() => setStep(2)}>
+            <Button type="button" onClick={(e) => checkFields(e.currentTarget.closest('[role="dialog"]')) && setStep(2)}>
               {t('enfants.form.suivant')}
             </Button>
           </>
@@ -175,7 +180,7 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantF
             <Button type="button" variant="ghost" disabled={saving} onClick={() => setStep(1)}>
               {t('enfants.form.precedent')}
             </Button>
-            <Button type="button" loading={saving} onClick={() => void save()}>
+            <Button type="button" loading={saving} onClick={(e) => void save(e.currentTarget.closest('[role="dialog"]'))}>
               {t('enfants.form.enregistrer')}
             </Button>
           </>
@@ -362,8 +367,7 @@ function StepDetails({ values, set, optional }: StepProps) {
                 value={values[tel]}
                 onChange={(e) => set(tel, e.target.value)}
               />
-              <Input
-                type="email"
+              <EmailInput
                 label={t('enfants.sections.email')}
                 placeholder="prenom.nom@exemple.fr"
                 value={values[email]}

@@ -1,7 +1,20 @@
 import { Trash2 } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Input, Modal, ModalBody, ModalFooter, ModalHeader, ModalTitle, SelectField, SelectItem, Textarea, toast } from '../app/kit';
+import {
+  Button,
+  Input,
+  Modal,
+  ModalBody,
+  ModalFooter,
+  ModalHeader,
+  ModalTitle,
+  SelectField,
+  SelectItem,
+  Textarea,
+  checkFields,
+  toast,
+} from '../app/kit';
 import { CaseACocher } from './CaseACocher';
 import { ChampHeure } from './ChampHeure';
 import { estHeureComplete, toMinutes } from './heures';
@@ -76,7 +89,8 @@ export function PlageFormModal({ open, onOpenChange, plage, onSave, onDelete }: 
     }
   }
 
-  function save() {
+  function save(dialog: Element | null) {
+    if (!checkFields(dialog)) return;
     const refus = refusPlage(valeurs);
     if (refus) {
       toast.error(t(refus));
@@ -86,8 +100,9 @@ export function PlageFormModal({ open, onOpenChange, plage, onSave, onDelete }: 
   }
 
   const editing = plage !== null;
+  const dirty = JSON.stringify(valeurs) !== JSON.stringify(valeursOf(plage));
   return (
-    <Modal open={open} onOpenChange={onOpenChange} size="sm">
+    <Modal open={open} onOpenChange={onOpenChange} size="sm" dirty={dirty}>
       <ModalHeader>
         <ModalTitle>{t(editing ? 'reglages.horaires.plage.modal.title.edit' : 'reglages.horaires.plage.modal.title.add')}</ModalTitle>
       </ModalHeader>
@@ -152,7 +167,7 @@ export function PlageFormModal({ open, onOpenChange, plage, onSave, onDelete }: 
         <Button type="button" variant="ghost" disabled={busy} onClick={() => onOpenChange(false)}>
           {t('reglages.horaires.plage.btn.cancel')}
         </Button>
-        <Button type="button" loading={busy} onClick={save}>
+        <Button type="button" loading={busy} onClick={(e) => save(e.currentTarget.closest('[role="dialog"]'))}>
           {t(editing ? 'reglages.horaires.plage.btn.save' : 'reglages.horaires.plage.btn.add')}
         </Button>
       </ModalFooter>

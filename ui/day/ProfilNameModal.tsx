@@ -37,7 +37,7 @@ export function ProfilNameModal({ open, onOpenChange, initialName = '', title, c
   }
 
   return (
-    <Modal open={open} onOpenChange={onOpenChange} size="sm">
+    <Modal open={open} onOpenChange={onOpenChange} size="sm" dirty={name !== initialName}>
       <ModalHeader>
         <ModalTitle>{title ?? t('reglages.horaires.profilNameModal.title.default')}</ModalTitle>
       </ModalHeader>

@@ -61,7 +61,12 @@ export function RituelFormModal({ open, onOpenChange, initial, onSaved }: Rituel
   }
 
   return (
-    <Modal open={open} onOpenChange={onOpenChange} size="sm">
+    <Modal
+      open={open}
+      onOpenChange={onOpenChange}
+      size="sm"
+      dirty={JSON.stringify(valeurs) !== JSON.stringify(valeursOf(initial))}
+    >
       <ModalHeader>
         <ModalTitle>{t(initial ? 'reglages.rituels.form.edit_title' : 'reglages.rituels.form.create_title')}</ModalTitle>
       </ModalHeader>

@@ -2,10 +2,10 @@
 // sender, password (an app password for some providers), advanced server settings, save, test
 // and removal.
 import { CircleCheck, Mail, Trash2 } from 'lucide-react';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, Input, toast, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, EmailInput, Input, checkFields, toast, useAction } from '../app/kit';
 import { loadProfilComplet } from '../settings';
 import {
   SMTP_PROVIDERS,
@@ -230,7 +230,8 @@ export function EmailSection() {
     },
   );
 
-  const save = async () => {
+  const save = async (e: MouseEvent<HTMLButtonElement>) => {
+    if (!checkFields(e.currentTarget.closest('[data-email-form]'))) return;
     if (missingFields()) {
       toast.error(t('reglages.email.save.missing_fields'));
       return;
@@ -238,7 +239,8 @@ export function EmailSection() {
     await runSave();
   };
 
-  const test = async () => {
+  const test = async (e: MouseEvent<HTMLButtonElement>) => {
+    if (!checkFields(e.currentTarget.closest('[data-email-form]'))) return;
     if (missingFields()) {
       toast.error(t('reglages.email.test.missing_fields'));
       return;
@@ -275,7 +277,7 @@ export function EmailSection() {
         )}
       </Card>
 
-      <Card className="flex flex-col gap-5 p-6">
+      <Card data-email-form className="flex flex-col gap-5 p-6">
         <NativeSelect
           id="email-provider"
           label={t('reglages.email.provider_label')}
@@ -299,8 +301,7 @@ export function EmailSection() {
             value={fromName}
             onChange={(e) => setFromName(e.target.value)}
           />
-          <Input
-            type="email"
+          <EmailInput
             label={t('reglages.email.from_email_label')}
             placeholder="marie.dupont@exemple.fr"
             autoComplete="email"

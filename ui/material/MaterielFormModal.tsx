@@ -92,6 +92,7 @@ export function MaterielFormModal({ open, onOpenChange, materiel, onSaved }: Mat
     setConfirmDelete(false);
   }, [open, materiel]);
   const preview = usePhotoSrc(values.photoPath);
+  const dirty = JSON.stringify(values) !== JSON.stringify(initialValues(materiel));
 
   const apply = useCallback(
     (answer: MaterialSuggestion, fromPhoto: boolean) =>
@@ -169,7 +170,7 @@ export function MaterielFormModal({ open, onOpenChange, materiel, onSaved }: Mat
 
   return (
     <>
-      <Modal open={open} onOpenChange={onOpenChange} size="md">
+      <Modal open={open} onOpenChange={onOpenChange} size="md" dirty={dirty}>
         <ModalHeader>
           <ModalTitle>{title}</ModalTitle>
         </ModalHeader>

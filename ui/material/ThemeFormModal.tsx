@@ -32,6 +32,7 @@ export function ThemeFormModal({ open, onOpenChange, theme }: ThemeFormModalProp
     if (open) setValues(initialValues(theme));
   }, [open, theme]);
 
+  const dirty = JSON.stringify(values) !== JSON.stringify(initialValues(theme));
   const set = (key: keyof ThemeMaterielValues, value: string) => setValues((v) => ({ ...v, [key]: value }));
 
   const [store, saving] = useAction({ tag: 'ThemeFormModal save', errorKey: 'reglages.themes.form.save_error' }, async () => {
@@ -56,7 +57,7 @@ export function ThemeFormModal({ open, onOpenChange, theme }: ThemeFormModalProp
 
   const label = values.label.trim();
   return (
-    <Modal open={open} onOpenChange={onOpenChange} size="sm">
+    <Modal open={open} onOpenChange={onOpenChange} size="sm" dirty={dirty}>
       <ModalHeader>
         <ModalTitle>{theme ? t('reglages.themes.form.edit_title') : t('reglages.themes.form.create_title')}</ModalTitle>
       </ModalHeader>

@@ -6,6 +6,7 @@ import { AlertTriangle, RotateCcw } from 'lucide-react';
 import { intlLocale, translate, useTranslation } from '../app/i18n';
 import {
   Button,
+  checkFields,
   Input,
   Modal,
   ModalDescription,
@@ -116,6 +117,8 @@ export function CompteRenduJourModal({
   const saison = useSaison();
   const [step, setStep] = useState<Step>('form');
   const [form, setForm] = useState<CompteRenduFormState>(COMPTE_RENDU_VIDE);
+  // The form as read from the stored report: what it holds beyond that was typed here.
+  const [loadedForm, setLoadedForm] = useState<CompteRenduFormState>(COMPTE_RENDU_VIDE);
   const [savedRead, setSavedRead] = useState<SavedRead>('loading');
   const [parentEmails, setParentEmails] = useState<string[]>([]);
   const [emailReady, setEmailReady] = useState(false);
@@ -129,7 +132,9 @@ export function CompteRenduJourModal({
     try {
       const saved = await getCompteRenduJour(enfantId, dateIso);
       if (current !== opening.current) return;
-      setForm(formFromCompteRendu(saved));
+      const read = formFromCompteRendu(saved);
+      setForm(read);
+      setLoadedForm(read);
       setSavedRead('ready');
     } catch (error) {
       console.error('[CompteRenduJourModal] saved report read failed:', error);
@@ -146,6 +151,7 @@ export function CompteRenduJourModal({
     setFilePath(null);
     setSent(null);
     setForm(COMPTE_RENDU_VIDE);
+    setLoadedForm(COMPTE_RENDU_VIDE);
     setParentEmails([]);
     setEmailReady(false);
     void readSaved();
@@ -187,7 +193,8 @@ export function CompteRenduJourModal({
     },
   );
 
-  async function generate() {
+  async function generate(dialog: Element | null) {
+    if (!checkFields(dialog)) return;
     setStep('generating');
     const outcome = await writeReport();
     setStep(outcome.ok ? 'done' : 'form');
@@ -252,7 +259,12 @@ export function CompteRenduJourModal({
   const close = () => onOpenChange(false);
 
   return (
-    <Modal open={open} onOpenChange={(next) => step !== 'generating' && onOpenChange(next)} size="md">
+    <Modal
+      open={open}
+      onOpenChange={(next) => step !== 'generating' && onOpenChange(next)}
+      size="md"
+      dirty={step === 'form' && JSON.stringify(form) !== JSON.stringify(loadedForm)}
+    >
       <ModalHeader>
         <ModalTitle>{t('aujourdhui.crj.titre', { prenom: enfantPrenom })}</ModalTitle>
         <ModalDescription>{t('aujourdhui.crj.description')}</ModalDescription>
@@ -290,7 +302,7 @@ export function CompteRenduJourModal({
             <Button variant="ghost" onClick={close} disabled={step === 'generating'}>
               {t('aujourdhui.crj.annuler')}
             </Button>
-            <Button loading={step === 'generating'} disabled={savedRead !== 'ready'} onClick={() => void generate()}>
+            <Button loading={step === 'generating'} disabled={savedRead !== 'ready'} onClick={(e) => void generate(e.currentTarget.closest('[role="dialog"]'))}>
               {t('aujourdhui.crj.generer')}
             </Button>
           </ModalFooter>

@@ -192,8 +192,8 @@ describe('temperature unit', () => {
 describe('report cards', () => {
   it.each<[string, Partial<DailyReportData>, Array<[string, string]>]>([
     ['nothing filled in', {}, []],
-    ['only the arrival', { arrivee: '08:15' }, [['pdf.daily.section_accueil', 'arrivée 08:15']]],
-    ['both times', { arrivee: '08:15', depart: '17:30' }, [['pdf.daily.section_accueil', 'arrivée 08:15   départ 17:30']]],
+    ['only the arrival', { arrivee: '08:15' }, [['pdf.daily.section_accueil', 'arrivée 8h15']]],
+    ['both times', { arrivee: '08:15', depart: '17:00' }, [['pdf.daily.section_accueil', 'arrivée 8h15   départ 17h00']]],
     ['an appetite without a note', { repasAppetit: 'moyen' }, [['pdf.daily.section_repas', 'appétit moyen']]],
     ['stools without changes', { selles: 'non' }, [['pdf.daily.section_hygiene', 'selles : non']]],
     ['temperature and health', { temperature: '37,2 °C', sante: 'RAS' }, [['pdf.daily.section_sante', '37,2 °C — RAS']]],

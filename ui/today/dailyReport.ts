@@ -1,6 +1,8 @@
 // What the daily report's PDF prints, apart from its layout: the data handed to it, the accent
 // colours of the season, and the texts of its cards. The layout and the generator live in a
 // module loaded on first use (dailyReportPdf.tsx).
+import { currentLanguage } from '../app/i18n';
+import { formatTimeText } from '../app/kit';
 import type { Appetit, CompteRenduJourInput } from './compteRenduJour';
 import type { PhotoRapport } from './photosMoment';
 
@@ -96,7 +98,10 @@ export function cartesDuRapport(data: DailyReportData, t: Translate): CarteRappo
       'pdf.daily.section_accueil',
       '#3E78A8',
       joined(
-        [data.arrivee && t('pdf.daily.arrivee', { time: data.arrivee }), data.depart && t('pdf.daily.depart', { time: data.depart })],
+        [
+          data.arrivee && t('pdf.daily.arrivee', { time: formatTimeText(data.arrivee, currentLanguage()) }),
+          data.depart && t('pdf.daily.depart', { time: formatTimeText(data.depart, currentLanguage()) }),
+        ],
         three,
       ),
     ],

@@ -4,10 +4,11 @@
 // hand their callers the same values as those inputs: "YYYY-MM-DD" and "HH:MM", or "" when empty
 // or not readable.
 import { useEffect, useRef, useState, type FocusEvent, type ReactNode } from 'react';
-import { intlLocale, useTranslation } from '../i18n';
+import { intlLocale, languagePart, useTranslation } from '../i18n';
 import { pad2 } from './calendarGrid';
 import { DateCalendar } from './DateCalendar';
 import { Input, type InputProps } from './Field';
+import { useValidityMessage } from './formCheck';
 
 type OwnInputProps = Omit<InputProps, 'type' | 'value' | 'defaultValue' | 'onChange' | 'trailing'>;
 
@@ -67,15 +68,29 @@ export function formatDateText(iso: string, locale: string): string {
   return order.map((part) => parts[part]).join(separator);
 }
 
-/** "HH:MM" of a typed time ("7:30", "0730", "7h30", "07.30"); "" when blank; null when unreadable. */
+/**
+ * "HH:MM" of a typed time, written with a colon, a dot or an "h" between hours and minutes, or
+ * without a mark ("17:30", "17.30", "17h30", "17 h 30", "1730"); an hour alone takes an "h"
+ * ("17h", "17 h"). "" when blank; null when unreadable.
+ */
 export function parseTimeText(text: string): string | null {
   const typed = text.trim();
   if (typed === '') return '';
-  const m = /^(\d{1,2})\s*[:hH.]?\s*(\d{2})$/.exec(typed);
+  const m = /^(\d{1,2})\s*(?:[hH]\s*(\d{2})?|[:.]\s*(\d{2})|(\d{2}))$/.exec(typed);
   if (!m) return null;
-  const [hours, minutes] = [Number(m[1]), Number(m[2])];
+  const [hours, minutes] = [Number(m[1]), Number(m[2] ?? m[3] ?? m[4] ?? '0')];
   if (hours > 23 || minutes > 59) return null;
   return `${pad2(hours)}:${pad2(minutes)}`;
+}
+
+/**
+ * An "HH:MM" time written the interface language's way: French "7h45" and "17h00", the others
+ * "07:45"; anything else as it is.
+ */
+export function formatTimeText(value: string, language: string): string {
+  const m = /^(\d{2}):(\d{2})$/.exec(value);
+  if (!m) return value;
+  return languagePart(language) === 'fr' ? `${Number(m[1])}h${m[2]}` : value;
 }
 
 interface TextFormat {
@@ -123,10 +138,12 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
     sent.current = picked;
     onValueChange(picked);
   };
-  const read = left ? parse(text) : '';
-  const unreadable = read === null;
-  const refusal = read ? (refuse?.(read) ?? null) : null;
-  return { text, type, leave, pick, unreadable, refusal };
+  const readNow = parse(text);
+  /** Why the text is not taken, whether or not the field was left yet; null when it is. */
+  const problem = (invalidText: string) => (readNow === null ? invalidText : readNow ? (refuse?.(readNow) ?? null) : null);
+  /** The message shows from the moment the field is left (or a form's check reaches it). */
+  const reveal = () => setLeft(true);
+  return { text, type, leave, pick, reveal, left, problem };
 }
 
 function TypedField({
@@ -146,17 +163,26 @@ function TypedField({
   /** A control that chooses a whole value, given the way to hand it in. */
   picker?: (pick: (value: string) => void) => ReactNode;
 }) {
-  const { text, type, leave, pick, unreadable, refusal } = useTypedValue(value, onValueChange, textFormat);
+  const { text, type, leave, pick, reveal, left, problem } = useTypedValue(value, onValueChange, textFormat);
+  const message = problem(invalidText);
+  const validity = useValidityMessage(message, rest.ref);
   return (
     <Input
       {...rest}
+      ref={validity}
       trailing={picker?.(pick)}
       type="text"
       inputMode="numeric"
       autoComplete="off"
       placeholder={placeholder}
       value={text}
-      error={error ?? (unreadable ? invalidText : (refusal ?? undefined))}
+      error={error ?? (left && message ? message : undefined)}
+      onInvalid={(e) => {
+        // A form's check reached this field: its own message, not the browser view's bubble.
+        e.preventDefault();
+        reveal();
+        rest.onInvalid?.(e);
+      }}
       onChange={(e) => type(e.target.value)}
       onBlur={(e: FocusEvent<HTMLInputElement>) => {
         leave();
@@ -197,13 +223,13 @@ export function DateField({ min, max, ...props }: DateFieldProps) {
 
 /** A labelled time-of-day field on the 24-hour clock, to the minute. */
 export function TimeField(props: TimeFieldProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   return (
     <TypedField
       {...props}
       placeholder={t('common.heure.placeholder')}
       invalidText={t('common.heure.invalide')}
-      textFormat={{ parse: parseTimeText, format: (value) => value }}
+      textFormat={{ parse: parseTimeText, format: (value) => formatTimeText(value, i18n.language) }}
     />
   );
 }

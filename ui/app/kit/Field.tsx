@@ -7,6 +7,8 @@ interface FieldOwnProps {
   hint?: ReactNode;
   /** Given (even empty) it replaces the hint; a non-empty text marks the field invalid. */
   error?: string;
+  /** A quiet mark at the label's end, outside the label (e.g. the field's `SavedMark`). */
+  status?: ReactNode;
 }
 
 /** Ids and aria attributes shared by `Input` and `Textarea`. */
@@ -38,11 +40,18 @@ const FIELD =
   'disabled:cursor-not-allowed disabled:bg-muted disabled:opacity-70';
 const INVALID = 'border-destructive focus-visible:border-destructive focus-visible:ring-destructive';
 
-function Label({ htmlFor, children }: { htmlFor: string; children: ReactNode }) {
-  return (
+function Label({ htmlFor, children, status }: { htmlFor: string; children: ReactNode; status?: ReactNode }) {
+  const label = (
     <label htmlFor={htmlFor} className="text-sm font-medium text-foreground">
       {children}
     </label>
+  );
+  if (status === undefined) return label;
+  return (
+    <div className="flex flex-wrap items-baseline justify-between gap-x-3">
+      {label}
+      {status}
+    </div>
   );
 }
 
@@ -53,11 +62,13 @@ export interface InputProps extends FieldOwnProps, Omit<InputHTMLAttributes<HTML
   ref?: Ref<HTMLInputElement>;
 }
 
-export function Input({ id, label, hint, error, iconLeft, trailing, className, ...rest }: InputProps) {
+export function Input({ id, label, hint, error, status, iconLeft, trailing, className, ...rest }: InputProps) {
   const { fieldId, invalid, fieldAria, messageEl } = useFieldLinks({ id, label, hint, error });
   return (
     <div className="flex flex-col gap-1.5">
-      <Label htmlFor={fieldId}>{label}</Label>
+      <Label htmlFor={fieldId} status={status}>
+        {label}
+      </Label>
       <div className="relative">
         {iconLeft && (
           <span
@@ -84,11 +95,13 @@ export interface TextareaProps extends FieldOwnProps, Omit<TextareaHTMLAttribute
   ref?: Ref<HTMLTextAreaElement>;
 }
 
-export function Textarea({ id, label, hint, error, className, ...rest }: TextareaProps) {
+export function Textarea({ id, label, hint, error, status, className, ...rest }: TextareaProps) {
   const { fieldId, invalid, fieldAria, messageEl } = useFieldLinks({ id, label, hint, error });
   return (
     <div className="flex flex-col gap-1.5">
-      <Label htmlFor={fieldId}>{label}</Label>
+      <Label htmlFor={fieldId} status={status}>
+        {label}
+      </Label>
       <textarea
         id={fieldId}
         className={cn(FIELD, 'min-h-24 resize-y py-3', invalid && INVALID, className)}

@@ -1,7 +1,8 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { X } from 'lucide-react';
-import { createContext, useContext, useLayoutEffect, useState, type HTMLAttributes, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useLayoutEffect, useState, type HTMLAttributes, type ReactNode } from 'react';
 import { useTranslation } from '../i18n';
+import { Button } from './Button';
 import { cn } from './cn';
 
 const WIDTHS = { sm: 'max-w-md', md: 'max-w-xl', lg: 'max-w-3xl' } as const;
@@ -16,17 +17,30 @@ export interface ModalProps {
   size?: keyof typeof WIDTHS;
   closeLabel?: string;
   className?: string;
+  /**
+   * The dialog holds typed content: Escape, a click outside and the close button ask whether to
+   * discard it before closing. The caller's own buttons close as they please.
+   */
+  dirty?: boolean;
   children: ReactNode;
 }
 
 export const overlayClasses =
   'fixed inset-0 z-50 bg-foreground/40 backdrop-blur-sm data-[state=open]:animate-fade-in data-[state=closed]:animate-fade-out';
 
-export function Modal({ open, onOpenChange, size = 'md', closeLabel, className, children }: ModalProps) {
+export function Modal({ open, onOpenChange, size = 'md', closeLabel, className, dirty = false, children }: ModalProps) {
   const { t } = useTranslation();
   const [hasDescription, setHasDescription] = useState(false);
+  const [askingDiscard, setAskingDiscard] = useState(false);
+  useEffect(() => {
+    if (!open) setAskingDiscard(false);
+  }, [open]);
+  const requestOpenChange = (next: boolean) => {
+    if (!next && dirty) setAskingDiscard(true);
+    else onOpenChange(next);
+  };
   return (
-    <Dialog.Root open={open} onOpenChange={onOpenChange}>
+    <Dialog.Root open={open} onOpenChange={requestOpenChange}>
       <Dialog.Portal>
         <Dialog.Overlay className={overlayClasses} />
         <Dialog.Content
@@ -49,9 +63,45 @@ export function Modal({ open, onOpenChange, size = 'md', closeLabel, className, 
           >
             <X aria-hidden="true" className="size-5" />
           </Dialog.Close>
+          {dirty && (
+            <DiscardQuestion
+              open={askingDiscard}
+              onKeep={() => setAskingDiscard(false)}
+              onDiscard={() => {
+                setAskingDiscard(false);
+                onOpenChange(false);
+              }}
+            />
+          )}
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
+  );
+}
+
+/** "Discard your changes?": "continue" goes back to the dialog with everything typed. */
+function DiscardQuestion({ open, onKeep, onDiscard }: { open: boolean; onKeep: () => void; onDiscard: () => void }) {
+  const { t } = useTranslation();
+  return (
+    <Modal open={open} onOpenChange={(next) => !next && onKeep()} size="sm">
+      <ModalHeader>
+        <ModalTitle>{t('common.modal.discard.title')}</ModalTitle>
+        <ModalDescription>{t('common.modal.discard.description')}</ModalDescription>
+      </ModalHeader>
+      <ModalFooter>
+        {/* Keeping comes first: it takes the focus, so a hurried Enter loses nothing. */}
+        <Button type="button" variant="secondary" onClick={onKeep}>
+          {t('common.modal.discard.cancel')}
+        </Button>
+        <Button
+          type="button"
+          onClick={onDiscard}
+          className="bg-destructive text-destructive-foreground hover:bg-destructive/90 active:bg-destructive/80"
+        >
+          {t('common.modal.discard.confirm')}
+        </Button>
+      </ModalFooter>
+    </Modal>
   );
 }
 

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { changeLanguage } from '../i18n';
-import { DateField, TimeField, formatDateText, parseDateText, parseTimeText } from './index';
+import { DateField, TimeField, formatDateText, formatTimeText, parseDateText, parseTimeText } from './index';
 
 beforeEach(() => changeLanguage('fr'));
 afterEach(cleanup);
@@ -30,14 +30,53 @@ describe('reading typed dates and times', () => {
     ['7:30', '07:30'],
     ['0730', '07:30'],
     ['7h30', '07:30'],
+    ['8h15', '08:15'],
     ['23.59', '23:59'],
+    ['17h', '17:00'],
+    ['17 h', '17:00'],
+    ['17H', '17:00'],
+    ['17h30', '17:30'],
+    ['17 h 30', '17:30'],
+    ['17:30', '17:30'],
+    ['17.30', '17:30'],
+    ['1730', '17:30'],
+    [' 0h00 ', '00:00'],
     ['', ''],
     ['24:00', null],
+    ['24h', null],
     ['7:60', null],
     ['7', null],
+    ['17', null],
+    ['17:', null],
+    ['17h3', null],
+    ['17h300', null],
+    ['h30', null],
+    ['17:30:00', null],
     ['7:30 PM', null],
   ])('time %j → %j', (text, value) => {
     expect(parseTimeText(text)).toBe(value);
+  });
+
+  it.each([
+    ['fr', '07:45', '7h45'],
+    ['fr', '17:00', '17h00'],
+    ['fr', '00:05', '0h05'],
+    ['fr-CA', '07:45', '7h45'],
+    ['en', '07:45', '07:45'],
+    ['de', '07:45', '07:45'],
+    ['es', '17:00', '17:00'],
+    ['fr', '', ''],
+    ['fr', 'bientôt', 'bientôt'],
+  ])('time %j %j shown as %j', (language, value, shown) => {
+    expect(formatTimeText(value, language)).toBe(shown);
+  });
+
+  it('reads back every time it shows, in each language', () => {
+    for (const language of ['fr', 'en', 'de', 'es']) {
+      for (const value of ['00:00', '07:05', '12:30', '23:59']) {
+        expect(parseTimeText(formatTimeText(value, language))).toBe(value);
+      }
+    }
   });
 
   it('writes a date in the order and with the marks of the locale', () => {
@@ -89,11 +128,11 @@ describe('DateField and TimeField', () => {
     fireEvent.change(field, { target: { value: '8h15' } });
     expect(value()).toBe('08:15');
     fireEvent.blur(field);
-    expect(field).toHaveProperty('value', '08:15');
+    expect(field).toHaveProperty('value', '8h15');
     expect(field.hasAttribute('aria-invalid')).toBe(false);
 
     // A value set by the caller replaces the text.
     fireEvent.click(screen.getByRole('button', { name: 'reset' }));
-    expect(field).toHaveProperty('value', '07:30');
+    expect(field).toHaveProperty('value', '7h30');
   });
 });

@@ -1,19 +1,23 @@
 export { Accordion, AccordionContent, AccordionItem, AccordionTrigger } from './Accordion';
 export { Button, buttonClasses, type ButtonProps } from './Button';
 export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from './Card';
+export { AUTOSAVE_DELAY_MS, flushPendingSaves, installSaveOnLeave, useAutosave, type SaveState } from './autosave';
 export { cn } from './cn';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export {
   DateField,
   TimeField,
   formatDateText,
+  formatTimeText,
   parseDateText,
   parseTimeText,
   type DateFieldProps,
   type TimeFieldProps,
 } from './DateTimeFields';
+export { EmailInput, isEmailAddress } from './EmailInput';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { UserFacingError, failureText } from './failureText';
+export { checkFields } from './formCheck';
 export { lazyPage, type LazyPage } from './lazyPage';
 export { dateOfIso, isoOfDate } from './calendarGrid';
 export { Logo } from './Logo';
@@ -29,6 +33,7 @@ export {
   overlayClasses,
   type ModalProps,
 } from './Modal';
+export { SavedMark } from './SavedMark';
 export { SectionHeader, SectionTitle, type SectionHeaderProps, type SectionTitleProps } from './SectionHeader';
 export { Select, SelectContent, SelectGroup, SelectItem, SelectTrigger, SelectValue } from './Select';
 export { SelectField, type SelectFieldProps } from './SelectField';

@@ -2,7 +2,7 @@
 // changes is held: a route change asks first, a reload or the window's closing gets the browser
 // view's own prompt.
 import { UserRound } from 'lucide-react';
-import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ChangeEvent, type ReactNode, type RefObject } from 'react';
 import { Link, useBlocker } from 'react-router';
 import { LANGUAGES, languagePart, useTranslation } from '../../app/i18n';
 import {
@@ -13,6 +13,7 @@ import {
   ConfirmDialog,
   DateField,
   Input,
+  formatTimeText,
   SelectField,
   SelectItem,
   Textarea,
@@ -71,6 +72,8 @@ export function ProfilSection() {
   // Same fields in the same order on both sides, so the texts differ exactly when a value does.
   const dirty = saved !== null && edited !== null && JSON.stringify(saved) !== JSON.stringify(edited);
   useLeaveGuards(dirty, t('reglages.profil.blocker.description'));
+  const saveBar = useRef<HTMLDivElement>(null);
+  useFocusAboveBar(saveBar, dirty);
 
   if (saved === null || edited === null) {
     return <p className="text-base text-muted-foreground">{t('reglages.profil.loading')}</p>;
@@ -102,6 +105,7 @@ export function ProfilSection() {
         // Held in the section's own column: it covers neither the navigation lists beside it
         // nor, once scrolled to the end, the last entries, which it follows in the flow.
         <div
+          ref={saveBar}
           data-profil-save-bar
           className="sticky bottom-4 z-30 flex flex-wrap items-center justify-end gap-3 rounded-2xl border bg-card px-6 py-4 shadow-lifted"
         >
@@ -119,6 +123,39 @@ export function ProfilSection() {
       <LeaveDialog dirty={dirty} />
     </div>
   );
+}
+
+/**
+ * While the bar shows, the field being typed in stays above it: the bar appears with the first
+ * change, often right over the field that made it, and a field reached with Tab may lie under it.
+ */
+function useFocusAboveBar(bar: RefObject<HTMLElement | null>, shown: boolean) {
+  useEffect(() => {
+    if (!shown) return;
+    const keepAbove = () =>
+      requestAnimationFrame(() => {
+        const field = document.activeElement;
+        const barBox = bar.current?.getBoundingClientRect();
+        if (!(field instanceof HTMLElement) || !barBox || bar.current?.contains(field)) return;
+        const overlap = field.getBoundingClientRect().bottom + 16 - barBox.top;
+        if (overlap > 0) scrollingParent(field)?.scrollBy({ top: overlap });
+      });
+    keepAbove();
+    document.addEventListener('focusin', keepAbove);
+    document.addEventListener('input', keepAbove);
+    return () => {
+      document.removeEventListener('focusin', keepAbove);
+      document.removeEventListener('input', keepAbove);
+    };
+  }, [bar, shown]);
+}
+
+function scrollingParent(element: HTMLElement): HTMLElement | null {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const { overflowY } = getComputedStyle(node);
+    if ((overflowY === 'auto' || overflowY === 'scroll') && node.scrollHeight > node.clientHeight) return node;
+  }
+  return document.scrollingElement instanceof HTMLElement ? document.scrollingElement : null;
 }
 
 /** While dirty, a reload or the window's closing asks the browser view's confirmation. */
@@ -364,12 +401,12 @@ function PreferencesCard({ profil, update }: CardProps) {
 }
 
 function HorairesCard({ profil }: { profil: ProfilComplet }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   return (
     <Section title={t('reglages.profil.horaires.title')}>
       <p className="text-base">
-        {t('reglages.profil.horaires.matin_from')} <strong>{profil.heure_accueil}</strong>{' '}
-        {t('reglages.profil.horaires.soir_until')} <strong>{profil.heure_dernier_depart}</strong>
+        {t('reglages.profil.horaires.matin_from')} <strong>{formatTimeText(profil.heure_accueil, i18n.language)}</strong>{' '}
+        {t('reglages.profil.horaires.soir_until')} <strong>{formatTimeText(profil.heure_dernier_depart, i18n.language)}</strong>
       </p>
       <Link to="/reglages/horaires" className="self-start text-base font-semibold text-primary underline-offset-4 hover:underline">
         {t('reglages.profil.horaires.edit_link')}

@@ -3,7 +3,18 @@
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from '../../app/i18n';
-import { Button, ConfirmDialog, DateField, Input, Modal, ModalFooter, ModalHeader, ModalTitle, useAction } from '../../app/kit';
+import {
+  Button,
+  ConfirmDialog,
+  DateField,
+  Input,
+  Modal,
+  ModalFooter,
+  ModalHeader,
+  ModalTitle,
+  checkFields,
+  useAction,
+} from '../../app/kit';
 import { ageEnfantTexte } from './ageEnfant';
 import type { StepProps } from './steps';
 import { WizardStep } from './WizardFrame';
@@ -50,8 +61,9 @@ export function StepEnfants({ nav }: StepProps) {
       title={t('wizard.enfants.title')}
       subtitle={t('wizard.enfants.subtitle')}
       onBack={() => void nav.back()}
-      backLabel={t('wizard.enfants.skipPrev')}
       onNext={() => void nav.next()}
+      // With no child yet, going on reads as leaving this for later.
+      nextLabel={enfants.length === 0 ? t('wizard.enfants.skipPrev') : undefined}
     >
       <ul className="flex flex-col gap-3">
         {enfants.map((enfant) => (
@@ -163,11 +175,14 @@ function EnfantRapideDialog({ enfant, onClose, onSaved }: EnfantRapideDialogProp
         if (!open) onClose();
       }}
       size="sm"
+      dirty={prenom !== (editing?.prenom ?? '') || dateNaissance !== (editing?.date_naissance ?? '')}
     >
       <form
+        noValidate
         className="flex flex-col"
         onSubmit={(e) => {
           e.preventDefault();
+          if (!checkFields(e.currentTarget)) return;
           if (prenom.trim() !== '' && !saving) void save();
         }}
       >

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from '../../app/i18n';
-import { Button, cn } from '../../app/kit';
+import { Button, checkFields, cn } from '../../app/kit';
 import { WIZARD_STEP_COUNT } from './wizardState';
 import type { WizardDirection } from './wizardStore';
 
@@ -64,16 +64,50 @@ export interface WizardStepProps {
   onBack?: () => void;
   backLabel?: string;
   onNext?: () => void;
+  nextLabel?: string;
   nextDisabled?: boolean;
   /** The next button is busy while the step's save runs. */
   busy?: boolean;
 }
 
-/** One step: its heading, its content, and its footer with back and next. */
-export function WizardStep({ title, subtitle, children, onBack, backLabel, onNext, nextDisabled, busy }: WizardStepProps) {
+/**
+ * One step: its heading, its content, and its footer with back and next. Enter in a field goes
+ * next, as the next button does, once every field of the step can be read.
+ */
+export function WizardStep({
+  title,
+  subtitle,
+  children,
+  onBack,
+  backLabel,
+  onNext,
+  nextLabel,
+  nextDisabled,
+  busy,
+}: WizardStepProps) {
   const { t } = useTranslation();
+  const goNext = (form: HTMLFormElement) => {
+    if (!onNext || busy || !checkFields(form) || nextDisabled) return;
+    onNext();
+  };
   return (
-    <section className="flex flex-col gap-8">
+    <form
+      noValidate
+      className="flex flex-col gap-8"
+      onSubmit={(e) => {
+        // A dialog's own form inside the step (in a portal) reaches here too: not the step's.
+        if (e.target !== e.currentTarget) return;
+        e.preventDefault();
+        goNext(e.currentTarget);
+      }}
+      onKeyDown={(e) => {
+        // Enter in a field goes next even while the next button is off, so that a field it
+        // cannot read says why; fields of a dialog over the step are not the step's.
+        if (e.key !== 'Enter' || !(e.target instanceof HTMLInputElement) || !e.currentTarget.contains(e.target)) return;
+        e.preventDefault();
+        goNext(e.currentTarget);
+      }}
+    >
       <div className="flex flex-col gap-3 text-center">
         <h1 className="text-3xl font-bold tracking-tight text-primary">{title}</h1>
         {subtitle && <p className="text-lg text-muted-foreground">{subtitle}</p>}
@@ -89,12 +123,12 @@ export function WizardStep({ title, subtitle, children, onBack, backLabel, onNex
             <span />
           )}
           {onNext && (
-            <Button type="button" onClick={onNext} disabled={nextDisabled} loading={busy}>
-              {t('wizard.footer.next')}
+            <Button type="submit" disabled={nextDisabled} loading={busy}>
+              {nextLabel ?? t('wizard.footer.next')}
             </Button>
           )}
         </footer>
       )}
-    </section>
+    </form>
   );
 }
