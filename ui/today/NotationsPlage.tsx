@@ -2,7 +2,7 @@
 // editor per child under them.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { cn } from '../app/kit';
+import { cn, useSaveOnLeave } from '../app/kit';
 import { NOTE_MAX, type Rating, type RatingValue } from './ratingRepo';
 
 interface ValeurNotation {
@@ -238,9 +238,20 @@ export function EditeurMot({ note, onCommit, addLabel, prenom }: EditeurMotProps
     setOuvert(Boolean(note));
   }, [note]);
 
+  // A word still waiting for its pause is saved when the card goes, the page is hidden or the
+  // window closes.
+  const sauverCeQuiAttend = async () => {
+    if (minuterie.current === null) return;
+    clearTimeout(minuterie.current);
+    minuterie.current = null;
+    await commit(dernier.current);
+  };
+  const sauverAuDepart = useRef(sauverCeQuiAttend);
+  sauverAuDepart.current = sauverCeQuiAttend;
+  useSaveOnLeave(() => sauverAuDepart.current());
   useEffect(
     () => () => {
-      if (minuterie.current !== null) clearTimeout(minuterie.current);
+      void sauverAuDepart.current();
     },
     [],
   );

@@ -93,3 +93,23 @@ describe('CartePlage', () => {
     expect(screen.queryByRole('button', { name: 'annuler ce changement' })).toBeNull();
   });
 });
+
+describe('EditeurMot', () => {
+  it('saves a word still waiting for its pause when the window closes, and when the card goes', async () => {
+    const { flushPendingSaves } = await import('../app/kit');
+    const { EditeurMot } = await import('./NotationsPlage');
+    const saved: (string | null)[] = [];
+    const onCommit = (note: string | null) => void saved.push(note);
+    const first = render(<EditeurMot note="déjà" onCommit={onCommit} />);
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'a ri' } });
+    expect(saved).toEqual([]);
+    await flushPendingSaves();
+    expect(saved).toEqual(['a ri']);
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'a beaucoup ri' } });
+    first.unmount();
+    expect(saved).toEqual(['a ri', 'a beaucoup ri']);
+    // Nothing waits any more: a later close sends nothing twice.
+    await flushPendingSaves();
+    expect(saved).toHaveLength(2);
+  });
+});

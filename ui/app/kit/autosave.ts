@@ -44,6 +44,22 @@ export function installSaveOnLeave(): () => void {
   };
 }
 
+/**
+ * For a field that keeps its own pause before saving: `flush` saves at once what is waiting, and
+ * runs too when the page is hidden or left and before the window closes.
+ */
+export function useSaveOnLeave(flush: () => Promise<void>): void {
+  const latest = useRef(flush);
+  latest.current = flush;
+  useEffect(() => {
+    const run = () => latest.current();
+    flushers.add(run);
+    return () => {
+      flushers.delete(run);
+    };
+  }, []);
+}
+
 export interface AutosaveOptions<T> {
   /** What the field holds now. */
   value: T;

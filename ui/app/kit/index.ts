@@ -1,7 +1,7 @@
 export { Accordion, AccordionContent, AccordionItem, AccordionTrigger } from './Accordion';
 export { Button, buttonClasses, type ButtonProps } from './Button';
 export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from './Card';
-export { AUTOSAVE_DELAY_MS, flushPendingSaves, installSaveOnLeave, useAutosave, type SaveState } from './autosave';
+export { AUTOSAVE_DELAY_MS, flushPendingSaves, installSaveOnLeave, useAutosave, useSaveOnLeave, type SaveState } from './autosave';
 export { cn } from './cn';
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export {
