@@ -186,6 +186,12 @@ export function AujourdhuiPage() {
     setEtat({ kind: 'generating' });
     try {
       const ctx = await construireContexteJour(profilId, aujourdhui, ecran(d));
+      // A profile without any slot would store the day as a day off: nothing is stored, and the
+      // screen says where to add slots.
+      if (ctx.profilPlages.length === 0) {
+        if (monte.current) setEtat({ kind: 'error', message: t('planning.refus.aucune_plage_activite') });
+        return false;
+      }
       const meteoPlanning = conditionMeteoPlanning(meteoRef.current.today.condition);
       const resultat = genererUnJour(ctx, aujourdhui, presentsDe(d), mood, meteoPlanning);
       await savePlanningResult(profilId, resultat, { mood });
@@ -265,6 +271,8 @@ export function AujourdhuiPage() {
     const d = donneesRef.current;
     if (!d) return [];
     const ctx = await construireContexteJour(profilId, date, ecran(d));
+    // Nothing to plan in a profile without slots; storing it would make the day a day off.
+    if (ctx.profilPlages.length === 0) return [];
     const prevision = meteoRef.current.bundle?.daily.find((j) => j.dateIso === toIsoDate(date));
     const resultat = genererUnJour(ctx, date, enfants, 'normal', prevision && conditionMeteoPlanning(prevision.condition));
     await savePlanningResult(profilId, resultat, { mood: 'normal' });
