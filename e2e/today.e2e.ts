@@ -76,6 +76,16 @@ test('no child today, then a missing day profile', async ({ page, bridge }) => {
   expect(await sql(bridge, 'SELECT id FROM planning')).toHaveLength(0);
 });
 
+test('a day profile without any slot stores no day off and says where to add slots', async ({ page, bridge }) => {
+  await addChild(bridge, 'Léa', ['lundi']);
+  await openToday(page, bridge);
+  await expect(page.getByRole('button', { name: 'générer mon planning du jour' })).toBeVisible({ timeout: 30_000 });
+  await sql(bridge, 'DELETE FROM plages');
+  await page.getByRole('button', { name: 'générer mon planning du jour' }).click();
+  await expect(page.getByText(/ce profil de journée n'a aucune plage d'activité non protégée/)).toBeVisible();
+  expect(await sql(bridge, 'SELECT id FROM planning')).toHaveLength(0);
+});
+
 test('the first plan, a mood change and a regeneration', async ({ page, bridge }) => {
   await readyDay(page, bridge);
   await expect(page.getByTestId('badge-enfants')).toHaveText('2 enfant(s) prévu(s)');
