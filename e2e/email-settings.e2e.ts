@@ -62,3 +62,26 @@ test('choose a provider, save, test against the server, remove', async ({ page }
     await bridge.stop();
   }
 });
+
+test('leaving the page with settings typed and not stored asks first', async ({ page }) => {
+  test.setTimeout(120_000);
+  const bridge = await startBridge(freshHome());
+  try {
+    await openApp(page, bridge, '/reglages/email');
+    const address = page.getByLabel('votre adresse email');
+    const sidebar = page.getByRole('complementary', { name: 'menu principal' });
+    await address.fill('nounou@exemple.fr');
+    await sidebar.getByRole('link', { name: 'aide' }).click();
+    const question = page.getByRole('dialog', { name: 'quitter sans enregistrer ?' });
+    await expect(question).toBeVisible();
+    await question.getByRole('button', { name: 'rester ici' }).click();
+    await expect(address).toHaveValue('nounou@exemple.fr');
+
+    await page.getByRole('button', { name: 'enregistrer' }).click();
+    await expect(page.getByText("vos réglages d'envoi sont enregistrés.")).toBeVisible();
+    await sidebar.getByRole('link', { name: 'aide' }).click();
+    await expect(page).toHaveURL(/\/aide/);
+  } finally {
+    await bridge.stop();
+  }
+});

@@ -5,7 +5,7 @@ import { CircleCheck, Mail, Trash2 } from 'lucide-react';
 import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, EmailInput, Input, checkFields, toast, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, EmailInput, Input, LeaveDialog, checkFields, toast, useAction, useLeaveGuards } from '../app/kit';
 import { loadProfilComplet } from '../settings';
 import {
   SMTP_PROVIDERS,
@@ -144,6 +144,16 @@ export function EmailSection() {
   const [loaded, setLoaded] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
 
+  // What the form held when it was read or last stored: leaving the page with anything else, or
+  // with a password typed and not stored, asks first.
+  const formText = JSON.stringify([host, port, security, fromName, fromEmail, username]);
+  const [storedForm, setStoredForm] = useState<string | null>(null);
+  useEffect(() => {
+    if (loaded && storedForm === null) setStoredForm(formText);
+  }, [loaded, formText, storedForm]);
+  const dirty = storedForm !== null && (formText !== storedForm || password !== '');
+  useLeaveGuards(dirty);
+
   const preset = SMTP_PROVIDERS.find((p) => p.id === providerId) ?? SMTP_PROVIDERS[0];
   const isCustom = providerId === 'custom';
 
@@ -195,7 +205,9 @@ export function EmailSection() {
 
   // Both save and test store the form first: a test always runs on what is stored.
   const storeForm = async () => {
+    const shown = formText;
     await saveSmtpConfig(formConfig());
+    setStoredForm(shown);
     const cleaned = cleanedPassword(password, preset.needsAppPassword === true);
     if (cleaned !== '') {
       await setSmtpPassword(cleaned);
@@ -227,6 +239,7 @@ export function EmailSection() {
       await clearSmtpConfig();
       setPasswordStored(false);
       setPassword('');
+      setStoredForm(formText);
     },
   );
 
@@ -263,6 +276,7 @@ export function EmailSection() {
 
   return (
     <div className="flex flex-col gap-6">
+      <LeaveDialog dirty={dirty} />
       <Card className="flex flex-col gap-3 p-6">
         <h2 className="text-xl font-semibold">{t('reglages.email.title')}</h2>
         <p className="text-muted-foreground">

@@ -18,6 +18,7 @@ export { EmailInput, isEmailAddress } from './EmailInput';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { UserFacingError, failureText } from './failureText';
 export { checkFields } from './formCheck';
+export { LeaveDialog, useLeaveGuards } from './leaveGuard';
 export { lazyPage, type LazyPage } from './lazyPage';
 export { dateOfIso, isoOfDate } from './calendarGrid';
 export { Logo } from './Logo';

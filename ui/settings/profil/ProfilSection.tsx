@@ -3,22 +3,23 @@
 // view's own prompt.
 import { UserRound } from 'lucide-react';
 import { useEffect, useRef, useState, type ChangeEvent, type ReactNode, type RefObject } from 'react';
-import { Link, useBlocker } from 'react-router';
+import { Link } from 'react-router';
 import { LANGUAGES, languagePart, useTranslation } from '../../app/i18n';
 import {
   Button,
   Card,
   CardHeader,
   CardTitle,
-  ConfirmDialog,
   DateField,
   Input,
+  LeaveDialog,
   formatTimeText,
   SelectField,
   SelectItem,
   Textarea,
   toast,
   useAction,
+  useLeaveGuards,
 } from '../../app/kit';
 import { JoursGrid } from '../wizard/JoursGrid';
 import { basculerDemiJournee, type DemiJourneeTravail, type JourSemaine } from '../wizard/joursTravail';
@@ -71,7 +72,7 @@ export function ProfilSection() {
 
   // Same fields in the same order on both sides, so the texts differ exactly when a value does.
   const dirty = saved !== null && edited !== null && JSON.stringify(saved) !== JSON.stringify(edited);
-  useLeaveGuards(dirty, t('reglages.profil.blocker.description'));
+  useLeaveGuards(dirty);
   const saveBar = useRef<HTMLDivElement>(null);
   useFocusAboveBar(saveBar, dirty);
 
@@ -156,46 +157,6 @@ function scrollingParent(element: HTMLElement): HTMLElement | null {
     if ((overflowY === 'auto' || overflowY === 'scroll') && node.scrollHeight > node.clientHeight) return node;
   }
   return document.scrollingElement instanceof HTMLElement ? document.scrollingElement : null;
-}
-
-/** While dirty, a reload or the window's closing asks the browser view's confirmation. */
-function useLeaveGuards(dirty: boolean, message: string) {
-  useEffect(() => {
-    if (!dirty) return;
-    const ask = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      // WebKit asks only when the return value is a non-empty text, and shows it under its own
-      // question; other engines show their own text alone.
-      event.returnValue = message;
-    };
-    window.addEventListener('beforeunload', ask);
-    return () => window.removeEventListener('beforeunload', ask);
-  }, [dirty, message]);
-}
-
-/** Holds a move to another path while dirty, until the user abandons the changes or stays. */
-function LeaveDialog({ dirty }: { dirty: boolean }) {
-  const { t } = useTranslation();
-  const blocker = useBlocker(
-    ({ currentLocation, nextLocation }) => dirty && currentLocation.pathname !== nextLocation.pathname,
-  );
-  const blocked = blocker.state === 'blocked';
-  return (
-    <ConfirmDialog
-      open={blocked}
-      onOpenChange={(open) => {
-        if (!open && blocker.state === 'blocked') blocker.reset();
-      }}
-      tone="danger"
-      title={t('reglages.profil.blocker.title')}
-      description={t('reglages.profil.blocker.description')}
-      confirmLabel={t('reglages.profil.blocker.confirm')}
-      cancelLabel={t('reglages.profil.blocker.cancel')}
-      onConfirm={() => {
-        if (blocker.state === 'blocked') blocker.proceed();
-      }}
-    />
-  );
 }
 
 function Section({ title, hint, children }: { title: string; hint?: string; children: ReactNode }) {
