@@ -57,12 +57,18 @@ export async function markWizardDone(bridge: Bridge): Promise<void> {
 }
 
 /** Runs one statement on the program's database through the bridge; a SELECT answers its rows. */
+const loadedBridges = new WeakSet<Bridge>();
+
 export async function sql<T = Record<string, unknown>>(bridge: Bridge, query: string, values: unknown[] = []): Promise<T[]> {
   const db = 'sqlite:mirabou.db';
   const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
-  // Loading opens (and migrates) the file the first time; later loads answer at once.
-  const loaded = await bridge.invoke('plugin:sql|load', { db });
-  if (loaded.err) throw new Error(loaded.err);
+  // Loaded once per bridge: a load opens the file again, which would end a transaction the page
+  // has open at that moment.
+  if (!loadedBridges.has(bridge)) {
+    const loaded = await bridge.invoke('plugin:sql|load', { db });
+    if (loaded.err) throw new Error(loaded.err);
+    loadedBridges.add(bridge);
+  }
   const answer = await bridge.invoke(cmd, { db, query, values });
   if (answer.err) throw new Error(answer.err);
   return answer.ok as T[];

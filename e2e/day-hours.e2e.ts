@@ -62,9 +62,11 @@ test('a slot is added, edited and deleted; each refusal keeps the form open', as
   ];
   for (const [values, message] of refusals) {
     await fillSlot(form, values);
-    const before = await toast(page, message).count();
+    // One toast per outcome: the one still up from the same refusal is let go first, so that a
+    // toast showing again tells this click's refusal.
+    await expect(toast(page, message)).toHaveCount(0, { timeout: 15_000 });
     await add.click();
-    await expect.poll(() => toast(page, message).count()).toBeGreaterThan(before);
+    await expect(toast(page, message)).toHaveCount(1);
     await expect(form).toBeVisible();
   }
   expect(await sql(bridge, "SELECT id FROM plages WHERE nom = 'comptine'")).toEqual([]);

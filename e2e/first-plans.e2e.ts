@@ -47,7 +47,7 @@ test('the wizard\'s three children of 6, 20 and 40 months are expected today and
   await page.getByRole('button', { name: "c'est parti" }).click();
   await page.getByLabel('votre prénom').fill('Sophie');
   await next(page).click();
-  await expect(page.getByLabel('le matin, vous accueillez à partir de')).toHaveValue('07:30');
+  await expect(page.getByLabel('le matin, vous accueillez à partir de')).toHaveValue('7h30');
   await next(page).click();
   // Her week as proposed: Monday to Friday, both halves.
   await expect(page.getByRole('group', { name: 'lundi' }).getByRole('button', { name: 'matin' })).toHaveAttribute('aria-pressed', 'true');

@@ -315,7 +315,8 @@ type TextField =
 /**
  * A field's local copy of a stored value, saved as it is typed (after a short pause), when the
  * field is left and when the page goes. Each reload puts the stored value back, except in the
- * field being typed in: a reload after another field's save must not eat what is typed here.
+ * field being typed in or one whose change waits for its save: a reload after another save must
+ * not eat what is typed here.
  */
 function useCommittedValue<E extends HTMLElement>(
   enfant: Enfant,
@@ -327,15 +328,18 @@ function useCommittedValue<E extends HTMLElement>(
 ) {
   const [value, setValue] = useState(stored);
   const ref = useRef<E>(null);
-  useEffect(() => {
-    if (ref.current !== null && ref.current === document.activeElement) return;
-    setValue(stored);
-  }, [enfant, stored]);
-  const { state, flush } = useAutosave({
+  const { state, flush, waiting } = useAutosave({
     value: storable(value) ? value : stored,
     stored,
     save: (typed) => patch(changesOf(typed)),
   });
+  // A reload that lands while this field's own change waits for its save (the field already
+  // left) would put the older stored value back over it.
+  useEffect(() => {
+    if (ref.current !== null && ref.current === document.activeElement) return;
+    if (waiting()) return;
+    setValue(stored);
+  }, [enfant, stored, waiting]);
   return { value, setValue, ref, flush, mark: <SavedMark state={state} /> };
 }
 

@@ -83,6 +83,7 @@ export function useAutosave<T>({ value, stored, save, delay = AUTOSAVE_DELAY_MS 
   const sent = useRef(stored);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const running = useRef<Promise<void>>(Promise.resolve());
+  const inFlight = useRef(0);
   const mounted = useRef(true);
 
   useEffect(() => {
@@ -99,7 +100,12 @@ export function useAutosave<T>({ value, stored, save, delay = AUTOSAVE_DELAY_MS 
       const before = sent.current;
       sent.current = current;
       if (mounted.current) setState('saving');
-      const ok = await store(current).catch(() => false);
+      inFlight.current += 1;
+      const ok = await store(current)
+        .catch(() => false)
+        .finally(() => {
+          inFlight.current -= 1;
+        });
       if (!ok && Object.is(sent.current, current)) sent.current = before;
       if (mounted.current) setState(ok ? 'saved' : 'failed');
     });
@@ -125,5 +131,11 @@ export function useAutosave<T>({ value, stored, save, delay = AUTOSAVE_DELAY_MS 
     };
   }, [flush]);
 
-  return { state, flush };
+  /** Whether a value typed here still waits for its save, or its save is under way. */
+  const waiting = useCallback(
+    () => timer.current !== null || inFlight.current > 0 || !Object.is(latest.current.value, sent.current),
+    [],
+  );
+
+  return { state, flush, waiting };
 }
