@@ -444,6 +444,9 @@ try {
     const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
     const [windowId] = execFileSync(probe, ['find', 'Mirabou'], { env, encoding: 'utf8' }).trim().split('\n');
     execFileSync(probe, ['close', windowId], { env });
+    // The program ends on its own once the page has saved: ending the session first would kill
+    // it part way through, which no closing of the window does.
+    await waitFor(() => drivenPrograms(driver.pid).length === 0, 15000);
     await endSession(driver.pid);
     const again = await wd(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
