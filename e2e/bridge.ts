@@ -56,20 +56,26 @@ export async function markWizardDone(bridge: Bridge): Promise<void> {
   }
 }
 
-/** Runs one statement on the program's database through the bridge; a SELECT answers its rows. */
 const loadedBridges = new WeakSet<Bridge>();
+
+/** Runs one statement on the program's database through the bridge; a SELECT answers its rows. */
 
 export async function sql<T = Record<string, unknown>>(bridge: Bridge, query: string, values: unknown[] = []): Promise<T[]> {
   const db = 'sqlite:mirabou.db';
   const cmd = /^\s*select/i.test(query) ? 'plugin:sql|select' : 'plugin:sql|execute';
-  // Loaded once per bridge: a load opens the file again, which would end a transaction the page
-  // has open at that moment.
-  if (!loadedBridges.has(bridge)) {
+  // Loaded when it is not: a load opens the file again, which would end a transaction the page
+  // has open at that moment. The page closes the database around a restore.
+  const load = async () => {
     const loaded = await bridge.invoke('plugin:sql|load', { db });
     if (loaded.err) throw new Error(loaded.err);
     loadedBridges.add(bridge);
+  };
+  if (!loadedBridges.has(bridge)) await load();
+  let answer = await bridge.invoke(cmd, { db, query, values });
+  if (answer.err && /not loaded/.test(answer.err)) {
+    await load();
+    answer = await bridge.invoke(cmd, { db, query, values });
   }
-  const answer = await bridge.invoke(cmd, { db, query, values });
   if (answer.err) throw new Error(answer.err);
   return answer.ok as T[];
 }

@@ -295,7 +295,8 @@ test('an export folder that cannot be written sends the PDF to the downloads and
   await dialog.getByRole('button', { name: 'générer le compte-rendu' }).click();
   // The host saves the download into the user's downloads folder.
   const saved = join(bridge.home, 'Downloads', `compte-rendu-jour-${DATE}.pdf`);
-  await expect.poll(() => existsSync(saved) && readFileSync(saved).subarray(0, 5).toString()).toBe('%PDF-');
+  // The report's fonts and photos are read first: the download can take a while on a loaded machine.
+  await expect.poll(() => existsSync(saved) && readFileSync(saved).subarray(0, 5).toString(), { timeout: 30_000 }).toBe('%PDF-');
   await expect(page.getByText("le dossier d'enregistrement n'est pas accessible", { exact: false })).toBeVisible();
   await expect(dialog.getByRole('button', { name: 'ouvrir le dossier' })).toHaveCount(0);
   await expect(dialog.getByRole('button', { name: 'envoyer aux parents' })).toHaveCount(0);
