@@ -35,11 +35,13 @@ const NOT_FRENCH_ONLY = new Set([
   'connexion', 'réussie',
 ]);
 
-// Every text field of the built-in activities, French side: their titles and steps are shown as
-// stored until the catalogue's languages reach those screens.
-const catalogueTexts = ['core.json', 'seasonal.json']
-  .flatMap((f) => JSON.parse(readFileSync(join(root, 'data/catalogue', f), 'utf8')) as Record<string, unknown>[])
-  .flatMap((a) => Object.values(a).filter((v): v is string => typeof v === 'string'))
+// Every text of the built-in activities, in French and in the three other languages: an activity
+// shows its own texts (in the interface language, or as stored for one of her own).
+const stringsOf = (value: unknown): string[] =>
+  typeof value === 'string' ? [value] : value && typeof value === 'object' ? Object.values(value).flatMap(stringsOf) : [];
+const catalogueTexts = ['', 'en/', 'es/', 'de/']
+  .flatMap((folder) => ['core.json', 'seasonal.json'].map((f) => join(root, 'data/catalogue', folder + f)))
+  .flatMap((file) => stringsOf(JSON.parse(readFileSync(file, 'utf8'))))
   .join('\n')
   .toLowerCase();
 
