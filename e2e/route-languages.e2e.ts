@@ -45,6 +45,12 @@ const catalogueTexts = ['', 'en/', 'es/', 'de/']
   .join('\n')
   .toLowerCase();
 
+/** "label: an activity's own text" keeps the label alone: the label is the app's, the rest the activity's. */
+function withoutActivityText(line: string): string {
+  const labelled = /^([^:]{1,40}?)\s?:\s+(.+)$/.exec(line);
+  return labelled && catalogueTexts.includes(labelled[2].toLowerCase()) ? labelled[1] : line;
+}
+
 // What the user typed in the fixture below.
 const USER_TEXTS = ['Sophie', 'Léo', 'Martin', '1 rue de la Paix, Paris', 'cubes en bois', 'tambourin', 'Dodo'];
 
@@ -57,6 +63,7 @@ function appLines(text: string): string[] {
     .split('\n')
     .filter((line) => !/^\s*(\/\S*|[├└│].*)$/.test(line))
     .map((line) => USER_TEXTS.reduce((l, typed) => l.split(typed).join(' '), line).replace(/^\s*[\d.·•–-]+\s*/, '').trim())
+    .map(withoutActivityText)
     .filter((line) => line !== '' && !catalogueTexts.includes(line.toLowerCase()));
 }
 

@@ -140,22 +140,26 @@ for (const viewport of [SMALLEST, { width: 1280, height: 800 }]) {
       await dialog.getByRole('button', { name: 'suivant →' }).click();
       await dialog.getByRole('button', { name: 'enregistrer' }).click();
       await expect(toast).toHaveAttribute('data-mounted', 'true');
+      // Where the toast lies, taken now: on a loaded machine it may be gone before the next dialog settles.
+      const lane = (await toast.boundingBox())!;
 
       // Right away, with the toast on screen: the button is what lies under the pointer.
       expect(await hitAtCentre(add)).toBe(true);
       await add.click();
       await expect(dialog).toBeVisible();
-      await expect(toast).toBeVisible();
       await dialog.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
       // The photo's file input is a button for assistive technology only, one pixel wide.
       for (const button of await dialog.locator('button').all()) {
         const name = (await button.getAttribute('aria-label')) ?? (await button.textContent()) ?? '';
+        const box = await button.boundingBox();
+        const underToast =
+          box !== null && box.width > 1 && box.x < lane.x + lane.width && box.y < lane.y + lane.height && box.y + box.height > lane.y;
+        expect(underToast, name).toBe(false);
         expect(await hitAtCentre(button), name).toBe(true);
       }
       await page.keyboard.press('Escape');
 
       // The toasts keep to their column; no page puts a button in it.
-      const lane = (await toast.boundingBox())!;
       expect(lane.x + lane.width).toBeLessThan(
         await page.locator('main').evaluate((main) => main.getBoundingClientRect().left + parseFloat(getComputedStyle(main).paddingLeft)),
       );

@@ -69,6 +69,8 @@ test('no child today, then a missing day profile', async ({ page, bridge }) => {
 
   await addChild(bridge, 'Tom', ['lundi']);
   await page.getByRole('link', { name: 'aide' }).first().click();
+  // The help page loads on demand: until it shows, a click on "aujourd'hui" goes nowhere.
+  await expect(page.getByRole('heading', { level: 1, name: "aide & mode d'emploi" })).toBeVisible();
   await sql(bridge, 'DELETE FROM plages');
   await sql(bridge, 'DELETE FROM profils_journee');
   await page.getByRole('link', { name: "aujourd'hui" }).first().click();

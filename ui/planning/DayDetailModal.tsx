@@ -1,5 +1,5 @@
 import { CalendarOff, Sparkles } from 'lucide-react';
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, toast, useAction } from '../app/kit';
 import type { Activite } from '../catalogue';
@@ -48,8 +48,17 @@ export function DayDetailModal(props: DayDetailModalProps) {
   const [enregistrement, setEnregistrement] = useState(false);
   const activitesParId = useMemo(() => catalogueParId(catalogue), [catalogue]);
 
+  // The copy being edited follows the stored day while she has changed nothing; once she has, a
+  // reload of the page's plans (a generation finishing, a sync) no longer throws her changes away.
+  const copieDe = useRef<PlagePlanifiee[] | null>(null);
   useEffect(() => {
-    setCopie(open && plagesStockees ? copierPlages(plagesStockees) : null);
+    const base = copieDe.current;
+    copieDe.current = open ? plagesStockees : null;
+    setCopie((c) => {
+      if (!open || !plagesStockees) return null;
+      const modifiee = c !== null && base !== null && JSON.stringify(c) !== JSON.stringify(base);
+      return modifiee ? c : copierPlages(plagesStockees);
+    });
   }, [open, plagesStockees]);
 
   const [personnaliser, personnalisation] = useAction(

@@ -106,7 +106,7 @@ export function ActiviteSections({ activite, materiels }: { activite: Activite |
         <div className="flex gap-2 rounded-md border border-warning bg-warning/10 p-3 text-sm">
           <AlertTriangle className="mt-0.5 h-4 w-4 shrink-0 text-warning" aria-hidden />
           <p>
-            <strong>{t('aujourdhui.detail.vigilance')} :</strong> {activite.conseils_securite}
+            <strong>{t('common.libelle', { libelle: t('aujourdhui.detail.vigilance') })}</strong> {activite.conseils_securite}
           </p>
         </div>
       )}

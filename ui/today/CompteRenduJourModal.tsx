@@ -372,7 +372,7 @@ function CompteRenduForm({ form, update, activites }: { form: CompteRenduFormSta
       <Group label={t('aujourdhui.crj.hygiene')}>
         {text('change', t('aujourdhui.crj.changes'), t('aujourdhui.crj.changes_placeholder'))}
         <div className="flex flex-wrap items-center gap-2">
-          <span className="text-sm font-medium">{`${t('aujourdhui.crj.selles')} :`}</span>
+          <span className="text-sm font-medium">{t('common.libelle', { libelle: t('aujourdhui.crj.selles') })}</span>
           <Chips options={SELLES_CRJ} value={form.selles} onChange={(v) => update('selles', v)} />
         </div>
       </Group>
