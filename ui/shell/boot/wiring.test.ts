@@ -16,7 +16,7 @@ import {
   setSeedSources,
 } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
-import { SMALL_JPEG } from '../../test/pictures';
+import { SMALL_JPEG, smallPng } from '../../test/pictures';
 import { connectDomains } from './wiring';
 
 let host: TestHost;
@@ -99,4 +99,26 @@ it('gives a picture arriving by sync its thumbnail, named by its digest, once th
   expect(outcome.status).toBe('applied');
   const thumb = join(host.dataDir, 'photos', 'thumbs', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
   await expect.poll(() => existsSync(thumb), { timeout: 10_000 }).toBe(true);
+});
+
+it('gives a photo of the moment arriving by sync its report copy, and no thumbnail: only reports print it', async () => {
+  connectDomains();
+  const db = await getDb();
+  const { lastInsertId: child } = await db.execute("INSERT INTO enfants (prenom, date_creation) VALUES ('Léa', 'x')");
+  const picture = `data:image/png;base64,${smallPng(1200, 900).toString('base64')}`;
+  const merger = new RepoMergeHandler('dddddddd-0000-4000-8000-000000000000');
+  const outcome = await withTransaction((tx) =>
+    merger.bind(tx).applyRemote({
+      sourceId: 0,
+      tableName: 'photos_moment',
+      rowId: 'eeeeeeee-0000-4000-8000-000000000000:7',
+      op: 'insert',
+      rowUpdatedAt: '2025-03-04T10:00:00.000Z',
+      payload: { enfant_sync_id: `dddddddd-0000-4000-8000-000000000000:${child}`, date: '2025-03-04', photo_path: picture },
+    }),
+  );
+  expect(outcome.status).toBe('applied');
+  const key = createHash('sha256').update(picture).digest('hex');
+  await expect.poll(() => existsSync(join(host.dataDir, 'photos', 'report', `${key}.jpg`)), { timeout: 10_000 }).toBe(true);
+  expect(existsSync(join(host.dataDir, 'photos', 'thumbs', `${key}.jpg`))).toBe(false);
 });
