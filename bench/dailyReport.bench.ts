@@ -3,9 +3,11 @@
 // 1 (the extra ones are never decoded); 2 against none is the price of the pictures themselves.
 // Photos are 1024×768 PNG pictures made here.
 // Then phone photos: a report carrying 6 photos of 3000×4000 pixels (JPEG, several MB each) against
-// the same report with 6 photos already small (800×600): the printed ones are fitted by the host
-// into 1000 pixels, so the PDF stays light (goal: at most 2 MB) and quick (goal: at most 2×).
-// Both run against the real host, which fits the photos. Run with `make bench`.
+// the same report with 6 photos already small (800×600): each photo of the moment is fitted into
+// 1000 pixels once, when it is stored or arrives, and the report reads that copy, so the PDF stays
+// light (goal: at most 2 MB) and quick (goal: at most 2×). Both sets get their copies first, as on
+// arrival (that one-off cost is printed too); the report that finds no copy, fitting each printed
+// photo itself, is timed for reference. Both run against the real host. Run with `make bench`.
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -13,6 +15,7 @@ import { afterAll, beforeAll, it } from 'vitest';
 import '../ui/app/i18n';
 import type { DailyReportData } from '../ui/today';
 import { registerReportFonts, renderDailyReportPdf } from '../ui/today/dailyReportPdf';
+import { makeReportCopy } from '../ui/today/reportPhotos';
 import { startTestHost, type TestHost } from '../ui/test/hostBridge';
 import { pngFile } from '../ui/test/pictures';
 import { writePhotos } from './photoFiles';
@@ -72,11 +75,13 @@ beforeAll(async () => {
   pictures = Array.from({ length: 6 }, (_, i) => photoPng(i + 1));
 });
 
-async function timeOnce(photos: number): Promise<number> {
+async function timed(work: () => Promise<unknown>): Promise<number> {
   const start = performance.now();
-  await renderDailyReportPdf(report(photos));
+  await work();
   return performance.now() - start;
 }
+
+const timeOnce = (photos: number) => timed(() => renderDailyReportPdf(report(photos)));
 
 const median = (times: number[]) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
 
@@ -103,14 +108,18 @@ it('daily report with 6 phone photos', async () => {
     });
     const phone = withPhotos(asDataUrls('phone'));
     const small = withPhotos(asDataUrls('small'));
+    // Without copies first: every printed photo is fitted by the host as the report is written.
+    const uncopied = await timed(() => renderDailyReportPdf(phone));
+    const copying = await timed(async () => {
+      for (const photo of phone.photos) await makeReportCopy(photo.dataUrl);
+    });
+    for (const photo of small.photos) await makeReportCopy(photo.dataUrl);
     const size = (await renderDailyReportPdf(phone)).length;
     await renderDailyReportPdf(small);
     const times: Record<string, number[]> = { phone: [], small: [] };
     for (let i = 0; i < REPETITIONS; i++) {
       for (const [name, data] of [['phone', phone], ['small', small]] as const) {
-        const start = performance.now();
-        await renderDailyReportPdf(data);
-        times[name].push(performance.now() - start);
+        times[name].push(await timed(() => renderDailyReportPdf(data)));
       }
     }
     const photoBytes = files('phone').reduce((n, f) => n + readFileSync(f).length, 0);
@@ -120,6 +129,9 @@ it('daily report with 6 phone photos', async () => {
     const [p, m] = [median(times.phone), median(times.small)];
     console.log(
       `[bench] daily report, 6 phone photos / 6 small photos: ${(p / m).toFixed(2)}× (${p.toFixed(0)} ms against ${m.toFixed(0)} ms; goal at most 2×)`,
+    );
+    console.log(
+      `[bench] phone photos fitted once on arrival: ${(copying / 6).toFixed(0)} ms per photo; a report finding no copy: ${(uncopied / m).toFixed(2)}× (${uncopied.toFixed(0)} ms)`,
     );
   } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -81,26 +82,27 @@ std::string sha256_hex(std::string_view text) {
   return out;
 }
 
-// Written beside its final name and renamed over it, so no half-written thumbnail is ever shown,
-// whatever stops the program.
-void write_atomically(const fs::path& target, const std::string& bytes) {
+// Written beside its final name and renamed over it, so no half-written picture is ever shown,
+// whatever stops the program. `failure` is the error's text.
+void write_atomically(const fs::path& target, const std::string& bytes, const char* failure) {
   static std::atomic<unsigned> counter{0};
+  std::error_code ignored;
+  fs::create_directories(target.parent_path(), ignored);
   const fs::path temporary =
       target.parent_path() / ("." + target.filename().string() + "." + std::to_string(counter++) + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
-      std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw CommandError("photo : écriture de la miniature impossible");
+      throw CommandError(failure);
     }
   }
   std::error_code error;
   fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);
-    throw CommandError("photo : écriture de la miniature impossible");
+    throw CommandError(failure);
   }
 }
 
@@ -128,10 +130,27 @@ void make_thumbnail_file(const fs::path& local, const std::string& key, std::str
   } catch (const PictureError& e) {
     throw CommandError(std::string("photo illisible : ") + e.what());
   }
-  const fs::path target = local / thumbnail_path(key);
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  write_atomically(target, thumbnail.bytes);
+  write_atomically(local / thumbnail_path(key), thumbnail.bytes, "photo : écriture de la miniature impossible");
+}
+
+// What a report embeds of a picture's bytes: the picture fitted into 1000 × 1000 as JPEG, or
+// nothing when the bytes can be embedded as they are.
+std::optional<std::string> fit_for_report(std::string_view bytes) {
+  try {
+    if (bytes.starts_with("\xFF\xD8\xFF") && bytes.size() <= kReportPassThroughBytes) {
+      const Size size = picture_size(bytes);
+      if (size.width <= kReportSide && size.height <= kReportSide) return std::nullopt;
+    }
+    return scale_to_jpeg(bytes, kReportSide, kReportQuality).bytes;
+  } catch (const PictureError& e) {
+    throw CommandError(std::string("photo illisible : ") + e.what());
+  }
+}
+
+// A report copy's name: 64 lower-case hexadecimal digits and ".jpg", as `report_copy_path` makes it.
+bool is_report_copy_name(const std::string& name) {
+  static const std::regex re("[0-9a-f]{64}\\.jpg");
+  return std::regex_match(name, re);
 }
 
 }  // namespace
@@ -180,16 +199,38 @@ PassResult make_missing_thumbnails(const fs::path& local) {
 std::string report_picture(std::string_view data_url) {
   const auto data = parse_data_url(data_url);
   if (!data) throw CommandError("photo : pas une image en data URL");
+  const auto fitted = fit_for_report(decode_base64(data->base64));
+  return fitted ? "data:image/jpeg;base64," + encode_base64(*fitted) : std::string(data_url);
+}
+
+std::string report_copy_path(std::string_view key) { return "photos/report/" + std::string(key) + ".jpg"; }
+
+std::string make_report_copy(const fs::path& local, std::string_view data_url) {
+  const auto data = parse_data_url(data_url);
+  if (!data) throw CommandError("photo : pas une image en data URL");
+  const std::string path = report_copy_path(sha256_hex(data_url));
+  if (fs::is_regular_file(local / path)) return path;
   const std::string bytes = decode_base64(data->base64);
-  try {
-    if (bytes.starts_with("\xFF\xD8\xFF") && bytes.size() <= kReportPassThroughBytes) {
-      const Size size = picture_size(bytes);
-      if (size.width <= kReportSide && size.height <= kReportSide) return std::string(data_url);
-    }
-    return "data:image/jpeg;base64," + encode_base64(scale_to_jpeg(bytes, kReportSide, kReportQuality).bytes);
-  } catch (const PictureError& e) {
-    throw CommandError(std::string("photo illisible : ") + e.what());
+  if (bytes.size() > kMaxPictureBytes) throw CommandError("photo illisible : trop lourde");
+  const auto fitted = fit_for_report(bytes);
+  write_atomically(local / path, fitted ? *fitted : bytes, "photo : écriture de la copie du compte-rendu impossible");
+  return path;
+}
+
+int remove_old_report_copies(const fs::path& local, std::chrono::hours max_age) {
+  int removed = 0;
+  std::error_code error;
+  fs::directory_iterator it(local / "photos/report", error);
+  if (error) return removed;  // no copy made yet
+  const auto limit = fs::file_time_type::clock::now() - max_age;
+  for (const auto& entry : it) {
+    // Only plain files named as this program names them: nothing else in the folder is touched.
+    if (!is_report_copy_name(entry.path().filename().string())) continue;
+    if (fs::symlink_status(entry.path(), error).type() != fs::file_type::regular) continue;
+    const auto written = fs::last_write_time(entry.path(), error);
+    if (!error && written < limit && fs::remove(entry.path(), error)) ++removed;
   }
+  return removed;
 }
 
 std::vector<CommandRow> commands(const AppDirs& dirs) {
@@ -207,6 +248,12 @@ std::vector<CommandRow> commands(const AppDirs& dirs) {
                  })},
       CommandRow{"report_picture", {{"dataUrl", args::text()}}, RunMode::Task, std::nullopt,
                  returning([](const json& a) { return ojson(report_picture(a.at("dataUrl").get<std::string>())); })},
+      CommandRow{"report_photo_copy", {{"picture", args::text()}}, RunMode::Task, std::nullopt,
+                 returning([local](const json& a) { return ojson(make_report_copy(local, a.at("picture").get<std::string>())); })},
+      CommandRow{"report_photo_copies_prune", {{"days", args::u16()}}, RunMode::Task, std::nullopt,
+                 returning([local](const json& a) {
+                   return ojson(remove_old_report_copies(local, std::chrono::hours(24) * a.at("days").get<int>()));
+                 })},
   };
 }
 

@@ -7,6 +7,7 @@
 // here from a picture that passed the stored-path check; no record or peer ever names a
 // thumbnail, so the path checks stay as strict as for the photos themselves. Thumbnails are never
 // needed to read a picture: a missing one (a restored archive holds none) is made again.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,7 +50,22 @@ PassResult make_missing_thumbnails(const std::filesystem::path& local);
 // not a readable JPEG or PNG picture.
 std::string report_picture(std::string_view data_url);
 
-// The rows of "photo_thumbnail", "photo_thumbnails_missing" and "report_picture".
+// A photo of the moment comes as a data URL of several megabytes from a phone. Its report copy,
+// "photos/report/<SHA-256 of the text>.jpg", is the picture as `report_picture` answers it, made
+// once when the photo arrives: a report then reads a file of a few hundred kilobytes instead of
+// sending the whole picture across the bridge each time. Answers the copy's stored path; an
+// existing copy is kept. Throws CommandError as `report_picture` does, or when it cannot write.
+std::string make_report_copy(const std::filesystem::path& local, std::string_view data_url);
+
+// "photos/report/<key>.jpg".
+std::string report_copy_path(std::string_view key);
+
+// Removes the report copies written more than `max_age` ago (their photos are past the
+// retention by then; a report whose copy is gone fits the picture itself). Answers the count.
+int remove_old_report_copies(const std::filesystem::path& local, std::chrono::hours max_age);
+
+// The rows of "photo_thumbnail", "photo_thumbnails_missing", "report_picture",
+// "report_photo_copy" and "report_photo_copies_prune".
 std::vector<CommandRow> commands(const AppDirs& dirs);
 
 }  // namespace mb::photos

@@ -174,6 +174,50 @@ TEST(ReportPicture, FitsPhonePhotosAndKeepsSmallOnes) {
   g_object_unref(loader);
 }
 
+// A phone photo of the moment gets its report copy once, named by the digest of its text; a small
+// JPEG is copied as it came; what is no picture makes no file.
+TEST_F(Photos, MakesTheReportCopyOfAPhotoOfTheMomentOnce) {
+  const std::string phone = data_url("image/jpeg", picture(3000, 4000));
+  const std::string path = make_report_copy(local, phone);
+  EXPECT_EQ(path, report_copy_path(*thumbnail_key(phone)));
+  EXPECT_EQ(path.size(), std::string("photos/report/").size() + 64 + 4);
+  const std::string copy = read_bytes(local / path);
+  EXPECT_EQ(picture_size(copy), (Size{750, 1000}));
+  EXPECT_EQ(data_url("image/jpeg", copy), report_picture(phone));
+
+  // Made once: an existing copy is answered as it is.
+  std::ofstream(local / path, std::ios::binary) << "kept as it is";
+  EXPECT_EQ(make_report_copy(local, phone), path);
+  EXPECT_EQ(read_bytes(local / path), "kept as it is");
+
+  const std::string small_bytes = picture(640, 480);
+  EXPECT_EQ(read_bytes(local / make_report_copy(local, data_url("image/jpeg", small_bytes))), small_bytes);
+
+  for (const std::string& bad : {std::string("data:image/svg+xml;base64,PHN2Zz4="), data_url("image/png", "garbage"),
+                                 std::string("photos/") + kUuid + ".jpg"})
+    EXPECT_THROW(make_report_copy(local, bad), CommandError) << bad;
+  EXPECT_EQ(std::distance(fs::directory_iterator(local / "photos/report"), fs::directory_iterator()), 2);
+}
+
+// Copies past the age are removed; a recent copy and anything the program did not name stay.
+TEST_F(Photos, RemovesOnlyTheOldReportCopies) {
+  fs::create_directories(local / "photos/report");
+  const std::string old_copy = report_copy_path(std::string(64, 'a')), recent = report_copy_path(std::string(64, 'b'));
+  for (const std::string& stored : {old_copy, recent, std::string("photos/report/notes.jpg")}) put(stored, "x");
+  put("outside.jpg", "x");
+  fs::create_symlink(local / "outside.jpg", local / report_copy_path(std::string(64, 'c')));
+  const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+  for (const std::string& stored : {old_copy, std::string("photos/report/notes.jpg"), std::string("outside.jpg")})
+    fs::last_write_time(local / stored, long_ago);
+
+  EXPECT_EQ(remove_old_report_copies(local, std::chrono::hours(24 * 31)), 1);
+  EXPECT_FALSE(fs::exists(local / old_copy));
+  EXPECT_TRUE(fs::exists(local / recent));
+  EXPECT_TRUE(fs::exists(local / "photos/report/notes.jpg"));
+  EXPECT_TRUE(fs::exists(local / "outside.jpg"));
+  EXPECT_EQ(remove_old_report_copies(fs::path(local / "nowhere"), std::chrono::hours(1)), 0);
+}
+
 uint32_t crc32(const std::string& bytes) {
   uint32_t c = ~0u;
   for (unsigned char b : bytes) {

@@ -5,11 +5,13 @@ export * from './enfantsRepo';
 export {
   PHOTO_JPEG_QUALITY,
   PHOTO_MAX_SIDE,
+  dataUrlKey,
   deletePhoto,
   fitWithin,
   importPhoto,
   isDataUrl,
   isStoredPhotoPath,
+  localDataFolder,
   makeMissingThumbnails,
   makeThumbnail,
   parseDataUrl,

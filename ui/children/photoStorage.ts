@@ -81,7 +81,8 @@ const UUID_OF_STORED = /^photos\/([0-9a-f-]{36})\.jpg$/;
 const digests = new Map<string, Promise<string>>();
 const DIGESTS_KEPT = 500;
 
-async function sha256Hex(text: string): Promise<string> {
+/** The name a picture data URL's derived files (thumbnail, report copy) take: the SHA-256 of its text. */
+export async function dataUrlKey(text: string): Promise<string> {
   const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
   return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
 }
@@ -101,7 +102,7 @@ export async function dataUrlThumbnailPath(path: string): Promise<string | null>
   let digest = digests.get(path);
   if (!digest) {
     if (digests.size >= DIGESTS_KEPT) digests.clear();
-    digest = sha256Hex(path);
+    digest = dataUrlKey(path);
     digests.set(path, digest);
   }
   return `${THUMBNAILS_FOLDER}/${await digest}.jpg`;

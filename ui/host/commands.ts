@@ -157,6 +157,14 @@ export interface HostCommands {
   photo_thumbnails_missing: Command<NoArgs, { made: number; failed: number }>;
   /** A picture data URL as a report embeds it: fitted into 1000 × 1000 pixels, JPEG. */
   report_picture: Command<{ dataUrl: string }, string>;
+  /**
+   * Makes the report copy of a photo of the moment (a picture data URL) unless it exists: the
+   * picture as `report_picture` answers it, in a file; answers its path under the local data
+   * folder ("photos/report/<SHA-256 of the text>.jpg").
+   */
+  report_photo_copy: Command<{ picture: string }, string>;
+  /** Removes the report copies written more than `days` days ago; answers how many. */
+  report_photo_copies_prune: Command<{ days: number }, number>;
 
   /** Answers the database's path, the handle the other SQL commands take as `db`. */
   'plugin:sql|load': Command<{ db: string }, string>;
@@ -226,6 +234,8 @@ const NAMES: Record<HostCommandName, true> = {
   photo_thumbnail: true,
   photo_thumbnails_missing: true,
   report_picture: true,
+  report_photo_copy: true,
+  report_photo_copies_prune: true,
   'plugin:sql|load': true,
   'plugin:sql|execute': true,
   'plugin:sql|select': true,

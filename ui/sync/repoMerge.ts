@@ -141,8 +141,8 @@ async function upsertById(ctx: Context, cols: ColumnValue[], required: string, r
 }
 
 /** The outcome, after telling the photo storage of the picture the applied entry wrote. */
-function withArrivedPicture(cols: ColumnValue[], outcome: MergeOutcome): MergeOutcome {
-  if (outcome.status === 'applied') announcePictureArrival(cols.find((c) => c.column === 'photo_path')?.value);
+function withArrivedPicture(table: string, cols: ColumnValue[], outcome: MergeOutcome): MergeOutcome {
+  if (outcome.status === 'applied') announcePictureArrival(cols.find((c) => c.column === 'photo_path')?.value, table);
   return outcome;
 }
 
@@ -169,6 +169,7 @@ async function applyEnfant(ctx: Context): Promise<MergeOutcome> {
   if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.id);
   const cols = columnsOf('enfants', ENFANT_FIELD_MAP, ctx.payload, coerceEnfantField);
   return withArrivedPicture(
+    'enfants',
     cols,
     await upsertById(
       ctx,
@@ -183,6 +184,7 @@ async function applyMateriel(ctx: Context): Promise<MergeOutcome> {
   if (ctx.localId === null && ctx.op !== 'insert') return unknownRow(ctx, ctx.payload.id);
   const cols = columnsOf('materiel', MATERIEL_FIELD_MAP, ctx.payload, coerceMaterielField);
   return withArrivedPicture(
+    'materiel',
     cols,
     await upsertById(
       ctx,
@@ -294,10 +296,15 @@ async function applySharedSetting(ctx: Context): Promise<MergeOutcome> {
   return applied(ctx.syncId);
 }
 
+/** A photo of the moment, told to the photo storage once written as the other tables' pictures are. */
+async function applyArrivedPhotoMoment(ctx: Context): Promise<MergeOutcome> {
+  return withArrivedPicture('photos_moment', [{ column: 'photo_path', value: ctx.payload.photo_path }], await applyPhotoMoment(ctx));
+}
+
 const HANDLERS: Record<string, (ctx: Context) => Promise<MergeOutcome>> = {
   enfants: applyEnfant,
   materiel: applyMateriel,
-  photos_moment: applyPhotoMoment,
+  photos_moment: applyArrivedPhotoMoment,
   planning: applyPlanning,
   profil_am: applyProfilAm,
   ratings: applyRating,

@@ -213,12 +213,11 @@ describe('photos a report carries', () => {
     updatedAt: null,
     ...overrides,
   });
-  const big = `data:image/jpeg;base64,${'A'.repeat(1_500_000 - 23)}`;
+  const phone = `data:image/jpeg;base64,${'A'.repeat(6_000_000)}`;
   it.each([
     ['a JPEG data URL with no caption', moment(JPEG), true],
     ['a PNG data URL', moment('data:image/png;base64,iVBORw0KGgo='), true],
-    ['a picture of exactly the cap', moment(big), true],
-    ['a picture over the cap', moment(`${big}A`), false],
+    ['a phone photo of several megabytes (the report prints it fitted)', moment(phone), true],
     ['a stored file path', moment('photos/0b6a0e5e-9a40-4f38-9a85-0e4f1c6f2f11.jpg'), false],
     ['another image type', moment('data:image/svg+xml;base64,PHN2Zz4='), false],
     ['a data URL that is not Base64', moment('data:image/jpeg,abc'), false],

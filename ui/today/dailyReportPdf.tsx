@@ -14,6 +14,7 @@ import {
   type DailyReportData,
 } from './dailyReport';
 import type { PhotoRapport } from './photosMoment';
+import { readReportCopy } from './reportPhotos';
 
 // --- fonts -----------------------------------------------------------------------------------
 
@@ -117,8 +118,19 @@ function stylesFor(a: AccentsPalette, withEmoji: boolean): ReportStyles {
 
 // --- pictures --------------------------------------------------------------------------------
 
-// A phone photo weighs megabytes: each photo that prints is fitted into 1000 pixels and re-encoded
-// by the host, which also refuses what does not decode. The photos that do not print are never sent.
+// A phone photo weighs megabytes: each photo that prints is fitted into 1000 pixels. Its report
+// copy, made when the photo arrived, is read; without one the host fits the photo now, and refuses
+// what does not decode. The photos that do not print are never read or sent.
+
+async function printable(photo: PhotoRapport): Promise<string> {
+  try {
+    const copy = await readReportCopy(photo.dataUrl);
+    if (copy) return copy;
+  } catch (error) {
+    console.warn('[daily-report-pdf] copie de la photo illisible, photo reprise :', error);
+  }
+  return invoke('report_picture', { dataUrl: photo.dataUrl });
+}
 
 /** The first two photos that decode, in order, fitted for print; each one that does not is skipped with a warning. */
 export async function printablePhotos(photos: readonly PhotoRapport[], max = 2): Promise<PhotoRapport[]> {
@@ -126,7 +138,7 @@ export async function printablePhotos(photos: readonly PhotoRapport[], max = 2):
   for (const photo of photos) {
     if (kept.length >= max) break;
     try {
-      kept.push({ ...photo, dataUrl: await invoke('report_picture', { dataUrl: photo.dataUrl }) });
+      kept.push({ ...photo, dataUrl: await printable(photo) });
     } catch (error) {
       console.warn('[daily-report-pdf] photo illisible, ignorée :', error);
     }

@@ -50,6 +50,7 @@ export * from './compteRenduJour';
 export {
   MAX_PHOTOS_PAR_PLAGE,
   TropDePhotosError,
+  makeMissingReportCopies,
   photosForReport,
   photosMomentRepo,
   startPhotoRetentionPurge,
@@ -57,6 +58,7 @@ export {
   type PhotoMomentInput,
   type PhotoRapport,
 } from './photosMoment';
+export { makeReportCopy } from './reportPhotos';
 export { ACCENTS_PAR_DEFAUT, accentsDeLaSaison, type AccentsPalette, type ActiviteCompteRendu, type DailyReportData } from './dailyReport';
 export * from './compteRenduForm';
 export { CompteRenduJourModal, type CompteRenduJourModalProps } from './CompteRenduJourModal';

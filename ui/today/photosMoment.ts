@@ -5,6 +5,7 @@
 import { getDb, type Transaction } from '../db';
 import { addDays, toIsoDate } from '../planning';
 import { syncIdDeLEnfant, withJournal, type Journal } from '../sync';
+import { isReportPicture, makeMissingReportCopy, makeReportCopy, pruneReportCopies } from './reportPhotos';
 
 export interface PhotoMoment {
   id: number;
@@ -35,8 +36,6 @@ export interface PhotoRapport {
 
 export const MAX_PHOTOS_PAR_PLAGE = 2;
 export const RETENTION_PHOTOS_JOURS = 30;
-/** The largest picture a report takes, as data-URL text (the journal's cap for a picture). */
-export const PHOTO_RAPPORT_MAX_CHARS = 1_500_000;
 
 const TAG = '[photos-moment.repo]';
 
@@ -119,7 +118,7 @@ async function listPourJour(date: string): Promise<PhotoMoment[]> {
 async function ajouterPhoto(input: PhotoMomentInput): Promise<PhotoMoment> {
   checkDate(input.date);
   if (input.photoPath.trim() === '') throw new Error(`${TAG} photo vide`);
-  return withJournal(async (tx, journal) => {
+  const photo = await withJournal(async (tx, journal) => {
     // IS, not =: the photos outside any slot (NULL) count as one slot of their own.
     const [{ n }] = await tx.select<{ n: number }>(
       'SELECT count(*) AS n FROM photos_moment WHERE enfant_id = $1 AND date = $2 AND plage_id IS $3',
@@ -136,6 +135,9 @@ async function ajouterPhoto(input: PhotoMomentInput): Promise<PhotoMoment> {
     await journalPhoto(tx, journal, photo, 'insert');
     return photo;
   });
+  // Not waited for: the photo is stored, and a report written before its copy is there fits it itself.
+  void makeReportCopy(photo.photoPath);
+  return photo;
 }
 
 async function updateAndJournal(id: number, column: 'legende' | 'inclure_compte_rendu', value: unknown): Promise<void> {
@@ -190,15 +192,37 @@ export const photosMomentRepo = {
   purgeRetention,
 };
 
-// A picture the report's generator can read: JPEG or PNG as Base64, within the size cap. Any other
-// text in the column (a file path, another image type, an oversized picture) stays out of the PDF.
-const REPORT_PICTURE = /^data:image\/(jpeg|png);base64,/;
+// A picture the report can carry is JPEG or PNG as Base64, whatever its size: the report prints
+// it fitted. Any other text in the column (a file path, another image type) stays out of the PDF.
 
 /** The photos marked for the report that it can carry, in the order given. */
 export function photosForReport(photos: readonly PhotoMoment[]): PhotoRapport[] {
   return photos
-    .filter((p) => p.inclureCompteRendu && REPORT_PICTURE.test(p.photoPath) && p.photoPath.length <= PHOTO_RAPPORT_MAX_CHARS)
+    .filter((p) => p.inclureCompteRendu && isReportPicture(p.photoPath))
     .map((p) => ({ dataUrl: p.photoPath, legende: p.legende }));
+}
+
+/**
+ * Makes the report copies that today's and yesterday's photos lack (stored before copies existed,
+ * or put back by a restore, which holds none), and removes the copies of photos past retention.
+ * Reports are written for the day the today screen shows: yesterday's on a screen left open past
+ * midnight. Never fails.
+ */
+export async function makeMissingReportCopies(now: Date = new Date()): Promise<void> {
+  await pruneReportCopies(RETENTION_PHOTOS_JOURS + 1);
+  try {
+    const db = await getDb();
+    const ids = await db.select<{ id: number }>('SELECT id FROM photos_moment WHERE date >= $1 ORDER BY id ASC', [
+      toIsoDate(addDays(now, -1)),
+    ]);
+    // One photo read at a time: each may weigh megabytes.
+    for (const { id } of ids) {
+      const rows = await db.select<{ photo_path: string }>('SELECT photo_path FROM photos_moment WHERE id = $1', [id]);
+      if (typeof rows[0]?.photo_path === 'string') await makeMissingReportCopy(rows[0].photo_path);
+    }
+  } catch (error) {
+    console.warn(`${TAG} copies du compte-rendu non rattrapées :`, error);
+  }
 }
 
 /** Starts the retention purge without waiting; a failure is only logged. */

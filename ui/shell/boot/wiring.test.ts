@@ -1,6 +1,6 @@
 // The boot's wiring between domains, against the real host: without it the journal would carry a
 // child's photo path instead of the picture, and a picture from another device would get no
-// thumbnail, and nothing would say so.
+// thumbnail (nor a photo of the moment its report copy), and nothing would say so.
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -16,7 +16,7 @@ import {
   setSeedSources,
 } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
-import { SMALL_JPEG } from '../../test/pictures';
+import { SMALL_JPEG, smallPng } from '../../test/pictures';
 import { connectDomains } from './wiring';
 
 let host: TestHost;
@@ -82,21 +82,34 @@ it('lets the start-up cycle reach either cloud: the boot registers both back-end
   expect((await createBackgroundProvider('dropbox')).id).toBe('dropbox');
 });
 
+/** Applies another device's insert of a row, as a sync run does. */
+async function arrives(tableName: string, rowId: string, payload: Record<string, unknown>) {
+  const merger = new RepoMergeHandler('dddddddd-0000-4000-8000-000000000000');
+  const outcome = await withTransaction((tx) =>
+    merger.bind(tx).applyRemote({ sourceId: 0, tableName, rowId, op: 'insert', rowUpdatedAt: '2025-03-04T10:00:00.000Z', payload }),
+  );
+  expect(outcome.status).toBe('applied');
+}
+
 it('gives a picture arriving by sync its thumbnail, named by its digest, once the boot has connected the domains', async () => {
   connectDomains();
   const picture = `data:image/jpeg;base64,${SMALL_JPEG}`;
-  const merger = new RepoMergeHandler('dddddddd-0000-4000-8000-000000000000');
-  const outcome = await withTransaction((tx) =>
-    merger.bind(tx).applyRemote({
-      sourceId: 0,
-      tableName: 'materiel',
-      rowId: 'eeeeeeee-0000-4000-8000-000000000000:41',
-      op: 'insert',
-      rowUpdatedAt: '2025-03-04T10:00:00.000Z',
-      payload: { id: 41, nom: 'Tambourin', photo_path: picture },
-    }),
-  );
-  expect(outcome.status).toBe('applied');
+  await arrives('materiel', 'eeeeeeee-0000-4000-8000-000000000000:41', { id: 41, nom: 'Tambourin', photo_path: picture });
   const thumb = join(host.dataDir, 'photos', 'thumbs', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
   await expect.poll(() => existsSync(thumb), { timeout: 10_000 }).toBe(true);
+});
+
+it('gives a photo of the moment arriving by sync its report copy, and no thumbnail: only reports print it', async () => {
+  connectDomains();
+  const db = await getDb();
+  const { lastInsertId: child } = await db.execute("INSERT INTO enfants (prenom, date_creation) VALUES ('Léa', 'x')");
+  const picture = `data:image/png;base64,${smallPng(1200, 900).toString('base64')}`;
+  await arrives('photos_moment', 'eeeeeeee-0000-4000-8000-000000000000:7', {
+    enfant_sync_id: `dddddddd-0000-4000-8000-000000000000:${child}`,
+    date: '2025-03-04',
+    photo_path: picture,
+  });
+  const key = createHash('sha256').update(picture).digest('hex');
+  await expect.poll(() => existsSync(join(host.dataDir, 'photos', 'report', `${key}.jpg`)), { timeout: 10_000 }).toBe(true);
+  expect(existsSync(join(host.dataDir, 'photos', 'thumbs', `${key}.jpg`))).toBe(false);
 });

@@ -6,12 +6,14 @@ import { setPageExists } from '../../help';
 import { listMateriel } from '../../material';
 import { loadProfilComplet } from '../../settings';
 import { registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
+import { makeReportCopy } from '../../today';
 import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
   setPhotoDataUrlReader(photoPathToDataUrl);
-  // A picture from another device gets its thumbnail as it arrives, as an imported one does.
-  setPictureArrivalListener((picture) => void makeThumbnail(picture));
+  // A picture from another device gets its thumbnail as it arrives, as an imported one does; a
+  // photo of the moment, which only reports print, gets its report copy.
+  setPictureArrivalListener((picture, table) => void (table === 'photos_moment' ? makeReportCopy(picture) : makeThumbnail(picture)));
   // The library sent to a new device is read through the domains' own repositories.
   setSeedSources({
     loadProfil: async () => ({ ...(await loadProfilComplet()) }),

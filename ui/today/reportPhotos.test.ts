@@ -1,0 +1,87 @@
+// Report copies of the photos of the moment, against the real host: made when a photo is stored
+// and at start for the photos a report can still carry, read by the report in place of the photo,
+// and a photo without one still prints.
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, expect, it, vi } from 'vitest';
+import { closeDb, getDb } from '../db';
+import { invoke } from '../host';
+import { addDays, toIsoDate } from '../planning';
+import { startTestHost, type TestHost } from '../test/hostBridge';
+import { SMALL_JPEG, pngFile } from '../test/pictures';
+import { printablePhotos } from './dailyReportPdf';
+import { makeMissingReportCopies, photosMomentRepo } from './photosMoment';
+
+let host: TestHost;
+beforeAll(async () => {
+  host = await startTestHost();
+});
+afterAll(async () => {
+  await closeDb();
+  await host.stop();
+});
+
+/** A PNG larger than a report prints, different for each seed. */
+function bigPicture(seed: number): string {
+  return `data:image/png;base64,${pngFile(1200, 900, (i) => (i * seed) % 251).toString('base64')}`;
+}
+
+const copyOf = (picture: string) =>
+  join(host.dataDir, 'photos', 'report', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
+
+/** The copy's bytes as the data URL a report embeds. */
+const copyAsDataUrl = (picture: string) => `data:image/jpeg;base64,${readFileSync(copyOf(picture)).toString('base64')}`;
+
+it('makes the report copy of a photo of the moment as it is stored: the photo fitted as a report prints it', async () => {
+  const picture = bigPicture(3);
+  await photosMomentRepo.ajouterPhoto({ enfantId: 1, date: '2026-05-01', plageId: null, activiteId: null, photoPath: picture });
+  await expect.poll(() => existsSync(copyOf(picture)), { timeout: 10_000 }).toBe(true);
+  expect(copyAsDataUrl(picture)).toBe(await invoke('report_picture', { dataUrl: picture }));
+});
+
+it("makes at start the copies today's and yesterday's photos lack, and removes the copies past retention", async () => {
+  const now = new Date(2026, 4, 31, 8);
+  const [today, yesterday, older] = [bigPicture(5), bigPicture(7), bigPicture(11)];
+  const db = await getDb();
+  for (const [date, picture] of [[toIsoDate(now), today], [toIsoDate(addDays(now, -1)), yesterday], [toIsoDate(addDays(now, -3)), older]]) {
+    await db.execute(
+      `INSERT INTO photos_moment (enfant_id, date, photo_path, inclure_compte_rendu, created_at) VALUES (1, $1, $2, 1, 'x')`,
+      [date, picture],
+    );
+  }
+  const folder = join(host.dataDir, 'photos', 'report');
+  mkdirSync(folder, { recursive: true });
+  const [pastRetention, recent] = [join(folder, `${'a'.repeat(64)}.jpg`), join(folder, `${'b'.repeat(64)}.jpg`)];
+  for (const file of [pastRetention, recent]) writeFileSync(file, 'x');
+  const longAgo = Date.now() / 1000 - 40 * 86_400;
+  utimesSync(pastRetention, longAgo, longAgo);
+
+  await makeMissingReportCopies(now);
+  expect([today, yesterday, older].map((p) => existsSync(copyOf(p)))).toEqual([true, true, false]);
+  expect([existsSync(pastRetention), existsSync(recent)]).toEqual([false, true]);
+});
+
+it('prints the report copy without sending the photo, and has the host fit a photo that has none', async () => {
+  const [copied, uncopied] = [bigPicture(13), bigPicture(17)];
+  mkdirSync(join(host.dataDir, 'photos', 'report'), { recursive: true });
+  // A copy unlike its photo shows which of the two the report printed.
+  writeFileSync(copyOf(copied), Buffer.from(SMALL_JPEG, 'base64'));
+  const ipc = window.__MIRABOU_IPC__!;
+  const sent = vi.spyOn(ipc, 'invoke');
+  try {
+    const printed = await printablePhotos([
+      { dataUrl: copied, legende: 'copie' },
+      { dataUrl: uncopied, legende: 'sans copie' },
+    ]);
+    expect(printed).toEqual([
+      { dataUrl: `data:image/jpeg;base64,${SMALL_JPEG}`, legende: 'copie' },
+      { dataUrl: await invoke('report_picture', { dataUrl: uncopied }), legende: 'sans copie' },
+    ]);
+    const pictureCalls = sent.mock.calls.filter(([cmd]) => cmd === 'report_picture');
+    // Once for the photo without a copy, once above for the expected value; never the copied photo.
+    expect(pictureCalls.map(([, args]) => (args as { dataUrl: string }).dataUrl)).toEqual([uncopied, uncopied]);
+  } finally {
+    sent.mockRestore();
+  }
+});
