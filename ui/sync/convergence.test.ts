@@ -118,8 +118,6 @@ interface World {
   companions: FakeCompanion[];
   names: number;
   pictures: number;
-  deleted: Set<string>;
-  photographed: Set<string>;
 }
 
 const iso = (ms: number) => new Date(ms).toISOString();
@@ -190,13 +188,11 @@ const childWrites: [number, Write][] = [
     const c = w.r.pick(await liveChildren(d));
     if (c) await d.children.updateEnfant(c.id, { nom: `Nom${w.r.int(50)}` });
   }],
-  // Any child may go, its ratings and daily reports with it, unless it has moment photos (see the
-  // note above the test), edited elsewhere meanwhile or not, in the same millisecond or not.
+  // Any child may go, its ratings, daily reports and moment photos with it, edited elsewhere
+  // meanwhile or not, in the same millisecond or not.
   [6, async (w, d) => {
-    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.photographed.has(x.syncId)));
-    if (!c) return;
-    w.deleted.add(c.syncId);
-    await d.children.deleteEnfant(c.id);
+    const c = w.r.pick(await liveChildren(d));
+    if (c) await d.children.deleteEnfant(c.id);
   }],
   [15, async (w, d) => {
     const c = w.r.pick(await liveChildren(d));
@@ -250,12 +246,11 @@ async function localPhotos(d: Desktop): Promise<number[]> {
 }
 
 const photoWrites: [number, Write][] = [
-  // A stored picture, or one that came as a data URL; never for a child deleted elsewhere (see
-  // the note above the test).
+  // A stored picture, or one that came as a data URL, for any child held here, deleted elsewhere
+  // meanwhile or not.
   [6, async (w, d) => {
-    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
+    const c = w.r.pick(await liveChildren(d));
     if (!c) return;
-    w.photographed.add(c.syncId);
     const photoPath = w.r.next() < 0.5 ? storePicture(w, d) : dataUrl(jpeg(++w.pictures));
     await d.today.photosMomentRepo
       .ajouterPhoto({ enfantId: c.id, date: w.r.pick(DATES), plageId: w.r.pick([null, 1, 2]), activiteId: maybe(w, 'A'), photoPath, legende: maybe(w, 'Au parc') })
@@ -305,7 +300,7 @@ async function randomWrite(w: World, d: Desktop) {
   await write(w, d);
 }
 
-/** A companion creates or edits a child (one deleted elsewhere meanwhile or not), stamped by its own clock. */
+/** A companion creates, edits or deletes a child (one deleted or edited elsewhere meanwhile or not), stamped by its own clock. */
 async function companionWrite(w: World) {
   const c = w.r.pick(w.companions);
   tick(w);
@@ -316,8 +311,10 @@ async function companionWrite(w: World) {
     const n = ++w.names;
     const id = `${c.deviceUuid}:${n}`;
     await c.writeSegment([c.entry('enfants', id, 'insert', { id: n, prenom: `Enfant${n}`, nom: null, date_creation: at }, at)], w.r.pick(['MBJ2', 'MBJ1']));
-  } else {
+  } else if (roll < 0.8) {
     await c.writeSegment([c.entry('enfants', w.r.pick(known), 'update', { nom: `Nom${w.r.int(50)}` }, at)]);
+  } else {
+    await c.writeSegment([c.entry('enfants', w.r.pick(known), 'delete', {}, at)]);
   }
 }
 
@@ -473,8 +470,8 @@ function expectedOnCompanion(s: Snapshot): Map<string, Record<string, unknown>> 
 }
 
 /**
- * The companion's live rows in the same words. It keeps a deleted child's ratings and daily
- * reports, which no device shows once the child is gone; those are left out.
+ * The companion's live rows in the same words. It keeps a deleted child's ratings, daily reports
+ * and moment photos, which no device shows once the child is gone; those are left out.
  */
 function heldByCompanion(c: FakeCompanion, expected: Map<string, Record<string, unknown>>): Map<string, Record<string, unknown>> {
   const out = new Map<string, Record<string, unknown>>();
@@ -485,6 +482,7 @@ function heldByCompanion(c: FakeCompanion, expected: Map<string, Record<string, 
       const p = row.payload;
       if (table === 'ratings' && !childLive(syncId.split('#').slice(0, -2).join('#'))) continue;
       if (table === 'comptes_rendus_jour' && !childLive(syncId.split('#').slice(0, -1).join('#'))) continue;
+      if (table === 'photos_moment' && !childLive(String(p.enfant_sync_id))) continue;
       const name = `${table} ${syncId}`;
       const shape = expected.get(name);
       if (!shape) {
@@ -507,12 +505,6 @@ describe('convergence', () => {
     vi.useRealTimers();
   });
 
-  // Two cases are left out of the mix, because the devices then end apart:
-  // - A companion deletes a child. A companion keeps no conflicts: it may keep its deletion where
-  //   a desktop's settled conflict brings the child back, as some seeds show.
-  // - A device deletes a child that has moment photos. The photos stay where the child was held,
-  //   but a device that only ever saw the child's deletion has no child to file them under and
-  //   drops them.
   it.each(SEEDS)('seed %i', async (seed) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(console, 'info').mockImplementation(() => {});
@@ -521,7 +513,7 @@ describe('convergence', () => {
     for (const d of desktops) await reset(d);
     const cloud = new MemoryCloud();
     const companions = [new FakeCompanion(cloud, C, KEY, HOUR), new FakeCompanion(cloud, G, KEY, -HOUR)];
-    const w: World = { r: rng(seed), clock, cloud, companions, names: 0, pictures: 0, deleted: new Set(), photographed: new Set() };
+    const w: World = { r: rng(seed), clock, cloud, companions, names: 0, pictures: 0 };
 
     // Every device shows itself in the folder first: a segment is deleted once the devices present
     // have read it, and a device that turns up later is served by a re-send of the library.
