@@ -75,9 +75,10 @@ async function startDesktop(name: string, uuid: string): Promise<Desktop> {
 }
 
 let desktops: Desktop[] = [];
+// Two hosts start one after the other: on a busy machine that takes more than the default 10 s.
 beforeAll(async () => {
   desktops = [await startDesktop('A', A), await startDesktop('B', B)];
-});
+}, 60_000);
 afterAll(async () => {
   for (const d of desktops) {
     win().__MIRABOU_IPC__ = d.ipc;
@@ -428,10 +429,14 @@ async function openConflicts(): Promise<Set<string>> {
   return open;
 }
 
-/** A row may differ before settling only when it, or the child whose deletion takes it along, awaits a choice. */
-function awaitsChoice(row: string, open: Set<string>): boolean {
+/**
+ * A row may differ before settling only when it, or the child whose deletion takes it along, awaits
+ * a choice; `photoChild` names the child of each moment photo.
+ */
+function awaitsChoice(row: string, open: Set<string>, photoChild: Map<string, string>): boolean {
   if (open.has(row)) return true;
   const [table, id] = row.split(' ');
+  if (table === 'photos_moment') return open.has(`enfants ${photoChild.get(row)}`);
   const child = id.split('#').slice(0, table === 'ratings' ? -2 : -1).join('#');
   return (table === 'ratings' || table === 'comptes_rendus_jour') && open.has(`enfants ${child}`);
 }
@@ -536,8 +541,10 @@ describe('convergence', () => {
     }
     await syncUntilQuiet(w);
     const open = await openConflicts();
-    const unsettled = differingRows(await snapshot(desktops[0]), await snapshot(desktops[1]));
-    expect(unsettled.filter((row) => !awaitsChoice(row, open))).toEqual([]);
+    const before = [await snapshot(desktops[0]), await snapshot(desktops[1])];
+    const photoChild = new Map(before.flatMap((s) => s.photos).map((p) => [`photos_moment ${String(p.sync_id)}`, String(p.enfant)]));
+    const unsettled = differingRows(before[0], before[1]);
+    expect(unsettled.filter((row) => !awaitsChoice(row, open, photoChild))).toEqual([]);
     for (let i = 0; i < 4; i++) {
       await settleAll(w);
       await syncUntilQuiet(w);
