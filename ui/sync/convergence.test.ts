@@ -4,8 +4,9 @@
 // settled, only rows awaiting a choice may differ. The seed of a failing run is in the test's
 // name. The desktops write through their own repositories (children, ratings, planning days,
 // season choices, materials with and without a picture, moment photos, daily reports, the
-// profile) under a clock that moves in random steps, ties included; any device may edit or delete
-// a child that another has deleted or edited meanwhile.
+// profile) under a clock that moves in random steps, ties included; the companions create, edit
+// and delete children. Any device may edit or delete a child that another has deleted or edited
+// meanwhile, and a child goes with its ratings, daily reports and moment photos.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -36,8 +37,8 @@ const C = 'cccccccc-0000-4000-8000-000000000000';
 const G = '99999999-0000-4000-8000-000000000000';
 const HOUR = 3_600_000;
 const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
-// Every call crosses the test bridge: 20 seeds of 200 writes take four to nine minutes on a busy
-// shared 8-core machine (12 to 60 s a seed). MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
+// Every call crosses the test bridge: 20 seeds of 200 writes take four to fourteen minutes on a
+// busy shared 8-core machine (11 to 90 s a seed). MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
 // runs shorter while working on the engine.
 // MB_CONVERGENCE_SEED runs one seed again.
 const SEEDS = process.env.MB_CONVERGENCE_SEED
