@@ -56,6 +56,7 @@ std::vector<Migration> migration_list() {
       entry(28, "sync_conflict_op_and_deferred_entries", "0028_sync_conflict_op_and_deferred_entries.sql"),
       entry(29, "sync_row_state_writer", "0029_sync_row_state_writer.sql"),
       entry(30, "sync_held_segments_and_deleted_children_rows", "0030_sync_held_segments_and_deleted_children_rows.sql"),
+      entry(31, "sync_deleted_moment_photos", "0031_sync_deleted_moment_photos.sql"),
   };
 }
 

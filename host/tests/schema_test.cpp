@@ -1,4 +1,4 @@
-// The schema that the 30 migrations leave, read back through SQLite's own introspection, and the
+// The schema that the 31 migrations leave, read back through SQLite's own introspection, and the
 // behaviour of its keys, checks and cascades.
 #include <map>
 
@@ -283,6 +283,13 @@ const std::vector<TableSpec>& expected_tables() {
         "updated_at TEXT NOT NULL"},
        {},
        {}},
+      {"sync_deleted_photos_moment",
+       false,
+       {"id INTEGER PK1", "enfant_id INTEGER NOT NULL", "date TEXT NOT NULL", "plage_id INTEGER", "activite_id TEXT",
+        "photo_path TEXT NOT NULL", "legende TEXT", "inclure_compte_rendu INTEGER NOT NULL", "created_at TEXT NOT NULL",
+        "updated_at TEXT"},
+       {},
+       {}},
       {"sync_held_segments",
        false,
        {"name TEXT PK1", "device_uuid TEXT NOT NULL", "seq INTEGER NOT NULL", "bytes_base64 TEXT NOT NULL",
@@ -324,7 +331,7 @@ TEST_F(Schema, TablesColumnsIndexesAndForeignKeys) {
   // The only triggers keep what goes with a deleted child, for when it is kept after all.
   EXPECT_EQ(db().rows("SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY name"),
             (std::vector<std::string>{"sync_keep_deleted_compte_rendu", "sync_keep_deleted_enfant",
-                                      "sync_keep_deleted_rating"}));
+                                      "sync_keep_deleted_enfant_photos", "sync_keep_deleted_rating"}));
 
   for (const auto& t : expected_tables()) {
     const std::string q = "'" + std::string(t.name) + "'";
@@ -361,7 +368,8 @@ TEST_F(Schema, CascadesAndMissingForeignKeys) {
                           " VALUES (42, 'a', 'repas', '11:30', '12:00')"),
             "FOREIGN KEY constraint failed");
 
-  // A child takes its ratings and reports along; daily reports and photos have no foreign key.
+  // A child takes its ratings and reports along; daily reports have no foreign key; its moment
+  // photos are set aside.
   const std::string id = child();
   db().exec("INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value) VALUES (" + id +
             ", '2024-05-02', 3, 'A', 'LOVED');"
@@ -374,7 +382,8 @@ TEST_F(Schema, CascadesAndMissingForeignKeys) {
   db().exec("DELETE FROM enfants WHERE id = " + id);
   EXPECT_EQ(db().value("SELECT (SELECT count(*) FROM ratings) || (SELECT count(*) FROM reports) ||"
                        " (SELECT count(*) FROM comptes_rendus_jour) || (SELECT count(*) FROM photos_moment)"),
-            "0011");
+            "0010");
+  EXPECT_EQ(db().value("SELECT enfant_id || ' ' || photo_path FROM sync_deleted_photos_moment"), id + " photos/x.jpg");
 
   // Activities and material take their links along; evaluations and plans stay.
   activity("A1");

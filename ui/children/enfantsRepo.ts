@@ -149,7 +149,7 @@ export async function unarchiveEnfant(id: number): Promise<void> {
   });
 }
 
-/** Deletes a child with its daily reports and ratings, all or nothing. */
+/** Deletes a child with its daily reports and ratings, all or nothing (its moment photos go with it by the database's rule). */
 export async function deleteEnfant(id: number): Promise<void> {
   await withJournal(async (tx, journal) => {
     await tx.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [id]);

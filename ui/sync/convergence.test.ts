@@ -4,8 +4,9 @@
 // settled, only rows awaiting a choice may differ. The seed of a failing run is in the test's
 // name. The desktops write through their own repositories (children, ratings, planning days,
 // season choices, materials with and without a picture, moment photos, daily reports, the
-// profile) under a clock that moves in random steps, ties included; any device may edit or delete
-// a child that another has deleted or edited meanwhile.
+// profile) under a clock that moves in random steps, ties included; the companions create, edit
+// and delete children. Any device may edit or delete a child that another has deleted or edited
+// meanwhile, and a child goes with its ratings, daily reports and moment photos.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
@@ -36,8 +37,8 @@ const C = 'cccccccc-0000-4000-8000-000000000000';
 const G = '99999999-0000-4000-8000-000000000000';
 const HOUR = 3_600_000;
 const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
-// Every call crosses the test bridge: 20 seeds of 200 writes take four to nine minutes on a busy
-// shared 8-core machine (12 to 60 s a seed). MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
+// Every call crosses the test bridge: 20 seeds of 200 writes take four to fourteen minutes on a
+// busy shared 8-core machine (11 to 90 s a seed). MB_CONVERGENCE_WRITES (and MB_CONVERGENCE_RUNS) make the
 // runs shorter while working on the engine.
 // MB_CONVERGENCE_SEED runs one seed again.
 const SEEDS = process.env.MB_CONVERGENCE_SEED
@@ -75,9 +76,10 @@ async function startDesktop(name: string, uuid: string): Promise<Desktop> {
 }
 
 let desktops: Desktop[] = [];
+// Two hosts start one after the other: on a busy machine that takes more than the default 10 s.
 beforeAll(async () => {
   desktops = [await startDesktop('A', A), await startDesktop('B', B)];
-});
+}, 60_000);
 afterAll(async () => {
   for (const d of desktops) {
     win().__MIRABOU_IPC__ = d.ipc;
@@ -118,8 +120,6 @@ interface World {
   companions: FakeCompanion[];
   names: number;
   pictures: number;
-  deleted: Set<string>;
-  photographed: Set<string>;
 }
 
 const iso = (ms: number) => new Date(ms).toISOString();
@@ -190,13 +190,11 @@ const childWrites: [number, Write][] = [
     const c = w.r.pick(await liveChildren(d));
     if (c) await d.children.updateEnfant(c.id, { nom: `Nom${w.r.int(50)}` });
   }],
-  // Any child may go, its ratings and daily reports with it, unless it has moment photos (see the
-  // note above the test), edited elsewhere meanwhile or not, in the same millisecond or not.
+  // Any child may go, its ratings, daily reports and moment photos with it, edited elsewhere
+  // meanwhile or not, in the same millisecond or not.
   [6, async (w, d) => {
-    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.photographed.has(x.syncId)));
-    if (!c) return;
-    w.deleted.add(c.syncId);
-    await d.children.deleteEnfant(c.id);
+    const c = w.r.pick(await liveChildren(d));
+    if (c) await d.children.deleteEnfant(c.id);
   }],
   [15, async (w, d) => {
     const c = w.r.pick(await liveChildren(d));
@@ -250,12 +248,11 @@ async function localPhotos(d: Desktop): Promise<number[]> {
 }
 
 const photoWrites: [number, Write][] = [
-  // A stored picture, or one that came as a data URL; never for a child deleted elsewhere (see
-  // the note above the test).
+  // A stored picture, or one that came as a data URL, for any child held here, deleted elsewhere
+  // meanwhile or not.
   [6, async (w, d) => {
-    const c = w.r.pick((await liveChildren(d)).filter((x) => !w.deleted.has(x.syncId)));
+    const c = w.r.pick(await liveChildren(d));
     if (!c) return;
-    w.photographed.add(c.syncId);
     const photoPath = w.r.next() < 0.5 ? storePicture(w, d) : dataUrl(jpeg(++w.pictures));
     await d.today.photosMomentRepo
       .ajouterPhoto({ enfantId: c.id, date: w.r.pick(DATES), plageId: w.r.pick([null, 1, 2]), activiteId: maybe(w, 'A'), photoPath, legende: maybe(w, 'Au parc') })
@@ -305,7 +302,7 @@ async function randomWrite(w: World, d: Desktop) {
   await write(w, d);
 }
 
-/** A companion creates or edits a child (one deleted elsewhere meanwhile or not), stamped by its own clock. */
+/** A companion creates, edits or deletes a child (one deleted or edited elsewhere meanwhile or not), stamped by its own clock. */
 async function companionWrite(w: World) {
   const c = w.r.pick(w.companions);
   tick(w);
@@ -316,8 +313,10 @@ async function companionWrite(w: World) {
     const n = ++w.names;
     const id = `${c.deviceUuid}:${n}`;
     await c.writeSegment([c.entry('enfants', id, 'insert', { id: n, prenom: `Enfant${n}`, nom: null, date_creation: at }, at)], w.r.pick(['MBJ2', 'MBJ1']));
-  } else {
+  } else if (roll < 0.8) {
     await c.writeSegment([c.entry('enfants', w.r.pick(known), 'update', { nom: `Nom${w.r.int(50)}` }, at)]);
+  } else {
+    await c.writeSegment([c.entry('enfants', w.r.pick(known), 'delete', {}, at)]);
   }
 }
 
@@ -431,10 +430,14 @@ async function openConflicts(): Promise<Set<string>> {
   return open;
 }
 
-/** A row may differ before settling only when it, or the child whose deletion takes it along, awaits a choice. */
-function awaitsChoice(row: string, open: Set<string>): boolean {
+/**
+ * A row may differ before settling only when it, or the child whose deletion takes it along, awaits
+ * a choice; `photoChild` names the child of each moment photo.
+ */
+function awaitsChoice(row: string, open: Set<string>, photoChild: Map<string, string>): boolean {
   if (open.has(row)) return true;
   const [table, id] = row.split(' ');
+  if (table === 'photos_moment') return open.has(`enfants ${photoChild.get(row)}`);
   const child = id.split('#').slice(0, table === 'ratings' ? -2 : -1).join('#');
   return (table === 'ratings' || table === 'comptes_rendus_jour') && open.has(`enfants ${child}`);
 }
@@ -473,8 +476,8 @@ function expectedOnCompanion(s: Snapshot): Map<string, Record<string, unknown>> 
 }
 
 /**
- * The companion's live rows in the same words. It keeps a deleted child's ratings and daily
- * reports, which no device shows once the child is gone; those are left out.
+ * The companion's live rows in the same words. It keeps a deleted child's ratings, daily reports
+ * and moment photos, which no device shows once the child is gone; those are left out.
  */
 function heldByCompanion(c: FakeCompanion, expected: Map<string, Record<string, unknown>>): Map<string, Record<string, unknown>> {
   const out = new Map<string, Record<string, unknown>>();
@@ -485,6 +488,7 @@ function heldByCompanion(c: FakeCompanion, expected: Map<string, Record<string, 
       const p = row.payload;
       if (table === 'ratings' && !childLive(syncId.split('#').slice(0, -2).join('#'))) continue;
       if (table === 'comptes_rendus_jour' && !childLive(syncId.split('#').slice(0, -1).join('#'))) continue;
+      if (table === 'photos_moment' && !childLive(String(p.enfant_sync_id))) continue;
       const name = `${table} ${syncId}`;
       const shape = expected.get(name);
       if (!shape) {
@@ -507,12 +511,6 @@ describe('convergence', () => {
     vi.useRealTimers();
   });
 
-  // Two cases are left out of the mix, because the devices then end apart:
-  // - A companion deletes a child. A companion keeps no conflicts: it may keep its deletion where
-  //   a desktop's settled conflict brings the child back, as some seeds show.
-  // - A device deletes a child that has moment photos. The photos stay where the child was held,
-  //   but a device that only ever saw the child's deletion has no child to file them under and
-  //   drops them.
   it.each(SEEDS)('seed %i', async (seed) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(console, 'info').mockImplementation(() => {});
@@ -521,7 +519,7 @@ describe('convergence', () => {
     for (const d of desktops) await reset(d);
     const cloud = new MemoryCloud();
     const companions = [new FakeCompanion(cloud, C, KEY, HOUR), new FakeCompanion(cloud, G, KEY, -HOUR)];
-    const w: World = { r: rng(seed), clock, cloud, companions, names: 0, pictures: 0, deleted: new Set(), photographed: new Set() };
+    const w: World = { r: rng(seed), clock, cloud, companions, names: 0, pictures: 0 };
 
     // Every device shows itself in the folder first: a segment is deleted once the devices present
     // have read it, and a device that turns up later is served by a re-send of the library.
@@ -544,8 +542,10 @@ describe('convergence', () => {
     }
     await syncUntilQuiet(w);
     const open = await openConflicts();
-    const unsettled = differingRows(await snapshot(desktops[0]), await snapshot(desktops[1]));
-    expect(unsettled.filter((row) => !awaitsChoice(row, open))).toEqual([]);
+    const before = [await snapshot(desktops[0]), await snapshot(desktops[1])];
+    const photoChild = new Map(before.flatMap((s) => s.photos).map((p) => [`photos_moment ${String(p.sync_id)}`, String(p.enfant)]));
+    const unsettled = differingRows(before[0], before[1]);
+    expect(unsettled.filter((row) => !awaitsChoice(row, open, photoChild))).toEqual([]);
     for (let i = 0; i < 4; i++) {
       await settleAll(w);
       await syncUntilQuiet(w);

@@ -5,7 +5,12 @@ import { toLocalId, type RowStateCache } from './rowState';
 import { decomposerSyncIdCarnet, decomposerSyncIdNotation } from './syncIds';
 import { estReglagePartage } from './sharedSettings';
 
-/** The local id of a child sync id, or null when the child is unknown (or a tombstone) here. */
+/**
+ * The local id of a child held here, or null when the child is unknown, a tombstone, or deleted
+ * here (its mapping stays). A rating, daily report or moment photo goes with its child: one of a
+ * child deleted here waits like one of an unknown child, and is dropped with the deletion's
+ * tombstone. Stored under the dead id it would outlive the deletion on this device only.
+ */
 export async function resolveChild(
   db: Transaction,
   childSyncId: string,
@@ -15,11 +20,8 @@ export async function resolveChild(
   const localId = await toLocalId('enfants', childSyncId, myUuid, db, cache);
   if (localId === null || localId === '') return null;
   const id = Number(localId);
-  return Number.isFinite(id) ? id : null;
-}
-
-async function childRowExists(db: Transaction, enfantId: number): Promise<boolean> {
-  return (await db.select('SELECT 1 FROM enfants WHERE id = $1', [enfantId])).length > 0;
+  if (!Number.isFinite(id)) return null;
+  return (await db.select('SELECT 1 FROM enfants WHERE id = $1', [id])).length > 0 ? id : null;
 }
 
 export type KeyedIdentity =
@@ -50,11 +52,8 @@ export async function resolveKeyedIdentity(
     );
     return { status: 'unreadable' };
   }
-  // A rating or daily report goes with its child: one of a child deleted here (whose mapping
-  // stays) waits like one of an unknown child, and is dropped with the deletion's tombstone.
-  // Stored under the dead id it would outlive the deletion on this device only.
   const enfantId = await resolveChild(db, parsed.enfantSyncId, myUuid, cache);
-  if (enfantId === null || !(await childRowExists(db, enfantId))) {
+  if (enfantId === null) {
     console.warn(
       table === 'ratings'
         ? `[repo-merge] ratings : enfant inconnu ici (${parsed.enfantSyncId}) — op mise de côté jusqu'à l'arrivée de sa fiche.`

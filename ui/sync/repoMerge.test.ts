@@ -150,6 +150,38 @@ describe('children', () => {
       expect(await takeLiveDeferredEntries(tx)).toEqual([]);
     });
   });
+
+  it("sets a deleted child's moment photos aside, and puts them back, journaled whole, when the child is kept after all", async () => {
+    const id = await localChild('Léa');
+    const child = `${D}:${id}`;
+    await upsertRowState({ tableName: 'enfants', syncId: child, localId: String(id), rowUpdatedAt: T1, deleted: false });
+    const db = await getDb();
+    const photo = async (legende: string) =>
+      (await db.execute(
+        "INSERT INTO photos_moment (enfant_id, date, photo_path, legende, created_at) VALUES ($1, '2025-03-01', $2, $3, $4)",
+        [id, PNG, legende, T1],
+      )).lastInsertId;
+    const [kept, gone] = [await photo('gardée'), await photo('supprimée ailleurs')];
+    // The picture went out once already: the photo coming back carries it all the same.
+    await db.execute(
+      "INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at) VALUES ('photos_moment', $1, 'insert', $2, $3, $3)",
+      [`${D}:${kept}`, JSON.stringify({ enfant_sync_id: child, photo_path: PNG }), T1],
+    );
+
+    await merger.applyRemote(entry('enfants', child, 'delete', {}, T1));
+    expect(await rows('SELECT count(*) AS n FROM photos_moment')).toEqual([{ n: 0 }]);
+    // Deleted alone elsewhere meanwhile; taken elsewhere before the deletion arrived there.
+    await merger.applyRemote(entry('photos_moment', `${D}:${gone}`, 'delete', {}, T2));
+    const late = entry('photos_moment', `${E}:8`, 'insert', { enfant_sync_id: child, date: '2025-03-02', photo_path: PNG }, T2);
+    expect(await merger.applyRemote(late)).toEqual({ status: 'deferred', waitTable: 'enfants', waitSyncId: child });
+
+    await merger.applyRemote(entry('enfants', child, 'insert', { prenom: 'Léa' }, T2));
+    expect(await rows('SELECT id, enfant_id, legende FROM photos_moment')).toEqual([{ id: kept, enfant_id: id, legende: 'gardée' }]);
+    expect(await rows('SELECT count(*) AS n FROM sync_deleted_photos_moment')).toEqual([{ n: 0 }]);
+    const [sent] = await rows("SELECT row_id, op, payload_json FROM sync_operations WHERE table_name = 'photos_moment' ORDER BY id DESC LIMIT 1");
+    expect(sent).toMatchObject({ row_id: `${D}:${kept}`, op: 'insert' });
+    expect(JSON.parse(sent.payload_json as string)).toMatchObject({ enfant_sync_id: child, photo_path: PNG, legende: 'gardée' });
+  });
 });
 
 describe('other tables', () => {

@@ -1,7 +1,7 @@
 // Applies another device's journal entries to the local tables, field by field through the
 // maps of ./mergeFields, and keeps the row state. It writes with its own statements and never
 // journals an applied change: it must not travel back. (A child that comes back puts back the
-// ratings and daily reports that went with it here; those are journaled, being this device's own.) Inside a file's transaction it is bound to
+// ratings, daily reports and moment photos that went with it here; those are journaled, being this device's own.) Inside a file's transaction it is bound to
 // that transaction's executor (`bind`), so that every statement belongs to the transaction.
 import { executorOf, type Row, type Transaction } from '../db';
 import type { JournalEntry } from './journalCodec';
@@ -23,7 +23,7 @@ import {
 } from './mergeFields';
 import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
 import { announcePictureArrival } from './pictureArrivals';
-import { RowStateCache, getRowUpdatedAt, getRowVersion, toLocalId, upsertRowState, type RowVersion } from './rowState';
+import { RowStateCache, getRowUpdatedAt, getRowVersion, toLocalId, toSyncId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
 import { journalPayloadOf } from './journalPayloads';
 import { recordWrite } from './trackWrite';
@@ -78,9 +78,9 @@ function unknownRow(ctx: Context, label: unknown): MergeOutcome {
 }
 
 /**
- * Puts back the ratings and daily reports that went with a child deleted here, now that the child
- * is kept after all: not those deleted on their own before (their deletion was journaled), nor
- * over a rating or report stored since for the same slot or day.
+ * Puts back the ratings, daily reports and moment photos that went with a child deleted here, now
+ * that the child is kept after all: not those deleted on their own before (their deletion was
+ * journaled), nor over a rating or report stored since for the same slot or day.
  */
 async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: string): Promise<void> {
   const db = ctx.db;
@@ -98,10 +98,16 @@ async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: str
        AND NOT ${deletedAlone('comptes_rendus_jour', 'date')}
      ORDER BY id;
      DELETE FROM sync_deleted_comptes_rendus WHERE enfant_id = $1;
+     INSERT OR IGNORE INTO photos_moment (${DELETED_PHOTO_COLUMNS})
+     SELECT ${DELETED_PHOTO_COLUMNS} FROM sync_deleted_photos_moment p WHERE enfant_id = $1 AND NOT EXISTS (
+       SELECT 1 FROM sync_row_state s WHERE s.table_name = 'photos_moment' AND s.deleted = 1 AND s.local_id = CAST(p.id AS TEXT))
+     ORDER BY id;
+     DELETE FROM sync_deleted_photos_moment WHERE enfant_id = $1;
      DELETE FROM sync_deleted_enfants WHERE id = $1;`,
     [enfantId, childSyncId],
   );
-  // Put back here only, they would be held by this device alone: they go out again, whole.
+  // Put back here only, they would be held by this device alone: they go out again, whole, the
+  // photos with their picture (a device that took the deletion dropped them).
   const back = [
     ...(await db.select<{ d: string; p: number }>('SELECT planning_date AS d, plage_id AS p FROM ratings WHERE enfant_id = $1', [enfantId]))
       .map((r) => ['ratings', `${childSyncId}#${r.d}#${r.p}`] as const),
@@ -113,7 +119,22 @@ async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: str
     if (!payload) continue;
     await recordWrite({ tableName: table, rowId: syncId, op: 'update', payload }, db, { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache });
   }
+  for (const { id } of await db.select<{ id: number }>('SELECT id FROM photos_moment WHERE enfant_id = $1 ORDER BY id', [enfantId])) {
+    const localId = String(id);
+    const syncId = await toSyncId('photos_moment', localId, ctx.myUuid, db);
+    const payload = await journalPayloadOf(db, 'photos_moment', syncId, localId, ctx.myUuid, ctx.cache);
+    if (!payload) continue;
+    await recordWrite(
+      { tableName: 'photos_moment', rowId: localId, op: 'insert', payload },
+      db,
+      { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache, keepQueuedPhoto: true },
+    );
+  }
 }
+
+const DELETED_PHOTO_COLUMNS = [
+  'id', 'enfant_id', 'date', 'plage_id', 'activite_id', 'photo_path', 'legende', 'inclure_compte_rendu', 'created_at', 'updated_at',
+].join(', ');
 
 const DELETED_REPORT_COLUMNS = [
   'enfant_id', 'date', 'inclure_activites', 'arrivee', 'depart', 'repas_appetit', 'repas_note', 'gouter_appetit', 'gouter_note',
@@ -322,7 +343,8 @@ async function deleteLocalRow(
 ): Promise<void> {
   switch (table) {
     case 'enfants':
-      // As a deletion made here: the child's daily reports go with it.
+      // As a deletion made here: the child's daily reports go with it (its ratings by their
+      // foreign key, its moment photos by the database's trigger, which sets them aside).
       await db.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [Number(localId)]);
       await db.execute('DELETE FROM enfants WHERE id = $1', [Number(localId)]);
       return;

@@ -9,7 +9,9 @@ import { decryptSegment } from './journalCipher';
 import { decodeJournalEntries } from './journalCodec';
 import { getOrCreateJournalKeyBase64, loadJournalKeyring, type JournalKeyring } from './journalKeys';
 import { bytesToBase64, importJournalKey } from './journalCipher';
+import { resolveSyncConflict } from './conflictResolution';
 import { RepoMergeHandler } from './repoMerge';
+import { upsertRowState } from './rowState';
 import { SyncEngine } from './syncEngine';
 
 const D = 'dddddddd-0000-4000-8000-000000000000';
@@ -292,6 +294,21 @@ describe('pull', () => {
     expect(await engine().syncOnce()).toMatchObject({ pulledCount: 3 });
     expect(await rows('SELECT value FROM ratings')).toEqual([{ value: 'LOVED' }]);
     expect(await rows('SELECT count(*) AS n FROM sync_deferred_entries')).toEqual([{ n: 0 }]);
+  });
+
+  it('sends a child kept against a companion\'s deletion whole and later than it, and the companion takes it back', async () => {
+    // The companion's clock runs an hour behind: its deletion is older than the edit made here.
+    const g = new FakeCompanion(cloud, '99999999-0000-4000-8000-000000000000', keyBase64, -3_600_000);
+    const edited = new Date().toISOString();
+    await (await getDb()).execute("INSERT INTO enfants (id, prenom, nom, date_creation) VALUES (7, 'Léa', 'Martin', $1)", [T1]);
+    await upsertRowState({ tableName: 'enfants', syncId: `${D}:7`, localId: '7', rowUpdatedAt: edited, deleted: false });
+    await g.writeSegment([g.entry('enfants', `${D}:7`, 'delete', {}, g.now())]);
+    expect(await engine().syncOnce()).toMatchObject({ conflictsCount: 1 });
+    const [{ id }] = await rows('SELECT id FROM sync_conflicts');
+    await resolveSyncConflict(id as number, 'local');
+    await engine().syncOnce();
+    await g.sync();
+    expect(g.row('enfants', `${D}:7`)).toMatchObject({ prenom: 'Léa', nom: 'Martin' });
   });
 
   it('skips a peer file above 64 MiB unread and unconsumed', async () => {
