@@ -33,10 +33,13 @@ async function elapsed(work: () => Promise<unknown>): Promise<{ ms: number; erro
   return { ms: performance.now() - start, error };
 }
 
+// The body's bound leaves the headers time to come first on a loaded machine: it is the whole
+// request's bound that this case shows.
 it.each([
-  ['no answer at all', '/silent', 300],
-  ['an answer whose body stalls', '/trickle', 900],
-])('%s ends within its bound', async (_case, path, bound) => {
+  ['no answer at all', '/silent', { connectMs: 300, totalMs: 900 }, 300],
+  ['an answer whose body stalls', '/trickle', { connectMs: 1000, totalMs: 1600 }, 1600],
+])('%s ends within its bound', async (_case, path, limits, bound) => {
+  setCloudRequestLimits(limits);
   const { ms, error } = await elapsed(() => cloudFetch(`${base}${path}`));
   expect(error).toBeInstanceOf(CloudTimeoutError);
   expect(ms).toBeGreaterThanOrEqual(bound - 50);
