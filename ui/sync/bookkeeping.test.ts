@@ -15,6 +15,7 @@ import {
   purgeSyncedOperations,
   setJournalCursor,
 } from './bookkeeping';
+import { holdSegment, readHeldSegment } from './heldSegments';
 
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const DAY_MS = 24 * 60 * 60 * 1000;
@@ -86,6 +87,20 @@ describe('outbox', () => {
     const marked = await db.select<{ synced_at: string }>('SELECT DISTINCT synced_at FROM sync_operations WHERE synced_at IS NOT NULL');
     expect(marked).toHaveLength(1);
     expect(marked[0].synced_at).toMatch(ISO);
+  });
+
+  it('lists only as many operations as one answer of the host can carry', async () => {
+    const db = await getDb();
+    // Forty operations of about 1 MB each (a photo's data URL is up to 1.5 MB): 40 MB together.
+    await db.execute(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
+       INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at, synced_at)
+       SELECT 'materiel', 'r' || i, 'insert', '{"p":"' || printf('%.*c', 1000000, 'x') || '"}', 'u', 'c', NULL FROM n`,
+    );
+    const first = await listPendingSyncOperations();
+    expect(first.map((o) => o.rowId)).toEqual(Array.from({ length: 13 }, (_, i) => `r${i + 1}`));
+    await markSyncOperationsSynced(first.map((o) => o.id));
+    expect((await listPendingSyncOperations(1))[0].rowId).toBe('r14');
   });
 
   it('purges what was pushed more than the given days ago and never a pending operation', async () => {
@@ -172,4 +187,17 @@ describe('read cursors', () => {
     expect(statements).toHaveLength(1);
     expect((await listJournalCursors()).map((c) => c.deviceUuid)).toEqual(['b']);
   });
+});
+
+describe('held segments', () => {
+  it('reads back a segment larger than one answer of the host', async () => {
+    const bytes = new Uint8Array(26 * 1024 * 1024);
+    for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i % 251;
+    await holdSegment({ name: 'journal-big.000000000001.ndjson', deviceUuid: 'big', seq: 1 }, bytes);
+    const read = await readHeldSegment('journal-big.000000000001.ndjson');
+    expect(read?.length).toBe(bytes.length);
+    expect(Buffer.from(read!).equals(Buffer.from(bytes))).toBe(true);
+    expect(await readHeldSegment('journal-none.000000000001.ndjson')).toBeNull();
+    await (await getDb()).execute('DELETE FROM sync_held_segments');
+  }, 60_000);
 });
