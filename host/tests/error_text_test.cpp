@@ -65,11 +65,6 @@ TEST(Excerpt, KeepsTwoHundredCharactersOfValidText) {
   EXPECT_EQ(excerpt(kBig), std::string(200, 'x') + "…");
 }
 
-struct Outcome {
-  std::optional<ojson> value;
-  std::optional<std::string> error;
-};
-
 // Every command of the program, registered as at start-up over temporary folders, with the AI
 // commands pointed at the stand-in service.
 class ErrorTexts : public ::testing::Test {
@@ -92,19 +87,7 @@ class ErrorTexts : public ::testing::Test {
   void TearDown() override { g_main_context_release(nullptr); }
 
   Outcome dispatch(const std::string& name, json args) {
-    Invoker invoker(registry_);
-    auto out = std::make_shared<Outcome>();
-    auto answered = std::make_shared<bool>(false);
-    Call call;
-    call.name = name;
-    call.args = std::move(args);
-    call.reply = ReplyOnce([out, answered](ojson v) { out->value = std::move(v), *answered = true; },
-                           [out, answered](std::string e) { out->error = std::move(e), *answered = true; });
-    invoker.dispatch(std::move(call));
-    const gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
-    while (!*answered && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_TRUE(*answered) << name << " was never answered";
-    return *out;
+    return dispatch_calls(registry_, {{name, std::move(args)}}, 30).front();
   }
 
   TempDir dir_;

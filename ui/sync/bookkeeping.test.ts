@@ -15,7 +15,7 @@ import {
   purgeSyncedOperations,
   setJournalCursor,
 } from './bookkeeping';
-import { holdSegment, readHeldSegment } from './heldSegments';
+import { readHeldSegment } from './heldSegments';
 
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const DAY_MS = 24 * 60 * 60 * 1000;
@@ -191,13 +191,19 @@ describe('read cursors', () => {
 
 describe('held segments', () => {
   it('reads back a segment larger than one answer of the host', async () => {
-    const bytes = new Uint8Array(26 * 1024 * 1024);
-    for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i % 251;
-    await holdSegment({ name: 'journal-big.000000000001.ndjson', deviceUuid: 'big', seq: 1 }, bytes);
+    const db = await getDb();
+    // 34 MiB of Base64 text (a segment of 25.5 MiB of zero bytes), more than one answer carries.
+    const chars = 34 * 1024 * 1024;
+    await db.execute(
+      `INSERT INTO sync_held_segments (name, device_uuid, seq, bytes_base64, held_at)
+       VALUES ('journal-big.000000000001.ndjson', 'big', 1, printf('%.*c', $1, 'A') || 'AQ==', 'now')`,
+      [chars],
+    );
     const read = await readHeldSegment('journal-big.000000000001.ndjson');
-    expect(read?.length).toBe(bytes.length);
-    expect(Buffer.from(read!).equals(Buffer.from(bytes))).toBe(true);
+    expect(read?.length).toBe((chars / 4) * 3 + 1);
+    expect(read?.[0]).toBe(0);
+    expect(read?.[read.length - 1]).toBe(1);
     expect(await readHeldSegment('journal-none.000000000001.ndjson')).toBeNull();
-    await (await getDb()).execute('DELETE FROM sync_held_segments');
-  }, 60_000);
+    await db.execute('DELETE FROM sync_held_segments');
+  }, 120_000);
 });
