@@ -22,7 +22,8 @@ std::vector<fs::path> entries(const fs::path& folder) {
 void remove_quietly(const fs::path& p) {
   std::error_code ec;
   fs::remove_all(p, ec);
-  if (ec) std::cerr << "[start] could not remove the leftover " << p.filename().string() << ": " << ec.message() << "\n";
+  if (ec)
+    std::cerr << "[start] could not remove the leftover " << p.filename().string() << ": " << ec.message() << "\n";
 }
 
 bool partial_snapshot(const fs::path& p) {

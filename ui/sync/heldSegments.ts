@@ -33,9 +33,10 @@ const PIECE_CHARS = 8 * 1024 * 1024;
 
 export async function readHeldSegment(name: string): Promise<Uint8Array | null> {
   const db = await executorOf();
-  const sized = await db.select<{ n: number }>('SELECT length(bytes_base64) AS n FROM sync_held_segments WHERE name = $1', [
-    name,
-  ]);
+  const sized = await db.select<{ n: number }>(
+    'SELECT length(bytes_base64) AS n FROM sync_held_segments WHERE name = $1',
+    [name],
+  );
   if (!sized[0]) return null;
   const pieces: string[] = [];
   for (let at = 1; at <= sized[0].n; at += PIECE_CHARS) {
