@@ -158,7 +158,26 @@ fs::path keep_replaced_database(const RestoreLayout& l) {
   fs::path target = l.backups() / name;
   // Two restores in one minute: the first copy holds the older data and stays.
   for (int n = 2; present(target); ++n) target = l.backups() / (stem + "-" + std::to_string(n) + ".db");
-  snapshot_database(l.live_db(), target);
+  try {
+    snapshot_database(l.live_db(), target);
+  } catch (const CommandError& e) {
+    // A damaged live file, which a restore is there to replace, cannot be read page by page: its
+    // bytes are kept as they are, with its write-ahead log.
+    std::cerr << "[restore] copying the replaced database page by page failed, copying its files: " << e.what()
+              << "\n";
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal"}) {
+      const fs::path from = with_suffix(l.live_db(), suffix), to = with_suffix(target, suffix);
+      if (!present(from)) continue;
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
+      if (ec) {
+        remove_quietly(target);
+        remove_quietly(with_suffix(target, "-wal"));
+        throw CommandError("cannot keep a copy of the replaced database: " + ec.message());
+      }
+    }
+  }
   return target;
 }
 
@@ -355,7 +374,10 @@ void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migr
     }
     remove_leftovers(l);
     // The previous data is live again: its copy would only be a second one.
-    if (kept) remove_quietly(*kept);
+    if (kept) {
+      remove_quietly(*kept);
+      remove_quietly(with_suffix(*kept, "-wal"));
+    }
     throw CommandError(failure);
   }
   remove_leftovers(l);

@@ -312,6 +312,17 @@ TEST_F(RestoreFixture, TheReplacedDatabaseIsKeptBesideTheDailyCopies) {
   EXPECT_EQ(kept_children, (std::set<std::vector<std::string>>{{"Léa"}, {"Noé"}}));
 }
 
+// A restore is what a damaged database is replaced with: its bytes are kept as they were.
+TEST_F(RestoreFixture, ADamagedLiveDatabaseIsKeptAsItsBytes) {
+  const std::string damaged = "SQLite format 3" + std::string(5000, '\x07');
+  write_bytes(layout_.live_db(), damaged);
+  restore_unpacked(layout_, migration_list(), counting_hooks());
+  EXPECT_EQ(children(layout_.live_db()), std::vector<std::string>{"Noé"});
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(layout_.backups())) kept.push_back(bytes_of(e.path()));
+  EXPECT_EQ(kept, std::vector<std::string>{damaged});
+}
+
 TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
   for (const std::string_view failing : kRestoreSteps) {
     SCOPED_TRACE(std::string(failing));
