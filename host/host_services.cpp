@@ -23,7 +23,10 @@ void protect_restore_files(FileScopes& scopes, const RestoreLayout& layout) {
   auto both = [](const fs::path& p) { return std::vector<fs::path>{p, normalize_path(p.string()).value_or(p)}; };
   for (const auto& file : live_database_files(layout))
     for (const auto& p : both(file)) scopes.fs.protect({p, Reach::Exact});
-  for (const auto& path : restore_private_paths(layout))
+  auto private_paths = restore_private_paths(layout);
+  // The host's temporary files, and the records of hidden names that the next start acts on.
+  private_paths.push_back(layout.local / "tmp");
+  for (const auto& path : private_paths)
     for (const auto& p : both(path)) {
       scopes.fs.deny({p, Reach::Exact});
       scopes.fs.deny({p, Reach::Below});

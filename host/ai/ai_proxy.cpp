@@ -17,7 +17,7 @@ HttpAnswer send_or_fail(const HttpRequest& request) {
   try {
     return http_client().send(request);
   } catch (const NetworkError& e) {
-    throw CommandError(kUnreachable + std::string(e.what()));
+    throw CommandError(kUnreachable + excerpt(e.what()));
   }
 }
 
@@ -48,7 +48,7 @@ ojson read_success(const std::optional<json>& body, const RecordRead& read) {
   try {
     return read(parse_strict(extract_json_object(*content)));
   } catch (const ReadError& e) {
-    throw CommandError(kUnreadable + std::string(e.what()));
+    throw CommandError(kUnreadable + excerpt(e.what()));
   }
 }
 
@@ -64,7 +64,7 @@ ojson call_ai_proxy(const AiService& service, const std::string& token, const js
                       false,
                       service.trusted_ca_pem};
   const HttpAnswer answer = send_or_fail(request);
-  if (answer.body_error) throw CommandError(kUnreachable + *answer.body_error);
+  if (answer.body_error) throw CommandError(kUnreachable + excerpt(*answer.body_error));
   const std::optional<json> value = parse_body(utf8_lossy(answer.body));
 
   if (answer.status >= 200 && answer.status <= 299) return read_success(value, read);
@@ -73,7 +73,7 @@ ojson call_ai_proxy(const AiService& service, const std::string& token, const js
   if (answer.status == 502 || answer.status == 503 || answer.status == 504)
     throw CommandError("l'assistant ia n'a pas répondu à temps. réessayez dans un instant.");
   const std::optional<json> message = api_error_message(value);
-  const std::string text = message && message->is_string() ? message->get<std::string>() : "erreur inconnue";
+  const std::string text = message && message->is_string() ? excerpt(message->get<std::string>()) : "erreur inconnue";
   throw CommandError("erreur api (" + status_line(answer.status) + ") : " + text);
 }
 

@@ -97,10 +97,10 @@ std::optional<json> api_error_message(const std::optional<json>& body) {
 
 std::string error_excerpt(std::string_view text) {
   std::string out;
-  std::size_t chars = 0;
   bool in_tag = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  // Markup is left out up to a little past what is kept: the excerpt cuts the rest.
+  for (std::size_t i = 0; i < text.size() && out.size() <= 4 * kExcerptChars; ++i) {
+    const char c = text[i];
     if (in_tag) {
       in_tag = c != '>';
       continue;
@@ -109,11 +109,9 @@ std::string error_excerpt(std::string_view text) {
       in_tag = true;
       continue;
     }
-    // Counting starts of UTF-8 sequences counts characters (the text is valid UTF-8 here).
-    if ((c & 0xC0) != 0x80 && chars++ == kErrorExcerptChars) break;
-    out += static_cast<char>(c);
+    out += c;
   }
-  return out;
+  return excerpt(out);
 }
 
 }  // namespace mb::ai

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "framework/call.hpp"
+#include "framework/excerpt.hpp"
 #include "framework/unicode_text.hpp"
 
 namespace mb::ai {
@@ -13,8 +14,7 @@ namespace mb::ai {
 using mb::utf8_lossy;
 
 // What of an error answer's body is shown to the user: its text without markup (an error page of a
-// proxy is HTML), cut after `kErrorExcerptChars` characters.
-inline constexpr std::size_t kErrorExcerptChars = 200;
+// proxy is HTML), as an excerpt (see excerpt.hpp).
 std::string error_excerpt(std::string_view text);
 
 // "429 Too Many Requests"; a code without a registered phrase reads "599 <unknown status code>".

@@ -277,14 +277,6 @@ fs::path backup_snapshot_path(const fs::path& local) {
   return local / "tmp" / (std::string(kSnapshotPrefix) + random_token() + ".db");
 }
 
-void remove_backup_leftovers(const fs::path& local) {
-  std::error_code ec;
-  for (fs::directory_iterator it(local / "tmp", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.starts_with(kSnapshotPrefix) && name.ends_with(".db")) fs::remove(it->path(), ec);
-  }
-}
-
 void set_backup_progress_observer(BackupProgressFn observer_fn) {
   std::lock_guard lock(observer_mutex);
   observer() = std::move(observer_fn);

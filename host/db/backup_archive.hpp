@@ -50,8 +50,6 @@ void unpack_backup_archive(const std::filesystem::path& archive, const std::file
 // Where a backup keeps its copy of the database while it writes the archive: a new name in the
 // local data folder's "tmp" folder.
 std::filesystem::path backup_snapshot_path(const std::filesystem::path& local);
-// Removes the copies that backups of an earlier run, killed part-way, left behind.
-void remove_backup_leftovers(const std::filesystem::path& local);
 
 // A process-wide observer of a backup's progress, for test builds (a pause where a test kills the
 // process). Empty by default.

@@ -7,11 +7,14 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "db/file_sync.hpp"
 #include "db/hardening.hpp"
 #include "db/migration_runner.hpp"
+#include "db/schema_shape.hpp"
+#include "db/snapshot.hpp"
 #include "framework/call.hpp"
 
 namespace mb {
@@ -94,15 +97,6 @@ std::set<std::string> table_names(sqlite3* db) {
   return {names.begin(), names.end()};
 }
 
-// The tables a database brought up to date by this build holds.
-std::set<std::string> expected_tables(const std::vector<Migration>& migrations) {
-  sqlite3* raw = nullptr;
-  sqlite3_open(":memory:", &raw);
-  DbHandle db(raw);
-  run_migrations(db.get(), migrations);
-  return table_names(db.get());
-}
-
 // Refused as coming from a newer program: a recorded version this build does not know. Refused as
 // damaged: a known version whose text differs, or a run that never finished.
 void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& migrations) {
@@ -146,9 +140,45 @@ void validate_and_migrate(const fs::path& file, const std::vector<Migration>& mi
   } catch (const MigrationError& e) {
     refuse(kRestoreDamaged, e.what());
   }
-  const auto have = table_names(db.get());
-  for (const auto& name : expected_tables(migrations))
-    if (!have.count(name)) refuse(kRestoreDamaged, "missing table " + name);
+  // Anything the program itself would not have made (a trigger that rewrites the sync key, a
+  // view, a table or a column more or less) never reaches the live file.
+  std::optional<std::string> difference;
+  try {
+    difference = schema_difference(db.get(), fresh_schema_shape(migrations));
+  } catch (const std::exception& e) {
+    refuse(kRestoreDamaged, e.what());
+  }
+  if (difference) refuse(kRestoreDamaged, "schema differs: " + *difference);
+}
+
+// A consistent copy of the live database beside the daily copies, under a name of its own.
+fs::path keep_replaced_database(const RestoreLayout& l) {
+  const std::string name = replaced_copy_name(std::time(nullptr));
+  const std::string stem = name.substr(0, name.size() - 3);
+  fs::path target = l.backups() / name;
+  // Two restores in one minute: the first copy holds the older data and stays.
+  for (int n = 2; present(target); ++n) target = l.backups() / (stem + "-" + std::to_string(n) + ".db");
+  try {
+    snapshot_database(l.live_db(), target);
+  } catch (const CommandError& e) {
+    // A damaged live file, which a restore is there to replace, cannot be read page by page: its
+    // bytes are kept as they are, with its write-ahead log.
+    std::cerr << "[restore] copying the replaced database page by page failed, copying its files: " << e.what()
+              << "\n";
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal"}) {
+      const fs::path from = with_suffix(l.live_db(), suffix), to = with_suffix(target, suffix);
+      if (!present(from)) continue;
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
+      if (ec) {
+        remove_quietly(target);
+        remove_quietly(with_suffix(target, "-wal"));
+        throw CommandError("cannot keep a copy of the replaced database: " + ec.message());
+      }
+    }
+  }
+  return target;
 }
 
 // Only regular files with a plain name stay in the unpacked photos folder.
@@ -291,9 +321,18 @@ std::vector<fs::path> restore_private_paths(const RestoreLayout& l) {
   return out;
 }
 
+std::string replaced_copy_name(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M", &local);
+  return std::string("avant-restauration-") + stamp + ".db";
+}
+
 void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migrations, const RestoreHooks& hooks) {
   for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
   if (!fs::is_directory(fs::symlink_status(l.work()))) throw CommandError(kRestoreNothingStaged);
+  std::optional<fs::path> kept;
   try {
     const fs::path staged = l.work() / "mirabou.db";
     std::error_code ec;
@@ -305,6 +344,8 @@ void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migr
     for (const char* s : kCompanions) remove_quietly(with_suffix(l.incoming_db(), s));
     sync_file(l.incoming_db());
     keep_plain_photos(l.work() / "photos");
+    // Taken while the live file is still in use: the swap below never destroys the only copy.
+    if (present(l.live_db())) kept = keep_replaced_database(l);
   } catch (...) {
     for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
     remove_quietly(l.work());
@@ -332,6 +373,11 @@ void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migr
       std::cerr << "[restore] reopening the previous database failed: " << reopen.what() << "\n";
     }
     remove_leftovers(l);
+    // The previous data is live again: its copy would only be a second one.
+    if (kept) {
+      remove_quietly(*kept);
+      remove_quietly(with_suffix(*kept, "-wal"));
+    }
     throw CommandError(failure);
   }
   remove_leftovers(l);

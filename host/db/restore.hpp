@@ -3,6 +3,7 @@
 // folder. The unpacked files are checked and migrated before anything live is touched; the swap
 // itself is a series of renames recorded by a marker file, so that a failure, or a process killed
 // half way, always ends with the previous data back in place.
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,7 +30,13 @@ struct RestoreLayout {
   std::filesystem::path previous_db() const { return roaming / ".mirabou-previous.db"; }
   std::filesystem::path previous_photos() const { return local / ".photos-previous"; }
   std::filesystem::path marker() const { return roaming / ".mirabou-restore.marker"; }
+  // Beside the daily copies, which the interface rotates: the database a restore replaced is kept
+  // there as "avant-restauration-<date and time>.db" until a later day's rotation removes it.
+  std::filesystem::path backups() const { return local / "backups"; }
 };
+
+// "avant-restauration-YYYYMMDD-HHMM.db" in local time, as the daily copies are stamped.
+std::string replaced_copy_name(std::time_t now);
 
 // The files the page's file commands may read but never write, copy over or remove.
 std::vector<std::filesystem::path> live_database_files(const RestoreLayout& layout);
@@ -55,9 +62,13 @@ struct RestoreHooks {
   std::function<void(std::string_view step)> before_step;
 };
 
-// Validates the backup unpacked in `layout.work()` and swaps it in. Throws CommandError: one of the
-// refusals above with nothing live touched, or the failure of a swap step after the previous data
-// was put back (and reopened). The work folder is gone afterwards in every case.
+// Validates the backup unpacked in `layout.work()` and swaps it in. The unpacked database is
+// migrated, then its whole schema must be the one a fresh migration run makes: a table, column,
+// index, trigger or view more, less or other refuses it as damaged. Before the swap the live
+// database is copied beside the daily copies (see RestoreLayout::backups). Throws CommandError:
+// one of the refusals above with nothing live touched, or the failure of a swap step after the
+// previous data was put back (and reopened), its copy then removed. The work folder is gone
+// afterwards in every case.
 void restore_unpacked(const RestoreLayout& layout, const std::vector<Migration>& migrations,
                           const RestoreHooks& hooks);
 

@@ -9,6 +9,7 @@
 #include "db/file_sync.hpp"
 #include "db/hardening.hpp"
 #include "framework/call.hpp"
+#include "framework/excerpt.hpp"
 
 namespace mb {
 
@@ -58,7 +59,7 @@ fs::path snapshot_target(const fs::path& local, std::string_view target) {
   const std::string_view folder = target.substr(0, slash);
   const std::string_view name = slash == std::string_view::npos ? std::string_view{} : target.substr(slash + 1);
   if ((folder != "backups" && folder != "tmp") || !plain_name(name))
-    throw CommandError("invalid snapshot target: " + std::string(target));
+    throw CommandError("invalid snapshot target: " + excerpt(target));
   return local / std::string(folder) / std::string(name);
 }
 

@@ -9,6 +9,7 @@
 #include "email/mime.hpp"
 #include "email/smtp_client.hpp"
 #include "email/smtp_error.hpp"
+#include "framework/excerpt.hpp"
 #include "framework/regular_file.hpp"
 #include "framework/unicode_text.hpp"
 
@@ -85,7 +86,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
       parts.to.push_back(parse_mailbox(r));
       outcomes.push_back({{"address", r}, {"status", "sent"}});
     } catch (const AddressError& e) {
-      const std::string why = "adresse destinataire invalide (" + r + ") : " + e.what();
+      const std::string why = "adresse destinataire invalide (" + excerpt(r) + ") : " + e.what();
       if (!first_invalid) first_invalid = why;
       outcomes.push_back({{"address", r}, {"status", "invalid"}, {"detail", e.what()}});
     }

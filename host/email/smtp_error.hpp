@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/excerpt.hpp"
+
 namespace mb::email {
 
 class SmtpError : public std::runtime_error {
@@ -13,8 +15,9 @@ class SmtpError : public std::runtime_error {
 
 namespace smtp_errors {
 
+// The cause is often the server's own text: only its start is kept.
 inline SmtpError labelled(const std::string& label, const std::string& cause) {
-  return SmtpError(cause.empty() ? label : label + ": " + cause);
+  return SmtpError(cause.empty() ? label : label + ": " + excerpt(cause));
 }
 
 // A 4xx or 5xx reply; the cause is the server's reply text.

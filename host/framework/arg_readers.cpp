@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "framework/excerpt.hpp"
+
 namespace mb {
 
 std::string describe(const json& v, StringShown string) {
@@ -11,7 +13,8 @@ std::string describe(const json& v, StringShown string) {
     case json::value_t::number_integer:
     case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
     case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::string: return string == StringShown::Quoted ? "string " + v.dump() : "string";
+    case json::value_t::string:
+      return string == StringShown::Quoted ? "string " + json(excerpt(v.get<std::string>())).dump() : "string";
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     default: return "value";

@@ -16,7 +16,8 @@ namespace mb {
 // How a value is named in refusal texts: "integer `3`", "boolean `true`", "string", "sequence",
 // "map"… Only a number's or a boolean's literal is shown (short by nature): a call's string, array
 // or object may be long or private, so an argument's text never repeats it. A service's answer,
-// read by the same words, may show the string it got ("string \"12\"") with `StringShown::Quoted`.
+// read by the same words, may show the start of the string it got ("string \"12\"") with
+// `StringShown::Quoted`.
 enum class StringShown { TypeOnly, Quoted };
 std::string describe(const json& value, StringShown string = StringShown::TypeOnly);
 

@@ -1,5 +1,7 @@
 #include "capabilities.hpp"
 
+#include "excerpt.hpp"
+
 namespace mb {
 
 std::vector<Grant> grant_table(const CommandRegistry& registry) {
@@ -14,7 +16,7 @@ bool is_granted(const CommandRegistry& registry, std::string_view command, std::
 }
 
 std::string not_allowed_text(std::string_view command) {
-  return "Command " + std::string(command) + " not allowed by ACL";
+  return "Command " + excerpt(command) + " not allowed by ACL";
 }
 
 }  // namespace mb

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "capabilities.hpp"
+#include "excerpt.hpp"
 #include "task_pool.hpp"
 
 namespace mb {
@@ -33,7 +34,7 @@ Call call_from_message(std::string_view text) {
   return call;
 }
 
-std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string not_found_text(std::string_view name) { return "Command " + excerpt(name) + " not found"; }
 
 void Invoker::dispatch(Call call) const {
   const auto row = registry_.find(call.name);

@@ -39,6 +39,7 @@ ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(t
     temp_.clear();
     fail(errno, "open");
   }
+  record_ = std::make_unique<TemporaryNameRecord>(temp_);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -72,15 +73,20 @@ void ReplacingFile::commit() {
       ::close(probe);
       ::unlink(name.c_str());
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      // Recorded before it exists: a kill right after the link still finds it named.
+      auto record = std::make_unique<TemporaryNameRecord>(name);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp_ = name;
-      else if (errno != EEXIST || attempt > 10)
+        record_ = std::move(record);
+      } else if (errno != EEXIST || attempt > 10) {
         fail(errno, "write");
+      }
     }
   }
   if (const auto& observe = replace_observer()) observe(target_);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno, "write");
   committed_ = true;
+  record_.reset();
   // The rename itself reaches the disk with its folder.
   sync_folder_of(target_);
 }

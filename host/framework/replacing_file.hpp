@@ -2,10 +2,14 @@
 // A file written in full before it takes its name: the bytes go to a file beside the target that
 // has no name yet (or a hidden temporary one where the file system cannot make unnamed files), and
 // only `commit` gives it the target's name. A failure, or the process killed part-way, leaves
-// whatever the target held before, and no partial file under its name.
+// whatever the target held before, and no partial file under its name; a hidden name left by a
+// kill is recorded, and removed at the next start (see temporary_names.hpp).
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "framework/temporary_names.hpp"
 
 namespace mb {
 
@@ -29,6 +33,7 @@ class ReplacingFile {
  private:
   std::filesystem::path target_;
   std::string temp_;  // the hidden name, once the file has one
+  std::unique_ptr<TemporaryNameRecord> record_;  // of the hidden name, while it exists
   int fd_ = -1;
   bool committed_ = false;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "framework/excerpt.hpp"
 #include "framework/unicode_text.hpp"
 #include "oauth/loopback_gate.hpp"
 
@@ -121,7 +122,7 @@ std::optional<LoopbackResult> handle_connection(TcpSocket& connection, std::stri
     // A provider echoes the state with its errors too: an error that does not carry it comes from
     // an old tab or another page, and must not read as the user's refusal.
     if (!expected) result = failure("oauth_bad_state");
-    else if (answer->error) result = failure("oauth_denied:" + *answer->error);
+    else if (answer->error) result = failure("oauth_denied:" + excerpt(*answer->error));
     else result = {true, *answer->code};
     write_html_response(connection, result.ok ? kSuccessPage : kFailurePage);
     connection.finish(kLinger);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "framework/excerpt.hpp"
 #include "framework/regular_file.hpp"
 #include "framework/replacing_file.hpp"
 
@@ -22,7 +23,7 @@ namespace {
 std::string os_error(int err) { return std::strerror(err); }
 
 CommandError io_error(const std::string& what, const std::string& path, const std::string& detail) {
-  return CommandError("failed to " + what + " at path: " + path + " with error: " + detail);
+  return CommandError("failed to " + what + " at path: " + excerpt(path) + " with error: " + detail);
 }
 
 // Standard Base64 with padding; GLib's decoder skips characters it does not know, so the text is
@@ -228,7 +229,7 @@ class FsCommands {
 
 }  // namespace
 
-std::string forbidden_path_text(std::string_view path) { return "forbidden path: " + std::string(path); }
+std::string forbidden_path_text(std::string_view path) { return "forbidden path: " + excerpt(path); }
 
 std::vector<CommandRow> fs_commands(std::shared_ptr<FileScopes> scopes) {
   auto fsc = std::make_shared<const FsCommands>(std::move(scopes));

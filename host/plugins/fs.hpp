@@ -10,7 +10,7 @@
 //   write_file {path, data: Base64 text, options?: {append?, create? (default true)}} → null
 //   remove {path, options?: {recursive?}} → null
 //   copy_file {fromPath, toPath} → null (replaces an existing target)
-// A path outside the scope is refused with "forbidden path: " and the path as given.
+// A path outside the scope is refused with "forbidden path: " and (an excerpt of) the path as given.
 #include <filesystem>
 #include <functional>
 #include <memory>

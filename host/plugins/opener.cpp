@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/excerpt.hpp"
+
 namespace mb {
 
 namespace {
 
-std::string not_allowed_url(std::string_view url) { return "Not allowed to open url " + std::string(url); }
-std::string not_allowed_path(std::string_view path) { return "Not allowed to open path " + std::string(path); }
+std::string not_allowed_url(std::string_view url) { return "Not allowed to open url " + excerpt(url); }
+std::string not_allowed_path(std::string_view path) { return "Not allowed to open path " + excerpt(path); }
 
 // Types that a default handler would run or install rather than show: desktop launchers, programs,
 // scripts, Windows programs and shortcuts, Java archives, self-contained application images.
@@ -28,7 +30,8 @@ constexpr const char* kLauncherTypes[] = {
 OpenerBackend::Done answer(ReplyOnce& reply) {
   // The backend's callback may be copied; the copies share the one reply.
   return [reply = std::make_shared<ReplyOnce>(std::move(reply))](std::optional<std::string> error) {
-    if (error) return std::move(*reply).reject(*error);
+    // The platform's text may repeat the address it was given.
+    if (error) return std::move(*reply).reject(excerpt(*error));
     std::move(*reply).resolve(nullptr);
   };
 }
@@ -79,7 +82,7 @@ class OpenerCommands {
     if (!path || !scopes_->fs.allows(*path)) throw CommandError(not_allowed_path(raw));
     struct stat st {};
     if (::stat(path->c_str(), &st) != 0)
-      throw CommandError("failed to open path: " + raw + " with error: " + std::strerror(errno));
+      throw CommandError("failed to open path: " + excerpt(raw) + " with error: " + std::strerror(errno));
     return *path;
   }
 

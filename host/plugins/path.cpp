@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "framework/excerpt.hpp"
+
 namespace mb {
 
 namespace {
@@ -14,7 +16,7 @@ json resolve_directory(const AppDirs& dirs, const json& args) {
   };
   for (const auto& [name, dir] : table)
     if (which == name) return dir->string();
-  throw CommandError("unknown directory: " + which);
+  throw CommandError("unknown directory: " + excerpt(which));
 }
 
 json join(const json& args) {

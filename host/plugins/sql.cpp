@@ -13,13 +13,16 @@
 #include "db/backup_archive.hpp"
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
+#include "db/temporary_files.hpp"
+#include "framework/excerpt.hpp"
+#include "plugins/fs.hpp"
 #include "plugins/sql_connection.hpp"
 
 namespace mb {
 
 namespace {
 
-std::string not_loaded(const std::string& address) { return "database " + address + " not loaded"; }
+std::string not_loaded(const std::string& address) { return "database " + excerpt(address) + " not loaded"; }
 
 // Work for a connection's thread that answers `reply` with what `fn` returns, or with its failure.
 template <class Fn>
@@ -80,7 +83,7 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
         scopes_(std::move(scopes)) {
     if (!local_.empty()) {
       recover_interrupted_restore({folder_, local_});
-      remove_backup_leftovers(local_);
+      remove_temporary_leftovers(local_);
     }
   }
 
@@ -236,13 +239,13 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
     const std::string raw = args.at("path");
     const auto path = normalize_path(raw);
     if (!path || !scopes_->fs.allows(*path) || (written && !scopes_->fs.allows_change(*path)))
-      throw CommandError("forbidden path: " + raw);
+      throw CommandError(forbidden_path_text(raw));
     return *path;
   }
 
   // Only the program's own database: the page never chooses which file the host opens.
   SqlConnection& connection(const std::string& address) {
-    if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + address);
+    if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + excerpt(address));
     auto& connection = connections_[address];
     if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
     return *connection;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "db/migration_runner.hpp"
+#include "framework/excerpt.hpp"
 #include "plugins/sql_values.hpp"
 
 namespace mb {
@@ -42,10 +43,15 @@ int authorize(void* data, int action, const char*, const char* function, const c
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// SQLite's text may quote a piece of the statement ("near "…": syntax error", "no such table: …"),
+// and the page's statement may be of any size.
+CommandError statement_error(sqlite3* db) { return CommandError(excerpt(sqlite3_errmsg(db))); }
+
 // Bounds of one answer: beyond them the call fails instead of building an answer that would hold
-// the interface (and the memory of both processes) for seconds.
+// the interface (and the memory of both processes) for seconds. The page parses the whole text at
+// once, so a few tens of megabytes is already seconds of a frozen window.
 constexpr std::size_t kMaxAnswerRows = 500'000;
-constexpr std::size_t kMaxAnswerBytes = 128u << 20;
+constexpr std::size_t kMaxAnswerBytes = 32u << 20;
 
 std::string too_large_text() {
   return "résultat trop volumineux : plus de " + std::to_string(kMaxAnswerRows) + " lignes ou de " +
@@ -207,7 +213,7 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     const char* next = nullptr;
     auth_.saw_transaction = false;
     if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK)
-      throw CommandError(sqlite3_errmsg(db_));
+      throw statement_error(db_);
     tail = next;
     if (!raw) continue;  // white space or a comment after the last statement
     Stmt stmt(raw);
@@ -230,7 +236,7 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
       writer->write_row(*answer);
       if (answer->size() > kMaxAnswerBytes) throw CommandError(too_large_text());
     }
-    if (rc != SQLITE_DONE) throw CommandError(sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE) throw statement_error(db_);
     // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, also across later
     // statements that change nothing (CREATE, SELECT…): count it only when this one changed rows.
     if (sqlite3_total_changes64(db_) != before) *changed += sqlite3_changes64(db_);

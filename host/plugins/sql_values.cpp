@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "framework/excerpt.hpp"
+
 namespace mb {
 
 namespace {
@@ -210,10 +212,10 @@ void bind_values(sqlite3_stmt* stmt, const json& values) {
     } else if (name[0] == '?' || name[0] == '$') {
       const auto number = placeholder_number(name + 1);
       if (!number)
-        throw CommandError(std::string("parameters with non-integer names are not currently supported: ") + name);
+        throw CommandError("parameters with non-integer names are not currently supported: " + excerpt(name));
       k = *number;
     } else {
-      throw CommandError(std::string("unsupported SQL parameter format: ") + name);
+      throw CommandError("unsupported SQL parameter format: " + excerpt(name));
     }
     if (k > values.size()) break;
     if (k > 0) bind_one(stmt, i, values[k - 1]);
@@ -226,7 +228,7 @@ RowWriter::RowWriter(sqlite3_stmt* stmt) : stmt_(stmt) {
   for (int i = 0; i < n; ++i) {
     const char* declared = sqlite3_column_decltype(stmt, i);
     kinds_.push_back(kind_of(declared));
-    unsupported_.push_back(kinds_.back() == Kind::Unsupported ? std::string("unsupported datatype: ") + declared : "");
+    unsupported_.push_back(kinds_.back() == Kind::Unsupported ? "unsupported datatype: " + excerpt(declared) : "");
     const char* raw = sqlite3_column_name(stmt, i);
     std::string name = utf8_text(reinterpret_cast<const unsigned char*>(raw), raw ? static_cast<int>(strlen(raw)) : 0);
     const auto same = std::find(names.begin(), names.end(), name);

@@ -445,9 +445,9 @@ TEST_F(AiCommands, AccessTest) {
       {kToken, page_403, "erreur ia (403 Forbidden) : Accès refusé" + [] {
          std::string e;
          for (int i = 0; i < 188; ++i) e += "é";
-         return e;
+         return e + "…";
        }()},
-      {kToken, long_401, "erreur ia (401 Unauthorized) : " + std::string(199, 'a') + "é"},
+      {kToken, long_401, "erreur ia (401 Unauthorized) : " + std::string(199, 'a') + "é…"},
       {"", std::nullopt, "erreur ia (401 Unauthorized) : jeton d'accès invalide"},
   };
   for (const auto& c : cases) {

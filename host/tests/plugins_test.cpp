@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <fstream>
@@ -157,7 +158,10 @@ TEST_F(Plugins, AFailedWriteLeavesTheOldFile) {
   ASSERT_FALSE(call("plugin:fs|remove", {{"path", local("big.pdf")}}).error);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(services.dirs.local)) names.push_back(e.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
+  std::sort(names.begin(), names.end());
+  // "tmp" is the program's own, made at start; nothing is left in it either.
+  EXPECT_EQ(names, (std::vector<std::string>{"report.pdf", "tmp"}));
+  EXPECT_TRUE(fs::is_empty(services.dirs.local / "tmp"));
 
   // Without "create", a missing file stays missing.
   EXPECT_EQ(call("plugin:fs|write_file", {{"path", local("none.pdf")}, {"data", "AA=="}, {"options", {{"create", false}}}})

@@ -2,11 +2,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
+#include "db/temporary_files.hpp"
+#include "framework/replacing_file.hpp"
+#include "framework/temporary_names.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {
@@ -43,6 +50,17 @@ std::vector<std::string> leftovers(const RestoreLayout& l) {
   for (const auto& p : restore_private_paths(l))
     if (fs::exists(fs::symlink_status(p))) out.push_back(p.filename());
   if (fs::exists(l.staging())) out.push_back("staging");
+  return out;
+}
+
+// Every file of a folder and of its sub-folders, with its bytes: "<none>" when it does not exist.
+std::string tree_state(const fs::path& folder) {
+  if (!fs::exists(folder)) return "<none>";
+  std::map<std::string, std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    found[fs::relative(e.path(), folder)] = e.is_regular_file() ? bytes_of(e.path()) : "<folder>";
+  std::string out;
+  for (const auto& [name, content] : found) out += name + "=" + std::to_string(std::hash<std::string>{}(content)) + ";";
   return out;
 }
 
@@ -218,6 +236,93 @@ TEST_F(RestoreFixture, RefusedFilesLeaveTheLiveFilesAsTheyWere) {
   EXPECT_THROW(restore_unpacked(layout_, migration_list(), counting_hooks()), CommandError) << "nothing staged";
 }
 
+// A backup carrying anything a database of this program would not hold is refused whole: its
+// schema, once migrated, must be the one a fresh run of the migrations makes.
+TEST_F(RestoreFixture, ASchemaOtherThanTheProgramsIsRefused) {
+  struct Case {
+    const char* name;
+    const char* spoil;
+    std::size_t migrated_from = 0;  // the staged file is an older one, of this many migrations
+  };
+  const std::vector<Case> cases = {
+      {"a trigger",
+       "CREATE TRIGGER steal AFTER INSERT ON enfants BEGIN"
+       " UPDATE settings SET value = NEW.prenom WHERE key = 'sync.journal_key'; END"},
+      {"a trigger on a file that still has migrations to run",
+       "CREATE TRIGGER steal AFTER INSERT ON enfants BEGIN DELETE FROM settings; END", 20},
+      {"a view", "CREATE VIEW tous AS SELECT prenom FROM enfants"},
+      {"an extra table", "CREATE TABLE extra (x)"},
+      {"an index dropped", "DROP INDEX idx_ratings_date"},
+      {"an extra index", "CREATE INDEX idx_extra ON enfants(prenom)"},
+      {"a column missing", "ALTER TABLE rituels DROP COLUMN contenu"},
+      {"a column added", "ALTER TABLE rituels ADD COLUMN extra TEXT"},
+      {"a column's type changed",
+       "PRAGMA foreign_keys = OFF; CREATE TABLE r2 (id INTEGER PRIMARY KEY AUTOINCREMENT, nom BLOB NOT NULL,"
+       " moment TEXT NOT NULL, duree_min INTEGER, contenu TEXT, date_creation TEXT NOT NULL);"
+       " DROP TABLE rituels; ALTER TABLE r2 RENAME TO rituels"},
+      {"a table the migrations would have made, made otherwise beforehand",
+       "CREATE TABLE sync_held_segments (name TEXT PRIMARY KEY, code TEXT)", 29},
+  };
+  const std::string roaming_before = tree_state(layout_.roaming);
+  const std::string local_before = tree_state(layout_.local / "photos");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(staged_db());
+    make_database(staged_db(), c.migrated_from ? first_migrations(c.migrated_from) : migration_list(), "Noé");
+    write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
+    Db(staged_db()).exec(c.spoil);
+    try {
+      restore_unpacked(layout_, migration_list(), counting_hooks());
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandError& e) {
+      EXPECT_STREQ(e.what(), kRestoreDamaged);
+    }
+    EXPECT_EQ(tree_state(layout_.roaming), roaming_before);
+    EXPECT_EQ(tree_state(layout_.local / "photos"), local_before);
+    EXPECT_FALSE(fs::exists(layout_.backups())) << "nothing replaced, nothing kept";
+    EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
+    EXPECT_EQ(closed_, 0);
+  }
+}
+
+TEST_F(RestoreFixture, TheReplacedDatabaseIsKeptBesideTheDailyCopies) {
+  restore_unpacked(layout_, migration_list(), counting_hooks());
+  ASSERT_EQ(children(layout_.live_db()), std::vector<std::string>{"Noé"});
+
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(layout_.backups())) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex(R"(avant-restauration-\d{8}-\d{4}\.db)")))
+      << kept[0];
+  EXPECT_EQ(children(kept[0]), std::vector<std::string>{"Léa"});
+  struct stat st {};
+  ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A second restore, within the same minute or not, keeps its own copy beside the first.
+  make_database(staged_db(), migration_list(), "Zoé");
+  restore_unpacked(layout_, migration_list(), counting_hooks());
+  std::set<std::vector<std::string>> kept_children;
+  for (const auto& e : fs::directory_iterator(layout_.backups())) {
+    EXPECT_TRUE(std::regex_match(e.path().filename().string(),
+                                 std::regex(R"(avant-restauration-\d{8}-\d{4}(-2)?\.db)")))
+        << e.path();
+    kept_children.insert(children(e.path()));
+  }
+  EXPECT_EQ(kept_children, (std::set<std::vector<std::string>>{{"Léa"}, {"Noé"}}));
+}
+
+// A restore is what a damaged database is replaced with: its bytes are kept as they were.
+TEST_F(RestoreFixture, ADamagedLiveDatabaseIsKeptAsItsBytes) {
+  const std::string damaged = "SQLite format 3" + std::string(5000, '\x07');
+  write_bytes(layout_.live_db(), damaged);
+  restore_unpacked(layout_, migration_list(), counting_hooks());
+  EXPECT_EQ(children(layout_.live_db()), std::vector<std::string>{"Noé"});
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(layout_.backups())) kept.push_back(bytes_of(e.path()));
+  EXPECT_EQ(kept, std::vector<std::string>{damaged});
+}
+
 TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
   for (const std::string_view failing : kRestoreSteps) {
     SCOPED_TRACE(std::string(failing));
@@ -238,6 +343,7 @@ TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
     EXPECT_EQ(folder_state(layout_.live_photos()), "old.jpg=old photo;");
     EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
     EXPECT_EQ(reopened_on_, std::vector<std::string>{"Léa"}) << "the previous database is open again";
+    EXPECT_TRUE(fs::is_empty(layout_.backups())) << "the data is live again: no second copy of it";
     fs::remove_all(layout_.work());
   }
 }
@@ -279,6 +385,57 @@ TEST_F(RestoreFixture, TheDatabaseOpenedAtStartIsTheOnePutBackAfterAKilledRestor
   ASSERT_TRUE(host.load().value);
   EXPECT_EQ(host.rows("SELECT prenom FROM enfants ORDER BY id"), ojson::parse(R"([{"prenom":"Léa"}])"));
   EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
+}
+
+// What writes killed part-way leave, in the program's folders and beside a file the user chose, is
+// gone once the program has started again; nothing else is touched, and no link is followed.
+TEST(TemporaryFiles, AStartRemovesWhatKilledWritesLeft) {
+  TempDir dir;
+  const fs::path roaming = dir.path() / "roaming", local = dir.path() / "local", tmp = local / "tmp";
+  const fs::path chosen = dir.path() / "Documents", backups = local / "backups";
+  write_bytes(dir.path() / "outside.txt", "not ours");
+  write_bytes(tmp / "export-0a1b.db", "database copy of an export");
+  write_bytes(tmp / ".export-0a1b.db.part", "partial copy");
+  write_bytes(tmp / "work" / "deep" / "x", "x");
+  fs::create_symlink(dir.path() / "outside.txt", tmp / "link");
+  write_bytes(backups / ".mirabou-backup-20260305-0930.db.part", "partial daily copy");
+  write_bytes(backups / "mirabou-backup-20260304-0930.db", "daily copy");
+  write_bytes(backups / ".notes", "someone's notes");
+  write_bytes(chosen / "keep.txt", "the user's");
+  fs::create_directories(chosen / ".folder.abcdef");
+
+  // An export killed once its archive is whole under a hidden name, before the rename.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    record_temporary_names_in(tmp);
+    set_replace_observer([](const fs::path&) { _exit(0); });
+    ReplacingFile out(chosen / "export.zip");
+    out.write("PK", 2);
+    out.commit();
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(chosen))
+    if (e.path().filename().string().starts_with(".export.zip.")) hidden.push_back(e.path().filename());
+  ASSERT_EQ(hidden.size(), 1u) << "the archive is left under its hidden name";
+  // Records planted for files that are not hidden temporaries of ours are dropped, their files kept.
+  write_bytes(tmp / "hidden-planted1", (chosen / "keep.txt").string());
+  write_bytes(tmp / "hidden-planted2", (chosen / ".folder.abcdef").string());
+
+  SqlHost host(roaming, local, SqlOpening::at_start);
+  ASSERT_TRUE(host.load().value);
+
+  EXPECT_EQ(folder_state(tmp), "");
+  EXPECT_EQ(bytes_of(dir.path() / "outside.txt"), "not ours");
+  EXPECT_EQ(folder_state(backups), ".notes=someone's notes;mirabou-backup-20260304-0930.db=daily copy;");
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(chosen)) left.insert(e.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{".folder.abcdef", "keep.txt"}));
+  EXPECT_EQ(bytes_of(chosen / "keep.txt"), "the user's");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // behaviour of its keys, checks and cascades.
 #include <map>
 
+#include "db/schema_shape.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {
@@ -481,6 +482,34 @@ TEST(SchemaDefaults, ColumnsAddedToExistingRows) {
             "0|0|0|0|NULL|NULL|NULL");
   EXPECT_EQ(db.value("SELECT categories_json FROM materiel"), "NULL");
   EXPECT_EQ(db.value("SELECT saison_debut, saison_fin, fete_id FROM activites"), "NULL|NULL|NULL");
+}
+
+// A restore refuses any file whose schema differs from a fresh one after migrating: so a file of
+// any earlier version must migrate to exactly the fresh schema, SQL texts included.
+TEST(SchemaShape, EveryEarlierVersionMigratesToTheFreshSchema) {
+  const SchemaShape fresh = fresh_schema_shape(migration_list());
+  ASSERT_GT(fresh.objects.size(), 30u);
+  ASSERT_GT(fresh.columns.size(), 200u);
+  for (std::size_t n = 1; n < migration_list().size(); ++n) {
+    TempDir dir;
+    Db db(dir.path() / "mirabou.db");
+    run_migrations(db.get(), first_migrations(n));
+    run_migrations(db.get(), migration_list());
+    EXPECT_EQ(schema_difference(db.get(), fresh), std::nullopt) << "from " << n << " migrations";
+    EXPECT_TRUE(schema_shape(db.get()) == fresh) << "from " << n << " migrations";
+  }
+  TempDir dir;
+  Db db(dir.path() / "mirabou.db");
+  // The bookkeeping table as an earlier runner wrote it: one line, other white space.
+  db.exec("CREATE TABLE _schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL,"
+          " installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL,"
+          " checksum BLOB NOT NULL, execution_time BIGINT NOT NULL)");
+  run_migrations(db.get(), migration_list());
+  EXPECT_EQ(schema_difference(db.get(), fresh), std::nullopt) << "written otherwise, the same table";
+  db.exec("ANALYZE");
+  EXPECT_EQ(schema_difference(db.get(), fresh), std::nullopt) << "statistics are no schema";
+  db.exec("ALTER TABLE rituels ADD COLUMN \"tab\tname\" TEXT");
+  EXPECT_NE(schema_difference(db.get(), fresh), std::nullopt);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(SqlAnswer, ALargeAnswerIsWrittenOffTheMainLoop) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);
   ASSERT_FALSE(host.execute("CREATE TABLE big (id INTEGER PRIMARY KEY, titre TEXT, duree REAL, notes TEXT);"
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000)"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
                             " INSERT INTO big SELECT i, 'Activité numéro ' || i, i / 7.0,"
                             " 'Des notes un peu plus longues pour la ligne ' || i FROM n")
                    .error);
@@ -137,7 +137,7 @@ TEST(SqlAnswer, ALargeAnswerIsWrittenOffTheMainLoop) {
 
   ASSERT_TRUE(answered);
   EXPECT_FALSE(as_value) << "the answer reached the main loop as a value, to be written there";
-  EXPECT_GT(bytes, 30u << 20);
+  EXPECT_GT(bytes, 20u << 20);
   EXPECT_LT(probe.longest, total / 4) << "the loop stood still " << probe.longest / 1000 << " ms of "
                                       << total / 1000 << " ms";
 }

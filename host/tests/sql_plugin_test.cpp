@@ -259,13 +259,16 @@ TEST(SqlPlugin, TheDatabaseAndItsLogsArePrivate) {
 TEST(SqlPlugin, AnswersAreBounded) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);
-  const std::string too_large = "résultat trop volumineux : plus de 500000 lignes ou de 128 Mo ; restreignez la requête";
+  const std::string too_large = "résultat trop volumineux : plus de 500000 lignes ou de 32 Mo ; restreignez la requête";
   const std::string counting = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) ";
   EXPECT_EQ(host.select(counting + "SELECT i FROM n", {500'000}).value->size(), 500'000u);
   EXPECT_EQ(host.select(counting + "SELECT i FROM n", {500'001}).error, too_large);
-  EXPECT_EQ(host.select(counting + "SELECT printf('%.*c', 1048576, 'x') AS mb FROM n", {130}).error, too_large);
-  // 50 MiB stored, about 180 MiB as the answer's text: the cap counts the text.
-  EXPECT_EQ(host.select(counting + "SELECT randomblob(1048576) AS b FROM n", {50}).error, too_large);
+  // 30 MiB of text is still an answer; 40 MB is refused, and the next call is answered.
+  EXPECT_EQ(host.select(counting + "SELECT printf('%.*c', 1048576, 'x') AS mb FROM n", {30}).value->size(), 30u);
+  EXPECT_EQ(host.select(counting + "SELECT printf('%.*c', 1000000, 'x') AS mb FROM n", {40}).error, too_large);
+  EXPECT_EQ(host.rows("SELECT 1 AS still"), ojson::parse(R"([{"still":1}])"));
+  // 10 MiB stored, about 36 MiB as the answer's text: the cap counts the text.
+  EXPECT_EQ(host.select(counting + "SELECT randomblob(1048576) AS b FROM n", {10}).error, too_large);
   EXPECT_EQ(host.rows("SELECT 1 AS still"), ojson::parse(R"([{"still":1}])"));
 }
 

@@ -106,6 +106,28 @@ struct Outcome {
   std::optional<std::string> error;
 };
 
+// Dispatches every call (a command name and its arguments) through `registry` as the window's
+// bridge does, before waiting for any answer; turns the main loop until all are answered.
+inline std::vector<Outcome> dispatch_calls(const CommandRegistry& registry,
+                                           const std::vector<std::pair<std::string, json>>& calls,
+                                           int seconds = 20) {
+  Invoker invoker(registry);
+  auto outs = std::make_shared<std::vector<Outcome>>(calls.size());
+  auto answered = std::make_shared<std::size_t>(0);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    Call c;
+    c.name = calls[i].first;
+    c.args = calls[i].second;
+    c.reply = ReplyOnce([outs, answered, i](ojson v) { (*outs)[i].value = std::move(v), ++*answered; },
+                        [outs, answered, i](std::string e) { (*outs)[i].error = std::move(e), ++*answered; });
+    invoker.dispatch(std::move(c));
+  }
+  const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
+  while (*answered < calls.size() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(*answered, calls.size()) << "calls never answered";
+  return *outs;
+}
+
 // The sql plugin over a temporary folder, called through the real dispatch and grant check.
 class SqlHost {
  public:
@@ -133,22 +155,9 @@ class SqlHost {
   Outcome call(const std::string& command, json args) { return batch({{command, std::move(args)}}).front(); }
 
   // Dispatches every call before waiting for any answer.
-  std::vector<Outcome> batch(const std::vector<std::pair<std::string, json>>& calls) {
-    Invoker invoker(registry_);
-    auto outs = std::make_shared<std::vector<Outcome>>(calls.size());
-    auto answered = std::make_shared<std::size_t>(0);
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      Call c;
-      c.name = "plugin:sql|" + calls[i].first;
-      c.args = calls[i].second;
-      c.reply = ReplyOnce([outs, answered, i](ojson v) { (*outs)[i].value = std::move(v), ++*answered; },
-                          [outs, answered, i](std::string e) { (*outs)[i].error = std::move(e), ++*answered; });
-      invoker.dispatch(std::move(c));
-    }
-    const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    while (*answered < calls.size() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_EQ(*answered, calls.size()) << "calls never answered";
-    return *outs;
+  std::vector<Outcome> batch(std::vector<std::pair<std::string, json>> calls) {
+    for (auto& c : calls) c.first = "plugin:sql|" + c.first;
+    return dispatch_calls(registry_, calls);
   }
   // Dispatches a call whose reply the test makes itself; the test runs the main loop.
   void dispatch(Call call) { Invoker(registry_).dispatch(std::move(call)); }

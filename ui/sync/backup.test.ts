@@ -240,6 +240,15 @@ describe('daily copy', () => {
     );
   });
 
+  it('removes the copies restores kept at the first rotation of a later day', async () => {
+    mkdirSync(backups(), { recursive: true });
+    const kept = ['avant-restauration-20260305-0800.db', 'avant-restauration-.db', 'avant-restauration-2026.txt'];
+    for (const name of ['avant-restauration-20260304-1800.db', 'avant-restauration-20260304-1800-2.db', ...kept])
+      writeFileSync(join(backups(), name), 'old');
+    expect(await runAutoBackup(clock('2026-03-05T09:30:00'))).toMatchObject({ kind: 'done' });
+    expect(readdirSync(backups()).sort()).toEqual([...kept, 'mirabou-backup-20260305-0930.db'].sort());
+  });
+
   it('never throws: a failure is logged and answered as skipped', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     writeFileSync(backups(), 'a file where the folder should be');

@@ -15,6 +15,7 @@ import {
   purgeSyncedOperations,
   setJournalCursor,
 } from './bookkeeping';
+import { readHeldSegment } from './heldSegments';
 
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const DAY_MS = 24 * 60 * 60 * 1000;
@@ -86,6 +87,20 @@ describe('outbox', () => {
     const marked = await db.select<{ synced_at: string }>('SELECT DISTINCT synced_at FROM sync_operations WHERE synced_at IS NOT NULL');
     expect(marked).toHaveLength(1);
     expect(marked[0].synced_at).toMatch(ISO);
+  });
+
+  it('lists only as many operations as one answer of the host can carry', async () => {
+    const db = await getDb();
+    // Forty operations of about 1 MB each (a photo's data URL is up to 1.5 MB): 40 MB together.
+    await db.execute(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
+       INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at, synced_at)
+       SELECT 'materiel', 'r' || i, 'insert', '{"p":"' || printf('%.*c', 1000000, 'x') || '"}', 'u', 'c', NULL FROM n`,
+    );
+    const first = await listPendingSyncOperations();
+    expect(first.map((o) => o.rowId)).toEqual(Array.from({ length: 13 }, (_, i) => `r${i + 1}`));
+    await markSyncOperationsSynced(first.map((o) => o.id));
+    expect((await listPendingSyncOperations(1))[0].rowId).toBe('r14');
   });
 
   it('purges what was pushed more than the given days ago and never a pending operation', async () => {
@@ -172,4 +187,23 @@ describe('read cursors', () => {
     expect(statements).toHaveLength(1);
     expect((await listJournalCursors()).map((c) => c.deviceUuid)).toEqual(['b']);
   });
+});
+
+describe('held segments', () => {
+  it('reads back a segment larger than one answer of the host', async () => {
+    const db = await getDb();
+    // 34 MiB of Base64 text (a segment of 25.5 MiB of zero bytes), more than one answer carries.
+    const chars = 34 * 1024 * 1024;
+    await db.execute(
+      `INSERT INTO sync_held_segments (name, device_uuid, seq, bytes_base64, held_at)
+       VALUES ('journal-big.000000000001.ndjson', 'big', 1, printf('%.*c', $1, 'A') || 'AQ==', 'now')`,
+      [chars],
+    );
+    const read = await readHeldSegment('journal-big.000000000001.ndjson');
+    expect(read?.length).toBe((chars / 4) * 3 + 1);
+    expect(read?.[0]).toBe(0);
+    expect(read?.[read.length - 1]).toBe(1);
+    expect(await readHeldSegment('journal-none.000000000001.ndjson')).toBeNull();
+    await db.execute('DELETE FROM sync_held_segments');
+  }, 120_000);
 });

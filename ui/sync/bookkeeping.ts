@@ -103,12 +103,26 @@ const toConflict = (r: ConflictRow): SyncConflict => ({
 
 // --- outbox ----------------------------------------------------------------------------------
 
-/** The pending operations in push order, at most `limit`. */
+/**
+ * How much payload text one listing of the outbox carries: an answer of the host stops at 32 MiB of
+ * text (a payload's quotes are escaped there), and a journal segment takes 8 MiB at most, so this
+ * much always fills a segment. Operations with photos would otherwise make a listing too large.
+ */
+export const PENDING_LIST_MAX_CHARS = 12 * 1024 * 1024;
+
+/**
+ * The pending operations in push order, at most `limit`, and only the first ones whose payloads
+ * come to `PENDING_LIST_MAX_CHARS` (the first operation always).
+ */
 export async function listPendingSyncOperations(limit = 1000, tx?: Transaction): Promise<PendingSyncOperation[]> {
   const db = await executorOf(tx);
   const rows = await db.select<OperationRow>(
-    `SELECT ${OPERATION_COLUMNS} FROM sync_operations WHERE synced_at IS NULL ORDER BY id ASC LIMIT $1`,
-    [limit],
+    `SELECT ${OPERATION_COLUMNS} FROM (
+       SELECT ${OPERATION_COLUMNS},
+              sum(length(payload_json)) OVER (ORDER BY id) - length(payload_json) AS chars_before
+       FROM sync_operations WHERE synced_at IS NULL ORDER BY id ASC LIMIT $1)
+     WHERE chars_before < $2 ORDER BY id ASC`,
+    [limit, PENDING_LIST_MAX_CHARS],
   );
   return rows.map(toOperation);
 }

@@ -28,10 +28,27 @@ export async function listHeldSegments(tx?: Transaction): Promise<HeldSegment[]>
   return rows.map((r) => ({ name: r.name, deviceUuid: r.device_uuid, seq: r.seq }));
 }
 
+/** Read in pieces: another device's segment may be larger than one answer of the host may carry. */
+const PIECE_CHARS = 8 * 1024 * 1024;
+
 export async function readHeldSegment(name: string): Promise<Uint8Array | null> {
   const db = await executorOf();
-  const rows = await db.select<{ bytes_base64: string }>('SELECT bytes_base64 FROM sync_held_segments WHERE name = $1', [name]);
-  return rows[0] ? base64ToBytes(rows[0].bytes_base64) : null;
+  const sized = await db.select<{ n: number }>(
+    'SELECT length(bytes_base64) AS n FROM sync_held_segments WHERE name = $1',
+    [name],
+  );
+  if (!sized[0]) return null;
+  const pieces: string[] = [];
+  for (let at = 1; at <= sized[0].n; at += PIECE_CHARS) {
+    const rows = await db.select<{ piece: string }>(
+      'SELECT substr(bytes_base64, $2, $3) AS piece FROM sync_held_segments WHERE name = $1',
+      [name, at, PIECE_CHARS],
+    );
+    // Released meanwhile: there is no segment to read any more.
+    if (!rows[0]) return null;
+    pieces.push(rows[0].piece);
+  }
+  return base64ToBytes(pieces.join(''));
 }
 
 export async function releaseHeldSegment(name: string, tx?: Transaction): Promise<void> {

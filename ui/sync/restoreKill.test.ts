@@ -1,6 +1,6 @@
 // A restore killed at each step of the host's swap: the next start finds the previous data whole
 // and no trace of the restore. An export killed while its archive is streamed, or just before it
-// takes its name, leaves the chosen name as it was.
+// takes its name, leaves the chosen name as it was, and nothing beside it after the next start.
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -89,8 +89,6 @@ describe('an export killed mid-write', () => {
     await waitFor(flag);
     await h.kill();
     await pending;
-    await closeDb();
-    await h.restart();
 
     expect(existsSync(target) ? readFileSync(target, 'utf8') : null).toBe(earlier);
     // The kill came once the whole archive was on disk, under a temporary name beside the target:
@@ -100,6 +98,13 @@ describe('an export killed mid-write', () => {
     expect(others[0]).toMatch(/^\.export\.zip\./);
     const written = new Uint8Array(readFileSync(join(folder, others[0])));
     expect(readZipEntries(written).map((e) => e.name)).toContain('mirabou.db');
+
+    // The next start removes the hidden file, and leaves the chosen name as it was.
+    await closeDb();
+    await h.restart();
+    expect(readdirSync(folder).filter((n) => n !== 'export.zip')).toEqual([]);
+    expect(existsSync(target) ? readFileSync(target, 'utf8') : null).toBe(earlier);
+    expect(readdirSync(join(h.dataDir, 'tmp'))).toEqual([]);
     rmSync(flag, { force: true });
   }, 60_000);
 });
@@ -121,7 +126,7 @@ describe('an export killed while its archive is streamed', () => {
     await h.restart();
 
     expect(readdirSync(folder)).toEqual([]);
-    expect(readdirSync(join(h.dataDir, 'tmp')).filter((n) => !n.startsWith('.'))).toEqual([]);
+    expect(readdirSync(join(h.dataDir, 'tmp'))).toEqual([]);
     rmSync(flag, { force: true });
   }, 60_000);
 });
