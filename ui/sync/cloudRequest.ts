@@ -3,6 +3,7 @@
 // never holds a cycle, a sign-in or a disconnection, and bounded in size as it is read, whatever
 // the listing or the answer's headers declared. The requests of a sync cycle belong to its scope,
 // which a disconnection stops at once instead of waiting for them.
+import { readBodyAtMost } from '../app';
 
 export interface CloudRequestLimits {
   /** Until the answer's status and headers have arrived. */
@@ -45,33 +46,6 @@ export function stopCloudCycle(reason: string): void {
   cycleScope?.abort(new Error(reason));
 }
 
-/** The body, read until its end or until it goes past `maxBytes` (then the request is stopped). */
-async function readBounded(response: Response, maxBytes: number, stop: (reason: unknown) => void, url: string): Promise<Uint8Array> {
-  const chunks: Uint8Array[] = [];
-  let size = 0;
-  const reader = response.body?.getReader();
-  if (!reader) return new Uint8Array();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.byteLength;
-    if (size > maxBytes) {
-      const error = new CloudAnswerTooLargeError(`[cloud] réponse de plus de ${maxBytes} octets, lecture arrêtée : ${url}`);
-      stop(error);
-      await reader.cancel().catch(() => undefined);
-      throw error;
-    }
-    chunks.push(value);
-  }
-  const body = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    body.set(chunk, at);
-    at += chunk.byteLength;
-  }
-  return body;
-}
-
 /** `fetch` with the bounds above; the answer comes with its body already read. */
 export async function cloudFetch(url: string, init: RequestInit = {}): Promise<Response> {
   const { connectMs, totalMs, maxBytes } = limits;
@@ -89,7 +63,12 @@ export async function cloudFetch(url: string, init: RequestInit = {}): Promise<R
   try {
     const response = await fetch(url, { ...init, signal: controller.signal });
     clearTimeout(connect);
-    const body = await readBounded(response, maxBytes, stop, url);
+    const body = await readBodyAtMost(response, maxBytes);
+    if (!body) {
+      const error = new CloudAnswerTooLargeError(`[cloud] réponse de plus de ${maxBytes} octets, lecture arrêtée : ${url}`);
+      stop(error);
+      throw error;
+    }
     return new Response(response.status === 204 || response.status === 304 ? null : (body as BodyInit), {
       status: response.status,
       statusText: response.statusText,
