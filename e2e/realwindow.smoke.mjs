@@ -629,28 +629,37 @@ try {
     if (open.length > 0) throw new Error(`open to others: ${open.slice(0, 8).join(', ')}`);
   });
 
-  await check('a start 100 ms after the window is closed opens its own window once the closing program has ended', async () => {
-    const first = spawn(binary, [], { env: freshEnv, stdio: 'ignore' });
-    const firstEnd = new Promise((ok) => first.on('exit', ok));
+  await check('a start 100 ms after the close button, while the program is still closing, opens its own window once it has ended', async () => {
+    // The closing program's page takes two seconds over its last saves, as a slow save would:
+    // all that time the program is closing, its window still there.
+    const created = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${created.sessionId}`;
     let later;
     try {
-      const windowId = await waitFor(findWindow, 30000);
-      // Let the first screen settle, so the close goes through the page's saves as a user's does.
-      await new Promise((r) => setTimeout(r, 1500));
+      await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
+      await wd(base, 'POST', `${session}/execute/sync`, {
+        script: 'window.__MIRABOU_FLUSH__ = () => new Promise((r) => setTimeout(r, 2000))',
+        args: [],
+      });
+      const windowId = await waitFor(findWindow);
       execFileSync(probe, ['close', windowId], { env });
       await new Promise((r) => setTimeout(r, 100));
-      later = spawn(binary, [], { env: freshEnv, stdio: 'ignore' });
-      await Promise.race([firstEnd, new Promise((_, fail) => setTimeout(() => fail(new Error('the first program did not end')), 15000))]);
+      later = spawn(binary, [], { env, stdio: 'ignore' });
+      await waitFor(() => drivenPrograms(driver.pid).length === 0, 20000).catch(() => {
+        throw new Error('the closing program did not end');
+      });
+      await fetch(base + session, { method: 'DELETE' }).catch(() => {});
+      session = undefined;
       await waitFor(() => later.exitCode === null && findWindow(), 20000).catch(() => {
         throw new Error(later.exitCode === null ? 'no window opened' : `the later start ended (${later.exitCode})`);
       });
     } finally {
-      for (const p of [first, later]) {
-        if (p && p.exitCode === null) {
-          const ended = new Promise((ok) => p.on('exit', ok));
-          p.kill('SIGTERM');
-          await ended;
-        }
+      if (later && later.exitCode === null) {
+        const ended = new Promise((ok) => later.on('exit', ok));
+        later.kill('SIGTERM');
+        await ended;
       }
       await waitFor(() => !busNameHeld(), 30000).catch(() => {});
     }
