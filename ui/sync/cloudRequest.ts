@@ -3,7 +3,7 @@
 // never holds a cycle, a sign-in or a disconnection, and bounded in size as it is read, whatever
 // the listing or the answer's headers declared. The requests of a sync cycle belong to its scope,
 // which a disconnection stops at once instead of waiting for them.
-import { readBodyAtMost } from '../app';
+import { readBodyAtMost } from '../app/fetch';
 
 export interface CloudRequestLimits {
   /** Until the answer's status and headers have arrived. */

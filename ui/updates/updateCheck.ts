@@ -1,6 +1,7 @@
 // The update check: reads the manifest the maker publishes at "<site>/version.json" and tells
 // whether it names a version newer than this one. Loaded on demand (boot, dialog, about page).
-import { APP_VERSION, readBodyAtMost } from '../app';
+import { APP_VERSION } from '../app';
+import { readBodyAtMost } from '../app/fetch';
 import { getSettings, setSettings } from '../db';
 import { makerOrigin, openUrl } from '../host';
 
