@@ -2,7 +2,7 @@
 // embedded interface and answers a call through the WebKit script-message bridge.
 // Writes {passed, failed} to the file named on the command line.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { runSampled, writePhotoFolder } from './harness/backupRun.mjs';
@@ -564,6 +564,105 @@ try {
     const ended = new Promise((ok) => alone.on('exit', ok));
     alone.kill('SIGTERM');
     await ended;
+  });
+
+  // A user's folders as on a first start: the program makes its own folders, and Downloads too.
+  const fresh = mkdtempSync(join(tmpdir(), 'mirabou-modes-'));
+  for (const d of ['config', 'data', 'cache']) mkdirSync(join(fresh, d));
+  const freshEnv = { ...env, HOME: fresh, XDG_CONFIG_HOME: join(fresh, 'config'), XDG_DATA_HOME: join(fresh, 'data'), XDG_CACHE_HOME: join(fresh, 'cache') };
+  const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
+  const findWindow = () => {
+    try {
+      return execFileSync(probe, ['find', 'Mirabou'], { env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n')[0] || null;
+    } catch {
+      return null;
+    }
+  };
+
+  await check('on a first start, after a forecast request and a download, every folder the program made is 0700 and every file 0600', async () => {
+    const freshPort = await freePort();
+    const freshDriver = spawn('WebKitWebDriver', [`--port=${freshPort}`], { env: freshEnv, stdio: 'ignore' });
+    const freshBase = `http://127.0.0.1:${freshPort}`;
+    try {
+      await waitFor(() => fetch(`${freshBase}/status`).then((r) => r.ok));
+      const created = await wd(freshBase, 'POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+      });
+      const freshSession = `/session/${created.sessionId}`;
+      await waitFor(async () => (await wd(freshBase, 'GET', `${freshSession}/title`)) === 'Mirabou');
+      const done = await wd(freshBase, 'POST', `${freshSession}/execute/async`, {
+        script: `
+          const done = arguments[arguments.length - 1];
+          (async () => {
+            const s = await window.__MIRABOU_IPC__.invoke('weather_service_urls', {}).catch(() => null);
+            const forecast = (s && s.forecast) || 'https://api.open-meteo.com';
+            await fetch(forecast + '/v1/forecast?latitude=48.85&longitude=2.35&current=temperature_2m',
+              { signal: AbortSignal.timeout(4000) }).catch(() => null);
+            const a = document.createElement('a');
+            a.href = URL.createObjectURL(new Blob(['%PDF-1'], { type: 'application/pdf' }));
+            a.download = 'compte-rendu.pdf'; document.body.append(a); a.click(); a.remove();
+            done('done');
+          })();`,
+        args: [],
+      });
+      if (done !== 'done') throw new Error(`page: ${done}`);
+      await waitFor(() => existsSync(join(fresh, 'Downloads', 'compte-rendu.pdf')));
+      await fetch(freshBase + freshSession, { method: 'DELETE' });
+      await waitFor(() => drivenPrograms(freshDriver.pid).length === 0 && !busNameHeld(), 30000);
+    } finally {
+      freshDriver.kill();
+    }
+    const open = [];
+    const walk = (path) => {
+      const mode = statSync(path).mode;
+      const isDir = (mode & 0o170000) === 0o040000;
+      const wanted = isDir ? 0o700 : 0o600;
+      if ((mode & 0o777) !== wanted && (isDir || (mode & 0o170000) === 0o100000))
+        open.push(`${path.slice(fresh.length)} ${(mode & 0o777).toString(8)}`);
+      if (isDir) for (const name of readdirSync(path)) walk(join(path, name));
+    };
+    const roots = [join(fresh, 'config', 'fr.mirabou.desktop'), join(fresh, 'data', 'fr.mirabou.desktop'), join(fresh, 'cache', 'fr.mirabou.desktop'), join(fresh, 'Downloads')];
+    for (const root of roots) {
+      if (!existsSync(root)) throw new Error(`${root} was not made`);
+      walk(root);
+    }
+    if (open.length > 0) throw new Error(`open to others: ${open.slice(0, 8).join(', ')}`);
+  });
+
+  await check('a start 100 ms after the close button, while the program is still closing, opens its own window once it has ended', async () => {
+    // The closing program's page takes two seconds over its last saves, as a slow save would:
+    // all that time the program is closing, its window still there.
+    const created = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    session = `/session/${created.sessionId}`;
+    let later;
+    try {
+      await waitFor(async () => (await wd(base, 'GET', `${session}/title`)) === 'Mirabou');
+      await wd(base, 'POST', `${session}/execute/sync`, {
+        script: 'window.__MIRABOU_FLUSH__ = () => new Promise((r) => setTimeout(r, 2000))',
+        args: [],
+      });
+      const windowId = await waitFor(findWindow);
+      execFileSync(probe, ['close', windowId], { env });
+      await new Promise((r) => setTimeout(r, 100));
+      later = spawn(binary, [], { env, stdio: 'ignore' });
+      await waitFor(() => drivenPrograms(driver.pid).length === 0, 20000).catch(() => {
+        throw new Error('the closing program did not end');
+      });
+      await fetch(base + session, { method: 'DELETE' }).catch(() => {});
+      session = undefined;
+      await waitFor(() => later.exitCode === null && findWindow(), 20000).catch(() => {
+        throw new Error(later.exitCode === null ? 'no window opened' : `the later start ended (${later.exitCode})`);
+      });
+    } finally {
+      if (later && later.exitCode === null) {
+        const ended = new Promise((ok) => later.on('exit', ok));
+        later.kill('SIGTERM');
+        await ended;
+      }
+      await waitFor(() => !busNameHeld(), 30000).catch(() => {});
+    }
   });
 
 } catch (e) {

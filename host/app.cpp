@@ -23,12 +23,18 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], kAutomationFlag) == 0) options.automation = true;
 
+  // Before any thread or web view process starts, so that all of them inherit it.
+  keep_new_files_private();
   try {
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     const auto instance = SingleInstance::claim(MB_APP_ID, services.dirs.roaming);
     if (instance->role() == SingleInstance::Role::already_running) {
       std::cerr << "Mirabou is already running: its window was brought to the front.\n";
       return 0;
+    }
+    if (instance->role() == SingleInstance::Role::not_ended) {
+      std::cerr << "Another Mirabou still holds the data folder and has not ended; try again in a moment.\n";
+      return 1;
     }
     options.instance = instance.get();
     // Only now that this program is the one running, and after the start-up recovery of an

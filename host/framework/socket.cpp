@@ -62,6 +62,17 @@ bool wait_ready(int fd, short events, std::chrono::milliseconds timeout) {
   }
 }
 
+std::vector<bool> wait_readable(const std::vector<int>& fds, std::chrono::milliseconds timeout) {
+  std::vector<pollfd> polled;
+  for (const int fd : fds) polled.push_back({fd, POLLIN, 0});
+  const int n = ::poll(polled.data(), polled.size(), static_cast<int>(std::max<std::int64_t>(0, timeout.count())));
+  std::vector<bool> ready(fds.size(), false);
+  // An interrupted wait reports nothing ready: the caller looks again.
+  if (n <= 0) return ready;
+  for (std::size_t i = 0; i < polled.size(); ++i) ready[i] = polled[i].revents != 0;
+  return ready;
+}
+
 bool is_ip_address(const std::string& host) {
   unsigned char buf[sizeof(in6_addr)];
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
@@ -132,18 +143,54 @@ void TcpSocket::finish(std::chrono::milliseconds linger) {
   }
 }
 
+void TcpSocket::end_sending() { ::shutdown(fd_, SHUT_WR); }
+
+namespace {
+// Room for a burst of connections (a browser's, and whatever else knocks) between two looks.
+constexpr int kListenBacklog = 64;
+
+void reuse_address(int fd) {
+  const int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) throw SocketError(std::strerror(errno));
+}
+
+void bind_and_listen(int fd, const sockaddr* address, socklen_t size) {
+  if (::bind(fd, address, size) != 0 || ::listen(fd, kListenBacklog) != 0) throw SocketError(std::strerror(errno));
+}
+}  // namespace
+
 TcpListener TcpListener::bind_loopback(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) throw SocketError(std::strerror(errno));
   TcpListener listener(fd);
-  const int on = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) throw SocketError(std::strerror(errno));
+  reuse_address(fd);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0)
+  bind_and_listen(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  return listener;
+}
+
+std::optional<TcpListener> TcpListener::bind_loopback_v6(std::uint16_t port) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    if (errno == EAFNOSUPPORT) return std::nullopt;
     throw SocketError(std::strerror(errno));
+  }
+  TcpListener listener(fd);
+  reuse_address(fd);
+  const int on = 1;
+  if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) throw SocketError(std::strerror(errno));
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(port);
+  address.sin6_addr = in6addr_loopback;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EADDRNOTAVAIL) return std::nullopt;  // IPv6 turned off: ::1 exists for no one
+    throw SocketError(std::strerror(errno));
+  }
+  if (::listen(fd, kListenBacklog) != 0) throw SocketError(std::strerror(errno));
   return listener;
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mb {
 
@@ -24,6 +25,10 @@ class SocketError : public std::runtime_error {
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT) or `timeout` runs out; false on time-out.
 // An error on the descriptor counts as ready, so the next call reports it.
 bool wait_ready(int fd, short events, std::chrono::milliseconds timeout);
+
+// Waits until one of `fds` has bytes, a connection or an error to read, or `timeout` runs out;
+// answers which ones are ready, in the same order.
+std::vector<bool> wait_readable(const std::vector<int>& fds, std::chrono::milliseconds timeout);
 
 // True for a literal IPv4 or IPv6 address.
 bool is_ip_address(const std::string& host);
@@ -58,6 +63,8 @@ class TcpSocket {
   // and dropped for at most `linger` (within the deadline) or until it closes. Closing with unread
   // bytes would reset the connection, and a reset can hide the answer from the peer.
   void finish(std::chrono::milliseconds linger);
+  // Sends nothing more; the peer reads the end of the stream after what was sent.
+  void end_sending();
 
  private:
   friend class TcpListener;
@@ -66,14 +73,19 @@ class TcpSocket {
   Deadline deadline_;
 };
 
-// A listening socket on the IPv4 loopback address that is looked at rather than waited on, so its
-// owner can check other things between two looks. Closed when destroyed.
+// A listening socket on a loopback address that is looked at rather than waited on, so its owner
+// can check other things between two looks. Closed when destroyed.
 class TcpListener {
  public:
   // Binds 127.0.0.1:`port` and listens. The address may be reused while connections of an earlier
   // listener linger in TIME_WAIT (a sign-in right after another), which still never lets two
   // listeners share the port. Throws SocketError with the system's reason.
   static TcpListener bind_loopback(std::uint16_t port);
+  // The same on [::1], IPv6 only. Nothing when this machine has no IPv6 loopback (then no other
+  // program can listen there either); throws SocketError for any other failure.
+  static std::optional<TcpListener> bind_loopback_v6(std::uint16_t port);
+
+  int fd() const { return fd_; }
 
   TcpListener(TcpListener&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   TcpListener& operator=(TcpListener&&) = delete;

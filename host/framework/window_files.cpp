@@ -45,7 +45,8 @@ namespace {
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
   const auto* folder = static_cast<const fs::path*>(data);
-  g_mkdir_with_parents(folder->c_str(), 0755);
+  // Made here only when missing; what lands in it is the children's reports.
+  g_mkdir_with_parents(folder->c_str(), 0700);
   const fs::path target = unique_download_path(*folder, suggested ? suggested : "");
   g_autofree char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
   if (!uri) {

@@ -32,6 +32,8 @@ struct WindowState {
   unsigned close_request = 0;
   unsigned last_close_request = 0;
   guint close_timeout = 0;
+  // The close button was pressed and no leave prompt holds the window: it is going.
+  bool closing = false;
 };
 
 bool is_own_origin(const char* uri) {
@@ -267,6 +269,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   if (state->close_request != 0) return TRUE;  // a close already waits for the page
   state->close_request = ++state->last_close_request;
+  state->closing = true;
   state->close_timeout = g_timeout_add(kPageFlushWaitMs, on_flush_timeout, state);
   static constexpr char kFlush[] = "return window.__MIRABOU_FLUSH__ ? window.__MIRABOU_FLUSH__() : null;";
   webkit_web_view_call_async_javascript_function(state->view, kFlush, -1, nullptr, nullptr, nullptr, nullptr,
@@ -275,6 +278,25 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<WindowState*>(data)->window); }
+
+// The leave prompt holds the window until the user answers: until then it is not going.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    static_cast<WindowState*>(data)->closing = false;
+  return FALSE;  // WebKit shows the dialog
+}
+
+// A later start of the program asks for the window. A window that is going is not handed over:
+// the later start is told so, and waits for this program to end before it opens its own.
+bool present_window(WindowState* state) {
+  if (state->closing) return false;
+  gtk_window_present(GTK_WINDOW(state->window));
+  return true;
+}
+
+// From here on a later start must not be handed to this window: the program gives up its name and
+// keeps only its data folder's lock until it has ended.
+void on_window_destroyed(GtkWidget*, gpointer data) { static_cast<SingleInstance*>(data)->step_down(); }
 
 // The page's print request (the day's "print" button) opens GTK's print dialog over the main
 // window; the page waits until the dialog is closed, whatever the answer.
@@ -299,10 +321,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-WebKitWebContext* make_web_context(const AppDirs& dirs, const std::string& app_id, WindowState* state,
-                                   bool automation) {
+WebKitWebContext* make_web_context(const AppDirs& dirs, WindowState* state, bool automation) {
   const std::string data_dir = (dirs.local / "webview").string();
-  const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / app_id).string();
+  const std::string cache_dir = dirs.cache.string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
@@ -346,7 +367,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
   WindowState state{&ctx, &invoker, options.scopes, random_token()};
 
-  WebKitWebContext* web = make_web_context(dirs, ctx.app_id, &state, options.automation);
+  WebKitWebContext* web = make_web_context(dirs, &state, options.automation);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "mirabou", nullptr);
@@ -390,8 +411,12 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(state.view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
   g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
+  g_signal_connect(state.view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
+  if (options.instance) {
+    options.instance->on_activate([&state] { return present_window(&state); });
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), options.instance);
+  }
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  if (options.instance) options.instance->on_activate([window] { gtk_window_present(window); });
 
   webkit_web_view_load_uri(state.view, (std::string(kOrigin) + "/").c_str());
   gtk_widget_show_all(state.window);

@@ -1,8 +1,9 @@
 #include "oauth/loopback_listener.hpp"
 
 #include <algorithm>
+#include <list>
 #include <optional>
-#include <thread>
+#include <vector>
 
 #include "framework/excerpt.hpp"
 #include "framework/unicode_text.hpp"
@@ -27,13 +28,16 @@ namespace {
 // How long a call waits for an older listener to let the port go.
 constexpr auto kPortWait = 6s;
 constexpr auto kPollInterval = 120ms;
-// One connection gets this long in all, reads and answer included: a client that sends a byte now
-// and then must not hold the port for the whole sign-in.
-constexpr auto kConnectionTime = 5s;
+// One connection gets this long for its request line and headers. Connections are read side by
+// side, so a client that stays silent or sends a byte now and then delays no other, and is
+// answered 204 when its time is up.
+constexpr auto kConnectionTime = 1s;
+// More connections than this at once are closed unanswered: a browser opens a handful.
+constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kReadChunk = 1024;
-constexpr std::size_t kMaxLineBytes = 65536;
-// After an answer, what the browser has still sent (the rest of its headers) is read and dropped,
-// waiting no longer than this for more: the poll must go on.
+constexpr std::size_t kMaxRequestBytes = 65536;
+// After an answer, what the client still sends is read and dropped for this long (closing with
+// unread bytes would reset the connection, and a reset can hide the answer).
 constexpr auto kLinger = 100ms;
 constexpr std::string_view kNoContent = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
 
@@ -55,24 +59,15 @@ bool same_state(std::string_view given, std::string_view expected) {
   return diff == 0;
 }
 
-// The request line: what arrives before the first line feed (all of it when none arrives), read
-// until the line is complete, 64 KiB have come without one, the client stops or the time is up.
-std::string read_request_line(TcpSocket& connection) {
-  std::string buffer;
-  char chunk[kReadChunk];
-  while (buffer.find('\n') == std::string::npos && buffer.size() < kMaxLineBytes) {
-    std::size_t n = 0;
-    try {
-      n = connection.receive(chunk, sizeof chunk, kConnectionTime);
-    } catch (const SocketError&) {
-      break;  // what has arrived is all there is
-    }
-    if (n == 0) break;
-    buffer.append(chunk, n);
-  }
-  std::string line = buffer.substr(0, buffer.find('\n'));
+// The request line: what arrived before the first line feed (all of it when none did).
+std::string request_line(const std::string& request) {
+  std::string line = request.substr(0, request.find('\n'));
   while (!line.empty() && line.back() == '\r') line.pop_back();
   return utf8_lossy(line);
+}
+
+bool headers_complete(const std::string& request) {
+  return request.find("\r\n\r\n") != std::string::npos || request.find("\n\n") != std::string::npos;
 }
 
 struct RedirectAnswer {
@@ -112,25 +107,67 @@ void send_quietly(TcpSocket& connection, std::string_view bytes) {
   }
 }
 
-// The result of one browser request, or nothing when it settles nothing (a favicon, a request
-// without code or error), which is answered 204 and leaves the listener waiting.
-std::optional<LoopbackResult> handle_connection(TcpSocket& connection, std::string_view expected_state) {
-  const auto answer = read_answer(read_request_line(connection));
-  if (answer && (answer->error || answer->code)) {
-    const bool expected = answer->state && same_state(*answer->state, expected_state);
-    LoopbackResult result;
-    // A provider echoes the state with its errors too: an error that does not carry it comes from
-    // an old tab or another page, and must not read as the user's refusal.
-    if (!expected) result = failure("oauth_bad_state");
-    else if (answer->error) result = failure("oauth_denied:" + excerpt(*answer->error));
-    else result = {true, *answer->code};
-    write_html_response(connection, result.ok ? kSuccessPage : kFailurePage);
-    connection.finish(kLinger);
-    return result;
+enum class Verdict { settled, bad_state, nothing };
+
+// What one request decides. A code or an error carrying the expected state settles the sign-in.
+// One that carries another state, or none, comes from an old tab or from another program: its
+// sender sees the failure page, and the listener goes on waiting for the real redirect. Anything
+// else (a favicon, a request without code or error) is answered 204.
+Verdict judge(const std::string& request, std::string_view expected_state, TcpSocket& connection,
+              LoopbackResult& result) {
+  const auto answer = read_answer(request_line(request));
+  if (!answer || !(answer->error || answer->code)) {
+    send_quietly(connection, kNoContent);
+    return Verdict::nothing;
   }
-  send_quietly(connection, kNoContent);
-  connection.finish(kLinger);
-  return std::nullopt;
+  if (!answer->state || !same_state(*answer->state, expected_state)) {
+    write_html_response(connection, kFailurePage);
+    return Verdict::bad_state;
+  }
+  result = answer->error ? failure("oauth_denied:" + excerpt(*answer->error)) : LoopbackResult{true, *answer->code};
+  write_html_response(connection, result.ok ? kSuccessPage : kFailurePage);
+  return Verdict::settled;
+}
+
+// One client of the listener: its request while it is read, then the short linger after the answer.
+struct Client {
+  Client(TcpSocket connection, Clock::time_point until) : socket(std::move(connection)), deadline(until) {}
+  TcpSocket socket;
+  Clock::time_point deadline;
+  std::string request;
+  bool answered = false;
+  bool gone = false;
+};
+
+// Reads what the client has sent; marks it gone at the end of its stream or on an error.
+void read_available(Client& client) {
+  char chunk[kReadChunk];
+  try {
+    const std::size_t n = client.socket.receive(chunk, sizeof chunk, 0ms);
+    if (n == 0) client.gone = true;
+    else if (!client.answered) client.request.append(chunk, n);
+  } catch (const SocketError& e) {
+    if (!e.timed_out()) client.gone = true;
+  }
+}
+
+bool request_done(const Client& client, Clock::time_point now) {
+  return client.gone || now >= client.deadline || client.request.size() >= kMaxRequestBytes ||
+         headers_complete(client.request);
+}
+
+// Every listening socket of the redirect. The providers' redirect addresses name 127.0.0.1 or
+// "localhost", which a browser may reach on ::1 first: both are held, so that no other program on
+// this computer can listen on either and receive the answer.
+std::vector<TcpListener> bind_redirect(std::uint16_t port) {
+  std::vector<TcpListener> listeners;
+  listeners.push_back(TcpListener::bind_loopback(port));
+  if (auto v6 = TcpListener::bind_loopback_v6(port)) listeners.push_back(std::move(*v6));
+  return listeners;
+}
+
+std::chrono::milliseconds until(Clock::time_point when, Clock::time_point now) {
+  return std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(when - now));
 }
 
 }  // namespace
@@ -166,37 +203,64 @@ LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t 
   const auto claim = gate.claim(kPortWait);
   if (claim.outcome == LoopbackGate::Outcome::superseded) return failure("oauth_superseded");
   if (claim.outcome == LoopbackGate::Outcome::busy) return failure("oauth_port_busy");
-  // Declared in this order, the listening socket is closed before the port is released, so the
+  // Declared in this order, the listening sockets are closed before the port is released, so the
   // next holder can bind at once.
   LoopbackGate::Hold hold(gate, claim.generation);
-  std::optional<TcpListener> listener;
+  std::vector<TcpListener> listeners;
   try {
-    listener.emplace(TcpListener::bind_loopback(options.port));
+    listeners = bind_redirect(options.port);
   } catch (const SocketError& e) {
     return failure(std::string("oauth_port_busy:") + e.what());
   }
   const auto seconds = std::clamp<std::uint64_t>(timeout_secs, 1, kMaxTimeoutSecs);
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  std::list<Client> clients;
+  // When the time runs out after an old tab's answer, that is the likelier story to tell.
+  bool bad_state_seen = false;
   for (;;) {
     if (options.on_poll) options.on_poll();
     if (gate.superseded(claim.generation)) return failure("oauth_superseded");
-    const auto now = Clock::now();
-    if (now >= deadline) return failure("oauth_timeout");
-    std::optional<std::string> accept_error;
-    auto connection = [&]() -> std::optional<TcpSocket> {
-      try {
-        return listener->accept(std::min<Clock::time_point>(now + kConnectionTime, deadline));
-      } catch (const SocketError& e) {
-        accept_error = e.what();
-        return std::nullopt;
-      }
-    }();
-    if (accept_error) return failure("oauth_internal:" + *accept_error);
-    if (!connection) {
-      std::this_thread::sleep_for(kPollInterval);
-      continue;
+    auto now = Clock::now();
+    if (now >= deadline) return failure(bad_state_seen ? "oauth_bad_state" : "oauth_timeout");
+
+    std::vector<int> fds;
+    auto wake = std::min(deadline, now + kPollInterval);
+    for (const auto& l : listeners) fds.push_back(l.fd());
+    for (const auto& c : clients) {
+      fds.push_back(c.socket.fd());
+      wake = std::min(wake, c.deadline);
     }
-    if (auto result = handle_connection(*connection, expected_state)) return *result;
+    const auto ready = wait_readable(fds, until(wake, now));
+    now = Clock::now();
+
+    std::size_t at = listeners.size();
+    for (auto& client : clients)
+      if (ready[at++]) read_available(client);
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+      if (!ready[i]) continue;
+      try {
+        while (auto connection = listeners[i].accept(now + kConnectionTime)) {
+          if (clients.size() < kMaxConnections) clients.emplace_back(std::move(*connection), now + kConnectionTime);
+        }
+      } catch (const SocketError& e) {
+        return failure(std::string("oauth_internal:") + e.what());
+      }
+    }
+
+    for (auto& client : clients) {
+      if (client.answered || !request_done(client, now)) continue;
+      LoopbackResult result;
+      const Verdict verdict = judge(client.request, expected_state, client.socket, result);
+      if (verdict == Verdict::settled) {
+        client.socket.finish(kLinger);
+        return result;
+      }
+      bad_state_seen = bad_state_seen || verdict == Verdict::bad_state;
+      client.socket.end_sending();
+      client.answered = true;
+      client.deadline = now + kLinger;
+    }
+    std::erase_if(clients, [&](const Client& c) { return c.answered && (c.gone || now >= c.deadline); });
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// The end of a desktop sign-in: the provider sends the browser back to 127.0.0.1 with the
-// authorisation answer in the query. The listener waits for that one request, checks its state
-// against the value the interface put into the authorisation address, shows the browser a short
-// page and hands the code to the interface. It never sees a token.
+// The end of a desktop sign-in: the provider sends the browser back to this computer's loopback
+// address (127.0.0.1 and ::1 are both held) with the authorisation answer in the query. The
+// listener waits for the request that carries the expected state, shows the browser a short page
+// and hands the code to the interface. It never sees a token.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +32,9 @@ struct LoopbackResult {
 };
 
 // Claims the port (a newer call takes it over), listens for at most `timeout_secs` (0 counts as 1,
-// anything above kMaxTimeoutSecs as that) and answers the code of the first conclusive request.
+// anything above kMaxTimeoutSecs as that) and answers the code, or the refusal, of the first
+// request that carries the expected state. Requests with another state are shown the failure page
+// and change nothing; when one came and the time runs out, the answer is "oauth_bad_state".
 // Throws only on failures of its own (memory, a test's injected failure); the port is released
 // on every way out.
 LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t timeout_secs,

@@ -6,9 +6,11 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,15 +58,35 @@ std::uint16_t free_port() {
   return port;
 }
 
+sockaddr_in6 loopback_v6(std::uint16_t port) {
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_port = htons(port);
+  a.sin6_addr = in6addr_loopback;
+  return a;
+}
+
+bool has_ipv6_loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 a = loopback_v6(0);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
 // A browser's connection: connects (waiting for the listener to bind), sends, reads to the end.
 class Client {
  public:
-  explicit Client(std::uint16_t port) {
+  explicit Client(std::uint16_t port, bool v6 = false) {
     const auto until = Clock::now() + 5s;
     for (;;) {
-      fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a = loopback(port);
-      if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return;
+      fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a4 = loopback(port);
+      sockaddr_in6 a6 = loopback_v6(port);
+      const int r = v6 ? ::connect(fd_, reinterpret_cast<sockaddr*>(&a6), sizeof a6)
+                       : ::connect(fd_, reinterpret_cast<sockaddr*>(&a4), sizeof a4);
+      if (r == 0) return;
       ::close(fd_);
       if (Clock::now() > until) throw std::runtime_error("the listener never bound");
       std::this_thread::sleep_for(20ms);
@@ -117,13 +139,6 @@ TEST(OAuthLoopback, RequestsAreDecidedAsTheTableSays) {
       {"error with the right state, code or not", {request_for("?error=access_denied&code=c&" + s)},
        "error:oauth_denied:access_denied", false},
       {"an empty error", {request_for("?error=&" + s)}, "error:oauth_denied:", false},
-      {"error with another state", {request_for("?error=access_denied&state=forged")}, "error:oauth_bad_state", false},
-      {"error without state", {request_for("?error=access_denied")}, "error:oauth_bad_state", false},
-      {"code without state", {request_for("?code=c")}, "error:oauth_bad_state", false},
-      {"state differing in case only", {request_for("?code=c&state=5F0C8A4E-8F0E-4D57-9A43-0D6C2F1B7E21")},
-       "error:oauth_bad_state", false},
-      {"a parameter named STATE is not the state", {request_for("?code=c&STATE=" + kState)}, "error:oauth_bad_state", false},
-      {"a second '?' ends the query", {request_for("?code=c?" + s)}, "error:oauth_bad_state", false},
       {"the last state counts", {request_for("?state=old&code=c&" + s)}, "code:c", true},
       {"favicon, then no code nor error, then the answer",
        {request_for("favicon.ico"), request_for("?foo=bar"), request_for("?code=c&" + s)}, "code:c", true},
@@ -145,6 +160,90 @@ TEST(OAuthLoopback, RequestsAreDecidedAsTheTableSays) {
   }
 }
 
+// An answer without the expected state (an old tab, or another program guessing) is shown the
+// failure page and changes nothing: the real redirect that follows is still taken.
+TEST(OAuthLoopback, AWrongStateLeavesTheListenerWaitingForTheRightOne) {
+  const std::string right = request_for("?code=right&state=" + kState);
+  const std::vector<std::pair<const char*, std::string>> wrong = {
+      {"error with another state", request_for("?error=access_denied&state=forged")},
+      {"error without state", request_for("?error=access_denied")},
+      {"code without state", request_for("?code=c")},
+      {"state differing in case only", request_for("?code=c&state=5F0C8A4E-8F0E-4D57-9A43-0D6C2F1B7E21")},
+      {"a parameter named STATE is not the state", request_for("?code=c&STATE=" + kState)},
+      {"a second '?' ends the query", request_for("?code=c?state=" + kState)},
+  };
+  for (const auto& [name, request] : wrong) {
+    SCOPED_TRACE(name);
+    const auto port = free_port();
+    auto result = listen_async(port);
+    EXPECT_EQ(round_trip(port, request), page_response(oauth::kFailurePage));
+    EXPECT_EQ(result.wait_for(300ms), std::future_status::timeout);
+    EXPECT_EQ(round_trip(port, right), page_response(oauth::kSuccessPage));
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(outcome(result.get()), "code:right");
+  }
+}
+
+// When nothing else comes, the time-out tells of the old tab rather than of a user who never came.
+TEST(OAuthLoopback, AWrongStateAloneEndsAtTheTimeOutAsABadState) {
+  const auto port = free_port();
+  const auto start = Clock::now();
+  auto result = listen_async(port, 1);
+  EXPECT_EQ(round_trip(port, request_for("?code=c&state=forged")), page_response(oauth::kFailurePage));
+  EXPECT_EQ(outcome(result.get()), "error:oauth_bad_state");
+  EXPECT_GE(Clock::now() - start, 950ms);
+}
+
+// Connections are read side by side: idle ones hold nothing up, and each is answered 204 once its
+// second is up.
+TEST(OAuthLoopback, IdleConnectionsDoNotDelayTheRedirect) {
+  const auto port = free_port();
+  auto result = listen_async(port);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 20; ++i) idle.push_back(std::make_unique<Client>(port));
+  const auto start = Clock::now();
+  EXPECT_EQ(round_trip(port, request_for("?code=c&state=" + kState)), page_response(oauth::kSuccessPage));
+  ASSERT_EQ(result.wait_for(2s - (Clock::now() - start)), std::future_status::ready);
+  EXPECT_EQ(outcome(result.get()), "code:c");
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// "localhost" in a redirect may reach ::1 first: another program must not be able to listen there
+// and receive the code.
+TEST(OAuthLoopback, TheIpv6LoopbackIsHeldToo) {
+  if (!has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  {
+    const auto port = free_port();
+    auto result = listen_async(port);
+    Client(port).send("");  // the listener has bound
+    const int other = ::socket(AF_INET6, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(other, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    sockaddr_in6 a = loopback_v6(port);
+    EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(errno, EADDRINUSE);
+    ::close(other);
+    Client browser(port, true);
+    browser.send(request_for("?code=via6&state=" + kState));
+    EXPECT_EQ(browser.read_all(), page_response(oauth::kSuccessPage));
+    EXPECT_EQ(outcome(result.get()), "code:via6");
+  }
+  {
+    // Taken first by another program, the port is busy: the sign-in stops before the browser opens.
+    const auto port = free_port();
+    const int other = ::socket(AF_INET6, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(other, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    sockaddr_in6 a = loopback_v6(port);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(other, 1), 0);
+    const auto result = oauth::listen_loopback(kState, 30, {port, nullptr});
+    EXPECT_EQ(outcome(result), "error:oauth_port_busy:Address already in use");
+    ::close(other);
+  }
+}
+
 TEST(OAuthLoopback, PagesAreOneLineOfFrenchHtml) {
   EXPECT_EQ(oauth::kSuccessPage,
             "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>Mirabou</title></head><body "
@@ -156,11 +255,11 @@ TEST(OAuthLoopback, PagesAreOneLineOfFrenchHtml) {
             "interrompue</h2><p>Vous pouvez fermer cet onglet et réessayer depuis Mirabou.</p></body></html>");
 }
 
-// Clients that send nothing, or a byte now and then, get 5 seconds in all, then a 204; the
+// Clients that send nothing, or a byte now and then, get a second in all, then a 204; the
 // listener goes on and still takes the real answer.
-TEST(OAuthLoopback, SlowClientsAreCutAfterFiveSeconds) {
+TEST(OAuthLoopback, SlowClientsAreCutAfterOneSecond) {
   for (const bool drip : {false, true}) {
-    SCOPED_TRACE(drip ? "a byte every 1.5 s" : "silent");
+    SCOPED_TRACE(drip ? "a byte every 300 ms" : "silent");
     const auto port = free_port();
     auto result = listen_async(port);
     Client slow(port);
@@ -171,7 +270,7 @@ TEST(OAuthLoopback, SlowClientsAreCutAfterFiveSeconds) {
       dripping = std::thread([&] {
         while (!stop) {
           slow.send("a");
-          std::this_thread::sleep_for(1500ms);
+          std::this_thread::sleep_for(300ms);
         }
       });
     const std::string answer = slow.read_all();
@@ -179,8 +278,8 @@ TEST(OAuthLoopback, SlowClientsAreCutAfterFiveSeconds) {
     stop = true;
     if (dripping.joinable()) dripping.join();
     EXPECT_EQ(answer, kNoContent);
-    EXPECT_GE(took, 4800ms);
-    EXPECT_LT(took, 6500ms);
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2000ms);
     EXPECT_EQ(round_trip(port, request_for("?code=c&state=" + kState)), page_response(oauth::kSuccessPage));
     EXPECT_EQ(outcome(result.get()), "code:c");
   }

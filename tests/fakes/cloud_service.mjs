@@ -11,7 +11,8 @@
 //                            the next matching requests
 //   POST /__control/expire   every access token given so far expires now
 //   POST /__control/files    [{service: "google" | "dropbox", name, text?, base64?, folder?: true,
-//                            parent?}] adds files (answers their ids)
+//                            parent?, declaredSize?}] adds files (answers their ids); a declared
+//                            size is what listings say, whatever the bytes served
 //   GET  /__control/files    {google: [...], dropbox: [...]} without their bytes
 //   GET  /__control/requests every request received, in order
 //   POST /__control/reset    back to the start
@@ -188,7 +189,7 @@ function pickFields(fields) {
       const out = {};
       for (const n of names) {
         if (n === 'size') {
-          if (f.mimeType !== FOLDER_MIME) out.size = String(f.bytes.length);
+          if (f.mimeType !== FOLDER_MIME) out.size = String(f.declaredSize ?? f.bytes.length);
         } else if (f[n] !== undefined) out[n] = f[n];
       }
       return out;
@@ -269,7 +270,7 @@ async function googleApi(req, res, url, body) {
 function dropboxEntry(f) {
   return f.folder
     ? { '.tag': 'folder', id: f.id, name: f.name, path_display: `/${f.name}` }
-    : { '.tag': 'file', id: f.id, name: f.name, path_display: `/${f.name}`, size: f.bytes.length, server_modified: f.server_modified };
+    : { '.tag': 'file', id: f.id, name: f.name, path_display: `/${f.name}`, size: f.declaredSize ?? f.bytes.length, server_modified: f.server_modified };
 }
 
 function dropboxFind(path) {
@@ -371,8 +372,12 @@ async function control(req, res, url, body) {
     case 'POST /__control/files': {
       const ids = json().map((f) => {
         const bytes = f.base64 !== undefined ? Buffer.from(f.base64, 'base64') : Buffer.from(f.text ?? '', 'utf8');
-        if (f.service === 'google') return addGoogleFile(f.name, bytes, [f.parent ?? 'root'], f.folder ? FOLDER_MIME : undefined);
-        const entry = { id: `id:${randomBytes(8).toString('hex')}`, name: f.name, bytes, folder: Boolean(f.folder), server_modified: '2026-01-05T10:00:00Z' };
+        if (f.service === 'google') {
+          const id = addGoogleFile(f.name, bytes, [f.parent ?? 'root'], f.folder ? FOLDER_MIME : undefined);
+          state.google.get(id).declaredSize = f.declaredSize;
+          return id;
+        }
+        const entry = { id: `id:${randomBytes(8).toString('hex')}`, name: f.name, bytes, folder: Boolean(f.folder), server_modified: '2026-01-05T10:00:00Z', declaredSize: f.declaredSize };
         state.dropbox.set(f.name.toLowerCase(), entry);
         return entry.id;
       });

@@ -3,17 +3,36 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, expect, it } from 'vitest';
-import { CloudTimeoutError, cloudFetch, inCloudCycle, setCloudRequestLimits, stopCloudCycle } from './cloudRequest';
+import { CloudAnswerTooLargeError, CloudTimeoutError, cloudFetch, inCloudCycle, setCloudRequestLimits, stopCloudCycle } from './cloudRequest';
 
 let server: Server;
 let base = '';
+/** What "/endless" had sent when its client went away. */
+let endlessSent: Promise<number>;
 beforeAll(async () => {
-  // "/silent" never answers; "/trickle" sends its headers and then stalls the body; "/ok" answers.
+  // "/silent" never answers; "/trickle" sends its headers and then stalls the body; "/ok" answers;
+  // "/endless" sends 64 KiB chunks until its client goes away (at most 256 MiB).
   server = createServer((req, res) => {
     if (req.url === '/ok') res.end('fine');
     else if (req.url === '/trickle') {
       res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
       res.write('a');
+    } else if (req.url === '/endless') {
+      endlessSent = new Promise((done) => {
+        const chunk = Buffer.alloc(64 * 1024, 7);
+        let sent = 0;
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+        const more = () => {
+          while (!res.destroyed && sent < 256 * 1024 * 1024) {
+            sent += chunk.length;
+            if (!res.write(chunk)) return void res.once('drain', more);
+          }
+          if (!res.destroyed) res.end();
+          done(sent);
+        };
+        res.on('close', () => done(sent));
+        more();
+      });
     }
   });
   await new Promise<void>((r) => server.listen(0, '127.0.0.1', r));
@@ -44,6 +63,15 @@ it.each([
   expect(error).toBeInstanceOf(CloudTimeoutError);
   expect(ms).toBeGreaterThanOrEqual(bound - 50);
   expect(ms).toBeLessThan(bound + 1500);
+});
+
+it('stops reading an answer past its byte limit, whatever its size was said to be', async () => {
+  setCloudRequestLimits({ connectMs: 5000, totalMs: 20_000, maxBytes: 1024 * 1024 });
+  const error = await cloudFetch(`${base}/endless`).then(() => null, (e: unknown) => e);
+  expect(error).toBeInstanceOf(CloudAnswerTooLargeError);
+  expect(String(error)).toContain('1048576');
+  // The connection was let go: the server could not send much beyond what the socket buffers hold.
+  expect(await endlessSent).toBeLessThan(32 * 1024 * 1024);
 });
 
 it('answers with the body read', async () => {

@@ -11,6 +11,8 @@ import { DropboxProvider } from './dropboxProvider';
 import { GOOGLE_SYNC_FOLDER_NAME, GoogleDriveProvider, buildMultipartBody, escapeDriveQueryValue } from './googleDriveProvider';
 import { getOrCreateJournalKeyBase64, loadJournalKeyring } from './journalKeys';
 import { RepoMergeHandler } from './repoMerge';
+import { CloudAnswerTooLargeError, setCloudRequestLimits } from './cloudRequest';
+import { segmentFileName } from './journalNames';
 import { SyncEngine } from './syncEngine';
 
 const GOOGLE_REDIRECT = 'http://127.0.0.1:14237';
@@ -338,15 +340,21 @@ describe('a sync cycle through each provider', () => {
   const E = 'eeeeeeee-0000-4000-8000-000000000000';
   const T1 = '2025-03-01T10:00:00.000Z';
 
-  it.each(PROVIDERS)('%s: the companion\'s child arrives and ours reaches the companion', async (_name, make) => {
-    vi.spyOn(console, 'info').mockImplementation(() => {});
+  /** This desktop as device D with nothing synced yet; answers the journal key. */
+  async function freshDesktop(): Promise<string> {
     const db = await getDb();
     for (const t of ['enfants', 'sync_row_state', 'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments'])
       await db.execute(`DELETE FROM ${t}`);
     await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key NOT IN ('sync.journal_key')");
     await setSettings(DEVICE_UUID_SETTINGS_KEY, D);
     _resetDeviceUuidCache();
-    const keyBase64 = await getOrCreateJournalKeyBase64();
+    return getOrCreateJournalKeyBase64();
+  }
+
+  it.each(PROVIDERS)('%s: the companion\'s child arrives and ours reaches the companion', async (_name, make) => {
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const db = await getDb();
+    const keyBase64 = await freshDesktop();
 
     const desktop = await signedIn(make);
     const phone = make().provider;
@@ -364,5 +372,38 @@ describe('a sync cycle through each provider', () => {
     expect(await db.select('SELECT prenom FROM enfants', [])).toEqual([{ prenom: 'Zoé' }]);
     await companion.sync();
     expect(companion.row('enfants', `${D}:7`)).toMatchObject({ prenom: 'Léo' });
+  });
+
+  it.each(PROVIDERS)('%s: a file larger than its listing says is read no further than the limit and skipped', async (_name, make, service) => {
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const db = await getDb();
+    const keyBase64 = await freshDesktop();
+    const desktop = await signedIn(make);
+    const folder = await desktop.ensureSyncFolder();
+    const phone = make().provider;
+    phone.setCredentials(desktop.credentials!);
+    const companion = new FakeCompanion(phone, E, keyBase64);
+    await companion.writeSegment([companion.entry('enfants', `${E}:1`, 'insert', { id: 1, prenom: 'Zoé', date_creation: T1 }, T1)]);
+    const F = 'ffffffff-0000-4000-8000-000000000000';
+    await cloud.seed({
+      service,
+      name: segmentFileName(F, 1),
+      base64: Buffer.alloc(512 * 1024, 1).toString('base64'),
+      declaredSize: 100,
+      ...(service === 'google' ? { parent: folder } : {}),
+    });
+    setCloudRequestLimits({ maxBytes: 64 * 1024 });
+    try {
+      await expect(desktop.readFile((await desktop.listFiles(folder)).find((f) => f.name === segmentFileName(F, 1))!.id)).rejects.toBeInstanceOf(
+        CloudAnswerTooLargeError,
+      );
+      const engine = new SyncEngine({ cloud: desktop, thisDeviceUuid: D, merger: new RepoMergeHandler(D), keyring: await loadJournalKeyring() });
+      expect(await engine.syncOnce()).toMatchObject({ pulledCount: 1, errorCount: 0 });
+    } finally {
+      setCloudRequestLimits();
+    }
+    expect(await db.select('SELECT prenom FROM enfants', [])).toEqual([{ prenom: 'Zoé' }]);
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining(`${segmentFileName(F, 1)} plus volumineux que déclaré`), expect.anything());
   });
 });

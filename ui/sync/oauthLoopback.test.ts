@@ -156,13 +156,24 @@ describe('sign-in through the host listener', () => {
     expect(console.warn).toHaveBeenCalledWith('[oauth-loopback] sign-in not completed:', 'oauth_denied:access_denied');
   });
 
-  it("an old tab's answer, with another state, gives the translated mismatch and no tokens", async () => {
+  it("an old tab's answer, with another state, is shown the failure page and the sign-in waits for the real one", async () => {
     const [, [, dropbox]] = await providers();
     const [signIn, opening] = await signInOpening(() => dropbox.authenticate().then(() => 'signed in', (e: Error) => e.message));
     const { page } = await browse(opening, (r) => r.searchParams.set('state', crypto.randomUUID()));
     expect(page).toContain('Connexion interrompue');
-    expect(await signIn).toBe(translate('reglages.sync.connect_error_state'));
     expect((await cloud.requests()).some((r) => r.path === '/oauth2/token')).toBe(false);
+    expect((await browse(opening)).page).toContain('Connexion réussie');
+    expect(await signIn).toBe('signed in');
+    expect((await cloud.requests()).filter((r) => r.path === '/oauth2/token')).toHaveLength(1);
+  });
+
+  it('an old tab\'s answer and nothing else ends at the time-out with the mismatch text', async () => {
+    const listening = invoke('oauth_loopback_listen', { expectedState: 'right', timeoutSecs: 1 }).catch((e: unknown) => e);
+    const page = await (await fetchListener(new URL(`http://127.0.0.1:${port}/?code=c&state=wrong`))).text();
+    expect(page).toContain('Connexion interrompue');
+    const error = await listening;
+    expect(error).toBe('oauth_bad_state');
+    expect(oauthErrorMessage(error)).toBe(translate('reglages.sync.connect_error_state'));
   });
 
   it('a newer sign-in supersedes the waiting one; the newer one times out on its own', async () => {

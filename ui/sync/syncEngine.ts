@@ -15,6 +15,7 @@ import {
   type PendingSyncOperation,
 } from './bookkeeping';
 import type { CloudFile, CloudProvider } from './cloudProvider';
+import { CloudAnswerTooLargeError } from './cloudRequest';
 import { decideConflict } from './conflictRule';
 import { decodeCursorsManifest, encodeCursorsManifest } from './cursorsManifest';
 import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './deferredEntries';
@@ -274,9 +275,16 @@ export class SyncEngine {
       if (file.size > PEER_FILE_MAX_BYTES) {
         console.warn(`[sync-engine] fichier ${file.name} trop volumineux (${file.size} octets > 64 Mio) — ignoré`);
       } else {
-        const outcome =
-          name.seq === null ? await this.pullLegacyFile(file, name.deviceUuid) : await this.pullSegmentFile(file, name.deviceUuid);
-        total = addOutcomes(total, outcome);
+        try {
+          const outcome =
+            name.seq === null ? await this.pullLegacyFile(file, name.deviceUuid) : await this.pullSegmentFile(file, name.deviceUuid);
+          total = addOutcomes(total, outcome);
+        } catch (error) {
+          // A file larger than its listing said is skipped as a declared one is: it must not fail
+          // every cycle to come.
+          if (!(error instanceof CloudAnswerTooLargeError)) throw error;
+          console.warn(`[sync-engine] fichier ${file.name} plus volumineux que déclaré — ignoré`, error);
+        }
       }
       this.report({ filesRead: index + 1 });
     }

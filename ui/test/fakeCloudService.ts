@@ -53,6 +53,8 @@ export interface SeededCloudFile {
   base64?: string;
   folder?: boolean;
   parent?: string;
+  /** The size listings give, whatever the bytes served. */
+  declaredSize?: number;
 }
 
 export interface StoredCloudFile {

@@ -1,6 +1,7 @@
 // The update check: reads the manifest the maker publishes at "<site>/version.json" and tells
 // whether it names a version newer than this one. Loaded on demand (boot, dialog, about page).
 import { APP_VERSION } from '../app';
+import { readBodyAtMost } from '../app/fetch';
 import { getSettings, setSettings } from '../db';
 import { makerOrigin, openUrl } from '../host';
 
@@ -69,25 +70,8 @@ async function readCappedBody(response: Response): Promise<string> {
   const declared = Number(response.headers.get('Content-Length') ?? '0');
   if (declared > MANIFEST_MAX_BYTES) throw new Error(`manifest too large (${declared} bytes)`);
   if (!response.body) return response.text();
-  const reader = response.body.getReader();
-  const chunks: Uint8Array[] = [];
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.byteLength;
-    if (size > MANIFEST_MAX_BYTES) {
-      await reader.cancel().catch(() => {});
-      throw new Error(`manifest larger than ${MANIFEST_MAX_BYTES} bytes`);
-    }
-    chunks.push(value);
-  }
-  const bytes = new Uint8Array(size);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.byteLength;
-  }
+  const bytes = await readBodyAtMost(response, MANIFEST_MAX_BYTES);
+  if (!bytes) throw new Error(`manifest larger than ${MANIFEST_MAX_BYTES} bytes`);
   return new TextDecoder().decode(bytes);
 }
 
