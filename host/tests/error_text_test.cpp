@@ -77,7 +77,7 @@ class ErrorTexts : public ::testing::Test {
   void SetUp() override {
     g_main_context_acquire(nullptr);
     service_->reset();
-    HostServices services{AppDirs{dir_.path() / "roaming", dir_.path() / "local", dir_.path() / "Desktop",
+    HostServices services{AppDirs{dir_.path() / "roaming", dir_.path() / "local", dir_.path() / "cache", dir_.path() / "Desktop",
                                   dir_.path() / "Documents", dir_.path() / "Downloads", dir_.path()},
                           migration_list()};
     services.ai = {service_->url(), service_->ca_pem()};
