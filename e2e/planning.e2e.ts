@@ -236,6 +236,9 @@ test('the day editor: pick through a search without accents, remove an activity,
   const titre = (await premier.locator('span').first().textContent())!;
   await premier.click();
   await picker.getByRole('button', { name: 'choisir cette activité' }).click();
+  // Until the picker's closing animation ends, the editor behind it is hidden from the page's
+  // roles; a loaded machine draws that animation slowly.
+  await expect(picker).toBeHidden({ timeout: 15_000 });
   await expect(editor.getByText('modifications non enregistrées.')).toBeVisible();
   await expect(editor.getByText(titre, { exact: true })).toBeVisible();
 
