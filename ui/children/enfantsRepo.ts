@@ -120,30 +120,25 @@ export async function updateEnfant(id: number, changes: EnfantChanges): Promise<
 }
 
 /** Takes a child out of the list of children in care. */
-export async function archiveEnfant(id: number): Promise<void> {
-  const now = new Date().toISOString();
-  await withJournal(async (tx, journal) => {
-    await tx.execute('UPDATE enfants SET est_archive = 1, date_archivage = $1 WHERE id = $2', [now, id]);
-    await journal.record({
-      tableName: 'enfants',
-      rowId: id,
-      op: 'update',
-      payload: { id, est_archive: true, date_archivage: now },
-      rowUpdatedAt: now,
-    });
-  });
+export function archiveEnfant(id: number): Promise<void> {
+  return setArchived(id, true);
 }
 
 /** Brings an archived child back into the list of children in care. */
-export async function unarchiveEnfant(id: number): Promise<void> {
+export function unarchiveEnfant(id: number): Promise<void> {
+  return setArchived(id, false);
+}
+
+async function setArchived(id: number, archived: boolean): Promise<void> {
   const now = new Date().toISOString();
+  const dateArchivage = archived ? now : null;
   await withJournal(async (tx, journal) => {
-    await tx.execute('UPDATE enfants SET est_archive = 0, date_archivage = NULL WHERE id = $1', [id]);
+    await tx.execute('UPDATE enfants SET est_archive = $1, date_archivage = $2 WHERE id = $3', [archived ? 1 : 0, dateArchivage, id]);
     await journal.record({
       tableName: 'enfants',
       rowId: id,
       op: 'update',
-      payload: { id, est_archive: false, date_archivage: null },
+      payload: { id, est_archive: archived, date_archivage: dateArchivage },
       rowUpdatedAt: now,
     });
   });
