@@ -41,3 +41,4 @@ export { SelectField, type SelectFieldProps } from './SelectField';
 export { Spinner } from './Spinner';
 export { AppToaster, toast, type ToastOptions } from './toast';
 export { useAction, type ActionOptions, type ActionOutcome } from './useAction';
+export { useLoad, type LoadState } from './useLoad';

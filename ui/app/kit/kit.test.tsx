@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../i18n';
-import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, SectionHeader, toast, useAction, type ActionOptions, type ActionOutcome } from './index';
+import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, SectionHeader, toast, useAction, useLoad, type ActionOptions, type ActionOutcome } from './index';
 
 beforeAll(() => changeLanguage('fr'));
 afterEach(cleanup);
@@ -282,5 +282,52 @@ describe('useAction', () => {
     } finally {
       logged.mockRestore();
     }
+  });
+});
+
+describe('useLoad', () => {
+  // A screen that loads `load(n)` for its input `n` and shows what it holds.
+  function Screen({ n, load }: { n: number; load: (n: number) => Promise<string> }) {
+    const { value, loading, failed, reload } = useLoad('Screen load', 'reglages.regles.load_error', () => load(n), [n]);
+    return (
+      <>
+        <AppToaster />
+        <output>{`${loading ? 'loading' : 'ready'} ${failed ? 'failed' : 'ok'} ${value ?? '-'}`}</output>
+        <Button onClick={() => void reload()}>recharger</Button>
+      </>
+    );
+  }
+
+  function deferredText() {
+    let settle!: { resolve: (v: string) => void; reject: (e: unknown) => void };
+    const promise = new Promise<string>((resolve, reject) => (settle = { resolve, reject }));
+    return { promise, ...settle };
+  }
+
+  it('loads on opening and for each new input, keeping only the newest answer', async () => {
+    const answers = [deferredText(), deferredText()];
+    const load = vi.fn((n: number) => answers[n - 1].promise);
+    const { rerender } = render(<Screen n={1} load={load} />);
+    expect(document.querySelector('output')!.textContent).toBe('loading ok -');
+    rerender(<Screen n={2} load={load} />);
+    await act(async () => answers[1].resolve('deux'));
+    expect(document.querySelector('output')!.textContent).toBe('ready ok deux');
+    // The older load answers late: its answer must not replace the newer one.
+    await act(async () => answers[0].resolve('un'));
+    expect(document.querySelector('output')!.textContent).toBe('ready ok deux');
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('says when a refresh fails and keeps what the screen showed', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    let fail = false;
+    render(<Screen n={1} load={async () => (fail ? Promise.reject(new Error('disk I/O error')) : 'un')} />);
+    await screen.findByText('ready ok un');
+    fail = true;
+    fireEvent.click(screen.getByRole('button', { name: 'recharger' }));
+    await screen.findByText('ready failed un');
+    expect(error).toHaveBeenCalledWith('[Screen] load failed:', expect.any(Error));
+    expect(document.body.textContent).not.toContain('disk I/O error');
+    error.mockRestore();
   });
 });

@@ -37,7 +37,7 @@ export interface ActionOptions<R> {
  * The console line of a failed action: the tag's first word names the component in brackets, the
  * rest names the action, so every screen's failures read "[Component] action failed:".
  */
-function failureLine(tag: string): string {
+export function failureLine(tag: string): string {
   const space = tag.indexOf(' ');
   return space < 0 ? `[${tag}] failed:` : `[${tag.slice(0, space)}] ${tag.slice(space + 1)} failed:`;
 }
