@@ -20,7 +20,7 @@
 #include "db/zip_archive.hpp"
 #include "framework/call.hpp"
 #include "framework/random_token.hpp"
-#include "framework/replacing_file.hpp"
+#include "framework/files.hpp"
 
 namespace mb {
 
@@ -51,26 +51,10 @@ BackupProgressFn reporting(const BackupProgressFn& progress) {
   };
 }
 
-// An open file descriptor, closed with its owner.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Opens a file to read that must be a regular one: a pipe or device put in its place neither
 // holds the thread nor gets read.
-Fd open_regular(const fs::path& file, int extra = 0) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra));
+UniqueFd open_regular(const fs::path& file, int extra = 0) {
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra));
   if (fd.get() < 0) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -78,7 +62,7 @@ Fd open_regular(const fs::path& file, int extra = 0) {
   return fd;
 }
 
-std::function<std::size_t(char*, std::size_t)> reader_of(const Fd& fd, const fs::path& file) {
+std::function<std::size_t(char*, std::size_t)> reader_of(const UniqueFd& fd, const fs::path& file) {
   return [&fd, file](char* buffer, std::size_t size) -> std::size_t {
     for (;;) {
       const ssize_t n = ::read(fd.get(), buffer, size);
@@ -168,15 +152,13 @@ void check_free_space(const fs::path& folder, std::uint64_t needed) {
 }
 
 void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::path& file) {
-  Fd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.get() < 0) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
+  UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
   reader.extract(entry, [&](const char* bytes, std::size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::write(out.get(), bytes, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
-      bytes += n;
-      size -= static_cast<std::size_t>(n);
+    try {
+      write_all(out.get(), {bytes, size});
+    } catch (const std::system_error& e) {
+      throw CommandError("cannot write " + file.filename().string() + ": " + e.code().message());
     }
   });
 }
@@ -184,7 +166,7 @@ void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::pa
 void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits& limits,
             const BackupProgressFn& progress) {
   progress("reading", 0, 0);
-  Fd in = open_regular(archive);
+  UniqueFd in = open_regular(archive);
   std::optional<zip::Reader> reader;
   try {
     reader.emplace(in.get());
@@ -210,7 +192,7 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
   }
   // One flush of the whole file system rather than one per photo: the swap that follows must only
   // ever put complete files in place.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0 || ::syncfs(dir.get()) != 0) throw CommandError("cannot flush the unpacked backup: " + std::string(std::strerror(errno)));
 }
 
@@ -232,7 +214,7 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
     ReplacingFile out(target);
     zip::Writer zip(out.fd(), now);
     if (database) {
-      Fd fd = open_regular(*database);
+      UniqueFd fd = open_regular(*database);
       zip.add_file(kDatabaseEntry, reader_of(fd, *database));
     }
     const auto names = photo_files(photos);
@@ -241,7 +223,7 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
       progress("photos", i, names.size());
       // A photo removed meanwhile, or a link put in its place, is left out, not followed.
       const fs::path file = photos / names[i];
-      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+      UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
       struct stat st {};
       if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";

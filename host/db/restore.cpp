@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "db/file_sync.hpp"
+#include "framework/files.hpp"
 #include "db/hardening.hpp"
 #include "db/migration_runner.hpp"
 #include "db/schema_shape.hpp"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "db/file_sync.hpp"
+#include "framework/files.hpp"
 #include "db/hardening.hpp"
 #include "framework/call.hpp"
 #include "framework/excerpt.hpp"

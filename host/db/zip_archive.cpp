@@ -10,6 +10,8 @@
 #include <limits>
 #include <system_error>
 
+#include "framework/files.hpp"
+
 namespace mb::zip {
 
 namespace {
@@ -86,15 +88,7 @@ void Writer::put(std::string_view bytes) {
 }
 
 void Writer::flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      io_failure();
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(fd_, buffer_);
   flushed_ += buffer_.size();
   buffer_.clear();
 }

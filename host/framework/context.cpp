@@ -13,7 +13,6 @@ namespace mb {
 
 AppContext generated_context() {
   AppContext ctx;
-  ctx.app_id = MB_APP_ID;
   ctx.security_policy = security_policy();
   if (!asset_at("/index.html")) throw std::runtime_error("the embedded interface has no entry page");
   return ctx;

@@ -11,25 +11,19 @@ namespace mb {
 inline constexpr const char* kAppVersion = MB_APP_VERSION;
 
 struct WindowConfig {
-  std::string label = "main";
-  std::string url = "index.html";
-  std::string title = "Mirabou";
   int width = 1440, height = 900;
   int min_width = 1024, min_height = 720;
-  bool resizable = true, centered = false, decorations = true;
+  bool resizable = true;
 };
 
 struct AppContext {
+  // The program's name as the user sees it: the window's title, and what automation reports.
   std::string product_name = "Mirabou";
   std::string version = kAppVersion;
-  std::string app_id;
-  std::string package_name = "mira-bou";
-  std::string description = "Mirabou — application de gestion pour assistantes maternelles";
   // Origin of the maker's web site (update manifest and download page); a build setting.
   std::string maker_origin = MB_MAKER_ORIGIN;
   WindowConfig window;
   std::string security_policy;
-  std::string asset_scope = "$APPLOCALDATA/photos/**";
 };
 
 AppContext generated_context();

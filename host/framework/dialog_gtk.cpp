@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/dialogs.hpp"
+#include "framework/gref.hpp"
 
 namespace mb {
 
@@ -69,15 +70,20 @@ struct ChooserJob {
   DialogBackend::Saved saved;    // set for the save dialog
 };
 
-void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<ChooserJob> job(static_cast<ChooserJob*>(data));
+// The paths the user chose; the chooser, held since it was made, goes with this call.
+std::vector<std::string> chosen_paths(GRef<GtkNativeDialog> dialog, gint response) {
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog.get()));
     for (GSList* l = names; l; l = l->next) paths.emplace_back(static_cast<char*>(l->data));
     g_slist_free_full(names, g_free);
   }
-  g_object_unref(dialog);
+  return paths;
+}
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<ChooserJob> job(static_cast<ChooserJob*>(data));
+  const std::vector<std::string> paths = chosen_paths(GRef<GtkNativeDialog>(dialog), response);
   if (job->picked) {
     if (paths.empty()) return job->picked(std::nullopt, std::nullopt);
     return job->picked(paths, std::nullopt);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+
+#include "framework/files.hpp"
 
 namespace mb {
 
@@ -42,15 +45,6 @@ std::runtime_error save_error(const std::filesystem::path& path, int error) {
   return std::runtime_error("download not saved: " + path.string() + ": " + std::strerror(error));
 }
 
-void write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw save_error(path, n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 std::filesystem::path save_download(const std::filesystem::path& folder, std::string_view suggested,
@@ -59,19 +53,18 @@ std::filesystem::path save_download(const std::filesystem::path& folder, std::st
   std::filesystem::create_directories(folder, ec);
   for (;;) {
     const std::filesystem::path target = unique_download_path(folder, suggested);
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) throw save_error(target, errno);
+    UniqueFd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid() && errno == EEXIST) continue;
+    if (!fd.valid()) throw save_error(target, errno);
+    int error = 0;
     try {
-      write_all(fd, bytes, target);
-      if (::fsync(fd) != 0) throw save_error(target, errno);
-    } catch (...) {
-      ::close(fd);
-      ::unlink(target.c_str());
-      throw;
+      write_all(fd.get(), bytes);
+      if (::fsync(fd.get()) != 0) error = errno;
+    } catch (const std::system_error& e) {
+      error = e.code().value();
     }
-    if (::close(fd) != 0) {
-      const int error = errno;
+    if (const int closed = fd.close(); error == 0) error = closed;
+    if (error != 0) {
       ::unlink(target.c_str());
       throw save_error(target, error);
     }

@@ -8,24 +8,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/files.hpp"
+
 namespace mb {
 
 namespace {
 
 FileReadError failure(FileReadError::Stage stage, int err) { return FileReadError(stage, err, std::strerror(err)); }
 
-struct Fd {
-  int fd;
-  ~Fd() { ::close(fd); }
-};
-
 }  // namespace
 
 std::string read_regular_file(const std::filesystem::path& path, std::size_t limit) {
   using Stage = FileReadError::Stage;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const int fd = file.get();
   if (fd < 0) throw failure(Stage::Open, errno);
-  const Fd closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw failure(Stage::Open, errno);
   if (!S_ISREG(st.st_mode)) throw FileReadError(Stage::Open, 0, "not a regular file");

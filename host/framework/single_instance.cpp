@@ -5,7 +5,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
+
+#include "framework/files.hpp"
+#include "framework/gref.hpp"
 
 namespace mb {
 
@@ -31,19 +35,16 @@ void on_present(GDBusConnection*, const gchar*, const gchar*, const gchar*, cons
 const GDBusInterfaceVTable kVTable = {on_present, nullptr, nullptr, {}};
 
 // Held open for the life of the process: the kernel releases the lock when it ends, even killed.
-// -1 when the file cannot be made (left to the first use of the folder), -2 when another program
-// held the lock for the whole wait.
-int lock_data_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
+// No descriptor when the file cannot be made (left to the first use of the folder); nothing at all
+// when another program held the lock for the whole wait.
+std::optional<UniqueFd> lock_data_folder(const std::filesystem::path& folder, std::chrono::milliseconds wait) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  const int fd = ::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  UniqueFd fd(::open((folder / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.valid()) return fd;
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      return -2;
-    }
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(kLockPoll);
   }
   return fd;
@@ -52,27 +53,26 @@ int lock_data_folder(const std::filesystem::path& folder, std::chrono::milliseco
 }  // namespace
 
 struct SingleInstance::Bus {
-  GApplication* app = nullptr;
+  GRef<GApplication> app;
   guint object_id = 0;
 
   // Unregistering the answer and dropping the application gives the name back to the bus.
   void release() {
-    if (object_id != 0) g_dbus_connection_unregister_object(g_application_get_dbus_connection(app), object_id);
+    if (object_id != 0) g_dbus_connection_unregister_object(g_application_get_dbus_connection(app.get()), object_id);
     object_id = 0;
-    if (app) g_object_unref(app);
-    app = nullptr;
+    app.reset();
   }
   ~Bus() { release(); }
 };
 
 SingleInstance::BusOutcome SingleInstance::join_bus(const std::string& app_id, bool ask_holder) {
   if (!g_application_id_is_valid(app_id.c_str())) return BusOutcome::no_bus;
-  GApplication* app = g_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GRef<GApplication> owned(g_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  GApplication* app = owned.get();
   GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
     // No session bus: the lock file alone keeps a second program away.
     g_clear_error(&error);
-    g_object_unref(app);
     return BusOutcome::no_bus;
   }
   GDBusConnection* connection = g_application_get_dbus_connection(app);
@@ -82,7 +82,7 @@ SingleInstance::BusOutcome SingleInstance::join_bus(const std::string& app_id, b
     bus_->object_id = g_dbus_connection_register_object(connection, path, node->interfaces[0], &kVTable, &present_,
                                                         nullptr, nullptr);
     g_dbus_node_info_unref(node);
-    bus_->app = app;
+    bus_->app = std::move(owned);
     return BusOutcome::primary;
   }
   BusOutcome outcome = BusOutcome::closing;
@@ -106,7 +106,6 @@ SingleInstance::BusOutcome SingleInstance::join_bus(const std::string& app_id, b
     // Otherwise it did not answer in time or left the bus meanwhile: it is going.
     g_clear_error(&error);
   }
-  g_object_unref(app);
   return outcome;
 }
 
@@ -121,11 +120,12 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& app_id,
   }
   // A program that has given up its name, or answered that its window is going, still holds the
   // lock until it has ended.
-  self->lock_fd_ = lock_data_folder(data_folder, closing_wait);
-  if (self->lock_fd_ == -2) {
+  auto lock = lock_data_folder(data_folder, closing_wait);
+  if (!lock) {
     self->role_ = Role::not_ended;
     return self;
   }
+  self->lock_fd_ = std::move(*lock);
   // The closing program is gone and its name free: later starts come to this one. Should another
   // start have taken the name meanwhile, it waits for this lock and gives up; this one goes on.
   if (outcome == BusOutcome::closing) self->join_bus(app_id, false);
@@ -134,7 +134,6 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& app_id,
 
 SingleInstance::~SingleInstance() {
   bus_->release();
-  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
 void SingleInstance::on_activate(std::function<bool()> present) { present_ = std::move(present); }

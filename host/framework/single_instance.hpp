@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/files.hpp"
+
 namespace mb {
 
 class SingleInstance {
@@ -47,7 +49,7 @@ class SingleInstance {
 
   struct Bus;
   std::unique_ptr<Bus> bus_;
-  int lock_fd_ = -1;
+  UniqueFd lock_fd_;
   Role role_ = Role::primary;
   std::function<bool()> present_;
 };

@@ -25,25 +25,22 @@ std::chrono::milliseconds bounded(std::chrono::milliseconds timeout, TcpSocket::
 }
 
 // One attempt: 0 on success with `fd` set, else the errno (ETIMEDOUT when the time ran out).
-int try_connect(const addrinfo& ai, std::chrono::milliseconds timeout, int& fd) {
-  fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
-  if (fd < 0) return errno;
+int try_connect(const addrinfo& ai, std::chrono::milliseconds timeout, UniqueFd& fd) {
+  fd.reset(::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol));
+  if (!fd.valid()) return errno;
   int err = 0;
-  if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
+  if (::connect(fd.get(), ai.ai_addr, ai.ai_addrlen) != 0) {
     err = errno;
     if (err == EINPROGRESS) {
-      if (!wait_ready(fd, POLLOUT, timeout)) {
+      if (!wait_ready(fd.get(), POLLOUT, timeout)) {
         err = ETIMEDOUT;
       } else {
         socklen_t len = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
       }
     }
   }
-  if (err != 0) {
-    ::close(fd);
-    fd = -1;
-  }
+  if (err != 0) fd.reset();
   return err;
 }
 
@@ -92,9 +89,9 @@ TcpSocket TcpSocket::connect(const std::string& host, std::uint16_t port, std::c
 
   int last_error = 0;
   for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
-    int fd = -1;
+    UniqueFd fd;
     last_error = try_connect(*ai, bounded(timeout, deadline), fd);
-    if (last_error == 0) return TcpSocket(fd, deadline);
+    if (last_error == 0) return TcpSocket(std::move(fd), deadline);
   }
   if (last_error == ETIMEDOUT) throw SocketError("connection timed out", true);
   throw SocketError(std::strerror(last_error));
@@ -104,46 +101,42 @@ std::chrono::milliseconds TcpSocket::within(std::chrono::milliseconds timeout) c
   return bounded(timeout, deadline_);
 }
 
-TcpSocket::~TcpSocket() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::size_t TcpSocket::receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout) {
   for (;;) {
-    const ssize_t n = ::recv(fd_, buffer, size, 0);
+    const ssize_t n = ::recv(fd_.get(), buffer, size, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw SocketError(std::strerror(errno));
-    if (!wait_ready(fd_, POLLIN, within(timeout))) throw SocketError("timed out", true);
+    if (!wait_ready(fd_.get(), POLLIN, within(timeout))) throw SocketError("timed out", true);
   }
 }
 
 void TcpSocket::send_all(std::string_view data, std::chrono::milliseconds timeout) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_.get(), data.data(), data.size(), MSG_NOSIGNAL);
     if (n >= 0) {
       data.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) throw SocketError(std::strerror(errno));
-    if (!wait_ready(fd_, POLLOUT, within(timeout))) throw SocketError("timed out", true);
+    if (!wait_ready(fd_.get(), POLLOUT, within(timeout))) throw SocketError("timed out", true);
   }
 }
 
 void TcpSocket::finish(std::chrono::milliseconds linger) {
-  ::shutdown(fd_, SHUT_WR);
+  ::shutdown(fd_.get(), SHUT_WR);
   const auto until = std::chrono::steady_clock::now() + within(linger);
   char scrap[4096];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !wait_ready(fd_, POLLIN, left)) return;
-    const ssize_t n = ::recv(fd_, scrap, sizeof scrap, 0);
+    if (left.count() <= 0 || !wait_ready(fd_.get(), POLLIN, left)) return;
+    const ssize_t n = ::recv(fd_.get(), scrap, sizeof scrap, 0);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return;
   }
 }
 
-void TcpSocket::end_sending() { ::shutdown(fd_, SHUT_WR); }
+void TcpSocket::end_sending() { ::shutdown(fd_.get(), SHUT_WR); }
 
 namespace {
 // Room for a burst of connections (a browser's, and whatever else knocks) between two looks.
@@ -162,7 +155,7 @@ void bind_and_listen(int fd, const sockaddr* address, socklen_t size) {
 TcpListener TcpListener::bind_loopback(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) throw SocketError(std::strerror(errno));
-  TcpListener listener(fd);
+  TcpListener listener{UniqueFd(fd)};
   reuse_address(fd);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -178,7 +171,7 @@ std::optional<TcpListener> TcpListener::bind_loopback_v6(std::uint16_t port) {
     if (errno == EAFNOSUPPORT) return std::nullopt;
     throw SocketError(std::strerror(errno));
   }
-  TcpListener listener(fd);
+  TcpListener listener{UniqueFd(fd)};
   reuse_address(fd);
   const int on = 1;
   if (::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) throw SocketError(std::strerror(errno));
@@ -194,14 +187,10 @@ std::optional<TcpListener> TcpListener::bind_loopback_v6(std::uint16_t port) {
   return listener;
 }
 
-TcpListener::~TcpListener() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::optional<TcpSocket> TcpListener::accept(TcpSocket::Deadline deadline) {
   for (;;) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd >= 0) return TcpSocket(fd, deadline);
+    const int fd = ::accept4(fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) return TcpSocket(UniqueFd(fd), deadline);
     switch (errno) {
       case EINTR: continue;
       case EAGAIN:

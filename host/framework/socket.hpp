@@ -8,7 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "framework/files.hpp"
 
 namespace mb {
 
@@ -46,11 +49,10 @@ class TcpSocket {
   static TcpSocket connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
                            Deadline deadline = Deadline::max());
 
-  TcpSocket(TcpSocket&& other) noexcept : fd_(other.fd_), deadline_(other.deadline_) { other.fd_ = -1; }
+  TcpSocket(TcpSocket&& other) noexcept = default;
   TcpSocket& operator=(TcpSocket&&) = delete;
-  ~TcpSocket();
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // The shorter of `timeout` and what is left until the socket's deadline (never negative).
   std::chrono::milliseconds within(std::chrono::milliseconds timeout) const;
 
@@ -68,8 +70,8 @@ class TcpSocket {
 
  private:
   friend class TcpListener;
-  TcpSocket(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
-  int fd_ = -1;
+  TcpSocket(UniqueFd fd, Deadline deadline) : fd_(std::move(fd)), deadline_(deadline) {}
+  UniqueFd fd_;
   Deadline deadline_;
 };
 
@@ -85,19 +87,18 @@ class TcpListener {
   // program can listen there either); throws SocketError for any other failure.
   static std::optional<TcpListener> bind_loopback_v6(std::uint16_t port);
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
-  TcpListener(TcpListener&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  TcpListener(TcpListener&& other) noexcept = default;
   TcpListener& operator=(TcpListener&&) = delete;
-  ~TcpListener();
 
   // The next waiting connection, whose waits never go past `deadline`; nothing when none is
   // waiting. Throws SocketError when accepting fails for another reason.
   std::optional<TcpSocket> accept(TcpSocket::Deadline deadline);
 
  private:
-  explicit TcpListener(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit TcpListener(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
 };
 
 // A peer that closes the connection while the TLS layer writes must give an error, not end the

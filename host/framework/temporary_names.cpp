@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "framework/files.hpp"
 #include "framework/random_token.hpp"
 
 namespace mb {
@@ -48,16 +49,15 @@ TemporaryNameRecord::TemporaryNameRecord(const fs::path& hidden) {
   if (folder.empty()) return;
   try {
     const fs::path record = folder / (std::string(kRecordPrefix) + random_token());
-    const int fd = ::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    UniqueFd fd(::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     // No folder (it is made at start): nothing to record into.
-    if (fd < 0 && errno == ENOENT) return;
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "open");
-    const std::string text = hidden.string();
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!written) {
+    if (!fd.valid() && errno == ENOENT) return;
+    if (!fd.valid()) throw std::system_error(errno, std::generic_category(), "open");
+    try {
+      write_all(fd.get(), hidden.string());
+    } catch (...) {
       ::unlink(record.c_str());
-      throw std::runtime_error("short write");
+      throw;
     }
     record_ = record;
   } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 
 #include "assets.hpp"
 #include "download_names.hpp"
+#include "gref.hpp"
 #include "photo_route.hpp"
 
 namespace mb {
@@ -18,9 +19,10 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* mime, 
   const auto size = static_cast<gint64>(kept->size());
   GBytes* bytes = g_bytes_new_with_free_func(kept->data(), kept->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  const GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  const GRef<WebKitURISchemeResponse> owned(webkit_uri_scheme_response_new(stream.get(), size));
+  WebKitURISchemeResponse* response = owned.get();
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Forbidden");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_set_content_type(headers, mime, nullptr);
@@ -28,8 +30,6 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* mime, 
   soup_message_headers_append(headers, "Content-Security-Policy", kPhotoRoutePolicy);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 }  // namespace

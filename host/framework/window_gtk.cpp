@@ -1,11 +1,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "assets.hpp"
+#include "gref.hpp"
 #include "languages.hpp"
 #include "media_permission.hpp"
 #include "page_scripts.hpp"
@@ -71,9 +73,10 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   // The bytes own the decompressed body and free it when WebKit is done with the stream.
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  const GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  const GRef<WebKitURISchemeResponse> owned(webkit_uri_scheme_response_new(stream.get(), size));
+  WebKitURISchemeResponse* response = owned.get();
   webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // Headers given here replace the content type set above; without it "nosniff" makes WebKit
@@ -84,8 +87,6 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 // --- the command bridge ------------------------------------------------------------------------
@@ -96,22 +97,19 @@ void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
 class PageReply {
  public:
   PageReply(WebKitScriptMessageReply* reply, JSCContext* js)
-      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
+      : reply_(webkit_script_message_reply_ref(reply)), js_(GRef<JSCContext>::ref(js)) {}
   PageReply(const PageReply&) = delete;
   PageReply& operator=(const PageReply&) = delete;
-  ~PageReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(js_);
-  }
+  ~PageReply() { webkit_script_message_reply_unref(reply_); }
 
   void send(const std::string& text) const {
-    g_autoptr(JSCValue) value = jsc_value_new_string(js_, text.c_str());
+    g_autoptr(JSCValue) value = jsc_value_new_string(js_.get(), text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
   }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* js_;
+  GRef<JSCContext> js_;
 };
 
 // Answers a message that never becomes a call.
@@ -248,12 +246,15 @@ void close_after_flush(WindowState* state, unsigned id) {
 void on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<CloseRequest> request(static_cast<CloseRequest*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  {
+    // Only that the page is done counts; its answer is dropped before the view may go.
+    const GRef<JSCValue> answer(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  }
   if (error) {
     g_printerr("[window] the page's saves before closing failed: %s\n", error->message);
     g_error_free(error);
   }
-  if (value) g_object_unref(value);
   close_after_flush(request->state, request->id);
 }
 
@@ -312,22 +313,31 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
   return static_cast<WindowState*>(data)->view;
 }
 
+// The version's leading numbers; a part it does not have counts as 0 ("2.1" is 2.1.0).
+void set_version(WebKitApplicationInfo* info, const std::string& version) {
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                      static_cast<guint64>(micro));
+}
+
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const AppContext& ctx = *static_cast<WindowState*>(data)->ctx;
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, "Mirabou");
-  webkit_application_info_set_version(info, 2, 0, 1);
+  webkit_application_info_set_name(info, ctx.product_name.c_str());
+  set_version(info, ctx.version);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-WebKitWebContext* make_web_context(const AppDirs& dirs, WindowState* state, bool automation) {
+GRef<WebKitWebContext> make_web_context(const AppDirs& dirs, WindowState* state, bool automation) {
   const std::string data_dir = (dirs.local / "webview").string();
   const std::string cache_dir = dirs.cache.string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  const GRef<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  GRef<WebKitWebContext> owned(webkit_web_context_new_with_website_data_manager(manager.get()));
+  WebKitWebContext* web = owned.get();
 
   webkit_web_context_register_uri_scheme(web, kScheme, on_app_scheme, state, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
@@ -346,19 +356,19 @@ WebKitWebContext* make_web_context(const AppDirs& dirs, WindowState* state, bool
     webkit_web_context_set_automation_allowed(web, TRUE);
     g_signal_connect(web, "automation-started", G_CALLBACK(on_automation_started), state);
   }
-  return web;
+  return owned;
 }
 
 // The window icon is the product logo from the embedded icons.
 void set_window_icon(GtkWindow* window) {
   auto png = asset_at("/icons/pwa-icon-192.png");
   if (!png) return;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  const GRef<GdkPixbufLoader> owned(gdk_pixbuf_loader_new());
+  GdkPixbufLoader* loader = owned.get();
   if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->body.data()), png->body.size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
     if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, icon);
   }
-  g_object_unref(loader);
 }
 
 }  // namespace
@@ -367,9 +377,10 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
   WindowState state{&ctx, &invoker, options.scopes, random_token()};
 
-  WebKitWebContext* web = make_web_context(dirs, &state, options.automation);
+  const GRef<WebKitWebContext> web = make_web_context(dirs, &state, options.automation);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const GRef<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = owned_content.get();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "mirabou", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::mirabou", G_CALLBACK(on_script_message), &state);
   const std::string scripts = page_scripts(window_ipc_script(state.frame_key), ctx.maker_origin);
@@ -379,7 +390,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
-  state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+  state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.get(), "user-content-manager", content,
                                             "is-controlled-by-automation", options.automation ? TRUE : FALSE,
                                             nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(state.view);
@@ -400,7 +411,7 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
 
   state.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(state.window);
-  gtk_window_set_title(window, ctx.window.title.c_str());
+  gtk_window_set_title(window, ctx.product_name.c_str());
   set_window_icon(window);
   gtk_window_set_default_size(window, ctx.window.width, ctx.window.height);
   GdkGeometry hints{};
@@ -422,8 +433,6 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   gtk_widget_show_all(state.window);
   gtk_widget_grab_focus(GTK_WIDGET(state.view));
   gtk_main();
-  g_object_unref(content);
-  g_object_unref(web);
   return 0;
 }
 

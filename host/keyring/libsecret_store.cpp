@@ -6,15 +6,13 @@
 
 #include <memory>
 
+#include "framework/gref.hpp"
 #include "keyring/credential_store.hpp"
 
 namespace mb {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
 struct ValueUnref {
   void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
@@ -24,7 +22,7 @@ struct HashUnref {
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
-using ServicePtr = std::unique_ptr<SecretService, GObjectUnref>;
+using ServicePtr = GRef<SecretService>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
 using AttributesPtr = std::unique_ptr<GHashTable, HashUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;

@@ -3,13 +3,12 @@
 #include <glib.h>
 #include <openssl/evp.h>
 
-#include <atomic>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <regex>
 #include <system_error>
 
+#include "framework/files.hpp"
 #include "framework/regular_file.hpp"
 #include "photos/picture_scaling.hpp"
 
@@ -82,26 +81,14 @@ std::string sha256_hex(std::string_view text) {
   return out;
 }
 
-// Written beside its final name and renamed over it, so no half-written picture is ever shown,
-// whatever stops the program. `failure` is the error's text.
+// Written in full before it takes its name (see ReplacingFile), so no half-written picture is
+// ever shown, whatever stops the program. `failure` is the error's text.
 void write_atomically(const fs::path& target, const std::string& bytes, const char* failure) {
-  static std::atomic<unsigned> counter{0};
   std::error_code ignored;
   fs::create_directories(target.parent_path(), ignored);
-  const fs::path temporary =
-      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(counter++) + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      fs::remove(temporary, ignored);
-      throw CommandError(failure);
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
+  try {
+    replace_file(target, bytes);
+  } catch (const std::system_error&) {
     throw CommandError(failure);
   }
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "framework/gref.hpp"
+
 namespace mb::photos {
 
 namespace {
@@ -14,11 +16,8 @@ namespace {
 // small file is a decompression bomb, not a photo.
 constexpr long long kMaxPixels = 100'000'000;
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
+using LoaderPtr = GRef<GdkPixbufLoader>;
+using PixbufPtr = GRef<GdkPixbuf>;
 
 struct ErrorPtr {
   GError* error = nullptr;

@@ -14,7 +14,7 @@
 
 #include "framework/excerpt.hpp"
 #include "framework/regular_file.hpp"
-#include "framework/replacing_file.hpp"
+#include "framework/files.hpp"
 
 namespace mb {
 
@@ -60,28 +60,15 @@ std::string read_all(const fs::path& path, const std::string& shown) {
   }
 }
 
-void write_fd(int fd, const std::string& bytes, const std::string& shown) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw io_error("write file", shown, os_error(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void append_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_APPEND | (create ? O_CREAT : 0), 0600);
-  if (fd < 0) throw io_error("open file", shown, os_error(errno));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_APPEND | (create ? O_CREAT : 0), 0600));
+  if (!fd.valid()) throw io_error("open file", shown, os_error(errno));
   try {
-    write_fd(fd, bytes, shown);
-  } catch (...) {
-    ::close(fd);
-    throw;
+    write_all(fd.get(), bytes);
+  } catch (const std::system_error& e) {
+    throw io_error("write file", shown, os_error(e.code().value()));
   }
-  if (::close(fd) != 0) throw io_error("write file", shown, os_error(errno));
+  if (const int err = fd.close(); err != 0) throw io_error("write file", shown, os_error(err));
 }
 
 // Replaces the file as a whole (see ReplacingFile): a full disk or a crash leaves either the old
@@ -96,8 +83,8 @@ void replace_all(const fs::path& path, const std::string& shown, const std::stri
   } catch (const std::system_error& e) {
     throw io_error("open file", shown, os_error(e.code().value()));
   }
-  write_fd(out->fd(), bytes, shown);
   try {
+    out->write(bytes.data(), bytes.size());
     out->commit();
   } catch (const std::system_error& e) {
     throw io_error("write file", shown, os_error(e.code().value()));

@@ -13,6 +13,7 @@
 
 #include "db/migration_runner.hpp"
 #include "framework/excerpt.hpp"
+#include "framework/files.hpp"
 #include "plugins/sql_values.hpp"
 
 namespace mb {
@@ -103,8 +104,7 @@ class Savepoint {
 // database file, so creating that one private is enough; files an older build left open to
 // others are closed.
 void keep_private(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
+  const UniqueFd created(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((file.string() + suffix).c_str(), 0600);
 }
 

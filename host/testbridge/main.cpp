@@ -22,7 +22,7 @@
 #include "framework/page_scripts.hpp"
 #include "framework/photo_route.hpp"
 #include "framework/random_token.hpp"
-#include "framework/replacing_file.hpp"
+#include "framework/files.hpp"
 #include "framework/security_policy.hpp"
 #include "host_services.hpp"
 #include "plugins/fs.hpp"

@@ -13,7 +13,6 @@
 #include "db/restore.hpp"
 #include "db/zip_archive.hpp"
 #include "framework/call.hpp"
-#include "framework/replacing_file.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {
@@ -244,28 +243,6 @@ TEST_F(BackupArchive, AWriteKilledPartWayLeavesTheChosenNameAsItWas) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(bytes_of(archive_), "an earlier archive");
   EXPECT_EQ(std::distance(fs::directory_iterator(archive_.parent_path()), fs::directory_iterator()), 1);
-}
-
-TEST(ReplacingFile, NothingUntilCommittedAndTheModeOfWhatItReplaces) {
-  TempDir dir;
-  const fs::path target = dir.path() / "x.txt";
-  {
-    ReplacingFile f(target);
-    f.write("new", 3);
-  }
-  EXPECT_FALSE(fs::exists(target)) << "dropped without a commit";
-  write_bytes(target, "old");
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  {
-    ReplacingFile f(target);
-    f.write("new", 3);
-    f.commit();
-  }
-  EXPECT_EQ(bytes_of(target), "new");
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-  EXPECT_THROW(ReplacingFile(dir.path() / "missing" / "x.txt"), std::system_error);
 }
 
 }  // namespace

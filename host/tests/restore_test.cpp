@@ -12,7 +12,7 @@
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
 #include "db/temporary_files.hpp"
-#include "framework/replacing_file.hpp"
+#include "framework/files.hpp"
 #include "framework/temporary_names.hpp"
 #include "sql_support.hpp"
 

@@ -49,15 +49,15 @@ class Database implements DatabaseHandle {
   constructor(readonly path: string) {}
 
   execute(query: string, values: unknown[] = []): Promise<ExecuteResult> {
-    return gate.run(false, () => sqlExecute(this.path, query, values));
+    return gate.shared(() => sqlExecute(this.path, query, values));
   }
 
   select<T = Row>(query: string, values: unknown[] = []): Promise<T[]> {
-    return gate.run(false, () => sqlSelect<T>(this.path, query, values));
+    return gate.shared(() => sqlSelect<T>(this.path, query, values));
   }
 
   close(db?: string): Promise<boolean> {
-    return gate.run(false, () => invoke('plugin:sql|close', db === undefined ? {} : { db }));
+    return gate.shared(() => invoke('plugin:sql|close', db === undefined ? {} : { db }));
   }
 }
 
@@ -80,7 +80,7 @@ export function getDb(): Promise<DatabaseHandle> {
  */
 export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): Promise<T> {
   const db = await getDb();
-  return gate.run(true, async () => {
+  return gate.exclusive(async () => {
     let open = true;
     const guard = () => {
       if (!open) throw new Error('transaction already ended');

@@ -24,7 +24,7 @@ it('lets plain calls overlap, and runs a transaction alone and in arrival order'
   const b = controlled(log, 'b');
   const tx = controlled(log, 'tx');
   const c = controlled(log, 'c');
-  const runs = [gate.run(false, a.work), gate.run(false, b.work), gate.run(true, tx.work), gate.run(false, c.work)];
+  const runs = [gate.shared(a.work), gate.shared(b.work), gate.exclusive(tx.work), gate.shared(c.work)];
   await tick();
   expect(log).toEqual(['a start', 'b start']);
   a.finish();
@@ -42,21 +42,21 @@ it('lets plain calls overlap, and runs a transaction alone and in arrival order'
 
 it('opens again after a failed call', async () => {
   const gate = new DbGate();
-  await expect(gate.run(true, async () => Promise.reject('no'))).rejects.toBe('no');
-  await expect(gate.run(false, async () => 'yes')).resolves.toBe('yes');
+  await expect(gate.exclusive(async () => Promise.reject('no'))).rejects.toBe('no');
+  await expect(gate.shared(async () => 'yes')).resolves.toBe('yes');
 });
 
 it('gives up on a plain call stalled behind a transaction, marks that transaction, and lets the rest go on', async () => {
   const gate = new DbGate(30);
   const log: string[] = [];
   const tx = controlled(log, 'tx');
-  const running = gate.run(true, tx.work);
+  const running = gate.exclusive(tx.work);
   await tick();
   const errors: unknown[] = [];
   const origError = console.error;
   console.error = (e: unknown) => void errors.push(e);
   try {
-    const stalled = gate.run(false, async () => void log.push('stalled ran'));
+    const stalled = gate.shared(async () => void log.push('stalled ran'));
     await expect(stalled).rejects.toThrow(/^\[db\] a database call waited more than 0\.03 s behind a transaction/);
     expect(errors).toHaveLength(1);
     expect(gate.takeStall()).toBe(errors[0]);
@@ -65,7 +65,7 @@ it('gives up on a plain call stalled behind a transaction, marks that transactio
     console.error = origError;
   }
   // A call that arrives later waits normally and runs once the transaction ends.
-  const later = gate.run(false, async () => void log.push('later ran'));
+  const later = gate.shared(async () => void log.push('later ran'));
   tx.finish();
   await Promise.all([running, later]);
   expect(log).toEqual(['tx start', 'tx end', 'later ran']);

@@ -24,14 +24,23 @@ interface Waiter {
 
 export class DbGate {
   private running = 0;
-  private exclusive = false;
+  private transactionOpen = false;
   private readonly waiting: Waiter[] = [];
   private stall: Error | null = null;
 
   constructor(private readonly stallLimitMs = STALL_LIMIT_MS) {}
 
-  /** Runs `work` as a plain call (shared) or as a transaction (exclusive). */
-  async run<T>(exclusive: boolean, work: () => Promise<T>): Promise<T> {
+  /** Runs `work` as a plain call, beside other plain calls. */
+  shared<T>(work: () => Promise<T>): Promise<T> {
+    return this.run(false, work);
+  }
+
+  /** Runs `work` as a transaction, alone. */
+  exclusive<T>(work: () => Promise<T>): Promise<T> {
+    return this.run(true, work);
+  }
+
+  private async run<T>(exclusive: boolean, work: () => Promise<T>): Promise<T> {
     await this.enter(exclusive);
     try {
       return await work();
@@ -71,22 +80,22 @@ export class DbGate {
     );
     error.stack = `${error.message}\n${caller.stack?.split('\n').slice(1).join('\n') ?? ''}`;
     console.error(error);
-    if (this.exclusive) this.stall = error;
+    if (this.transactionOpen) this.stall = error;
     fail(error);
     this.admitWaiting();
   }
 
   private admits(exclusive: boolean): boolean {
-    return exclusive ? !this.exclusive && this.running === 0 : !this.exclusive;
+    return exclusive ? !this.transactionOpen && this.running === 0 : !this.transactionOpen;
   }
 
   private take(exclusive: boolean): void {
-    if (exclusive) this.exclusive = true;
+    if (exclusive) this.transactionOpen = true;
     else this.running++;
   }
 
   private leave(exclusive: boolean): void {
-    if (exclusive) this.exclusive = false;
+    if (exclusive) this.transactionOpen = false;
     else this.running--;
     this.admitWaiting();
   }
