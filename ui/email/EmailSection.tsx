@@ -5,22 +5,9 @@ import { CircleCheck, Mail, Trash2 } from 'lucide-react';
 import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, EmailInput, Input, LeaveDialog, checkFields, toast, useAction, useLeaveGuards } from '../app/kit';
-import { loadProfilComplet } from '../settings';
-import {
-  SMTP_PROVIDERS,
-  clearSmtpConfig,
-  explainSmtpError,
-  hasSmtpPassword,
-  loadSmtpConfig,
-  portSecurityMismatch,
-  saveSmtpConfig,
-  setSmtpPassword,
-  testSmtp,
-  type SmtpConfig,
-  type SmtpProvider,
-  type SmtpSecurity,
-} from './smtpMailer';
+import { Button, Card, ConfirmDialog, EmailInput, Input, LeaveDialog, checkFields, toast, useAction, useLeaveGuards, useLoad } from '../app/kit';
+import { isDirty, missingFields, presetOf, useEmailStore } from './emailStore';
+import { SMTP_PROVIDERS, explainSmtpError, portSecurityMismatch, type SmtpProvider } from './smtpMailer';
 
 const EXPLAINED_ERROR_DURATION = 12_000;
 
@@ -29,22 +16,6 @@ const SELECT_CLASSES =
   'focus-visible:border-ring focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background ' +
   'disabled:cursor-not-allowed disabled:bg-muted disabled:opacity-70';
 
-/** The childminder's first and last name from her profile, to propose as sender name. */
-async function profileSenderName(): Promise<string> {
-  const { prenom, nom } = await loadProfilComplet();
-  return [prenom, nom].filter((part) => part).join(' ').trim();
-}
-
-/**
- * The password to store. App passwords are shown in groups ("abcd efgh ijkl mnop") and pasted
- * with their spaces, which are no part of them; any other password is kept exactly as typed,
- * since blanks can belong to it. A password of blanks only is no password.
- */
-export function cleanedPassword(typed: string, needsAppPassword: boolean): string {
-  if (needsAppPassword) return typed.replace(/\s+/gu, '');
-  return typed.trim() === '' ? '' : typed;
-}
-
 function errorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
@@ -52,6 +23,7 @@ function errorText(error: unknown): string {
 }
 
 function ExternalLink({ url }: { url: string }) {
+  const [open] = useAction({ tag: 'EmailSection open link', errorKey: 'reglages.email.open_link_error' }, openUrl);
   return (
     <a
       href={url}
@@ -62,7 +34,7 @@ function ExternalLink({ url }: { url: string }) {
         // The window opens no second browsing context: the address goes to the system's browser.
         if (!isDesktopRuntime()) return;
         event.preventDefault();
-        openUrl(url).catch((e) => console.error('[EmailSection] open link failed:', e));
+        void open(url);
       }}
     >
       {url.replace(/^https:\/\//, '')}
@@ -130,95 +102,28 @@ function NativeSelect(props: {
   );
 }
 
+/** The store's actions; they keep one identity, so the page reads them when it calls them. */
+const actions = () => useEmailStore.getState();
+
 export function EmailSection() {
   const { t } = useTranslation();
-  const [providerId, setProviderId] = useState(SMTP_PROVIDERS[0].id);
-  const [host, setHost] = useState(SMTP_PROVIDERS[0].host);
-  const [port, setPort] = useState(587);
-  const [security, setSecurity] = useState<SmtpSecurity>('starttls');
-  const [fromName, setFromName] = useState('');
-  const [fromEmail, setFromEmail] = useState('');
-  const [username, setUsername] = useState('');
-  const [password, setPassword] = useState('');
-  const [passwordStored, setPasswordStored] = useState(false);
-  const [loaded, setLoaded] = useState(false);
+  const state = useEmailStore();
+  const { form, password, passwordStored } = state;
+  const { host, port, security, fromName, fromEmail, username } = form;
   const [confirmOpen, setConfirmOpen] = useState(false);
 
-  // What the form held when it was read or last stored: leaving the page with anything else, or
-  // with a password typed and not stored, asks first.
-  const formText = JSON.stringify([host, port, security, fromName, fromEmail, username]);
-  const [storedForm, setStoredForm] = useState<string | null>(null);
-  useEffect(() => {
-    if (loaded && storedForm === null) setStoredForm(formText);
-  }, [loaded, formText, storedForm]);
-  const dirty = storedForm !== null && (formText !== storedForm || password !== '');
+  const { failed, reload } = useLoad('EmailSection load', 'reglages.email.load_error', () => actions().load());
+  // The typed password goes with the page.
+  useEffect(() => () => actions().close(), []);
+  const dirty = isDirty(state);
   useLeaveGuards(dirty);
 
-  const preset = SMTP_PROVIDERS.find((p) => p.id === providerId) ?? SMTP_PROVIDERS[0];
-  const isCustom = providerId === 'custom';
-
-  useEffect(() => {
-    let alive = true;
-    Promise.all([loadSmtpConfig(), hasSmtpPassword(), profileSenderName().catch(() => '')])
-      .then(([config, stored, profileName]) => {
-        if (!alive) return;
-        if (config) {
-          setHost(config.host);
-          setPort(config.port);
-          setSecurity(config.security);
-          setFromEmail(config.fromEmail);
-          setFromName(config.fromName);
-          setUsername(config.username);
-          setProviderId(SMTP_PROVIDERS.find((p) => p.host === config.host)?.id ?? 'custom');
-        } else if (profileName) {
-          setFromName(profileName);
-        }
-        setPasswordStored(stored);
-        setLoaded(true);
-      })
-      .catch((e) => console.error('[EmailSection] load failed:', e));
-    return () => {
-      alive = false;
-    };
-  }, []);
-
-  const chooseProvider = (id: string) => {
-    setProviderId(id);
-    const p = SMTP_PROVIDERS.find((row) => row.id === id);
-    if (p && id !== 'custom') {
-      setHost(p.host);
-      setPort(p.port);
-      setSecurity(p.security);
-    }
-  };
-
-  const formConfig = (): SmtpConfig => ({
-    host: host.trim(),
-    port,
-    security,
-    username: (username || fromEmail).trim(),
-    fromEmail: fromEmail.trim(),
-    fromName: fromName.trim(),
-  });
-
-  const missingFields = () => host.trim() === '' || fromEmail.trim() === '';
-
-  // Both save and test store the form first: a test always runs on what is stored.
-  const storeForm = async () => {
-    const shown = formText;
-    await saveSmtpConfig(formConfig());
-    setStoredForm(shown);
-    const cleaned = cleanedPassword(password, preset.needsAppPassword === true);
-    if (cleaned !== '') {
-      await setSmtpPassword(cleaned);
-      setPassword('');
-      setPasswordStored(true);
-    }
-  };
+  const preset = presetOf(form.providerId);
+  const isCustom = form.providerId === 'custom';
 
   const [runSave, saving] = useAction(
     { tag: 'EmailSection save', errorKey: 'reglages.email.save.error', successKey: 'reglages.email.save.success' },
-    storeForm,
+    () => actions().save(),
   );
   const [runTest, testing] = useAction(
     {
@@ -228,24 +133,18 @@ export function EmailSection() {
       errorDuration: EXPLAINED_ERROR_DURATION,
     },
     async () => {
-      await storeForm();
-      if (await testSmtp(formConfig())) toast.success(t('reglages.email.test.success'));
+      if (await actions().test()) toast.success(t('reglages.email.test.success'));
       else toast.error(t('reglages.email.test.failure'));
     },
   );
   const [runRemove] = useAction(
     { tag: 'EmailSection clear', errorKey: 'reglages.email.clear.error', successKey: 'reglages.email.clear.success' },
-    async () => {
-      await clearSmtpConfig();
-      setPasswordStored(false);
-      setPassword('');
-      setStoredForm(formText);
-    },
+    () => actions().remove(),
   );
 
   const save = async (e: MouseEvent<HTMLButtonElement>) => {
     if (!checkFields(e.currentTarget.closest('[data-email-form]'))) return;
-    if (missingFields()) {
+    if (missingFields(form)) {
       toast.error(t('reglages.email.save.missing_fields'));
       return;
     }
@@ -254,7 +153,7 @@ export function EmailSection() {
 
   const test = async (e: MouseEvent<HTMLButtonElement>) => {
     if (!checkFields(e.currentTarget.closest('[data-email-form]'))) return;
-    if (missingFields()) {
+    if (missingFields(form)) {
       toast.error(t('reglages.email.test.missing_fields'));
       return;
     }
@@ -266,7 +165,17 @@ export function EmailSection() {
     setConfirmOpen(false);
   };
 
-  if (!loaded) return <p className="text-muted-foreground">{t('reglages.email.loading')}</p>;
+  if (!state.loaded) {
+    if (!failed) return <p className="text-muted-foreground">{t('reglages.email.loading')}</p>;
+    return (
+      <div className="flex flex-col items-start gap-3">
+        <p className="text-muted-foreground">{t('reglages.email.load_error')}</p>
+        <Button variant="secondary" onClick={() => void reload()}>
+          {t('reglages.email.load_retry')}
+        </Button>
+      </div>
+    );
+  }
 
   const passwordPlaceholder = passwordStored
     ? t('reglages.email.password_placeholder_already_set')
@@ -295,8 +204,8 @@ export function EmailSection() {
         <NativeSelect
           id="email-provider"
           label={t('reglages.email.provider_label')}
-          value={providerId}
-          onChange={chooseProvider}
+          value={form.providerId}
+          onChange={actions().chooseProvider}
         >
           {SMTP_PROVIDERS.map((p) => (
             <option key={p.id} value={p.id}>
@@ -313,14 +222,14 @@ export function EmailSection() {
             placeholder="Marie Dupont"
             autoComplete="name"
             value={fromName}
-            onChange={(e) => setFromName(e.target.value)}
+            onChange={(e) => actions().edit({ fromName: e.target.value })}
           />
           <EmailInput
             label={t('reglages.email.from_email_label')}
             placeholder="marie.dupont@exemple.fr"
             autoComplete="email"
             value={fromEmail}
-            onChange={(e) => setFromEmail(e.target.value)}
+            onChange={(e) => actions().edit({ fromEmail: e.target.value })}
           />
         </div>
 
@@ -336,7 +245,7 @@ export function EmailSection() {
           autoComplete="off"
           spellCheck={false}
           value={password}
-          onChange={(e) => setPassword(e.target.value)}
+          onChange={(e) => actions().typePassword(e.target.value)}
         />
 
         <details className="rounded-2xl border-2 border-border p-4">
@@ -347,7 +256,7 @@ export function EmailSection() {
               placeholder={t('reglages.email.username_placeholder')}
               autoComplete="off"
               value={username}
-              onChange={(e) => setUsername(e.target.value)}
+              onChange={(e) => actions().edit({ username: e.target.value })}
             />
             <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
               <Input
@@ -355,7 +264,7 @@ export function EmailSection() {
                 placeholder="smtp.exemple.fr"
                 disabled={!isCustom}
                 value={host}
-                onChange={(e) => setHost(e.target.value)}
+                onChange={(e) => actions().edit({ host: e.target.value })}
               />
               <Input
                 type="number"
@@ -364,7 +273,7 @@ export function EmailSection() {
                 value={String(port)}
                 onChange={(e) => {
                   const n = parseInt(e.target.value, 10);
-                  setPort(Number.isNaN(n) ? 0 : n);
+                  actions().edit({ port: Number.isNaN(n) ? 0 : n });
                 }}
               />
               <NativeSelect
@@ -372,7 +281,7 @@ export function EmailSection() {
                 label={t('reglages.email.smtp_security_label')}
                 value={security}
                 disabled={!isCustom}
-                onChange={(v) => setSecurity(v === 'ssl' ? 'ssl' : 'starttls')}
+                onChange={(v) => actions().edit({ security: v === 'ssl' ? 'ssl' : 'starttls' })}
               >
                 <option value="starttls">STARTTLS (587)</option>
                 <option value="ssl">SSL/TLS (465)</option>

@@ -1,53 +1,35 @@
 // The today screen: the childminder's day slot by slot, with its mood, another idea and undo,
 // the children's ratings, the daily reports and the next day's material.
 import { CalendarDays, Coffee, FileText, HeartPulse, Printer, RefreshCw } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction } from '../app/kit';
+import { Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction, useLoad } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
-import { listMateriel } from '../material';
 import {
-  METEO_INDISPONIBLE,
   catalogueParId,
-  conditionMeteoPlanning,
-  getMeteo,
-  loadLatestDayPlanning,
   plagesEnLangue,
-  savePlanningResult,
   showPlanningAlerts,
   texteNonAdaptes,
   toIsoDate,
+  type AlertePlanning,
   type EnfantPlanning,
-  type MeteoActuelle,
-  type MeteoBundle,
   type PlagePlanifiee,
   type TypeJournee,
 } from '../planning';
 import { ActiviteDetailModal } from './ActiviteDetailModal';
+import { presentsDuJour, useAujourdhuiStore } from './aujourdhuiStore';
 import { BigButton } from './BigButton';
 import { CartePlage } from './CartePlage';
 import { CompteRenduOuvert, type OuvertureCompteRendu } from './CompteRenduOuverture';
-import { lireDonneesDemarrage, type DonneesDemarrage, type EnfantDuJour } from './demarrage';
+import type { DonneesDemarrage, EnfantDuJour } from './demarrage';
 import { EnTeteJournee } from './EnTeteJournee';
 import { jourSemaineDe, prochainJourDePresence } from './journee';
 import { NotationsPlage } from './NotationsPlage';
-import { construireContexteJour, genererUnJour, plageAvecAutreIdee, remplacerPlage, resultatDuJour } from './planJour';
 import { GrilleMaterielImpression, PreparerDemain } from './PreparerDemain';
 import type { Rating } from './ratingRepo';
 import { SelecteurHumeur } from './SelecteurHumeur';
-import { SlotUndoRegistry } from './slotUndo';
 import { cleNotation, useTodayRatings } from './useTodayRatings';
-
-export type EtatPageAujourdhui =
-  | { kind: 'loading' }
-  | { kind: 'no-children' }
-  | { kind: 'no-planning'; profilId: number }
-  | { kind: 'generating' }
-  | { kind: 'ready'; profilId: number; plages: PlagePlanifiee[]; mood: TypeJournee }
-  | { kind: 'error'; message: string };
-
-const texteErreur = (erreur: unknown) => (erreur instanceof Error ? erreur.message : String(erreur));
 
 function CarteVide({ icone, children }: { icone: ReactNode; children: ReactNode }) {
   return (
@@ -96,202 +78,63 @@ function ratingsDeLaPlage(plageId: number, enfantIds: readonly number[], tous: R
   }));
 }
 
+/** The store's actions; they keep one identity, so the page reads them when it calls them. */
+const actions = () => useAujourdhuiStore.getState();
+
+// One save each for a new idea and for its undo, so the console tells which change was not kept.
+const NON_ENREGISTRE = { errorKey: 'aujourdhui.page.toast.swap_non_enregistre', errorKind: 'warning' } as const;
+
 export function AujourdhuiPage() {
   const { t } = useTranslation();
   const saison = useSaison();
-  const saisonRef = useRef(saison);
-  saisonRef.current = saison;
-  // "Today" is taken once: a screen left open past midnight keeps the day it was opened for.
-  const [aujourdhui] = useState(() => new Date());
+  actions().suivreFetes(saison.resolveurFete);
+  const { aujourdhui, etat, donnees, meteo, bundle, annulables } = useAujourdhuiStore();
   const dateIso = toIsoDate(aujourdhui);
   const jourCle = jourSemaineDe(aujourdhui);
-
-  const [etat, setEtatAffiche] = useState<EtatPageAujourdhui>({ kind: 'loading' });
-  const etatRef = useRef(etat);
-  const setEtat = useCallback((suivant: EtatPageAujourdhui) => {
-    etatRef.current = suivant;
-    setEtatAffiche(suivant);
-  }, []);
-  const [donnees, setDonnees] = useState<DonneesDemarrage | null>(null);
-  const donneesRef = useRef<DonneesDemarrage | null>(null);
-  const [meteo, setMeteo] = useState<MeteoActuelle>(METEO_INDISPONIBLE);
-  const [bundle, setBundle] = useState<MeteoBundle | null>(null);
-  const meteoRef = useRef<{ today: MeteoActuelle; bundle: MeteoBundle | null }>({ today: METEO_INDISPONIBLE, bundle: null });
-  const [, redessiner] = useReducer((n: number) => n + 1, 0);
-  const [undo] = useState(() => new SlotUndoRegistry(redessiner));
   const [plageOuverte, setPlageOuverte] = useState<number | null>(null);
   const [confirmRegen, setConfirmRegen] = useState(false);
   const [compteRendu, setCompteRendu] = useState<OuvertureCompteRendu | null>(null);
   const ratings = useTodayRatings(dateIso);
-  const reloadRatings = ratings.reload;
-  const monte = useRef(true);
 
-  useEffect(() => {
-    monte.current = true;
-    return () => {
-      monte.current = false;
-      undo.resetAll();
-    };
-  }, [undo]);
-
-  const presentsDe = useCallback(
-    (d: DonneesDemarrage | null) => (d ? d.enfants.filter((e) => e.jours_presence.includes(jourCle)) : []),
-    [jourCle],
-  );
-
-  const demarrer = useCallback(async () => {
-    setEtat({ kind: 'loading' });
-    try {
-      const d = await lireDonneesDemarrage();
-      if (!monte.current) return;
-      donneesRef.current = d;
-      setDonnees(d);
-      getMeteo(d.adresse).then(
-        (r) => {
-          if (!r.ok || !monte.current) return;
-          meteoRef.current = { today: r.bundle.today, bundle: r.bundle };
-          setMeteo(r.bundle.today);
-          setBundle(r.bundle);
-        },
-        (erreur: unknown) => console.warn('[AujourdhuiPage] weather failed:', erreur),
-      );
-      void reloadRatings();
-      if (presentsDe(d).length === 0) return setEtat({ kind: 'no-children' });
-      if (d.profilId === null) return setEtat({ kind: 'error', message: t('aujourdhui.page.error.no_profil') });
-      const stocke = await loadLatestDayPlanning(dateIso);
-      if (!monte.current) return;
-      setEtat(
-        stocke
-          ? { kind: 'ready', profilId: d.profilId, plages: stocke.jour.plages, mood: 'normal' }
-          : { kind: 'no-planning', profilId: d.profilId },
-      );
-    } catch (erreur) {
-      console.error('[AujourdhuiPage] bootstrap failed:', erreur);
-      if (monte.current) setEtat({ kind: 'error', message: texteErreur(erreur) });
-    }
-  }, [dateIso, presentsDe, reloadRatings, setEtat, t]);
-
-  useEffect(() => {
-    void demarrer();
-    // The start-up runs when the screen opens; retry runs it again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-
-  const ecran = (d: DonneesDemarrage) => ({ catalogue: d.catalogue, materiels: d.materiels, feteActive: saisonRef.current.resolveurFete });
-
-  /** Builds, stores and shows a new plan of today; false when it failed (the error view shows). */
-  const genererJournee = async (mood: TypeJournee, profilId: number): Promise<boolean> => {
-    const d = donneesRef.current;
-    if (!d) return false;
-    setEtat({ kind: 'generating' });
-    try {
-      const ctx = await construireContexteJour(profilId, aujourdhui, ecran(d));
-      // A profile without any slot would store the day as a day off: nothing is stored, and the
-      // screen says where to add slots.
-      if (ctx.profilPlages.length === 0) {
-        if (monte.current) setEtat({ kind: 'error', message: t('planning.refus.aucune_plage_activite') });
-        return false;
-      }
-      const meteoPlanning = conditionMeteoPlanning(meteoRef.current.today.condition);
-      const resultat = genererUnJour(ctx, aujourdhui, presentsDe(d), mood, meteoPlanning);
-      await savePlanningResult(profilId, resultat, { mood });
-      if (!monte.current) return true;
-      setEtat({ kind: 'ready', profilId, plages: resultat.joursPlanifies[0]?.plages ?? [], mood });
-      undo.resetAll();
-      showPlanningAlerts(resultat.alertes, t);
-      return true;
-    } catch (erreur) {
-      console.error('[AujourdhuiPage] generate failed:', erreur);
-      if (monte.current) setEtat({ kind: 'error', message: texteErreur(erreur) });
-      return false;
-    }
+  // A failed start-up shows the error view with its retry; the store never rejects it.
+  useLoad('AujourdhuiPage bootstrap', 'aujourdhui.empty.error.body', () => actions().ouvrir());
+  useEffect(() => () => actions().fermer(), []);
+  const redemarrer = () => {
+    void actions().demarrer();
+    void ratings.reload();
   };
 
+  const montrerAlertes = (alertes: AlertePlanning[] | null) => {
+    if (alertes) showPlanningAlerts(alertes, t);
+    return alertes !== null;
+  };
+  const genererJournee = async (mood: TypeJournee, profilId: number) => {
+    montrerAlertes(await actions().genererJournee(mood, profilId));
+  };
   const regenererJournee = async () => {
     setConfirmRegen(false);
-    const e = etatRef.current;
-    if (e.kind !== 'ready') return;
-    if (await genererJournee(e.mood, e.profilId)) toast.success(t('aujourdhui.page.toast.journee_regeneree'));
+    if (montrerAlertes(await actions().regenererJournee())) toast.success(t('aujourdhui.page.toast.journee_regeneree'));
   };
 
-  // Stores the shown day as a new generation; a failure keeps the screen as it is and says the change is not kept.
-  const enregistrerJour = async (profilId: number, plages: PlagePlanifiee[], mood: TypeJournee) => {
-    const d = donneesRef.current;
-    await savePlanningResult(profilId, resultatDuJour(dateIso, plages, d?.catalogue ?? []), { mood });
-  };
-  // One save each for a new idea and for its undo, so the console tells which change was not kept.
-  const nonEnregistre = { errorKey: 'aujourdhui.page.toast.swap_non_enregistre', errorKind: 'warning' } as const;
-  const [enregistrerAutreIdee] = useAction({ tag: 'AujourdhuiPage swap persist', ...nonEnregistre }, enregistrerJour);
-  const [enregistrerAnnulation] = useAction({ tag: 'AujourdhuiPage undo persist', ...nonEnregistre }, enregistrerJour);
-
+  const [enregistrerAutreIdee] = useAction({ tag: 'AujourdhuiPage swap persist', ...NON_ENREGISTRE }, actions().enregistrerJour);
+  const [enregistrerAnnulation] = useAction({ tag: 'AujourdhuiPage undo persist', ...NON_ENREGISTRE }, actions().enregistrerJour);
   const [proposerAutreIdee] = useAction(
     { tag: 'AujourdhuiPage another idea', errorKey: 'aujourdhui.page.toast.autre_idee_error' },
     async (plageId: number) => {
-      const d = donneesRef.current;
-      const debut = etatRef.current;
-      if (!d || debut.kind !== 'ready') return;
-      const ctx = await construireContexteJour(debut.profilId, aujourdhui, ecran(d));
-      // The list as it is now, after whatever else changed while the context was read.
-      const e = etatRef.current;
-      if (e.kind !== 'ready' || !monte.current) return;
-      const nouvelle = plageAvecAutreIdee(ctx, {
-        plages: e.plages,
-        plageId,
-        presents: presentsDe(d),
-        materiels: d.materiels,
-        mood: e.mood,
-        condition: meteoRef.current.today.condition,
-        date: aujourdhui,
-      });
-      if (nouvelle === null) return;
-      if (nouvelle === 'aucune') {
+      if ((await actions().proposerAutreIdee(plageId, enregistrerAutreIdee)) === 'aucune') {
         toast.info(t('aujourdhui.page.toast.aucune_alternative'));
-        return;
       }
-      const ancienne = structuredClone(e.plages.find((p) => p.plageHoraireId === plageId)) as PlagePlanifiee;
-      const plages = remplacerPlage(e.plages, nouvelle);
-      setEtat({ ...e, plages });
-      await enregistrerAutreIdee(e.profilId, plages, e.mood);
-      undo.registerUndo(plageId, ancienne);
     },
   );
-
   const annulerChangement = async (plageId: number) => {
-    const e = etatRef.current;
-    if (e.kind !== 'ready') return;
-    const precedente = undo.consumeUndo(plageId);
-    if (!precedente) return;
-    const plages = remplacerPlage(e.plages, precedente);
-    setEtat({ ...e, plages });
-    if ((await enregistrerAnnulation(e.profilId, plages, e.mood)).ok) toast.success(t('aujourdhui.page.toast.changement_annule'));
+    if (await actions().annulerChangement(plageId, enregistrerAnnulation)) toast.success(t('aujourdhui.page.toast.changement_annule'));
   };
+  const [rechargerMateriel] = useAction(
+    { tag: 'AujourdhuiPage material reload', errorKey: 'aujourdhui.page.toast.materiel_error' },
+    actions().rechargerMateriel,
+  );
 
-  /** Plans another day for the next-day section; errors go to the caller. */
-  const composerJour = async (date: Date, enfants: EnfantPlanning[], profilId: number): Promise<PlagePlanifiee[]> => {
-    const d = donneesRef.current;
-    if (!d) return [];
-    const ctx = await construireContexteJour(profilId, date, ecran(d));
-    // Nothing to plan in a profile without slots; storing it would make the day a day off.
-    if (ctx.profilPlages.length === 0) return [];
-    const prevision = meteoRef.current.bundle?.daily.find((j) => j.dateIso === toIsoDate(date));
-    const resultat = genererUnJour(ctx, date, enfants, 'normal', prevision && conditionMeteoPlanning(prevision.condition));
-    await savePlanningResult(profilId, resultat, { mood: 'normal' });
-    return resultat.joursPlanifies[0]?.plages ?? [];
-  };
-
-  const recharger = async () => {
-    const d = donneesRef.current;
-    if (!d) return;
-    try {
-      const materiels = await listMateriel();
-      donneesRef.current = { ...d, materiels };
-      setDonnees(donneesRef.current);
-    } catch (erreur) {
-      console.error('[AujourdhuiPage] material reload failed:', erreur);
-    }
-  };
-
-  const presents = useMemo(() => presentsDe(donnees), [donnees, presentsDe]);
+  const presents = useMemo(() => presentsDuJour(donnees, aujourdhui), [donnees, aujourdhui]);
   const presentsParId = useMemo(() => new Map(presents.map((e) => [e.id, e])), [presents]);
   const horsAgeDe = (plage: PlagePlanifiee, concernes: EnfantPlanning[]) => {
     const fiche = plage.activite && donnees?.catalogue.find((a) => a.id === plage.activite?.activiteId);
@@ -322,7 +165,7 @@ export function AujourdhuiPage() {
       profilId={donnees.profilId}
       materielDispo={donnees.materiels}
       mappingMateriel={donnees.mapping}
-      onGenerate={composerJour}
+      onGenerate={actions().composerJour}
     />
   );
 
@@ -332,7 +175,7 @@ export function AujourdhuiPage() {
       <CarteVide icone={<HeartPulse className="size-10 text-destructive" aria-hidden />}>
         <p className="max-w-xl">{t('aujourdhui.empty.error.body')}</p>
         {etat.message && <p className="text-sm text-muted-foreground">({etat.message})</p>}
-        <Button onClick={() => void demarrer()}>{t('aujourdhui.empty.error.retry')}</Button>
+        <Button onClick={redemarrer}>{t('aujourdhui.empty.error.retry')}</Button>
       </CarteVide>
     );
   }
@@ -376,10 +219,12 @@ export function AujourdhuiPage() {
               <CartePlage
                 plage={plage}
                 enfantsParId={presentsParId}
-                canUndo={undo.canUndo(plage.plageHoraireId)}
+                canUndo={annulables.has(plage.plageHoraireId)}
                 materielDispo={d.materiels}
                 mappingMateriel={d.mapping}
-                onMaterielChanged={recharger}
+                onMaterielChanged={async () => {
+                  await rechargerMateriel();
+                }}
                 onOpenDetails={() => setPlageOuverte(plage.plageHoraireId)}
                 onAutreIdee={() => void proposerAutreIdee(plage.plageHoraireId)}
                 onUndo={() => void annulerChangement(plage.plageHoraireId)}

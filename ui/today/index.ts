@@ -81,5 +81,5 @@ export { SlotUndoRegistry } from './slotUndo';
 export { prochainJourDePresence, type ProchainJour } from './journee';
 export { HUMEURS, construireContexteJour } from './planJour';
 export { type OuvertureCompteRendu } from './CompteRenduOuverture';
-export type { EtatPageAujourdhui } from './AujourdhuiPage';
+export type { EtatPageAujourdhui } from './aujourdhuiStore';
 export const AujourdhuiPage = lazyPage(() => import('./AujourdhuiPage'), (m) => m.AujourdhuiPage);

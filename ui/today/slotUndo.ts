@@ -34,6 +34,10 @@ export class SlotUndoRegistry {
     return this.entrees.has(plageId);
   }
 
+  undoableIds(): number[] {
+    return [...this.entrees.keys()];
+  }
+
   resetAll(): void {
     for (const { timer } of this.entrees.values()) clearTimeout(timer);
     const avait = this.entrees.size > 0;
