@@ -4,6 +4,8 @@ export { TEXT_FIELDS, type Activite, type EnergieEnfant, type Lieu, type TextesF
 export { activiteFromRow, loadActiviteMaterielMapping, loadActivites, seedCatalogue } from './activitesRepo';
 export { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite } from './catalogue';
 export { motsSignificatifs, memoParTexte, normaliserTexte } from './texte';
+export { THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
+export { ThemeChip } from './ThemeChip';
 export {
   FAMILLES_ALLERGENES,
   MOTS_ALLERGENES,

@@ -1,6 +1,15 @@
 // The structure of the day: slot kinds, day profiles and their slots, rituals and planning rules.
 import { lazyPage } from '../app/kit';
 export { PLAGE_TYPES, PLAGE_TYPE_LABELS, estProtegeeParDefaut, type PlageType } from './plageTypes';
+export type { PlanningPreferences, VarieteParJour } from './planningPreferences';
+export {
+  PLAGE_TYPE_COULEURS,
+  PLAGE_TYPE_FAMILLES,
+  PLAGE_TYPE_STYLES,
+  type PlageTypeCouleur,
+  type PlageTypeFamille,
+  type PlageTypeStyle,
+} from './plageTypeStyles';
 export { estHeureComplete, findOverlaps, formatHeure, toMinutes } from './heures';
 export {
   copyPlages,

@@ -6,7 +6,7 @@ import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
 import { isDesktopRuntime, openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, EmailInput, Input, LeaveDialog, checkFields, toast, useAction, useLeaveGuards } from '../app/kit';
-import { loadProfilComplet } from '../settings';
+import { loadSenderNames as loadProfilComplet } from './senderName';
 import {
   SMTP_PROVIDERS,
   clearSmtpConfig,

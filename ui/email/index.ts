@@ -18,4 +18,5 @@ export {
   type SmtpSecurity,
 } from './smtpMailer';
 export type { RecipientOutcome } from '../host';
+export { loadSenderNames, setSenderNamesLoader } from './senderName';
 export const EmailSection = lazyPage(() => import('./EmailSection'), (m) => m.EmailSection);

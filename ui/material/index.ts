@@ -14,7 +14,7 @@ export { CategoriePicker, type CategoriePickerProps } from './CategoriePicker';
 export { FilterChip, type FilterChipProps } from './FilterChip';
 export { CategoriesFilterChip, MaterielFilters } from './MaterielFilters';
 export { MaterielCard } from './MaterielCard';
-export { MaterielChips, MaterielThumb, type MaterielChipsProps } from './MaterielChips';
+export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
 export { MaterielFormModal, type MaterielFormModalProps } from './MaterielFormModal';
 export const MaterielPage = lazyPage(() => import('./MaterielPage'), (m) => m.MaterielPage);
 export { THEME_COLOR_PRESETS, THEME_EMOJI_PRESETS } from './themePresets';

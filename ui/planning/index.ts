@@ -1,8 +1,6 @@
 // Planning: calendar helpers, the material words the engine and the activity sheets pair by, the
 // planner's records and preferences, and the stored plans.
 import { lazyPage } from '../app/kit';
-export * from './dates';
-export type { PlanningPreferences, VarieteParJour } from './preferences';
 export * from './records';
 export {
   listLatestPlanning,
@@ -87,4 +85,17 @@ export { PlannedActivitySheet, type PlannedActivitySheetProps } from './PlannedA
 export { ICONES_METEO, ICONE_SANS_PREVISION, PlanningDayCard, type PlanningDayCardProps } from './PlanningDayCard';
 export { PlanningWeekGrid, type PlanningWeekGridProps } from './PlanningWeekGrid';
 export { ThemeBalance } from './ThemeBalance';
+export {
+  CLE_DOSSIER_EXPORT,
+  ensureFolder,
+  folderExists,
+  getOutputRoot,
+  offerPdfDownload,
+  planningsFolder,
+  setOutputRoot,
+} from './outputFolder';
+export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
+export { MaterielChips, MaterielThumb, type MaterielChipsProps } from './MaterielChips';
+export { matchMaterielTokens, splitDeroule, splitVariations, type MotMateriel } from './activiteTextes';
+export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
 export const PlanningPage = lazyPage(() => import('./PlanningPage'), (m) => m.PlanningPage);

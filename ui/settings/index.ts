@@ -3,6 +3,5 @@ import { lazyPage } from '../app/kit';
 export { OnboardingWizard, type OnboardingWizardProps } from './wizard/OnboardingWizard';
 export { loadWizardState, type WizardState } from './wizard/wizardState';
 export const ProfilSection = lazyPage(() => import('./profil/ProfilSection'), (m) => m.ProfilSection);
-export { loadProfilComplet, saveProfilComplet, type ProfilComplet } from './profil/profil';
 export { RESET_CATEGORIES, resetCategories, type ResetCategoryId } from './reset';
 export const ReinitialisationSection = lazyPage(() => import('./reset/ReinitialisationSection'), (m) => m.ReinitialisationSection);

@@ -4,7 +4,7 @@ import { CalendarDays, Coffee, FileText, HeartPulse, Printer, RefreshCw } from '
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction } from '../app/kit';
+import { BigButton, Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { listMateriel } from '../material';
 import {
@@ -17,15 +17,14 @@ import {
   savePlanningResult,
   showPlanningAlerts,
   texteNonAdaptes,
-  toIsoDate,
   type EnfantPlanning,
   type MeteoActuelle,
   type MeteoBundle,
   type PlagePlanifiee,
   type TypeJournee,
 } from '../planning';
+import { toIsoDate } from '../app/dates';
 import { ActiviteDetailModal } from './ActiviteDetailModal';
-import { BigButton } from './BigButton';
 import { CartePlage } from './CartePlage';
 import { CompteRenduOuvert, type OuvertureCompteRendu } from './CompteRenduOuverture';
 import { lireDonneesDemarrage, type DonneesDemarrage, type EnfantDuJour } from './demarrage';

@@ -2,49 +2,14 @@
 // other screens share with it.
 import { lazyPage } from '../app/kit';
 export {
-  formatLongDate,
-  isValidEmail,
-  isValidPhone,
-  mailtoLink,
-  normalizePhone,
-  parentContacts,
-  parentEmails,
-  telLink,
-  type MailtoArgs,
-  type ParentContact,
-} from './contactLinks';
-export {
-  PLAGE_TYPE_COULEURS,
-  PLAGE_TYPE_FAMILLES,
-  PLAGE_TYPE_STYLES,
-  type PlageTypeCouleur,
-  type PlageTypeFamille,
-  type PlageTypeStyle,
-} from './plageTypeStyles';
-export { THEME_CHIP_LABELS, THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
-export { isNonBlank, parseIntOrNull } from './formValues';
-export { BigButton } from './BigButton';
-export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
-export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
-export {
-  CLE_DOSSIER_EXPORT,
   childReportFolder,
-  ensureFolder,
-  folderExists,
-  getOutputRoot,
   listReportPdfs,
-  offerPdfDownload,
-  planningsFolder,
   reportFileName,
-  setOutputRoot,
   slugPrenom,
   startReportFontsLoading,
   writeDailyReportPdf,
   type DailyReportPdfResult,
 } from './reportFolder';
-export { matchMaterielTokens, splitDeroule, splitVariations, type MotMateriel } from './activiteTextes';
-export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
-export { ThemeChip } from './ThemeChip';
 // Daily reports: the record, the photos of the moment, the dialog, the PDF and the child page's panels.
 export * from './compteRenduJour';
 export {

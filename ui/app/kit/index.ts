@@ -1,4 +1,5 @@
 export { Accordion, AccordionContent, AccordionItem, AccordionTrigger } from './Accordion';
+export { BigButton } from './BigButton';
 export { Button, buttonClasses, type ButtonProps } from './Button';
 export { Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from './Card';
 export { AUTOSAVE_DELAY_MS, flushPendingSaves, installSaveOnLeave, useAutosave, useSaveOnLeave, type SaveState } from './autosave';
@@ -18,6 +19,7 @@ export { EmailInput, isEmailAddress } from './EmailInput';
 export { Input, Textarea, type InputProps, type TextareaProps } from './Field';
 export { UserFacingError, failureText } from './failureText';
 export { checkFields } from './formCheck';
+export { isNonBlank, parseIntOrNull } from './formValues';
 export { LeaveDialog, useLeaveGuards } from './leaveGuard';
 export { lazyPage, type LazyPage } from './lazyPage';
 export { dateOfIso, isoOfDate } from './calendarGrid';

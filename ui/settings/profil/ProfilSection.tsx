@@ -22,9 +22,16 @@ import {
   useLeaveGuards,
 } from '../../app/kit';
 import { JoursGrid } from '../wizard/JoursGrid';
-import { basculerDemiJournee, type DemiJourneeTravail, type JourSemaine } from '../wizard/joursTravail';
+import {
+  basculerDemiJournee,
+  loadProfilComplet,
+  saveProfilComplet,
+  type DemarrerPar,
+  type DemiJourneeTravail,
+  type JourSemaine,
+  type ProfilComplet,
+} from '../../profile';
 import { estPhotoAffichable, lirePhotoProfil } from './photoProfil';
-import { loadProfilComplet, saveProfilComplet, type DemarrerPar, type ProfilComplet } from './profil';
 
 const LANGUAGE_NAMES: Record<(typeof LANGUAGES)[number], string> = {
   fr: 'Français',

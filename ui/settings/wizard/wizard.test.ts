@@ -6,7 +6,7 @@ import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
 import { _resetPairingActiveCache } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { ageEnfantTexte } from './ageEnfant';
-import { loadJoursTravail, parseJoursTravail, saveJoursTravail } from './joursTravail';
+import { loadJoursTravail, parseJoursTravail, saveJoursTravail } from '../../profile';
 import {
   addEnfantRapide,
   deleteEnfantRapide,

@@ -1,6 +1,6 @@
 // Calendar helpers. A "YYYY-MM-DD" text is always a local calendar day.
-import { translate, type TranslateOptions } from '../app/i18n';
-import { dateOfIso, isoOfDate } from '../app/kit';
+import { translate, type TranslateOptions } from '../i18n';
+import { dateOfIso, isoOfDate } from '../kit';
 
 /** The local calendar day of a "YYYY-MM-DD" text, or null when it names no real day. */
 export function parseIsoDate(text: string | null | undefined): Date | null {

@@ -1,0 +1,3 @@
+// The childminder's profile: her record, its working days, its load and its save.
+export { PROFIL_DEFAUT, loadProfilComplet, saveProfilComplet, type DemarrerPar, type ProfilComplet } from './profil';
+export * from './joursTravail';
