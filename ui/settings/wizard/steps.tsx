@@ -20,8 +20,6 @@ import {
   saveThemesPreferes,
 } from './wizardRepo';
 
-export { StepEnfants } from './StepEnfants';
-
 export interface WizardNav {
   /** True while a step's save runs. */
   busy: boolean;
