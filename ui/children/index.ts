@@ -1,23 +1,31 @@
 // The children: record and repository, the parents' contact links, pages and their shared components.
 import { lazyPage } from '../app/kit';
-export * from './enfant';
-export * from './enfantsRepo';
 export {
-  isValidEmail,
-  isValidPhone,
-  mailtoLink,
-  normalizePhone,
-  parentContacts,
-  parentEmails,
-  telLink,
-  formatLongDate,
-  type MailtoArgs,
-  type ParentContact,
-} from './contactLinks';
-export { ChildAvatar, type ChildAvatarProps } from './ChildAvatar';
-export { PresenceEditor, type PresenceEditorProps } from './PresenceEditor';
-export { PresenceDots, PresenceText } from './PresenceDisplay';
-export { COULEURS_AVATAR, phrasePresence, type Presence } from './presence';
-export { EnfantFormModal, type EnfantFormModalProps } from './EnfantFormModal';
+  ENFANT_CREATION_FIELDS,
+  ENFANT_EDITABLE_FIELDS,
+  ENFANT_FIELDS,
+  ENFANT_TYPED_FIELDS,
+  JOURNEE_ENTIERE,
+  JOURS_LUNDI_DIMANCHE,
+  type Enfant,
+  type EnfantCreationField,
+  type EnfantEditableField,
+  type EnfantField,
+  type EnfantFieldKind,
+  type EnfantInput,
+  type EnfantTypedField,
+  type JourSemaine,
+} from './enfant';
+export {
+  archiveEnfant,
+  createEnfant,
+  deleteEnfant,
+  getEnfant,
+  listEnfants,
+  listEnfantsArchives,
+  updateEnfant,
+} from './enfantsRepo';
+export { formatLongDate, mailtoLink, parentEmails } from './contactLinks';
+export { ChildAvatar } from './ChildAvatar';
 export const EnfantsListPage = lazyPage(() => import('./EnfantsListPage'), (m) => m.EnfantsListPage);
 export const EnfantDetailPage = lazyPage(() => import('./EnfantDetailPage'), (m) => m.EnfantDetailPage);

@@ -16,10 +16,6 @@ export type JoursTravail = Partial<Record<JourSemaine, DemiJourneeTravail>>;
 
 const SEMAINE_OUVREE: readonly JourSemaine[] = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'];
 
-export const JOURS_TRAVAIL_PAR_DEFAUT: Readonly<JoursTravail> = Object.freeze(
-  Object.fromEntries(SEMAINE_OUVREE.map((jour) => [jour, Object.freeze({ matin: true, aprem: true })])),
-);
-
 function joursParDefaut(): JoursTravail {
   return Object.fromEntries(SEMAINE_OUVREE.map((jour) => [jour, { matin: true, aprem: true }]));
 }
