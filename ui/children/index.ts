@@ -6,7 +6,6 @@ export {
   ENFANT_FIELDS,
   ENFANT_TYPED_FIELDS,
   JOURNEE_ENTIERE,
-  JOURS_LUNDI_DIMANCHE,
   type Enfant,
   type EnfantCreationField,
   type EnfantEditableField,
@@ -14,7 +13,6 @@ export {
   type EnfantFieldKind,
   type EnfantInput,
   type EnfantTypedField,
-  type JourSemaine,
 } from './enfant';
 export {
   archiveEnfant,

@@ -1,10 +1,7 @@
 // The childminder's working days and half-days: one map from weekday to its two halves, kept as
 // compact JSON in `profil_am.jours_travail` (row 1). Written by the wizard and the profile page.
-import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../children';
+import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../app/dates';
 import { executorOf, getDb, type Transaction } from '../db';
-
-// One weekday list for the whole interface: the children's presence uses the same.
-export { JOURS_LUNDI_DIMANCHE, type JourSemaine };
 
 export interface DemiJourneeTravail {
   matin: boolean;

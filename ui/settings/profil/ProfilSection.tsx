@@ -21,16 +21,16 @@ import {
   useAction,
   useLeaveGuards,
 } from '../../app/kit';
-import { JoursGrid } from '../wizard/JoursGrid';
+import type { JourSemaine } from '../../app/dates';
 import {
   basculerDemiJournee,
   loadProfilComplet,
   saveProfilComplet,
   type DemarrerPar,
   type DemiJourneeTravail,
-  type JourSemaine,
   type ProfilComplet,
 } from '../../profile';
+import { JoursGrid } from '../wizard/JoursGrid';
 import { estPhotoAffichable, lirePhotoProfil } from './photoProfil';
 
 const LANGUAGE_NAMES: Record<(typeof LANGUAGES)[number], string> = {

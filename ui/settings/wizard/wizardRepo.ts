@@ -1,7 +1,8 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
 // and hours on profile row 1, the template day, a quick list of children (expected on her
 // working days) and the preferred themes. None of these writes is journaled, except a child's deletion (through the children).
-import { ENFANT_FIELDS, JOURNEE_ENTIERE, JOURS_LUNDI_DIMANCHE, deleteEnfant, getEnfant, type Enfant } from '../../children';
+import { JOURS_LUNDI_DIMANCHE } from '../../app/dates';
+import { ENFANT_FIELDS, JOURNEE_ENTIERE, deleteEnfant, getEnfant, type Enfant } from '../../children';
 import { deletePhoto } from '../../photos';
 import { getDb, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
