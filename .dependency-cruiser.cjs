@@ -1,10 +1,48 @@
-// The interface's layers, from the floor up: ui/host (the bridge), ui/app (kit, texts, theme) and
-// ui/db (the database), the domains (children, catalogue, sync, …), and ui/shell (boot, routes,
-// frame) on top. Imports run downward only, and a folder reaches into another only through its
-// index.ts, so a module's inside can change without its users noticing.
+// The interface's floors, lowest first. A folder imports only from floors below it, and never
+// sideways in a loop:
+//   1. ui/host (the bridge), ui/app (kit, texts, theme, dates and ages), ui/db (the database);
+//   2. modules many domains use: ui/photos (storage, addresses, camera), catalogue, email, ai,
+//      sync (journal, cloud, pairing), backup, and help and updates, which rest on floor 1 only
+//      and serve the shell;
+//   3. the records: children, material, day, profile;
+//   4. planning; 5. today and the daily reports; 6. the settings pages;
+//   7. ui/shell (boot, routes, frame) composes the pages: a page that shows another domain's panel
+//      receives it from its route, and the boot wires what lower floors need from higher ones.
+// A piece two folders of one floor need moves down a floor. A folder reaches into another only
+// through its index.ts, so a module's inside can change without its users noticing. Tests may
+// reach up (nothing imports a test, so it closes no loop); the test support never ends up in the
+// program.
+const FLOORS = [
+  ['host', 'app', 'db'],
+  ['photos', 'catalogue', 'email', 'ai', 'sync', 'backup', 'help', 'updates'],
+  ['children', 'material', 'day', 'profile'],
+  ['planning'],
+  ['today'],
+  ['settings'],
+  ['shell'],
+];
+const TESTS = '\\.test\\.tsx?$';
+
+/** The folders of one floor, as a path pattern. */
+const floor = (n) => `^ui/(${FLOORS[n - 1].join('|')})/`;
+/** Every folder above a floor, as a path pattern. */
+const above = (n) => `^ui/(${FLOORS.slice(n).flat().join('|')})/`;
+
+/** The row that keeps a floor's program code from importing any floor above it. */
+function staysBelow(n, name, comment) {
+  return { name, comment, severity: 'error', from: { path: floor(n), pathNot: TESTS }, to: { path: above(n) } };
+}
+
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
   forbidden: [
+    {
+      name: 'no-circular',
+      comment: 'Modules import one another in one direction: a loop, within a folder or across floors, is an error.',
+      severity: 'error',
+      from: {},
+      to: { circular: true },
+    },
     {
       name: 'host-is-the-floor',
       comment: 'ui/host is the only way to the host and depends on nothing of the interface.',
@@ -25,6 +63,18 @@ module.exports = {
       severity: 'error',
       from: { path: '^ui/db/' },
       to: { path: '^ui/(?!(db|host|test)/)' },
+    },
+    staysBelow(2, 'low-modules-below-the-records', 'Photos, catalogue, e-mail, AI, sync, backup, help and updates serve the records and everything above.'),
+    staysBelow(3, 'records-below-planning', 'Children, material, day and profile know nothing of the planner, the day\'s view or the settings pages.'),
+    staysBelow(4, 'planning-below-today', 'The planner knows nothing of the day\'s view, the daily reports or the settings pages.'),
+    staysBelow(5, 'today-below-settings', 'The day\'s view and the daily reports know nothing of the settings pages.'),
+    staysBelow(6, 'settings-below-the-shell', 'The settings pages are composed by the shell and import nothing of it.'),
+    {
+      name: 'sync-through-its-own-index',
+      comment: 'The journal, the cloud and the pairing are parts of sync: other folders use them through ui/sync/index.ts.',
+      severity: 'error',
+      from: { path: '^ui/', pathNot: '^ui/sync/' },
+      to: { path: '^ui/sync/[^/]+/' },
     },
     {
       name: 'shell-is-the-top',

@@ -5,13 +5,14 @@
 // chained 30-day runs), which should stay near 1 if the run grows linearly with days × slots.
 // Run with `make bench`.
 import { afterAll, beforeAll, it } from 'vitest';
+import { JOURS_LUNDI_DIMANCHE, addDays, toIsoDate } from '../ui/app/dates';
 import type { Activite } from '../ui/catalogue';
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue } from '../ui/catalogue';
-import { JOURS_LUNDI_DIMANCHE, createEnfant, listEnfants, type Enfant } from '../ui/children';
+import { createEnfant, listEnfants, type Enfant } from '../ui/children';
 import { getDb } from '../ui/db';
 import { ensureDefaultProfil, getDefaultProfilId, listPlages, loadPlanningPreferences, type Plage } from '../ui/day';
 import { createMateriel, listMateriel, type Materiel } from '../ui/material';
-import { addDays, genererPlanning, recentActiviteIds, toIsoDate, type ContextePlanning } from '../ui/planning';
+import { genererPlanning, recentActiviteIds, type ContextePlanning } from '../ui/planning';
 import { startTestHost, type TestHost } from '../ui/test/hostBridge';
 
 let host: TestHost;

@@ -2,7 +2,7 @@
 // before any screen of the program uses it. Injected by the tests; never part of the program.
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { CameraCaptureModal } from '../../ui/children/CameraCaptureModal';
+import { CameraCaptureModal } from '../../ui/photos/CameraCaptureModal';
 
 interface Capture {
   name: string;

@@ -1,19 +1,6 @@
 // The activity record every consumer reads.
 
-export type ThemeId =
-  | 'motricite_globale'
-  | 'motricite_fine'
-  | 'langage'
-  | 'sensoriel'
-  | 'jeu_symbolique'
-  | 'creatif'
-  | 'musical'
-  | 'logique'
-  | 'nature';
-
 export type Lieu = 'interieur' | 'exterieur' | 'les_deux';
-export type AutonomieAm = 'faible' | 'moyenne' | 'forte';
-export type EnergieEnfant = 'calme' | 'moderee' | 'dynamique';
 
 export interface Activite {
   id: string;

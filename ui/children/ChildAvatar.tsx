@@ -1,9 +1,9 @@
 import { Baby, Smile } from 'lucide-react';
-import { type CSSProperties } from 'react';
+import type { CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
-import { ageEnMois } from '../planning';
+import { ageEnMois } from '../app/dates';
 import { couleurAvatar } from './presence';
-import { useThumbnail } from './usePhotoSrc';
+import { useThumbnail } from '../photos';
 
 export interface ChildAvatarProps {
   photoPath: string | null;

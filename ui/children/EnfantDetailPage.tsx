@@ -1,5 +1,5 @@
 import { ArrowLeft, Mail, Pencil, Phone, Upload } from 'lucide-react';
-import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent } from 'react';
+import { useCallback, useEffect, useId, useRef, useState, type ChangeEvent, type ComponentType } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
 import { openUrl } from '../host';
 import { useTranslation } from '../app/i18n';
@@ -22,15 +22,15 @@ import {
   useAction,
   useAutosave,
 } from '../app/kit';
-import { formatAge } from '../planning';
-import { ChildPreferencesPanel, ReportsHistoryTab, mailtoLink, telLink } from '../today';
+import { formatAge } from '../app/dates';
+import { mailtoLink, telLink } from './contactLinks';
 import { ChildAvatar } from './ChildAvatar';
 import type { Enfant, EnfantChanges } from './enfant';
 import { EnfantFormModal } from './EnfantFormModal';
 import { archiveEnfant, getEnfant, updateEnfant } from './enfantsRepo';
 import { PresenceText } from './PresenceDisplay';
 import { PresenceEditor } from './PresenceEditor';
-import { deletePhoto, importPhoto } from './photoStorage';
+import { deletePhoto, importPhoto } from '../photos';
 
 /** The child id of an address: digits only, anything else names no child. */
 export function parseEnfantId(param: string | undefined): number | null {
@@ -47,8 +47,18 @@ export function parseDureeSieste(text: string): number | null {
 /** Saves a change and reloads the child; answers whether the change was saved. */
 type Patch = (changes: EnfantChanges) => Promise<boolean>;
 
+/** A panel another domain draws about the child on her page. */
+export type ChildPanel = ComponentType<{ enfantId: number; prenom: string }>;
+
+export interface EnfantDetailPageProps {
+  /** What the day's ratings show she likes; drawn by the day's view, handed in by the route. */
+  PreferencesPanel: ChildPanel;
+  /** The daily reports written for her; drawn by the daily reports, handed in by the route. */
+  ReportsPanel: ChildPanel;
+}
+
 /** One child's record, as sections edited in place. */
-export function EnfantDetailPage() {
+export function EnfantDetailPage({ PreferencesPanel, ReportsPanel }: EnfantDetailPageProps) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const id = parseEnfantId(useParams().id);
@@ -182,7 +192,7 @@ export function EnfantDetailPage() {
         </div>
       </Card>
 
-      <Sections enfant={enfant} patch={patch} />
+      <Sections enfant={enfant} patch={patch} PreferencesPanel={PreferencesPanel} ReportsPanel={ReportsPanel} />
 
       <div className="flex justify-end">
         <Button
@@ -210,7 +220,7 @@ export function EnfantDetailPage() {
   );
 }
 
-function Sections({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
+function Sections({ enfant, patch, PreferencesPanel, ReportsPanel }: { enfant: Enfant; patch: Patch } & EnfantDetailPageProps) {
   const { t } = useTranslation();
   const text = (field: TextField, label: string, extra: { placeholder?: string; multiline?: boolean; tall?: boolean } = {}) => (
     <TextCommit enfant={enfant} field={field} label={label} patch={patch} {...extra} />
@@ -285,14 +295,14 @@ function Sections({ enfant, patch }: { enfant: Enfant; patch: Patch }) {
       <AccordionItem value="preferences">
         <AccordionTrigger>{t('enfants.sections.preferences_observees')}</AccordionTrigger>
         <AccordionContent>
-          <ChildPreferencesPanel enfantId={enfant.id} prenom={enfant.prenom} />
+          <PreferencesPanel enfantId={enfant.id} prenom={enfant.prenom} />
         </AccordionContent>
       </AccordionItem>
 
       <AccordionItem value="reports">
         <AccordionTrigger>{t('enfants.detail.comptes_rendus_generes')}</AccordionTrigger>
         <AccordionContent>
-          <ReportsHistoryTab enfantId={enfant.id} prenom={enfant.prenom} />
+          <ReportsPanel enfantId={enfant.id} prenom={enfant.prenom} />
         </AccordionContent>
       </AccordionItem>
     </Accordion>

@@ -23,8 +23,7 @@ import { ENFANT_TYPED_FIELDS, type DemiJournees, type Enfant, type EnfantInput, 
 import { createEnfant, updateEnfant } from './enfantsRepo';
 import { ligneAllergiesReconnues } from './allergiesReconnues';
 import { PresenceEditor } from './PresenceEditor';
-import { deletePhoto, importPhoto } from './photoStorage';
-import { usePhotoSrc } from './usePhotoSrc';
+import { deletePhoto, importPhoto, usePhotoSrc } from '../photos';
 
 /** The largest picture the form takes in (it is reduced on import anyway). */
 export const PHOTO_MAX_INPUT_BYTES = 5 * 1024 * 1024;

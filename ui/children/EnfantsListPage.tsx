@@ -12,7 +12,7 @@ import {
   ConfirmDialog,
   useAction,
 } from '../app/kit';
-import { formatAge, parseIsoDate } from '../planning';
+import { formatAge, parseIsoDate } from '../app/dates';
 import { ChildAvatar } from './ChildAvatar';
 import type { Enfant } from './enfant';
 import { EnfantFormModal } from './EnfantFormModal';

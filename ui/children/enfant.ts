@@ -1,9 +1,8 @@
 // The child record as the interface holds it, how a row of `enfants` becomes one, and the one
 // rule by which every screen decides whether a child comes on a weekday.
+import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../app/dates';
 
-export const JOURS_LUNDI_DIMANCHE = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche'] as const;
-
-export type JourSemaine = (typeof JOURS_LUNDI_DIMANCHE)[number];
+export { JOURS_LUNDI_DIMANCHE, type JourSemaine };
 
 export interface DemiJournee {
   matin: boolean;

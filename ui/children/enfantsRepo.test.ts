@@ -16,7 +16,7 @@ import {
   unarchiveEnfant,
   updateEnfant,
 } from './enfantsRepo';
-import { photoPathToDataUrl } from './photoStorage';
+import { photoPathToDataUrl } from '../photos';
 
 let host: TestHost;
 let commands: Array<{ cmd: string; query?: string }> = [];

@@ -1,29 +1,29 @@
-// The children: record and repository, photo storage, pages and their shared components.
+// The children: record and repository, the parents' contact links, pages and their shared components.
 import { lazyPage } from '../app/kit';
-export * from './enfant';
-export * from './enfantsRepo';
 export {
-  PHOTO_JPEG_QUALITY,
-  PHOTO_MAX_SIDE,
-  dataUrlKey,
-  deletePhoto,
-  fitWithin,
-  importPhoto,
-  isDataUrl,
-  isStoredPhotoPath,
-  localDataFolder,
-  makeMissingThumbnails,
-  makeThumbnail,
-  parseDataUrl,
-  photoPathToDataUrl,
-  type ParsedDataUrl,
-} from './photoStorage';
-export { CameraCaptureModal, type CameraCaptureModalProps } from './CameraCaptureModal';
-export { ChildAvatar, type ChildAvatarProps } from './ChildAvatar';
-export { usePhotoSrc, useThumbnail, type PictureImage } from './usePhotoSrc';
-export { PresenceEditor, type PresenceEditorProps } from './PresenceEditor';
-export { PresenceDots, PresenceText } from './PresenceDisplay';
-export { COULEURS_AVATAR, phrasePresence, type Presence } from './presence';
-export { EnfantFormModal, type EnfantFormModalProps } from './EnfantFormModal';
+  ENFANT_CREATION_FIELDS,
+  ENFANT_EDITABLE_FIELDS,
+  ENFANT_FIELDS,
+  ENFANT_TYPED_FIELDS,
+  JOURNEE_ENTIERE,
+  type Enfant,
+  type EnfantCreationField,
+  type EnfantEditableField,
+  type EnfantField,
+  type EnfantFieldKind,
+  type EnfantInput,
+  type EnfantTypedField,
+} from './enfant';
+export {
+  archiveEnfant,
+  createEnfant,
+  deleteEnfant,
+  getEnfant,
+  listEnfants,
+  listEnfantsArchives,
+  updateEnfant,
+} from './enfantsRepo';
+export { formatLongDate, mailtoLink, parentEmails } from './contactLinks';
+export { ChildAvatar } from './ChildAvatar';
 export const EnfantsListPage = lazyPage(() => import('./EnfantsListPage'), (m) => m.EnfantsListPage);
 export const EnfantDetailPage = lazyPage(() => import('./EnfantDetailPage'), (m) => m.EnfantDetailPage);

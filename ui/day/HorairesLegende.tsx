@@ -1,5 +1,5 @@
 import { useTranslation } from '../app/i18n';
-import { PLAGE_TYPE_COULEURS, PLAGE_TYPE_FAMILLES } from '../today';
+import { PLAGE_TYPE_COULEURS, PLAGE_TYPE_FAMILLES } from './plageTypeStyles';
 
 /** What the colours of the timeline mean, family by family; closed until asked for. */
 export function HorairesLegende() {

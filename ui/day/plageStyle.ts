@@ -1,4 +1,4 @@
-import { PLAGE_TYPE_STYLES, type PlageTypeStyle } from '../today';
+import { PLAGE_TYPE_STYLES, type PlageTypeStyle } from './plageTypeStyles';
 import type { PlageType } from './plageTypes';
 
 /** The look of a slot's kind; a kind this program does not know is drawn as a neutral transition. */

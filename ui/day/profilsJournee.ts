@@ -141,10 +141,6 @@ export async function deletePlage(id: number): Promise<void> {
 }
 
 /** Copies the slots of one profile into another, in list order; a failure leaves the ones already copied. */
-export async function copyPlages(fromProfilId: number, toProfilId: number): Promise<void> {
-  await copyPlagesWith(await getDb(), fromProfilId, toProfilId);
-}
-
 async function copyPlagesWith(ex: Executor, fromProfilId: number, toProfilId: number): Promise<void> {
   for (const { id: _id, profil_id: _from, ...plage } of await listPlagesWith(ex, fromProfilId)) {
     await createPlageWith(ex, { ...plage, profil_id: toProfilId });

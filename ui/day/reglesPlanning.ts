@@ -1,7 +1,7 @@
 // The planning rules: row 1 of `regles_planning` as one record, its load and save, and its
 // translation into the planner's preferences. Not journaled: the rules stay on this computer.
 import { getDb } from '../db';
-import type { PlanningPreferences, VarieteParJour } from '../planning';
+import type { PlanningPreferences, VarieteParJour } from './planningPreferences';
 
 export const VARIETES: readonly VarieteParJour[] = ['basse', 'moyenne', 'haute'];
 

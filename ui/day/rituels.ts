@@ -12,8 +12,6 @@ export const MOMENTS_RITUEL = [
   { id: 'fin_journee', label: 'fin de journée' },
 ] as const;
 
-export type MomentRituel = (typeof MOMENTS_RITUEL)[number]['id'];
-
 /** The moment's French label (the same in every language), or the id itself when unknown. */
 export function libelleMoment(id: string): string {
   return MOMENTS_RITUEL.find((m) => m.id === id)?.label ?? id;

@@ -10,9 +10,9 @@ import {
   getSettings,
   selfTestDb,
   setSettings,
-  settingsModule,
   withTransaction,
 } from './index';
+import { settingsModule } from './settings';
 
 let host: TestHost;
 let commands: string[] = [];

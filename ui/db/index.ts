@@ -6,9 +6,7 @@ export {
   getDb,
   selfTestDb,
   withTransaction,
-  type DatabaseHandle,
-  type ExecuteResult,
   type Row,
   type Transaction,
 } from './database';
-export { deleteSettings, getSettings, setSettings, settingsModule } from './settings';
+export { deleteSettings, getSettings, setSettings } from './settings';

@@ -6,7 +6,7 @@ import userEvent from '@testing-library/user-event';
 import { RouterProvider, createMemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../app/i18n';
-import { loadProfilComplet } from '../settings';
+import { loadSenderNames } from './senderName';
 import { useEmailStore } from './emailStore';
 import { EmailSection } from './EmailSection';
 import { hasSmtpPassword, loadSmtpConfig } from './smtpMailer';
@@ -16,13 +16,13 @@ vi.mock('./smtpMailer', async (original) => ({
   loadSmtpConfig: vi.fn(),
   hasSmtpPassword: vi.fn(),
 }));
-vi.mock('../settings', () => ({ loadProfilComplet: vi.fn() }));
+vi.mock('./senderName', () => ({ loadSenderNames: vi.fn() }));
 
 beforeEach(() => {
   changeLanguage('fr');
   useEmailStore.setState(useEmailStore.getInitialState());
   vi.mocked(hasSmtpPassword).mockResolvedValue(false);
-  vi.mocked(loadProfilComplet).mockResolvedValue({ prenom: 'Marie', nom: '' } as Awaited<ReturnType<typeof loadProfilComplet>>);
+  vi.mocked(loadSenderNames).mockResolvedValue({ prenom: 'Marie', nom: '' } as Awaited<ReturnType<typeof loadSenderNames>>);
 });
 afterEach(() => {
   cleanup();

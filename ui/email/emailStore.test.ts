@@ -1,6 +1,6 @@
 // The e-mail settings store: which read fills the form, and what a failed save leaves behind.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadProfilComplet } from '../settings';
+import { loadSenderNames } from './senderName';
 import { isDirty, useEmailStore } from './emailStore';
 import { hasSmtpPassword, loadSmtpConfig, saveSmtpConfig, setSmtpPassword, testSmtp, type SmtpConfig } from './smtpMailer';
 
@@ -13,7 +13,7 @@ vi.mock('./smtpMailer', async (original) => ({
   testSmtp: vi.fn(),
   clearSmtpConfig: vi.fn(),
 }));
-vi.mock('../settings', () => ({ loadProfilComplet: vi.fn() }));
+vi.mock('./senderName', () => ({ loadSenderNames: vi.fn() }));
 
 const store = () => useEmailStore.getState();
 const config = (host: string): SmtpConfig => ({
@@ -35,7 +35,7 @@ function held<T>() {
 beforeEach(() => {
   useEmailStore.setState(useEmailStore.getInitialState());
   vi.mocked(hasSmtpPassword).mockResolvedValue(false);
-  vi.mocked(loadProfilComplet).mockResolvedValue({ prenom: 'Marie', nom: 'Dupont' } as Awaited<ReturnType<typeof loadProfilComplet>>);
+  vi.mocked(loadSenderNames).mockResolvedValue({ prenom: 'Marie', nom: 'Dupont' } as Awaited<ReturnType<typeof loadSenderNames>>);
   vi.mocked(saveSmtpConfig).mockResolvedValue(undefined);
   vi.mocked(setSmtpPassword).mockResolvedValue(undefined);
 });
@@ -65,7 +65,7 @@ describe('useEmailStore', () => {
     vi.mocked(loadSmtpConfig).mockResolvedValue(null);
     await store().load();
     expect(store().form.fromName).toBe('Marie Dupont');
-    vi.mocked(loadProfilComplet).mockRejectedValue(new Error('no such table: profil_am'));
+    vi.mocked(loadSenderNames).mockRejectedValue(new Error('no such table: profil_am'));
     await store().load();
     expect(store()).toMatchObject({ loaded: true, form: { fromName: '' } });
   });

@@ -2,7 +2,7 @@
 // test, removed on request. The password typed in the form stays here only until it is in the
 // credential store, and goes with the page when the page goes; it is never logged.
 import { create } from 'zustand';
-import { loadProfilComplet } from '../settings';
+import { loadSenderNames } from './senderName';
 import {
   SMTP_PROVIDERS,
   clearSmtpConfig,
@@ -104,7 +104,7 @@ export function cleanedPassword(typed: string, needsAppPassword: boolean): strin
 
 /** The childminder's first and last name from her profile, to propose as sender name. */
 async function profileSenderName(): Promise<string> {
-  const { prenom, nom } = await loadProfilComplet();
+  const { prenom, nom } = await loadSenderNames();
   return [prenom, nom].filter((part) => part).join(' ').trim();
 }
 

@@ -49,10 +49,6 @@ export async function readFile(path: string): Promise<Uint8Array> {
   return fromBase64(await invoke('plugin:fs|read_file', { path }));
 }
 
-export function readTextFile(path: string): Promise<string> {
-  return invoke('plugin:fs|read_text_file', { path });
-}
-
 /** Writes (or with `append`, adds to) the file; it is created unless `create` is false. */
 export async function writeFile(
   path: string,

@@ -1,10 +1,10 @@
 import { useTranslation } from '../app/i18n';
-import { ThemeIcon } from '../today';
+import { ThemeIcon } from './ThemeIcon';
 import type { Materiel } from './materiel';
 import { categorieDisplayName } from './categorieName';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from './stores';
 import { themeDisplayName } from './themeName';
-import { useThumbnail } from '../children';
+import { useThumbnail } from '../photos';
 
 export interface MaterielCardProps {
   materiel: Materiel;

@@ -13,11 +13,12 @@ import {
   ModalScrollBody,
   ModalTitle,
   Textarea,
+  isNonBlank,
+  parseIntOrNull,
   toast,
   useAction,
 } from '../app/kit';
-import { CameraCaptureModal, deletePhoto, importPhoto, usePhotoSrc } from '../children';
-import { isNonBlank, parseIntOrNull } from '../today';
+import { CameraCaptureModal, deletePhoto, importPhoto, usePhotoSrc } from '../photos';
 import { applySuggestion } from './aiSuggestion';
 import { CategoriePicker } from './CategoriePicker';
 import { FilterChip } from './FilterChip';

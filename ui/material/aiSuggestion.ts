@@ -1,6 +1,6 @@
 // What an AI answer changes in the material dialog, and how the dialog gets the picture it sends.
 import type { MaterialSuggestion } from '../ai';
-import { parseDataUrl, photoPathToDataUrl } from '../children';
+import { parseDataUrl, photoPathToDataUrl } from '../photos';
 import type { Lieu, ThemeMateriel } from './materiel';
 
 /** The places an answer may name (French, any case) and the place each one means. */

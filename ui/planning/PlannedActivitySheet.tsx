@@ -2,7 +2,7 @@ import { useTranslation } from '../app/i18n';
 import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle } from '../app/kit';
 import type { Activite } from '../catalogue';
 import type { Materiel } from '../material';
-import { ActiviteSections, ActiviteTitreLigne } from '../today';
+import { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
 import type { ActivitePlanifiee } from './records';
 
 export interface PlannedActivitySheetProps {

@@ -16,7 +16,7 @@ import {
 import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import { ThemeChip } from '../today';
+import { ThemeChip } from '../catalogue';
 import type { PlagePlanifiee } from './records';
 import { libelleMeteo } from './meteo';
 import { themesDuJour } from './vuesPlanning';

@@ -2,14 +2,13 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { getAiClient } from '../ai';
 import { currentLanguage, useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
+import { BigButton, Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { useSaison } from '../catalogue/saison';
 import { listProfilsJournee, type ProfilJournee } from '../day';
 import { openPath } from '../host';
 import { listMateriel, type Materiel } from '../material';
-import { loadProfilComplet } from '../settings';
-import { BigButton } from '../today';
+import { loadProfilComplet } from '../profile';
 import {
   activitesAPersonnaliser,
   appliquerConsignes,
@@ -22,7 +21,7 @@ import {
 } from './actionsPlanning';
 import { catalogueParId, plansEnLangue } from './activitesEnLangue';
 import { showPlanningAlerts } from './alertesToast';
-import { JOURS_SEMAINE, addDays, parseIsoDate, toIsoDate } from './dates';
+import { JOURS_SEMAINE, addDays, parseIsoDate, toIsoDate } from '../app/dates';
 import { DayDetailModal } from './DayDetailModal';
 import { DuplicateDayDialog } from './DuplicateDayDialog';
 import { genererOuRefuser } from './generateur';

@@ -1,5 +1,5 @@
 import { useTranslation } from '../app/i18n';
-import { toIsoDate } from './dates';
+import { toIsoDate } from '../app/dates';
 import type { MeteoJour } from './meteo';
 import type { PlanningDuJour } from './planningRepo';
 import { PlanningDayCard, type ActionsJour } from './PlanningDayCard';

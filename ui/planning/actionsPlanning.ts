@@ -5,7 +5,7 @@ import { listEnfants, type Enfant } from '../children';
 import { listPlages, loadPlanningPreferences } from '../day';
 import type { ChildInput, DayActivityInput, PersonalizedConsigne } from '../ai';
 import { listMateriel } from '../material';
-import { JOURS_SEMAINE, addDays, ageEnMois, parseIsoDate, toIsoDate } from './dates';
+import { JOURS_SEMAINE, addDays, ageEnMois, parseIsoDate, toIsoDate } from '../app/dates';
 import { conditionMeteoPlanning, type MeteoJour } from './meteo';
 import { recentActiviteIds } from './planningRepo';
 import type { ContextePlanning, EnfantPlanning, FeteActive, MeteoPlanning, PlagePlanifiee } from './records';

@@ -2,7 +2,7 @@
 // out, and whose allergy it may touch. The day editor, the picker and the today screen show it.
 import { famillesAllergenes, libellesFamilles, type Activite, type FamilleAllergene } from '../catalogue';
 import type { TranslateOptions } from '../app/i18n';
-import { texteAgeMois } from './dates';
+import { texteAgeMois } from '../app/dates';
 import { enfantsNonAdaptes, famillesDansActivite } from './filtres';
 import type { EnfantPlanning } from './records';
 

@@ -1,7 +1,7 @@
 // The warning that follows a run whose result deserves a second look.
 import { toast } from '../app/kit';
 import type { TranslateOptions } from '../app/i18n';
-import { texteAgeMois } from './dates';
+import { texteAgeMois } from '../app/dates';
 import type { AlertePlanning } from './records';
 
 export type Traduire = (key: string, options?: TranslateOptions) => string;

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { choisirActivite, scoreActivite } from './choix';
 import { activite, contexteChoix, enfant, plage, scoring, suite } from './engineFixtures';
 import { autreIdee } from './generateur';
-import type { VarieteParJour } from './preferences';
+import type { VarieteParJour } from '../day';
 import { PREFERENCES_PAR_DEFAUT } from './records';
 
 const SLOT = plage(1, '09:00', '10:00');

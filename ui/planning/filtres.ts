@@ -14,7 +14,7 @@ import {
 } from '../catalogue';
 import { toMinutes, type Plage } from '../day';
 import type { Materiel } from '../material';
-import { ageEnMois } from './dates';
+import { ageEnMois } from '../app/dates';
 import type { BornesAges, ContexteChoix, EnfantPlanning } from './records';
 
 export const MOTS_VIDES_MATERIEL = [

@@ -1,10 +1,16 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite, type Activite } from '../catalogue';
+import {
+  CORE_CATALOGUE,
+  SEASONAL_CATALOGUE,
+  normaliserTexte,
+  setCatalogueLanguage,
+  translateActivite,
+  type Activite,
+} from '../catalogue';
 import { activite, enfant, materiel, plage, suite } from './engineFixtures';
 import { computeStatistiques, genererPlanning } from './generateur';
-import type { PlanningPreferences } from './preferences';
+import type { PlanningPreferences } from '../day';
 import type { ContextePlanning, DemandePlanning, JourPlanifie } from './records';
-import { normaliserTexte } from '../catalogue';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });

@@ -4,7 +4,7 @@
 // the run's alerts name the most specific cause found. Pure: the clock (for ages) and the random
 // source are its only outside inputs.
 import type { Activite } from '../catalogue';
-import { toMinutes, type Plage } from '../day';
+import { toMinutes, type Plage, type PlanningPreferences } from '../day';
 import { choisirActivite, choisirParmi } from './choix';
 import {
   bornesAgesCatalogue,
@@ -16,8 +16,7 @@ import {
   filtresDuRun,
   nombreEnfantsAdaptes,
 } from './filtres';
-import { JOURS_SEMAINE, addDays, ageEnMois, startOfWeek, toIsoDate } from './dates';
-import type { PlanningPreferences } from './preferences';
+import { JOURS_SEMAINE, addDays, ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
 import {
   PREFERENCES_PAR_DEFAUT,
   type ActivitePlanifiee,

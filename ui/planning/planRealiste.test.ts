@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CORE_CATALOGUE, SEASONAL_CATALOGUE, normaliserTexte, type Activite } from '../catalogue';
 import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
 import { activite, enfant, materiel, suite } from './engineFixtures';
-import { ageEnMois, startOfWeek, toIsoDate } from './dates';
+import { ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
 import { enfantsNonAdaptes, filtresDuGroupe, filtresDuRun } from './filtres';
 import { autreIdee, genererOuRefuser, genererPlanning } from './generateur';
 import { PREFERENCES_PAR_DEFAUT, type ContextePlanning, type EnfantPlanning, type JourPlanifie } from './records';

@@ -4,8 +4,8 @@
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
 import { PLAGE_TYPES, formatHeure } from '../day';
 import { join, openPath, writeFile } from '../host';
-import { ensureFolder, offerPdfDownload, planningsFolder } from '../today';
-import { JOURS_SEMAINE, parseIsoDate, toIsoDate } from './dates';
+import { ensureFolder, offerPdfDownload, planningsFolder } from './outputFolder';
+import { JOURS_SEMAINE, parseIsoDate, toIsoDate } from '../app/dates';
 import type { PlanningDuJour } from './planningRepo';
 import type { PlagePlanifiee } from './records';
 

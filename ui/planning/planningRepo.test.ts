@@ -2,7 +2,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { getDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { closeJournal, openJournal } from '../test/journal';
-import { addDays, toIsoDate } from './dates';
+import { addDays, toIsoDate } from '../app/dates';
 import { listLatestPlanning, loadLatestDayPlanning, recentActiviteIds, saveDayPlanning, savePlanningResult } from './planningRepo';
 import type { JourPlanifie, PlagePlanifiee, ResultatPlanning, StatistiquesPlanning } from './records';
 

@@ -3,7 +3,7 @@
 // by date, which is how the companion application names a planned day.
 import { getDb, type Row, type Transaction } from '../db';
 import { withJournal, type Journal } from '../sync';
-import { addDays, parseIsoDate, toIsoDate } from './dates';
+import { addDays, parseIsoDate, toIsoDate } from '../app/dates';
 import type { JourPlanifie, PlagePlanifiee, ResultatPlanning } from './records';
 import { lirePlagesPlanifiees } from './plagesJson';
 

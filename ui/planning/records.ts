@@ -3,9 +3,8 @@
 // in the order of these declarations and leaves an unset optional key out.
 import type { Activite } from '../catalogue';
 import type { Enfant } from '../children';
-import type { Plage } from '../day';
+import type { Plage, PlanningPreferences } from '../day';
 import type { Materiel } from '../material';
-import type { PlanningPreferences } from './preferences';
 
 /** The kind of day chosen on the today screen; only the filters read it. */
 export type TypeJournee = 'normal' | 'fatigues' | 'energiques' | 'patraque' | 'tout-dedans';

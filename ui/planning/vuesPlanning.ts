@@ -1,7 +1,7 @@
 // What the planning grid, its day cards and the theme balance show, computed from the stored
 // plans without drawing anything.
-import { THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from '../today';
-import { addDays, startOfWeek, toIsoDate } from './dates';
+import { THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from '../catalogue';
+import { addDays, startOfWeek, toIsoDate } from '../app/dates';
 import type { PlanningDuJour } from './planningRepo';
 import type { PlagePlanifiee } from './records';
 

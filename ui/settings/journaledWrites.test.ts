@@ -10,7 +10,7 @@ import { saveDayPlanning } from '../planning';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { closeJournal, openJournal } from '../test/journal';
 import { photosMomentRepo, ratingRepo, upsertCompteRenduJour } from '../today';
-import { PROFIL_DEFAUT, saveProfilComplet } from './profil/profil';
+import { PROFIL_DEFAUT, saveProfilComplet } from '../profile';
 
 let host: TestHost;
 let enfant: number;

@@ -1,5 +1,3 @@
-// The shell: boot, route table, frame and the application state the boot sets.
+// The shell: the root the boot draws, and the route table.
 export { AppRoot } from './boot/AppRoot';
-export { appRouter } from './appRouter';
 export { leadsToPage, routes } from './routes';
-export { useAppStore, type AppState } from './appStore';

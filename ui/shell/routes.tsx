@@ -11,7 +11,7 @@ import { MaterielPage, ThemesMateriel } from '../material';
 import { PlanningPage } from '../planning';
 import { ProfilSection, ReinitialisationSection } from '../settings';
 import { PwaMobileSection, SauvegardeSection, SynchronisationSection } from '../sync';
-import { AujourdhuiPage, DossierExportSection } from '../today';
+import { AujourdhuiPage, ChildPreferencesPanel, DossierExportSection, ReportsHistoryTab } from '../today';
 import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -42,7 +42,7 @@ export const routes: RouteObject[] = [
       { path: '/', element: <AujourdhuiPage /> },
       { path: '/planning', element: <PlanningPage /> },
       { path: '/enfants', element: <EnfantsListPage /> },
-      { path: '/enfants/:id', element: <EnfantDetailPage /> },
+      { path: '/enfants/:id', element: <EnfantDetailPage PreferencesPanel={ChildPreferencesPanel} ReportsPanel={ReportsHistoryTab} /> },
       { path: '/materiel', element: <MaterielPage /> },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
       { path: '/aide', element: <AideIndexPage /> },

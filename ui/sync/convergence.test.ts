@@ -26,7 +26,7 @@ interface Desktop {
   children: typeof import('../children');
   material: typeof import('../material');
   today: typeof import('../today');
-  settings: typeof import('../settings');
+  profile: typeof import('../profile');
   saison: typeof import('../catalogue/saison');
   planning: typeof import('../planning');
 }
@@ -68,11 +68,11 @@ async function startDesktop(name: string, uuid: string): Promise<Desktop> {
   const sync = await import('./index');
   const children = await import('../children');
   // As the boot wires it: the journal sends stored pictures, not their paths.
-  sync.setPhotoDataUrlReader(children.photoPathToDataUrl);
-  const [material, today, settings, saison, planning] = await Promise.all([
-    import('../material'), import('../today'), import('../settings'), import('../catalogue/saison'), import('../planning'),
+  sync.setPhotoDataUrlReader((await import('../photos')).photoPathToDataUrl);
+  const [material, today, profile, saison, planning] = await Promise.all([
+    import('../material'), import('../today'), import('../profile'), import('../catalogue/saison'), import('../planning'),
   ]);
-  return { name, uuid, host, ipc, db, sync, children, material, today, settings, saison, planning };
+  return { name, uuid, host, ipc, db, sync, children, material, today, profile, saison, planning };
 }
 
 let desktops: Desktop[] = [];
@@ -281,8 +281,8 @@ const otherWrites: [number, Write][] = [
     await d.saison.setFeteChoix(w.r.pick(['noel', 'paques', 'halloween']), w.r.pick(['oui', 'non'] as const));
   }],
   [4, async (w, d) => {
-    const profil = await d.settings.loadProfilComplet();
-    await d.settings.saveProfilComplet({
+    const profil = await d.profile.loadProfilComplet();
+    await d.profile.saveProfilComplet({
       ...profil, prenom: `Marie${w.r.int(5)}`, nom: w.r.pick(['', ' Dupont ']), capacite_accueil: 2 + w.r.int(3),
       numero_agrement: w.r.pick(['', `AG-${w.r.int(9)}`]), photo: w.r.next() < 0.3 ? null : w.r.next() < 0.5 ? profil.photo : dataUrl(jpeg(++w.pictures)),
     });

@@ -7,8 +7,7 @@ import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, c
 import type { Activite } from '../catalogue';
 import { ChildAvatar } from '../children';
 import type { Materiel } from '../material';
-import type { ActivitePlanifiee } from '../planning';
-import { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
+import { ActiviteSections, ActiviteTitreLigne, type ActivitePlanifiee } from '../planning';
 import { EVALUATIONS_ACTIVITE, ajouterEvaluation, derniereEvaluation, type ValeurEvaluation } from './evaluations';
 
 const BOUTONS: Record<ValeurEvaluation, { icone: LucideIcon; choisi: string }> = {

@@ -4,22 +4,21 @@ import { CalendarDays, Coffee, FileText, HeartPulse, Printer, RefreshCw } from '
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Link } from 'react-router';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction, useLoad } from '../app/kit';
+import { BigButton, Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction, useLoad } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import {
   catalogueParId,
   plagesEnLangue,
   showPlanningAlerts,
   texteNonAdaptes,
-  toIsoDate,
   type AlertePlanning,
   type EnfantPlanning,
   type PlagePlanifiee,
   type TypeJournee,
 } from '../planning';
+import { toIsoDate } from '../app/dates';
 import { ActiviteDetailModal } from './ActiviteDetailModal';
 import { presentsDuJour, useAujourdhuiStore } from './aujourdhuiStore';
-import { BigButton } from './BigButton';
 import { CartePlage } from './CartePlage';
 import { CompteRenduOuvert, type OuvertureCompteRendu } from './CompteRenduOuverture';
 import type { DonneesDemarrage, EnfantDuJour } from './demarrage';

@@ -1,7 +1,7 @@
 // The season banner at the top of the today screen: today's seasonal theme (or the special day
 // that carries it), until when it lasts, and a special day that also falls today.
 import { intlLocale, useTranslation } from '../app/i18n';
-import { toIsoDate } from '../planning';
+import { toIsoDate } from '../app/dates';
 
 export interface BandeauSaisonProps {
   nom: string;

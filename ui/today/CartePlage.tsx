@@ -4,12 +4,10 @@ import { Lightbulb, Undo2 } from 'lucide-react';
 import type { KeyboardEvent, ReactNode, SyntheticEvent } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, cn } from '../app/kit';
-import { formatHeure } from '../day';
-import { MaterielChips, type Materiel } from '../material';
-import { TYPES_PLAGE_ACTIVITE, type PlagePlanifiee } from '../planning';
-import type { ActiviteMaterielMapping } from './materielsForActivite';
-import { PLAGE_TYPE_STYLES, type PlageTypeStyle } from './plageTypeStyles';
-import { ThemeChip } from './ThemeChip';
+import { PLAGE_TYPE_STYLES, formatHeure, type PlageTypeStyle } from '../day';
+import type { Materiel } from '../material';
+import { MaterielChips, TYPES_PLAGE_ACTIVITE, type ActiviteMaterielMapping, type PlagePlanifiee } from '../planning';
+import { ThemeChip } from '../catalogue';
 
 export interface CartePlageProps {
   plage: PlagePlanifiee;

@@ -5,7 +5,7 @@ import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
 import { loadActivites, type Activite } from '../catalogue';
 import { hexToRgba, useThemesMaterielStore } from '../material';
-import { addDays, toIsoDate } from '../planning';
+import { addDays, toIsoDate } from '../app/dates';
 import {
   PERIODES_JOURS,
   coupsDeCoeur,

@@ -21,7 +21,7 @@ import {
   useAction,
 } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
-import { getEnfant } from '../children';
+import { formatLongDate, getEnfant, mailtoLink, parentEmails as emailsOfParents } from '../children';
 import { explainSmtpError, isEmailReady, loadSmtpConfig, sendReportEmail, type RecipientOutcome } from '../email';
 import { openUrl, revealItemInDir } from '../host';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
@@ -35,7 +35,6 @@ import {
   inputFromForm,
   type CompteRenduFormState,
 } from './compteRenduForm';
-import { formatLongDate, mailtoLink, parentEmails as emailsOfParents } from './contactLinks';
 import type { ActiviteCompteRendu } from './dailyReport';
 import { photosForReport, photosMomentRepo } from './photosMoment';
 import { writeDailyReportPdf } from './reportFolder';

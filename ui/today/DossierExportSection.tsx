@@ -5,7 +5,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, SectionHeader, toast, useAction } from '../app/kit';
 import { openDialog, openPath, readDir } from '../host';
-import { ensureFolder, folderExists, getOutputRoot, setOutputRoot } from './reportFolder';
+import { ensureFolder, folderExists, getOutputRoot, setOutputRoot } from '../planning';
 
 const SAMPLE_TREE = ['├── plannings/', '├── 1-Léa/', '│   └── compte-rendu-jour-2026-05-01.pdf', '└── 2-Tom/'];
 

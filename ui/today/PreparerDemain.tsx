@@ -4,14 +4,13 @@ import { Check, PackageOpen, Sparkles } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, cn, useAction } from '../app/kit';
-import { useThumbnail } from '../children';
-import { type Materiel } from '../material';
-import { loadLatestDayPlanning, toIsoDate, type EnfantPlanning, type PlagePlanifiee } from '../planning';
+import { useThumbnail } from '../photos';
+import { ThemeIcon, type Materiel } from '../material';
+import { loadLatestDayPlanning, type ActiviteMaterielMapping, type EnfantPlanning, type PlagePlanifiee } from '../planning';
+import { toIsoDate } from '../app/dates';
 import { MaterialChecklistStore } from './checklistStore';
 import type { ProchainJour } from './journee';
 import { materielsDuJour } from './materielsDuJour';
-import type { ActiviteMaterielMapping } from './materielsForActivite';
-import { ThemeIcon } from './ThemeIcon';
 
 type EtatSection = 'loading' | 'absent' | 'generating' | 'ready';
 

@@ -5,7 +5,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { Button, useAction } from '../app/kit';
 import { join, openPath, readDir } from '../host';
-import { parseIsoDate } from '../planning';
+import { parseIsoDate } from '../app/dates';
 import { listComptesRendusJour } from './compteRenduJour';
 import { childReportFolder, reportFileName } from './reportFolder';
 

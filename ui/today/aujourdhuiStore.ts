@@ -11,7 +11,6 @@ import {
   getMeteo,
   loadLatestDayPlanning,
   savePlanningResult,
-  toIsoDate,
   type AlertePlanning,
   type EnfantPlanning,
   type FeteActive,
@@ -20,6 +19,7 @@ import {
   type PlagePlanifiee,
   type TypeJournee,
 } from '../planning';
+import { toIsoDate } from '../app/dates';
 import { lireDonneesDemarrage, type DonneesDemarrage, type EnfantDuJour } from './demarrage';
 import { jourSemaineDe } from './journee';
 import { construireContexteJour, genererUnJour, plageAvecAutreIdee, remplacerPlage, resultatDuJour } from './planJour';

@@ -5,7 +5,7 @@ import type { PlagePlanifiee } from '../planning';
 import { attachmentName, corpsDuMail, distribution } from './CompteRenduJourModal';
 import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, humeurDansLaLangue, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
-import { formatLongDate, mailtoLink, parentContacts, parentEmails, type ParentFields } from './contactLinks';
+import { formatLongDate } from '../children';
 import { startTestHost } from '../test/hostBridge';
 import { SMALL_JPEG, smallPng } from '../test/pictures';
 import { accentsDeLaSaison, cartesDuRapport, dateEnTete, temperatureAvecUnite, type DailyReportData } from './dailyReport';
@@ -46,54 +46,6 @@ describe('export folder names', () => {
     ['x'.repeat(59) + '🌈🌈', `compte-rendu-${'x'.repeat(59)}🌈-2026-05-01.pdf`],
   ])('the attachment of %j is %j', (prenom, name) => {
     expect(attachmentName(prenom, '2026-05-01')).toBe(name);
-  });
-});
-
-describe('parents’ contacts', () => {
-  const child = (fields: Partial<ParentFields>): ParentFields => ({
-    parent1_nom: null,
-    parent1_tel: null,
-    parent1_email: null,
-    parent2_nom: null,
-    parent2_tel: null,
-    parent2_email: null,
-    ...fields,
-  });
-
-  it.each<[string, Partial<ParentFields>, string[]]>([
-    ['two parents sharing an address', { parent1_email: 'fam@exemple.fr', parent2_email: ' fam@exemple.fr ' }, ['fam@exemple.fr']],
-    ['an invalid and a valid address', { parent1_email: 'pas-une-adresse', parent2_email: 'papa@exemple.fr' }, ['papa@exemple.fr']],
-    ['parent 1 first', { parent1_email: 'b@x.fr', parent2_email: 'a@x.fr' }, ['b@x.fr', 'a@x.fr']],
-    ['no address at all', { parent1_tel: '0612345678' }, []],
-  ])('parentEmails with %s', (_, fields, emails) => {
-    expect(parentEmails(child(fields))).toEqual(emails);
-  });
-
-  it('lists a parent known only by a number under the slot name', () => {
-    expect(parentContacts(child({ parent2_tel: ' 06 12 34 56 78 ', parent1_nom: '   ' }))).toEqual([
-      { slot: 'parent2', label: 'parent 2', nom: null, tel: '06 12 34 56 78', email: null },
-    ]);
-    expect(parentContacts(child({ parent1_nom: ' Marie ', parent1_email: 'm@x.fr' }))[0]).toMatchObject({ label: 'Marie', nom: 'Marie' });
-  });
-
-  it('keeps a synced address one recipient in the mail link', () => {
-    expect(mailtoLink({ to: ['x@y.fr?cc=z%40w.fr'], subject: 'Le carnet' })).toBe(
-      'mailto:x@y.fr%3Fcc%3Dz%2540w.fr?subject=Le%20carnet',
-    );
-    expect(mailtoLink({ to: ['maman@exemple.fr', 'papa@exemple.fr'] })).toBe('mailto:maman@exemple.fr,papa@exemple.fr');
-  });
-
-  it.each([
-    ['2026-05-01', 'fr-FR', '1 mai 2026'],
-    ['2026-05-01', 'en-GB', '1 May 2026'],
-    ['2026-05-01', 'es-ES', '1 de mayo de 2026'],
-    ['2026-05-01', 'de-DE', '1. Mai 2026'],
-    ['2026-12-31', 'fr-FR', '31 décembre 2026'],
-    ['demain', 'fr-FR', 'demain'],
-    ['2026-02-30', 'fr-FR', '2026-02-30'],
-    ['2026-05', 'fr-FR', '2026-05'],
-  ])('formatLongDate(%j, %s) = %j', (date, locale, text) => {
-    expect(formatLongDate(date, locale)).toBe(text);
   });
 });
 

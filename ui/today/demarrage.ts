@@ -4,7 +4,7 @@ import { listEnfants, type Enfant } from '../children';
 import { getDefaultProfilId } from '../day';
 import { listMateriel, type Materiel } from '../material';
 import type { EnfantPlanning } from '../planning';
-import { loadProfilComplet } from '../settings';
+import { loadProfilComplet } from '../profile';
 
 /** A child as the screen holds it: the generator's fields and what the sheet shows. */
 export type EnfantDuJour = EnfantPlanning & Pick<Enfant, 'prenom' | 'photo_path'>;

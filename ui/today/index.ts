@@ -1,85 +1,15 @@
-// The day's view: the links that call or write to a parent, and the small presentation pieces
-// other screens share with it.
+// The day's view and the daily reports: the pages, the report dialog, the photos of the moment,
+// the ratings, and the panels the child page shows.
 import { lazyPage } from '../app/kit';
-export {
-  formatLongDate,
-  isValidEmail,
-  isValidPhone,
-  mailtoLink,
-  normalizePhone,
-  parentContacts,
-  parentEmails,
-  telLink,
-  type MailtoArgs,
-  type ParentContact,
-} from './contactLinks';
-export {
-  PLAGE_TYPE_COULEURS,
-  PLAGE_TYPE_FAMILLES,
-  PLAGE_TYPE_STYLES,
-  type PlageTypeCouleur,
-  type PlageTypeFamille,
-  type PlageTypeStyle,
-} from './plageTypeStyles';
-export { THEME_CHIP_LABELS, THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
-export { isNonBlank, parseIntOrNull } from './formValues';
-export { BigButton } from './BigButton';
-export { ThemeIcon, type ThemeIconProps } from './ThemeIcon';
-export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
-export {
-  CLE_DOSSIER_EXPORT,
-  childReportFolder,
-  ensureFolder,
-  folderExists,
-  getOutputRoot,
-  listReportPdfs,
-  offerPdfDownload,
-  planningsFolder,
-  reportFileName,
-  setOutputRoot,
-  slugPrenom,
-  startReportFontsLoading,
-  writeDailyReportPdf,
-  type DailyReportPdfResult,
-} from './reportFolder';
-export { matchMaterielTokens, splitDeroule, splitVariations, type MotMateriel } from './activiteTextes';
-export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';
-export { ThemeChip } from './ThemeChip';
-// Daily reports: the record, the photos of the moment, the dialog, the PDF and the child page's panels.
-export * from './compteRenduJour';
-export {
-  MAX_PHOTOS_PAR_PLAGE,
-  TropDePhotosError,
-  makeMissingReportCopies,
-  photosForReport,
-  photosMomentRepo,
-  startPhotoRetentionPurge,
-  type PhotoMoment,
-  type PhotoMomentInput,
-  type PhotoRapport,
-} from './photosMoment';
+export { listReportPdfs, startReportFontsLoading } from './reportFolder';
+export { upsertCompteRenduJour } from './compteRenduJour';
+export { TropDePhotosError, makeMissingReportCopies, photosMomentRepo, startPhotoRetentionPurge } from './photosMoment';
 export { makeReportCopy } from './reportPhotos';
-export { ACCENTS_PAR_DEFAUT, accentsDeLaSaison, type AccentsPalette, type ActiviteCompteRendu, type DailyReportData } from './dailyReport';
-export * from './compteRenduForm';
+export type { DailyReportData } from './dailyReport';
 export { CompteRenduJourModal, type CompteRenduJourModalProps } from './CompteRenduJourModal';
-export { CompteRenduJourDone, type CompteRenduJourDoneProps } from './CompteRenduJourDone';
 export const DossierExportSection = lazyPage(() => import('./DossierExportSection'), (m) => m.DossierExportSection);
-export { ReportsHistoryTab, type HistoryEntry } from './ReportsHistoryTab';
+export { ReportsHistoryTab } from './ReportsHistoryTab';
 export { ChildPreferencesPanel } from './ChildPreferencesPanel';
-export { ratingRepo, NOTE_MAX, type Rating, type RatingInput, type RatingValue } from './ratingRepo';
-export { useTodayRatings, cleNotation, type TodayRatings } from './useTodayRatings';
-export { NotationsPlage, PastilleNotation, ChoixNotation, EditeurMot, VALEURS_NOTATION, type NotationsPlageProps } from './NotationsPlage';
-export { EVALUATIONS_ACTIVITE, ajouterEvaluation, derniereEvaluation, type Evaluation, type ValeurEvaluation } from './evaluations';
-export { ActiviteDetailModal, type ActiviteDetailModalProps } from './ActiviteDetailModal';
-export { CartePlage, type CartePlageProps } from './CartePlage';
-export { BandeauSaison, type BandeauSaisonProps } from './BandeauSaison';
-export { QuestionFete, useQuestionFete } from './QuestionFete';
-export { PreparerDemain, GrilleMaterielImpression, type PreparerDemainProps } from './PreparerDemain';
-export { MaterialChecklistStore } from './checklistStore';
-export { materielsDuJour } from './materielsDuJour';
-export { SlotUndoRegistry } from './slotUndo';
-export { prochainJourDePresence, type ProchainJour } from './journee';
-export { HUMEURS, construireContexteJour } from './planJour';
-export { type OuvertureCompteRendu } from './CompteRenduOuverture';
-export type { EtatPageAujourdhui } from './aujourdhuiStore';
+export { ratingRepo } from './ratingRepo';
+export { useTodayRatings } from './useTodayRatings';
 export const AujourdhuiPage = lazyPage(() => import('./AujourdhuiPage'), (m) => m.AujourdhuiPage);

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Materiel } from '../material';
-import { toIsoDate, type PlagePlanifiee } from '../planning';
+import type { PlagePlanifiee } from '../planning';
+import { toIsoDate } from '../app/dates';
 import { MaterialChecklistStore, PREFIXE_CHECKLIST } from './checklistStore';
 import { prochainJourDePresence } from './journee';
 import { materielsDuJour } from './materielsDuJour';

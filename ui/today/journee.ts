@@ -1,6 +1,7 @@
 // Calendar questions of the today screen: which children come on a date, and the next day on
 // which a child is expected.
-import { JOURS_SEMAINE, addDays, type EnfantPlanning } from '../planning';
+import type { EnfantPlanning } from '../planning';
+import { JOURS_SEMAINE, addDays } from '../app/dates';
 
 export interface ProchainJour {
   date: Date;

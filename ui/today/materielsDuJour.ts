@@ -1,6 +1,5 @@
 import type { Materiel } from '../material';
-import type { PlagePlanifiee } from '../planning';
-import { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
+import { materielsForActivite, type ActiviteMaterielMapping, type PlagePlanifiee } from '../planning';
 
 const COLLATION = new Intl.Collator('fr');
 

@@ -3,7 +3,7 @@
 // carries those marked for it. Changes and deletions are journaled; the retention purge is not
 // (each device purges its own copies).
 import { getDb, type Transaction } from '../db';
-import { addDays, toIsoDate } from '../planning';
+import { addDays, toIsoDate } from '../app/dates';
 import { syncIdDeLEnfant, withJournal, type Journal } from '../sync';
 import { isReportPicture, makeMissingReportCopy, makeReportCopy, pruneReportCopies } from './reportPhotos';
 

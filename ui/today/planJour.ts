@@ -11,7 +11,6 @@ import {
   decouperMateriel,
   genererPlanning,
   recentActiviteIds,
-  toIsoDate,
   type ContextePlanning,
   type EnfantPlanning,
   type FeteActive,
@@ -20,6 +19,7 @@ import {
   type ResultatPlanning,
   type TypeJournee,
 } from '../planning';
+import { toIsoDate } from '../app/dates';
 import { enfantsPresentsLe } from './journee';
 
 /** The moods of the day, in the order of the selector. */

@@ -2,7 +2,7 @@
 // activities, the themes worth another approach and the week-by-week trend. Pure functions over
 // the ratings (newest first) and the catalogue.
 import type { Activite } from '../catalogue';
-import { addDays, toIsoDate } from '../planning';
+import { addDays, toIsoDate } from '../app/dates';
 
 export type ValeurNotation = 'LOVED' | 'OK' | 'PASSED';
 

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it, vi } from 'vitest';
 import { closeDb, getDb } from '../db';
 import { invoke } from '../host';
-import { addDays, toIsoDate } from '../planning';
+import { addDays, toIsoDate } from '../app/dates';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { SMALL_JPEG, pngFile } from '../test/pictures';
 import { printablePhotos } from './dailyReportPdf';

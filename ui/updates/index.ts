@@ -3,5 +3,5 @@
 import { lazyPage } from '../app/kit';
 export type { UpdateInfo } from './updateCheck';
 export const AproposSection = lazyPage(() => import('./AproposSection'), (m) => m.AproposSection);
-export { UpdateDialog, type UpdateDialogProps } from './UpdateDialog';
+export { UpdateDialog } from './UpdateDialog';
 export { loadUpdateCheck } from './onDemand';

@@ -6,7 +6,7 @@ import { LANGUAGE_STORAGE_KEY, detectLanguage, isSupported, languagePart, locale
 import { lookup, type TranslateOptions } from './lookup';
 
 export { lookup, type TranslateOptions } from './lookup';
-export { LANGUAGES, dictionaries, type Dictionaries, type Language } from './dictionaries';
+export { LANGUAGES, dictionaries } from './dictionaries';
 export { languagePart } from './language';
 
 /** The product's display name, offered to every text as "{{product}}". */

@@ -25,15 +25,3 @@ export function CardHeader({ className, ...rest }: HTMLAttributes<HTMLDivElement
 export function CardTitle({ className, ...rest }: HTMLAttributes<HTMLHeadingElement>) {
   return <h3 className={cn('text-xl font-bold tracking-tight', className)} {...rest} />;
 }
-
-export function CardDescription({ className, ...rest }: HTMLAttributes<HTMLParagraphElement>) {
-  return <p className={cn('text-base text-muted-foreground', className)} {...rest} />;
-}
-
-export function CardContent({ className, ...rest }: HTMLAttributes<HTMLDivElement>) {
-  return <div className={cn('text-base', className)} {...rest} />;
-}
-
-export function CardFooter({ className, ...rest }: HTMLAttributes<HTMLDivElement>) {
-  return <div className={cn('mt-4 flex flex-row items-center gap-3', className)} {...rest} />;
-}

@@ -5,7 +5,6 @@ import { cn } from './cn';
 
 export const Select = RadixSelect.Root;
 export const SelectValue = RadixSelect.Value;
-export const SelectGroup = RadixSelect.Group;
 
 export function SelectTrigger({ className, children, ...rest }: ComponentProps<typeof RadixSelect.Trigger>) {
   return (

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { changeLanguage } from '../i18n';
-import { DateField, TimeField, formatDateText, formatTimeText, parseDateText, parseTimeText } from './index';
+import { DateField, TimeField, formatDateText, formatTimeText, parseDateText, parseTimeText } from './DateTimeFields';
 
 beforeEach(() => changeLanguage('fr'));
 afterEach(cleanup);

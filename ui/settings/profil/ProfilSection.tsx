@@ -21,10 +21,17 @@ import {
   useAction,
   useLeaveGuards,
 } from '../../app/kit';
+import type { JourSemaine } from '../../app/dates';
+import {
+  basculerDemiJournee,
+  loadProfilComplet,
+  saveProfilComplet,
+  type DemarrerPar,
+  type DemiJourneeTravail,
+  type ProfilComplet,
+} from '../../profile';
 import { JoursGrid } from '../wizard/JoursGrid';
-import { basculerDemiJournee, type DemiJourneeTravail, type JourSemaine } from '../wizard/joursTravail';
 import { estPhotoAffichable, lirePhotoProfil } from './photoProfil';
-import { loadProfilComplet, saveProfilComplet, type DemarrerPar, type ProfilComplet } from './profil';
 
 const LANGUAGE_NAMES: Record<(typeof LANGUAGES)[number], string> = {
   fr: 'Français',

@@ -4,7 +4,7 @@ import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { _resetPairingActiveCache } from '../../sync';
 import { saveHorairesAccueil } from '../wizard/wizardRepo';
 import { imageTypeOf, lirePhotoProfil, PHOTO_PROFIL_MAX_OCTETS } from './photoProfil';
-import { loadProfilComplet, PROFIL_DEFAUT, saveProfilComplet, type ProfilComplet } from './profil';
+import { PROFIL_DEFAUT, loadProfilComplet, saveProfilComplet, type ProfilComplet } from '../../profile';
 
 let host: TestHost;
 

@@ -1,7 +1,7 @@
 // Erasing the user's data by category, on this computer only (nothing is journaled: the companion
 // application keeps its copies). Each category is one transaction; its photo files are removed
 // only once that transaction has committed, so a failure leaves the category whole.
-import { deletePhoto } from '../../children';
+import { deletePhoto } from '../../photos';
 import { withTransaction, type Transaction } from '../../db';
 import { WIZARD_COMPLETED_KEY, WIZARD_CURRENT_STEP_KEY } from '../wizard/wizardState';
 

@@ -1,6 +1,7 @@
 import { useTranslation } from '../../app/i18n';
 import { cn } from '../../app/kit';
-import { JOURS_LUNDI_DIMANCHE, estTravaille, type DemiJourneeTravail, type JourSemaine, type JoursTravail } from './joursTravail';
+import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../../app/dates';
+import { estTravaille, type DemiJourneeTravail, type JoursTravail } from '../../profile';
 
 /** Seven day cards with a morning and an afternoon toggle each, as the wizard and the profile page show them. */
 export function JoursGrid({

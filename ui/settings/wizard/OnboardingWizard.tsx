@@ -3,17 +3,9 @@
 // wizard resumes there. "Later" and the last step both end it for good.
 import { useLayoutEffect } from 'react';
 import { useAction } from '../../app/kit';
+import { StepEnfants } from './StepEnfants';
+import { StepBienvenue, StepHoraires, StepJours, StepPrenom, StepPret, StepThemes, type WizardNav } from './steps';
 import { WizardFrame } from './WizardFrame';
-import {
-  StepBienvenue,
-  StepEnfants,
-  StepHoraires,
-  StepJours,
-  StepPrenom,
-  StepPret,
-  StepThemes,
-  type WizardNav,
-} from './steps';
 import { WIZARD_STEP_COUNT, markWizardCompleted, saveWizardStep } from './wizardState';
 import { useWizardStore, type WizardDirection } from './wizardStore';
 

@@ -1,6 +1,6 @@
 // A child's age as the wizard's child cards show it: months under two years, then years (and
 // months), with the wizard's own texts.
-import { ageEnMois, texteAge, type AgeKeys } from '../../planning';
+import { ageEnMois, texteAge, type AgeKeys } from '../../app/dates';
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 
 import { useTranslation } from '../../app/i18n';
 import { Button, Input, Logo, TimeField, cn } from '../../app/kit';
 import { JoursGrid } from './JoursGrid';
-import { basculerDemiJournee, loadJoursTravail, saveJoursTravail, type JoursTravail } from './joursTravail';
+import { basculerDemiJournee, loadJoursTravail, saveJoursTravail, type JoursTravail } from '../../profile';
 import { WizardStep } from './WizardFrame';
 import {
   HEURE_ACCUEIL_PAR_DEFAUT,
@@ -19,8 +19,6 @@ import {
   savePrenomAm,
   saveThemesPreferes,
 } from './wizardRepo';
-
-export { StepEnfants } from './StepEnfants';
 
 export interface WizardNav {
   /** True while a step's save runs. */

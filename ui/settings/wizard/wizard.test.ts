@@ -6,7 +6,7 @@ import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
 import { _resetPairingActiveCache } from '../../sync';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { ageEnfantTexte } from './ageEnfant';
-import { loadJoursTravail, parseJoursTravail, saveJoursTravail } from './joursTravail';
+import { loadJoursTravail, saveJoursTravail } from '../../profile';
 import {
   addEnfantRapide,
   deleteEnfantRapide,
@@ -23,38 +23,6 @@ import {
 import { loadWizardState, markWizardCompleted, parseWizardStep, saveWizardStep } from './wizardState';
 
 const BOTH = { matin: true, aprem: true };
-const SEMAINE = { lundi: BOTH, mardi: BOTH, mercredi: BOTH, jeudi: BOTH, vendredi: BOTH };
-
-describe('parseJoursTravail', () => {
-  it.each<[string, string | null, unknown]>([
-    ['nothing stored', null, SEMAINE],
-    ['an empty text', '', SEMAINE],
-    ['text that is no JSON', '{lundi', SEMAINE],
-    ['a JSON number', '42', SEMAINE],
-    ['a JSON text', '"lundi"', SEMAINE],
-    ['JSON null', 'null', SEMAINE],
-    ['the older array of day names', '["jeudi","lundi","dimanche-soir"]', { lundi: BOTH, jeudi: BOTH }],
-    ['an empty older array', '[]', {}],
-    ['an array holding other values', '["lundi",3]', {}],
-    ['a half-day with matin only', '{"lundi":{"matin":true}}', {}],
-    ['a half-day with a text flag', '{"lundi":{"matin":"oui","aprem":true}}', {}],
-    [
-      'the current form, unknown keys dropped, in weekday order',
-      '{"vendredi":{"matin":false,"aprem":true},"lunedi":{"matin":true,"aprem":true},"mardi":{"matin":true,"aprem":false,"x":1}}',
-      { mardi: { matin: true, aprem: false }, vendredi: { matin: false, aprem: true } },
-    ],
-  ])('%s', (_, text, expected) => {
-    const parsed = parseJoursTravail(text);
-    expect(parsed).toEqual(expected);
-    expect(JSON.stringify(parsed)).toBe(JSON.stringify(expected));
-  });
-
-  it('hands out copies of the defaults', () => {
-    const first = parseJoursTravail(null);
-    first.lundi!.matin = false;
-    expect(parseJoursTravail(null).lundi).toEqual(BOTH);
-  });
-});
 
 describe('parseWizardStep', () => {
   it.each<[string | null, number]>([

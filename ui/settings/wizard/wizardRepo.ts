@@ -1,10 +1,12 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
 // and hours on profile row 1, the template day, a quick list of children (expected on her
 // working days) and the preferred themes. None of these writes is journaled, except a child's deletion (through the children).
-import { ENFANT_FIELDS, JOURNEE_ENTIERE, JOURS_LUNDI_DIMANCHE, deleteEnfant, deletePhoto, getEnfant, type Enfant } from '../../children';
+import { JOURS_LUNDI_DIMANCHE } from '../../app/dates';
+import { ENFANT_FIELDS, JOURNEE_ENTIERE, deleteEnfant, getEnfant, type Enfant } from '../../children';
+import { deletePhoto } from '../../photos';
 import { getDb, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
-import { estTravaille, loadJoursTravail, type JoursTravail } from './joursTravail';
+import { estTravaille, loadJoursTravail, type JoursTravail } from '../../profile';
 
 export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
 export const HEURE_DERNIER_DEPART_PAR_DEFAUT = '18:30';

@@ -1,4 +1,4 @@
-import { makeMissingThumbnails } from '../../children';
+import { makeMissingThumbnails } from '../../photos';
 import { isDesktopRuntime } from '../../host';
 import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';

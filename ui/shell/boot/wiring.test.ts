@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { closeDb, getDb, setSettings, withTransaction } from '../../db';
+import { loadSenderNames } from '../../email';
 import {
   RepoMergeHandler,
   _resetDeviceUuidCache,
@@ -74,6 +75,13 @@ it('sends materials to a new device as the material repository reads them, in th
   expect(fromRepository[0]).toEqual(fromTable[0]);
   expect(JSON.parse(fromTable[1].payload_json).themes).toEqual({ motricite: true });
   expect(JSON.parse(fromRepository[1].payload_json)).toMatchObject({ nom: 'Cubes', themes: [], est_disponible: true });
+});
+
+it('proposes the profile\'s name as the e-mail sender\'s once the boot has connected the domains', async () => {
+  const db = await getDb();
+  await db.execute("INSERT INTO profil_am (id, prenom, nom) VALUES (1, 'Sophie', 'Martin') ON CONFLICT(id) DO UPDATE SET prenom = 'Sophie', nom = 'Martin'");
+  connectDomains();
+  await expect(loadSenderNames()).resolves.toMatchObject({ prenom: 'Sophie', nom: 'Martin' });
 });
 
 it('lets the start-up cycle reach either cloud: the boot registers both back-ends', async () => {

@@ -1,10 +1,12 @@
 // Connections between domains that must not import each other: made once, by the boot, before
 // any page can write. Forgetting one fails quietly (the journal would send photo paths instead of
 // pictures), so each has a test.
-import { listEnfants, listEnfantsArchives, makeThumbnail, photoPathToDataUrl } from '../../children';
+import { listEnfants, listEnfantsArchives } from '../../children';
+import { setSenderNamesLoader } from '../../email';
 import { setPageExists } from '../../help';
 import { listMateriel } from '../../material';
-import { loadProfilComplet } from '../../settings';
+import { makeThumbnail, photoPathToDataUrl } from '../../photos';
+import { loadProfilComplet } from '../../profile';
 import { registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
 import { makeReportCopy } from '../../today';
 import { leadsToPage } from '../routes';
@@ -23,6 +25,8 @@ export function connectDomains(): void {
   });
   // The boot's background cycle, and every later one, reach the cloud through these back-ends.
   registerCloudBackends();
+  // The e-mail settings propose the profile's name as the sender's.
+  setSenderNamesLoader(loadProfilComplet);
   // Help articles link only to screens that exist.
   setPageExists((path) => leadsToPage(path));
 }

@@ -1,7 +1,7 @@
 // An activity's long texts cut into what the activity sheet lists.
 import type { Materiel } from '../material';
 import { motsSignificatifs } from '../catalogue';
-import { cleMateriel, motsMateriel } from '../planning';
+import { cleMateriel, motsMateriel } from './filtres';
 
 /** The steps of a `deroule`: one per line, or, written on one line, one per "1." "2."… marker. */
 export function splitDeroule(texte: string): string[] {

@@ -2,7 +2,7 @@
 // and legend families of the hours settings.
 import type { LucideIcon } from 'lucide-react';
 import { ArrowLeftRight, DoorOpen, LogOut, Moon, Music, Sparkles, ToyBrick, TreePine, UtensilsCrossed } from 'lucide-react';
-import { PLAGE_TYPE_LABELS, type PlageType } from '../day';
+import { PLAGE_TYPE_LABELS, type PlageType } from './plageTypes';
 
 export interface PlageTypeStyle {
   /** The French label, as the printed planning shows it. */

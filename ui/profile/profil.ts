@@ -1,9 +1,9 @@
 // The childminder's profile: row 1 of `profil_am` as one record, its load and its save. The save
 // journals the identity fields for the companion application; hours, working days and the
 // local preferences stay on this computer.
-import { getDb } from '../../db';
-import { withJournal } from '../../sync';
-import { loadJoursTravail, saveJoursTravail, type JoursTravail } from '../wizard/joursTravail';
+import { getDb } from '../db';
+import { withJournal } from '../sync';
+import { loadJoursTravail, saveJoursTravail, type JoursTravail } from './joursTravail';
 
 export type DemarrerPar = 'aujourdhui' | 'mon_planning' | 'accueil_perso';
 

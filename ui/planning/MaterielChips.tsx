@@ -1,9 +1,8 @@
 import { useState, type CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
-import { ThemeIcon, materielsForActivite, type ActiviteMaterielMapping } from '../today';
-import type { Materiel } from './materiel';
-import { MaterielFormModal } from './MaterielFormModal';
-import { useThumbnail } from '../children';
+import { MaterielFormModal, ThemeIcon, type Materiel } from '../material';
+import { useThumbnail } from '../photos';
+import { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
 
 export interface MaterielThumbProps {
   materiel: Materiel;

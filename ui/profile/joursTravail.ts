@@ -1,10 +1,7 @@
 // The childminder's working days and half-days: one map from weekday to its two halves, kept as
 // compact JSON in `profil_am.jours_travail` (row 1). Written by the wizard and the profile page.
-import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../../children';
-import { executorOf, getDb, type Transaction } from '../../db';
-
-// One weekday list for the whole interface: the children's presence uses the same.
-export { JOURS_LUNDI_DIMANCHE, type JourSemaine };
+import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../app/dates';
+import { executorOf, getDb, type Transaction } from '../db';
 
 export interface DemiJourneeTravail {
   matin: boolean;
@@ -15,10 +12,6 @@ export interface DemiJourneeTravail {
 export type JoursTravail = Partial<Record<JourSemaine, DemiJourneeTravail>>;
 
 const SEMAINE_OUVREE: readonly JourSemaine[] = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'];
-
-export const JOURS_TRAVAIL_PAR_DEFAUT: Readonly<JoursTravail> = Object.freeze(
-  Object.fromEntries(SEMAINE_OUVREE.map((jour) => [jour, Object.freeze({ matin: true, aprem: true })])),
-);
 
 function joursParDefaut(): JoursTravail {
   return Object.fromEntries(SEMAINE_OUVREE.map((jour) => [jour, { matin: true, aprem: true }]));

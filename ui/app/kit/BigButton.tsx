@@ -1,4 +1,5 @@
-import { Button, cn, type ButtonProps } from '../app/kit';
+import { Button, type ButtonProps } from './Button';
+import { cn } from './cn';
 
 /** The large call-to-action button of the first-run and empty screens. */
 export function BigButton({ className, ...rest }: Omit<ButtonProps, 'size'>) {

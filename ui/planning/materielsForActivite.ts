@@ -1,6 +1,6 @@
 // Which of the user's materials a planned activity uses.
 import type { Materiel } from '../material';
-import { motsMateriel } from '../planning';
+import { motsMateriel } from './filtres';
 
 /** Material ids linked to each activity id. */
 export type ActiviteMaterielMapping = ReadonlyMap<string, readonly number[]>;

@@ -3,12 +3,11 @@
 // drawn as plain text: plans and catalogue rows may come from the companion application.
 import { AlertTriangle } from 'lucide-react';
 import type { ReactNode } from 'react';
-import type { Activite } from '../catalogue';
+import { ThemeChip, type Activite } from '../catalogue';
 import { useTranslation } from '../app/i18n';
 import type { Materiel } from '../material';
-import type { ActivitePlanifiee } from '../planning';
+import type { ActivitePlanifiee } from './records';
 import { matchMaterielTokens, splitDeroule, splitVariations } from './activiteTextes';
-import { ThemeChip } from './ThemeChip';
 
 function Section({ titre, children }: { titre: string; children: ReactNode }) {
   return (

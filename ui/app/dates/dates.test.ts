@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dictionaries, lookup, type TranslateOptions } from '../app/i18n';
+import { dictionaries, lookup, type TranslateOptions } from '../i18n';
 import { ageEnMois, formatAge } from './dates';
 
 const tIn = (lang: string) => (key: string, options?: TranslateOptions) => lookup(dictionaries, lang, key, options);

@@ -1,6 +1,6 @@
 // Calendar helpers. A "YYYY-MM-DD" text is always a local calendar day.
-import { translate, type TranslateOptions } from '../app/i18n';
-import { dateOfIso, isoOfDate } from '../app/kit';
+import { translate, type TranslateOptions } from '../i18n';
+import { dateOfIso, isoOfDate } from '../kit';
 
 /** The local calendar day of a "YYYY-MM-DD" text, or null when it names no real day. */
 export function parseIsoDate(text: string | null | undefined): Date | null {
@@ -61,6 +61,11 @@ export function texteAgeMois(months: number, t: Translate = translate): string {
 
 /** Weekday keys by `Date.getDay()` number, Sunday first. */
 export const JOURS_SEMAINE = ['dimanche', 'lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi'] as const;
+
+/** The week as screens list it, Monday first: the children's presence and the working days. */
+export const JOURS_LUNDI_DIMANCHE = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche'] as const;
+
+export type JourSemaine = (typeof JOURS_LUNDI_DIMANCHE)[number];
 
 /** "YYYY-MM-DD" of the local calendar day (never through UTC, which can be the day before). */
 export function toIsoDate(date: Date): string {

@@ -1,7 +1,9 @@
 import type { CSSProperties } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import { hexToRgba, themeDisplayName, useThemesMaterielStore } from '../material';
+import { hexToRgba } from './materiel';
+import { useThemesMaterielStore } from './stores';
+import { themeDisplayName } from './themeName';
 
 const DEFAULT_EMOJI = '📦';
 

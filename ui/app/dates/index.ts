@@ -1,0 +1,3 @@
+// Calendar dates and ages: local "YYYY-MM-DD" dates built from local fields, weeks, and a
+// child's age in months and in words.
+export * from './dates';
