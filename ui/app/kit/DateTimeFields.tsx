@@ -114,8 +114,9 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
     sent.current = value;
     setText(format(value));
     setLeft(false);
-    // `format` changes with the language only; the text follows at the next value.
-  }, [value]);
+    // Every render hands a new `format`, but only a new value replaces the text: a change of
+    // language shows at the next value.
+  }, [value, format]);
   const type = (typed: string) => {
     setText(typed);
     const read = parse(typed) ?? '';
