@@ -114,9 +114,10 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
     sent.current = value;
     setText(format(value));
     setLeft(false);
-    // Every render hands a new `format`, but only a new value replaces the text: a change of
-    // language shows at the next value.
-  }, [value, format]);
+    // Only a new value from the caller replaces the text; every render hands a new `format`, and a
+    // value the caller has not taken yet must not undo what is typed. The language shows at the next value.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [value]);
   const type = (typed: string) => {
     setText(typed);
     const read = parse(typed) ?? '';
