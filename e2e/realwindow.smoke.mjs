@@ -31,7 +31,9 @@ async function waitFor(fn, ms = 15000) {
     try {
       const v = await fn();
       if (v) return v;
-    } catch {}
+    } catch {
+      // not ready yet: tried again until the time is up
+    }
     if (Date.now() > end) throw new Error('timed out');
     await new Promise((r) => setTimeout(r, 200));
   }

@@ -1,6 +1,7 @@
 // Text folding shared by the planning engine and the material matching: words compare without
 // accents, ligatures or letter case, so "Cubes en BOIS" and "cubes en bois" name the same thing.
 
+// eslint-disable-next-line no-control-regex -- the whole ASCII range, control characters included
 const ASCII = /^[\x00-\x7f]*$/;
 
 /** The text decomposed, without accents, with œ and æ spelt out, in lower case. */

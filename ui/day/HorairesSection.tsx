@@ -2,7 +2,7 @@
 // is written at once and followed by a fresh listing, so the screen shows what is stored. The
 // active profile is the screen's own choice; the next opening starts from the default again.
 import { useCallback, useEffect, useState } from 'react';
-import { useTranslation } from '../app/i18n';
+import { translate, useTranslation } from '../app/i18n';
 import { ConfirmDialog, toast, useAction } from '../app/kit';
 import { HorairesLegende } from './HorairesLegende';
 import { HorairesTimeline } from './HorairesTimeline';
@@ -56,7 +56,7 @@ export function HorairesSection() {
         if (!cancelled) await reloadProfils();
       } catch (error) {
         console.error('[HorairesSection] init failed:', error);
-        toast.error(t('reglages.horaires.toast.load.error'));
+        toast.error(translate('reglages.horaires.toast.load.error'));
       } finally {
         if (!cancelled) setLoading(false);
       }

@@ -1,7 +1,7 @@
 import { Package, Plus } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useSearchParams } from 'react-router';
-import { useTranslation } from '../app/i18n';
+import { translate, useTranslation } from '../app/i18n';
 import { BigButton, Button, toast } from '../app/kit';
 import type { Lieu, Materiel } from './materiel';
 import { MaterielCard } from './MaterielCard';
@@ -45,7 +45,7 @@ export function MaterielPage() {
       setMateriels(await listMateriel());
     } catch (error) {
       console.error('[MaterielPage] load failed:', error);
-      toast.error(t('materiel.page.load.error'));
+      toast.error(translate('materiel.page.load.error'));
     } finally {
       setLoading(false);
     }

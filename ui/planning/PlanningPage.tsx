@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { getAiClient } from '../ai';
-import { currentLanguage, useTranslation } from '../app/i18n';
+import { currentLanguage, translate, useTranslation } from '../app/i18n';
 import { BigButton, Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { useSaison } from '../catalogue/saison';
@@ -98,7 +98,7 @@ export function PlanningPage() {
         );
       } catch (erreur) {
         console.error('[PlanningPage] bootstrap failed:', erreur);
-        toast.error(t('planning.page.load_error'));
+        toast.error(translate('planning.page.load_error'));
       } finally {
         if (monte) setChargement(false);
       }
@@ -106,8 +106,7 @@ export function PlanningPage() {
     return () => {
       monte = false;
     };
-    // The start-up runs once; the texts of a later language change are read at the next toast.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The start-up runs once; its failure is told in the language shown when it fails.
   }, []);
 
   const rafraichir = useCallback(async () => {

@@ -73,7 +73,7 @@ export async function readLocalRow(
   myUuid: string,
   cache?: RowStateCache,
 ): Promise<Row | null> {
-  let rows: Row[] = [];
+  let rows: Row[];
   switch (table) {
     case 'enfants':
     case 'materiel':

@@ -5,7 +5,6 @@ import { withSyncTestHost } from '../test/syncHost';
 import { insertSyncConflict, getSyncConflict } from './bookkeeping';
 import { resolveSyncConflict } from './conflictResolution';
 import { deferEntry, takeLiveDeferredEntries } from './deferredEntries';
-import { _resetDeviceUuidCache } from './deviceIdentity';
 import type { JournalEntry } from './journalCodec';
 import { RepoMergeHandler } from './repoMerge';
 import { getRowUpdatedAt, upsertRowState } from './rowState';

@@ -2,7 +2,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb, setSettings } from '../db';
 import { withSyncTestHost } from '../test/syncHost';
-import { _resetDeviceUuidCache } from './deviceIdentity';
 import { setPhotoDataUrlReader } from './photoEmbed';
 import { SEEDED_SETTINGS_KEY, seedExistingRowsForSync } from './seeding';
 import { _resetPairingActiveCache } from './trackWrite';

@@ -173,7 +173,6 @@ export class SyncEngine {
     } catch (error) {
       console.warn('[sync-engine] pull KO :', error);
       errorCount += 1;
-      pulled = ZERO;
     }
     if (errorCount === 0 && (pulled.sawFreshSegment || pulled.encryptionIncomplete)) {
       await this.setEncryptionIncomplete(pulled.encryptionIncomplete).catch(() => undefined);

@@ -10,7 +10,6 @@ import { withSyncTestHost } from '../test/syncHost';
 import { listCloudConnections, loadCloudCredentials, saveCloudCredentials, type CloudConnection } from './cloudCredentials';
 import { disconnectCloud, persistCloudConnection } from './cloudConnection';
 import type { CloudCredentials } from './cloudProvider';
-import { _resetDeviceUuidCache } from './deviceIdentity';
 import { decryptWithDeviceKey, encryptWithDeviceKey, importDeviceKey, loadDeviceCryptoKey } from './deviceKey';
 import { base64ToBytes, bytesToBase64 } from './journalCipher';
 import { getOrCreateJournalKeyBase64 } from './journalKeys';

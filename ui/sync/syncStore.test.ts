@@ -5,7 +5,6 @@ import { MemoryCloud } from '../test/memoryCloud';
 import { withSyncTestHost } from '../test/syncHost';
 import { persistCloudConnection } from './cloudConnection';
 import { registerCloudProvider } from './cloudProviders';
-import { _resetDeviceUuidCache } from './deviceIdentity';
 import { getOrCreateJournalKeyBase64 } from './journalKeys';
 import { useSyncStore } from './syncStore';
 import { runSyncIfConnected } from './syncRunner';

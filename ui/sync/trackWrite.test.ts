@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb } from '../db';
 import { withSyncTestHost } from '../test/syncHost';
-import { _resetDeviceUuidCache } from './deviceIdentity';
 import { embedPhotoForSync, PHOTO_EMBED_MAX_CHARS, setPhotoDataUrlReader } from './photoEmbed';
 import { upsertRowState } from './rowState';
 import { trackWrite, _resetPairingActiveCache, type TrackedWrite } from './trackWrite';

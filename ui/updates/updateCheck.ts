@@ -86,7 +86,7 @@ async function fetchManifest(): Promise<unknown> {
     if (value === null) throw new Error('manifest is JSON null');
     return value;
   } catch (e) {
-    if (controller.signal.aborted) throw new Error(`no manifest within ${UPDATE_CHECK_TIMEOUT_MS / 1000} s`);
+    if (controller.signal.aborted) throw new Error(`no manifest within ${UPDATE_CHECK_TIMEOUT_MS / 1000} s`, { cause: e });
     throw e;
   } finally {
     clearTimeout(timer);

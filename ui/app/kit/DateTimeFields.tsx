@@ -114,7 +114,9 @@ function useTypedValue(value: string, onValueChange: (value: string) => void, { 
     sent.current = value;
     setText(format(value));
     setLeft(false);
-    // `format` changes with the language only; the text follows at the next value.
+    // Only a new value from the caller replaces the text; every render hands a new `format`, and a
+    // value the caller has not taken yet must not undo what is typed. The language shows at the next value.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [value]);
   const type = (typed: string) => {
     setText(typed);

@@ -143,5 +143,6 @@ export function useSaisonPalette(palette: PaletteSaison | null): void {
   useEffect(() => {
     if (!palette || !applySaisonPalette(palette)) removeSaisonPalette();
     return removeSaisonPalette;
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `cle` stands for the palette's content
   }, [cle]);
 }

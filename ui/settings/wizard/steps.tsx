@@ -52,7 +52,8 @@ export function useStoredValue<T>(initial: T, load: () => Promise<T>): [T, Dispa
     return () => {
       cancelled = true;
     };
-    // Loaded once, when the step shows.
+    // Loaded once, when the step shows: the caller hands a new `load` at every render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   const set: Dispatch<SetStateAction<T>> = (next) => {
     changed.current = true;
