@@ -43,11 +43,13 @@ export async function startTestHost(env: Record<string, string> = {}): Promise<T
   const g = globalThis as unknown as { window?: Record<string, unknown> };
   g.window ??= {};
   // The wire: the bridge's address before the page's path, the token header in place of the page's
-  // session cookie. The property stays writable, unlike the page's: tests that play two devices
-  // swap one host's transport for the other's.
-  g.window.__MIRABOU_IPC__ = pageTransport((path, init) =>
+  // session cookie.
+  const page = pageTransport((path, init) =>
     fetch(new URL(path, current.url), { ...init, headers: { ...(init.headers as Record<string, string>), 'X-Bridge-Token': current.token } }),
   );
+  // Unlike the page's frozen one, tests may replace or spy on the transport (two devices swap
+  // theirs; a crash is played by failing a call), so it is installed in a plain object.
+  g.window.__MIRABOU_IPC__ = { invoke: page.invoke };
   const stopChild = () => stopProcess(current.child);
   const host: TestHost = {
     get url() {
