@@ -194,8 +194,10 @@ int main() {
     });
 
     server.Get("/__bridge/page-scripts.js", [&ctx](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page_scripts(mb::testbridge_embedded::script("ipc_bridge.js"), ctx.maker_origin),
-                      "text/javascript");
+      // The transport stays a script of its own: the interface's unit tests load it as it is.
+      const std::string bridge_scripts = std::string(mb::testbridge_embedded::script("ipc_bridge.js")) + "\n" +
+                                         std::string(mb::testbridge_embedded::script("downloads.js"));
+      res.set_content(page_scripts(bridge_scripts, ctx.maker_origin), "text/javascript");
     });
 
     std::string own_origin;  // known once the port is bound

@@ -197,7 +197,13 @@ void install_test_endpoints(httplib::Server& server, TestBackends& backends, con
   });
   // The interface's tests compare this list with their command map, so the two cannot drift apart.
   server.Get("/__bridge/test/commands", [&commands](const httplib::Request&, httplib::Response& res) {
-    res.set_content(json(commands.names()).dump(), "application/json");
+    json listing = json::object();
+    for (const auto& name : commands.names()) {
+      json keys = json::array();
+      for (const auto& spec : commands.find(name)->args) keys.push_back(spec.key);
+      listing[name] = std::move(keys);
+    }
+    res.set_content(listing.dump(), "application/json");
   });
 }
 

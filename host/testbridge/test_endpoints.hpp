@@ -6,7 +6,8 @@
 //                                a message dialog answers "Ok" unless an answer is queued.
 //   GET  /__bridge/test/dialog   the dialogs shown so far, as [{kind, …request}]
 //   GET  /__bridge/test/opened   the opener calls so far, as [{command, target}]
-//   GET  /__bridge/test/commands every registered command name, sorted, as [name]
+//   GET  /__bridge/test/commands every registered command with its argument names in the order
+//                                the row declares them, as {name: [argument]}
 #include <httplib.h>
 
 #include <memory>

@@ -1,6 +1,7 @@
 // Every command the host serves, with the arguments it reads and the value it answers. The map is
-// the interface's half of the host's command registry: a test compares its names with the ones the
-// test bridge registers, so a command added, renamed or dropped on one side shows on the other.
+// the interface's half of the host's command registry: a test compares its names and argument names
+// with the ones the test bridge registers, so a command or an argument added, renamed or dropped on
+// one side shows on the other.
 
 export type DirectoryName = 'appLocalData' | 'appData' | 'desktop' | 'document' | 'download' | 'home';
 
@@ -202,9 +203,10 @@ export interface HostCommands {
     'Ok' | 'Cancel'
   >;
 
-  'plugin:opener|open_url': Command<{ url: string }, null>;
-  'plugin:opener|open_path': Command<{ path: string }, null>;
-  'plugin:opener|reveal_item_in_dir': Command<{ paths: string[] }, null>;
+  // The opener reads `with` only to refuse it: the page never chooses the program that opens.
+  'plugin:opener|open_url': Command<{ url: string; with?: never }, null>;
+  'plugin:opener|open_path': Command<{ path: string; with?: never }, null>;
+  'plugin:opener|reveal_item_in_dir': Command<{ paths: string[]; with?: never }, null>;
 
   'plugin:path|resolve_directory': Command<{ directory: DirectoryName }, string>;
   'plugin:path|join': Command<{ paths: string[] }, string>;
@@ -212,54 +214,63 @@ export interface HostCommands {
 
 export type HostCommandName = keyof HostCommands;
 
-// The names, held as a value so that a test can compare them with the host's list. The object
-// type makes the compiler refuse a name missing here or one the map does not have.
-const NAMES: Record<HostCommandName, true> = {
-  keyring_set_ai_key: true,
-  keyring_has_ai_key: true,
-  keyring_clear_ai_key: true,
-  keyring_set_smtp_password: true,
-  keyring_has_smtp_password: true,
-  keyring_clear_smtp_password: true,
-  keyring_sync_device_key: true,
-  smtp_test: true,
-  send_report_email: true,
-  ai_test_key: true,
-  ai_analyze_material: true,
-  ai_analyze_material_from_photo: true,
-  ai_personalize_day: true,
-  weather_service_urls: true,
-  cloud_settings: true,
-  oauth_loopback_listen: true,
-  photo_thumbnail: true,
-  photo_thumbnails_missing: true,
-  report_picture: true,
-  report_photo_copy: true,
-  report_photo_copies_prune: true,
-  'plugin:sql|load': true,
-  'plugin:sql|execute': true,
-  'plugin:sql|select': true,
-  'plugin:sql|close': true,
-  'plugin:sql|snapshot': true,
-  'plugin:sql|export_backup': true,
-  'plugin:sql|restore_backup': true,
-  'plugin:sql|backup_progress': true,
-  'plugin:fs|exists': true,
-  'plugin:fs|mkdir': true,
-  'plugin:fs|read_dir': true,
-  'plugin:fs|read_file': true,
-  'plugin:fs|read_text_file': true,
-  'plugin:fs|write_file': true,
-  'plugin:fs|remove': true,
-  'plugin:fs|copy_file': true,
-  'plugin:dialog|open': true,
-  'plugin:dialog|save': true,
-  'plugin:dialog|message': true,
-  'plugin:opener|open_url': true,
-  'plugin:opener|open_path': true,
-  'plugin:opener|reveal_item_in_dir': true,
-  'plugin:path|resolve_directory': true,
-  'plugin:path|join': true,
+// A command's argument names; none for a command that reads nothing.
+type ArgName<Args> = string extends keyof Args ? never : keyof Args & string;
+// Every argument of `Args` named once, optional ones too; a command that reads nothing lists none.
+type ArgTable<Args> = string extends keyof Args ? Record<string, never> : { [A in ArgName<Args>]-?: true };
+
+// The names and their arguments, held as a value so that a test can compare them with the host's
+// rows. The type makes the compiler refuse a command or an argument missing here, or one the map
+// does not have.
+const ARGS: { [K in HostCommandName]: ArgTable<HostCommands[K]['args']> } = {
+  keyring_set_ai_key: { value: true },
+  keyring_has_ai_key: {},
+  keyring_clear_ai_key: {},
+  keyring_set_smtp_password: { value: true },
+  keyring_has_smtp_password: {},
+  keyring_clear_smtp_password: {},
+  keyring_sync_device_key: {},
+  smtp_test: { payload: true },
+  send_report_email: { payload: true },
+  ai_test_key: { token: true },
+  ai_analyze_material: { nom: true, lang: true, token: true },
+  ai_analyze_material_from_photo: { photoBase64: true, mimeType: true, lang: true, token: true },
+  ai_personalize_day: { activites: true, enfants: true, lang: true, token: true },
+  weather_service_urls: {},
+  cloud_settings: {},
+  oauth_loopback_listen: { expectedState: true, timeoutSecs: true },
+  photo_thumbnail: { picture: true },
+  photo_thumbnails_missing: {},
+  report_picture: { dataUrl: true },
+  report_photo_copy: { picture: true },
+  report_photo_copies_prune: { days: true },
+  'plugin:sql|load': { db: true },
+  'plugin:sql|execute': { db: true, query: true, values: true },
+  'plugin:sql|select': { db: true, query: true, values: true },
+  'plugin:sql|close': { db: true },
+  'plugin:sql|snapshot': { db: true, target: true },
+  'plugin:sql|export_backup': { db: true, path: true },
+  'plugin:sql|restore_backup': { db: true, path: true },
+  'plugin:sql|backup_progress': {},
+  'plugin:fs|exists': { path: true },
+  'plugin:fs|mkdir': { path: true, options: true },
+  'plugin:fs|read_dir': { path: true },
+  'plugin:fs|read_file': { path: true },
+  'plugin:fs|read_text_file': { path: true },
+  'plugin:fs|write_file': { path: true, data: true, options: true },
+  'plugin:fs|remove': { path: true, options: true },
+  'plugin:fs|copy_file': { fromPath: true, toPath: true },
+  'plugin:dialog|open': { options: true },
+  'plugin:dialog|save': { options: true },
+  'plugin:dialog|message': { message: true, title: true, kind: true, buttons: true },
+  'plugin:opener|open_url': { url: true, with: true },
+  'plugin:opener|open_path': { path: true, with: true },
+  'plugin:opener|reveal_item_in_dir': { paths: true, with: true },
+  'plugin:path|resolve_directory': { directory: true },
+  'plugin:path|join': { paths: true },
 };
 
-export const HOST_COMMAND_NAMES: readonly HostCommandName[] = Object.keys(NAMES) as HostCommandName[];
+/** Each command's argument names, by command name. */
+export const HOST_COMMAND_ARGS: Readonly<Record<string, readonly string[]>> = Object.fromEntries(
+  Object.entries(ARGS).map(([name, args]) => [name, Object.keys(args)]),
+);

@@ -1,5 +1,7 @@
 // Vitest helper: runs interface code against the real host. Starts the test bridge on fresh data
-// folders and installs the same `window.__MIRABOU_IPC__` transport the page gets, over HTTP.
+// folders and installs as `window.__MIRABOU_IPC__` the transport the bridge's page runs: its own
+// scripts, so a call is written and its answer read exactly as in the page.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { freshHome, launchBridge, stopProcess } from './bridgeProcess';
 
@@ -17,12 +19,21 @@ export interface TestHost {
 }
 
 const APP_ID = 'fr.mirabou.desktop';
-function encode(cmd: string, args: unknown): string {
-  if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-    const view = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-    return JSON.stringify({ cmd, bytes: Buffer.from(view).toString('base64') });
-  }
-  return JSON.stringify({ cmd, args: args ?? {} });
+
+interface Ipc {
+  invoke(cmd: string, args?: unknown): Promise<unknown>;
+}
+
+/** The page's transport scripts, in the order the bridge injects them: the call encoding, then its transport. */
+export const TRANSPORT_SOURCES: readonly string[] = ['../../host/framework/scripts/ipc_common.js', '../../host/testbridge/ipc_bridge.js'].map(
+  (path) => readFileSync(new URL(path, import.meta.url), 'utf8'),
+);
+
+// Runs the page's scripts against a stand-in window; `wire` is the fetch they call.
+function pageTransport(wire: (path: string, init: RequestInit) => Promise<Response>): Ipc {
+  const page: { __MIRABOU_IPC__?: Ipc } = {};
+  new Function('window', 'fetch', TRANSPORT_SOURCES.join('\n'))(page, wire);
+  return page.__MIRABOU_IPC__!;
 }
 
 /** Starts a host and makes it the target of `invoke` in this test file. */
@@ -31,19 +42,14 @@ export async function startTestHost(env: Record<string, string> = {}): Promise<T
   let current = await launchBridge(home, env);
   const g = globalThis as unknown as { window?: Record<string, unknown> };
   g.window ??= {};
-  g.window.__MIRABOU_IPC__ = {
-    async invoke(cmd: string, args?: unknown) {
-      const r = await fetch(`${current.url}/__bridge/invoke`, {
-        method: 'POST',
-        headers: { 'X-Bridge-Token': current.token, 'Content-Type': 'application/json' },
-        body: encode(cmd, args),
-      });
-      if (!r.ok) throw `bridge refused the call (${r.status})`;
-      const answer = (await r.json()) as { ok?: unknown; err?: string };
-      if ('err' in answer) throw answer.err;
-      return answer.ok ?? null;
-    },
-  };
+  // The wire: the bridge's address before the page's path, the token header in place of the page's
+  // session cookie.
+  const page = pageTransport((path, init) =>
+    fetch(new URL(path, current.url), { ...init, headers: { ...(init.headers as Record<string, string>), 'X-Bridge-Token': current.token } }),
+  );
+  // Unlike the page's frozen one, tests may replace or spy on the transport (two devices swap
+  // theirs; a crash is played by failing a call), so it is installed in a plain object.
+  g.window.__MIRABOU_IPC__ = { invoke: page.invoke };
   const stopChild = () => stopProcess(current.child);
   const host: TestHost = {
     get url() {
