@@ -1,13 +1,9 @@
 // Material items: every read and write of `materiel`, each write stored with its journal entry
 // so that the change reaches the companion application.
+import { trimmedOrNull } from '../app';
 import { getDb } from '../db';
 import { withJournal } from '../sync';
 import { MATERIEL_COLUMNS, rowToMateriel, type Materiel, type MaterielInput, type MaterielRow } from './materiel';
-
-function notesValue(notes: string | null | undefined): string | null {
-  const trimmed = notes?.trim() ?? '';
-  return trimmed === '' ? null : trimmed;
-}
 
 // The column values shared by the insert and the update, in the order both statements take them.
 // est_disponible is never written here: it stays as it is unless a sync brings another value.
@@ -19,7 +15,7 @@ function columnValues(input: MaterielInput): unknown[] {
     JSON.stringify(input.categories ?? []),
     input.age_min_mois,
     input.lieu,
-    notesValue(input.notes),
+    trimmedOrNull(input.notes),
   ];
 }
 

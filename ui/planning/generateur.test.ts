@@ -1,6 +1,6 @@
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite, type Activite } from '../catalogue';
-import { activite, enfant, materiel, plage, suite } from './engineFixtures';
+import { activite, enfant, materiel, plage, suite } from '../test/planningFixtures';
 import { computeStatistiques, genererPlanning } from './generateur';
 import type { PlanningPreferences } from './preferences';
 import type { ContextePlanning, DemandePlanning, JourPlanifie } from './records';

@@ -159,7 +159,6 @@ export { describeSyncConflict, differingFields, type ConflictDetails, type Confl
 export { loadCloudSettings, _resetCloudSettings, googleHosts, dropboxHosts, type GoogleHosts, type DropboxHosts } from './cloud/cloudSettings';
 export {
   OAUTH_ERROR_KEYS,
-  OAUTH_LOOPBACK_PORT,
   OAUTH_LOOPBACK_TIMEOUT_SECS,
   oauthErrorMessage,
   openAuthUrlLoopback,

@@ -1,6 +1,7 @@
 // The daily report of one child and one date (the "carnet de liaison"): its record and the
 // repository over `comptes_rendus_jour`. Each save is stored with its journal entry so that the
 // report reaches the companion application; the PDF's path is kept apart and never journaled.
+import { trimmedOrNull } from '../app';
 import { getDb } from '../db';
 import { syncIdDeLEnfant, syncIdDuCarnet, withJournal, type SyncIdScope } from '../sync';
 
@@ -36,13 +37,6 @@ export type CompteRenduJourInput = Omit<CompteRenduJour, 'id' | 'createdAt' | 'u
 export interface CompteRenduEntree {
   date: string;
   filePath: string | null;
-}
-
-/** Null stays null; other text is trimmed, and nothing left is null. */
-export function texteOuNull(text: string | null | undefined): string | null {
-  if (text === null || text === undefined) return null;
-  const trimmed = text.trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 // Record field ↔ column, in the order of the stored row. The coded fields are written as given.
@@ -105,7 +99,7 @@ export function normaliserCompteRendu(input: CompteRenduJourInput): CompteRenduJ
   const out = { ...input };
   for (const [field] of CONTENT_COLUMNS) {
     if (field === 'inclureActivites' || CODED.has(field)) continue;
-    (out as Record<string, unknown>)[field] = texteOuNull(input[field] as string | null);
+    (out as Record<string, unknown>)[field] = trimmedOrNull(input[field] as string | null);
   }
   return out;
 }

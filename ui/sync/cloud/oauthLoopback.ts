@@ -1,11 +1,10 @@
-// The desktop's end of a sign-in: the host listens on the loopback port for the browser's return
-// from the provider, and this module puts a fresh state into the authorisation address, opens it
-// in the default browser and turns the host's answer into the code or a translated message.
+// The desktop's end of a sign-in: the host listens on its loopback port (the one its cloud
+// settings tell) for the browser's return from the provider, and this module puts a fresh state
+// into the authorisation address, opens it in the default browser and turns the host's answer
+// into the code or a translated message.
 import { translate } from '../../app/i18n';
 import { invoke, openUrl } from '../../host';
 
-/** The port of the redirect registered with both providers. */
-export const OAUTH_LOOPBACK_PORT = 14237;
 export const OAUTH_LOOPBACK_TIMEOUT_SECS = 180;
 
 export const OAUTH_ERROR_KEYS: Readonly<Record<string, string>> = {

@@ -1,5 +1,6 @@
 // How a remote payload becomes column values: one map per table from payload key to column
 // (column names in statements come only from here), and the coercions each table applies.
+import { trimmedOrNull } from '../../app';
 
 /** The type of a column, to which a peer's value is converted before it is stored. */
 export type ColumnKind = 'text' | 'integer' | 'real' | 'flag' | 'json';
@@ -62,11 +63,6 @@ export const RATING_VALUES: ReadonlySet<string> = new Set(['LOVED', 'OK', 'PASSE
 export const ENFANT_FLAGS: ReadonlySet<string> = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie', 'est_archive']);
 
 export const asFlag = (v: unknown) => (v === true || (typeof v === 'number' && v !== 0) || (typeof v === 'string' && v !== '') ? 1 : 0);
-
-function trimmedOrNull(v: string): string | null {
-  const t = v.trim();
-  return t === '' ? null : t;
-}
 
 export function coerceEnfantField(key: string, value: unknown): unknown {
   if (key === 'jours_presence') return value === null ? '[]' : JSON.stringify(value);

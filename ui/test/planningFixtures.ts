@@ -3,7 +3,7 @@
 import type { Activite } from '../catalogue';
 import type { Plage } from '../day';
 import type { Materiel } from '../material';
-import { PREFERENCES_PAR_DEFAUT, type ContexteChoix, type ContexteScore, type EnfantPlanning } from './records';
+import { PREFERENCES_PAR_DEFAUT, type ContexteChoix, type ContexteScore, type EnfantPlanning } from '../planning';
 
 export function activite(id: string, champs: Partial<Activite> = {}): Activite {
   return {
