@@ -1,7 +1,8 @@
 // A stored row as the journal carries it whole: the payload a device needs to create the row
 // from nothing. The seeding sends these, and settling a conflict sends the kept version.
 import type { Row, Transaction } from '../../db';
-import { ENFANT_FIELD_MAP, ENFANT_FLAGS, MATERIEL_FIELD_MAP, type FieldMap } from './mergeFields';
+import { COMPTE_RENDU_FIELD_MAP, ENFANT_FIELD_MAP, ENFANT_KINDS, MATERIEL_FIELD_MAP, MATERIEL_KINDS, type FieldMap } from './mergeFields';
+import type { FieldKind } from '../../db';
 import { readLocalRow } from './localRows';
 import { toSyncId, type RowStateCache } from './rowState';
 
@@ -22,19 +23,20 @@ function fromMap(row: Row, map: FieldMap, read: (key: string, value: unknown) =>
   return out;
 }
 
+// A stored value as the journal carries it: lists and maps read back from their JSON, flags as booleans.
+function journalValue(kind: FieldKind | undefined, v: unknown): unknown {
+  if (kind === 'list') return parseJson(v, []);
+  if (kind === 'map') return parseJson(v, {});
+  return kind === 'flag' ? v === 1 || v === true : v;
+}
+
 export function enfantPayload(row: Row): Payload {
-  return fromMap(row, ENFANT_FIELD_MAP, (key, v) => {
-    if (key === 'jours_presence') return parseJson(v, []);
-    if (key === 'demi_journees') return parseJson(v, {});
-    return ENFANT_FLAGS.has(key) ? v === 1 || v === true : v;
-  });
+  return fromMap(row, ENFANT_FIELD_MAP, (key, v) => journalValue(ENFANT_KINDS.get(key), v));
 }
 
 export function materielPayload(row: Row): Payload {
-  const payload = fromMap(row, MATERIEL_FIELD_MAP, (key, v) => {
-    if (key === 'themes' || key === 'categories') return parseJson(v, []);
-    return key === 'est_disponible' ? v === 1 || v === true : v;
-  });
+  const payload = fromMap(row, MATERIEL_FIELD_MAP, (key, v) => journalValue(MATERIEL_KINDS.get(key), v));
+  // Sent along for the companion's lists; each device keeps its own.
   payload.date_modification = row.date_modification ?? null;
   return payload;
 }
@@ -53,10 +55,7 @@ export function photoMomentPayload(row: Row, enfantSyncId: string): Payload {
   return { enfant_sync_id: enfantSyncId, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at };
 }
 
-const COMPTE_RENDU_KEYS = [
-  'inclure_activites', 'arrivee', 'depart', 'repas_appetit', 'repas_note', 'gouter_appetit', 'gouter_note', 'biberons',
-  'sieste', 'change', 'selles', 'humeur', 'temperature', 'sante', 'mot_libre', 'affaires', 'created_at',
-];
+const COMPTE_RENDU_KEYS = [...COMPTE_RENDU_FIELD_MAP.map(([key]) => key), 'created_at'];
 
 export function compteRenduPayload(row: Row, enfantSyncId: string): Payload {
   const out: Payload = { enfant_sync_id: enfantSyncId, date: row.date };

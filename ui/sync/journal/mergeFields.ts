@@ -1,6 +1,8 @@
 // How a remote payload becomes column values: one map per table from payload key to column
-// (column names in statements come only from here), and the coercions each table applies.
+// (column names in statements come only from here), and the coercions each table applies. The
+// records that have a field table (child, material, daily report) have their maps derived from it.
 import { trimmedOrNull } from '../../app';
+import { COMPTE_RENDU_FIELDS, ENFANT_FIELDS, MATERIEL_FIELDS, syncedFields, type FieldKind, type SyncedField } from '../../db';
 
 /** The type of a column, to which a peer's value is converted before it is stored. */
 export type ColumnKind = 'text' | 'integer' | 'real' | 'flag' | 'json';
@@ -9,40 +11,41 @@ export type FieldMap = ReadonlyArray<readonly [key: string, column: string, kind
 
 const same = (kind: ColumnKind, keys: string[]): FieldMap => keys.map((k) => [k, k, kind] as const);
 
-export const ENFANT_FIELD_MAP: FieldMap = [
-  ...same('text', ['prenom', 'nom', 'date_naissance', 'genre', 'photo_path']),
-  ['jours_presence', 'jours_presence_json', 'json'],
-  ['demi_journees', 'demi_journees_json', 'json'],
-  ...same('text', ['heure_arrivee', 'heure_depart', 'heure_sieste']),
-  ['duree_sieste', 'duree_sieste', 'integer'],
-  ...same('text', [
-    'allergies', 'preferences', 'a_eviter', 'langue_maison', 'parent1_nom', 'parent1_tel', 'parent1_email', 'parent2_nom',
-    'parent2_tel', 'parent2_email',
-  ]),
-  ...same('flag', ['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie']),
-  ['notes_libres', 'notes_libres', 'text'],
-  ['est_archive', 'est_archive', 'flag'],
-  ...same('text', ['date_archivage', 'date_creation']),
-];
+// How each kind of record field is stored.
+const COLUMN_KIND: Readonly<Record<FieldKind, ColumnKind>> = {
+  key: 'integer',
+  name: 'text',
+  text: 'text',
+  date: 'text',
+  time: 'text',
+  choice: 'text',
+  photo: 'text',
+  number: 'integer',
+  list: 'json',
+  map: 'json',
+  flag: 'flag',
+  stamp: 'text',
+};
 
-export const MATERIEL_FIELD_MAP: FieldMap = [
-  ['nom', 'nom', 'text'],
-  ['photo_path', 'photo_path', 'text'],
-  ['themes', 'themes_json', 'json'],
-  ['categories', 'categories_json', 'json'],
-  ['age_min_mois', 'age_min_mois', 'integer'],
-  ...same('text', ['lieu', 'notes']),
-  ['est_disponible', 'est_disponible', 'flag'],
-  ['date_creation', 'date_creation', 'text'],
-];
+const mapOf = (fields: SyncedField[]): FieldMap => fields.map((f) => [f.sync, f.column, COLUMN_KIND[f.kind]] as const);
+const kindsOf = (fields: SyncedField[]): ReadonlyMap<string, FieldKind> => new Map(fields.map((f) => [f.sync, f.kind]));
+const flagsOf = (fields: SyncedField[]): ReadonlySet<string> => new Set(fields.filter((f) => f.kind === 'flag').map((f) => f.sync));
 
-export const COMPTE_RENDU_FIELD_MAP: FieldMap = [
-  ['inclure_activites', 'inclure_activites', 'flag'],
-  ...same('text', [
-    'arrivee', 'depart', 'repas_appetit', 'repas_note', 'gouter_appetit', 'gouter_note', 'biberons', 'sieste', 'change',
-    'selles', 'humeur', 'temperature', 'sante', 'mot_libre', 'affaires',
-  ]),
-];
+const ENFANT_SYNCED = syncedFields(ENFANT_FIELDS);
+const MATERIEL_SYNCED = syncedFields(MATERIEL_FIELDS);
+const COMPTE_RENDU_SYNCED = syncedFields(COMPTE_RENDU_FIELDS);
+
+export const ENFANT_FIELD_MAP: FieldMap = mapOf(ENFANT_SYNCED);
+export const MATERIEL_FIELD_MAP: FieldMap = mapOf(MATERIEL_SYNCED);
+export const COMPTE_RENDU_FIELD_MAP: FieldMap = mapOf(COMPTE_RENDU_SYNCED);
+
+/** The kind of each synced field of the child and of the material, by its journal name. */
+export const ENFANT_KINDS = kindsOf(ENFANT_SYNCED);
+export const MATERIEL_KINDS = kindsOf(MATERIEL_SYNCED);
+
+export const ENFANT_FLAGS = flagsOf(ENFANT_SYNCED);
+export const MATERIEL_FLAGS = flagsOf(MATERIEL_SYNCED);
+export const COMPTE_RENDU_FLAGS = flagsOf(COMPTE_RENDU_SYNCED);
 
 export const PHOTO_MOMENT_FIELD_MAP: FieldMap = [
   ['date', 'date', 'text'],
@@ -60,22 +63,25 @@ export const PROFIL_AM_SYNC_FIELDS: FieldMap = [
 
 export const RATING_VALUES: ReadonlySet<string> = new Set(['LOVED', 'OK', 'PASSED']);
 
-export const ENFANT_FLAGS: ReadonlySet<string> = new Set(['autorisation_photos', 'autorisation_compte_rendu', 'autorisation_sortie', 'est_archive']);
-
 export const asFlag = (v: unknown) => (v === true || (typeof v === 'number' && v !== 0) || (typeof v === 'string' && v !== '') ? 1 : 0);
 
-export function coerceEnfantField(key: string, value: unknown): unknown {
-  if (key === 'jours_presence') return value === null ? '[]' : JSON.stringify(value);
-  if (key === 'demi_journees') return value === null ? '{}' : JSON.stringify(value);
-  if (ENFANT_FLAGS.has(key)) return asFlag(value);
+// A peer's value as its column takes it: lists and maps as JSON (none as empty), flags as 0 or
+// 1, texts trimmed or null when blank.
+function coerceByKind(kind: FieldKind | undefined, value: unknown): unknown {
+  if (kind === 'list') return value === null ? '[]' : JSON.stringify(value);
+  if (kind === 'map') return value === null ? '{}' : JSON.stringify(value);
+  if (kind === 'flag') return asFlag(value);
   return typeof value === 'string' ? trimmedOrNull(value) : value;
 }
 
+export function coerceEnfantField(key: string, value: unknown): unknown {
+  return coerceByKind(ENFANT_KINDS.get(key), value);
+}
+
 export function coerceMaterielField(key: string, value: unknown): unknown {
-  if (key === 'themes' || key === 'categories') return value === null ? '[]' : JSON.stringify(value);
-  if (key === 'est_disponible') return asFlag(value);
-  if (key === 'nom' && typeof value === 'string') return value.trim() || 'Sans nom';
-  return typeof value === 'string' ? trimmedOrNull(value) : value;
+  const kind = MATERIEL_KINDS.get(key);
+  if (kind === 'name' && typeof value === 'string') return value.trim() || 'Sans nom';
+  return coerceByKind(kind, value);
 }
 
 export const asIs = (_key: string, value: unknown): unknown => value;
