@@ -76,23 +76,23 @@ export const ENFANT_FIELDS = {
 } as const;
 
 /**
- * Every field of a material item, in the order every read selects them. The journal names a
- * field as the record does. Its last change is sent along but each device keeps its own, so it
- * is not taken from a peer.
+ * Every field of a material item, in the order every read selects them, and whether the item's
+ * form writes it. The journal names a field as the record does. Its last change is sent along but
+ * each device keeps its own, so it is not taken from a peer; the availability only comes from one.
  */
 export const MATERIEL_FIELDS = {
-  id: { column: 'id', kind: 'key', sync: null },
-  nom: { column: 'nom', kind: 'name', sync: 'nom' },
-  photo_path: { column: 'photo_path', kind: 'photo', sync: 'photo_path' },
-  themes: { column: 'themes_json', kind: 'list', sync: 'themes' },
-  categories: { column: 'categories_json', kind: 'list', sync: 'categories' },
-  age_min_mois: { column: 'age_min_mois', kind: 'number', sync: 'age_min_mois' },
-  lieu: { column: 'lieu', kind: 'choice', sync: 'lieu' },
-  notes: { column: 'notes', kind: 'text', sync: 'notes' },
-  est_disponible: { column: 'est_disponible', kind: 'flag', sync: 'est_disponible' },
-  date_creation: { column: 'date_creation', kind: 'stamp', sync: 'date_creation' },
-  date_modification: { column: 'date_modification', kind: 'stamp', sync: null },
-} as const satisfies Record<string, RecordField>;
+  id: { column: 'id', kind: 'key', sync: null, edited: false },
+  nom: { column: 'nom', kind: 'name', sync: 'nom', edited: true },
+  photo_path: { column: 'photo_path', kind: 'photo', sync: 'photo_path', edited: true },
+  themes: { column: 'themes_json', kind: 'list', sync: 'themes', edited: true },
+  categories: { column: 'categories_json', kind: 'list', sync: 'categories', edited: true },
+  age_min_mois: { column: 'age_min_mois', kind: 'number', sync: 'age_min_mois', edited: true },
+  lieu: { column: 'lieu', kind: 'choice', sync: 'lieu', edited: true },
+  notes: { column: 'notes', kind: 'text', sync: 'notes', edited: true },
+  est_disponible: { column: 'est_disponible', kind: 'flag', sync: 'est_disponible', edited: false },
+  date_creation: { column: 'date_creation', kind: 'stamp', sync: 'date_creation', edited: false },
+  date_modification: { column: 'date_modification', kind: 'stamp', sync: null, edited: false },
+} as const satisfies Record<string, RecordField & { edited: boolean }>;
 
 /**
  * The content of a daily report, in the order the companion's record lists it: the record's
