@@ -1,8 +1,7 @@
 // A stored row as the journal carries it whole: the payload a device needs to create the row
 // from nothing. The seeding sends these, and settling a conflict sends the kept version.
-import type { Row, Transaction } from '../../db';
+import type { FieldKind, Row, Transaction } from '../../db';
 import { COMPTE_RENDU_FIELD_MAP, ENFANT_FIELD_MAP, ENFANT_KINDS, MATERIEL_FIELD_MAP, MATERIEL_KINDS, type FieldMap } from './mergeFields';
-import type { FieldKind } from '../../db';
 import { readLocalRow } from './localRows';
 import { toSyncId, type RowStateCache } from './rowState';
 
