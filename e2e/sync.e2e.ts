@@ -5,10 +5,10 @@
 import { createServer } from 'node:net';
 import type { Page } from '@playwright/test';
 import { startFakeCloudService, type FakeCloudService } from '../ui/test/fakeCloudService';
-import { GoogleDriveProvider } from '../ui/sync/googleDriveProvider';
-import { encryptSegment, importJournalKey } from '../ui/sync/journalCipher';
-import { encodeJournalEntries, type JournalEntry } from '../ui/sync/journalCodec';
-import { segmentFileName } from '../ui/sync/journalNames';
+import { GoogleDriveProvider } from '../ui/sync/cloud/googleDriveProvider';
+import { encryptSegment, importJournalKey } from '../ui/sync/journal/journalCipher';
+import { encodeJournalEntries, type JournalEntry } from '../ui/sync/journal/journalCodec';
+import { segmentFileName } from '../ui/sync/journal/journalNames';
 import { test as base, expect, freshHome, openApp, sql, startBridge, type Bridge } from './bridge';
 
 const COMPANION = 'eeeeeeee-0000-4000-8000-000000000000';

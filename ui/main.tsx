@@ -7,7 +7,7 @@ import './app/i18n';
 import { installSaveOnLeave } from './app/kit';
 import { AppRoot } from './shell';
 import './app/theme/index.css';
-import { runAutoBackup } from './sync';
+import { runAutoBackup } from './backup';
 
 // The daily copy of the database runs in the background on every load; nothing waits for it.
 void runAutoBackup();

@@ -1,4 +1,5 @@
 // Links to call or write to a child's parents, from the stored contact fields.
+import { trimmedOrNull } from '../app';
 import { intlLocale } from '../app/i18n';
 
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -62,11 +63,6 @@ export interface ParentContact {
   email: string | null;
 }
 
-const blankToNull = (text: string | null): string | null => {
-  const trimmed = text?.trim() ?? '';
-  return trimmed === '' ? null : trimmed;
-};
-
 /** Each parent with at least a name, a number or an address; unnamed ones as "parent 1"/"parent 2". */
 export function parentContacts(enfant: ParentFields): ParentContact[] {
   const contacts: ParentContact[] = [];
@@ -74,9 +70,9 @@ export function parentContacts(enfant: ParentFields): ParentContact[] {
     ['parent1', 'parent 1'],
     ['parent2', 'parent 2'],
   ] as const) {
-    const nom = blankToNull(enfant[`${slot}_nom`]);
-    const tel = blankToNull(enfant[`${slot}_tel`]);
-    const email = blankToNull(enfant[`${slot}_email`]);
+    const nom = trimmedOrNull(enfant[`${slot}_nom`]);
+    const tel = trimmedOrNull(enfant[`${slot}_tel`]);
+    const email = trimmedOrNull(enfant[`${slot}_email`]);
     if (nom === null && tel === null && email === null) continue;
     contacts.push({ slot, label: nom ?? label, nom, tel, email });
   }

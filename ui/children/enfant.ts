@@ -1,6 +1,7 @@
 // The child record as the interface holds it, how a row of `enfants` becomes one, and the one
 // rule by which every screen decides whether a child comes on a weekday.
 import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../app/dates';
+import { ENFANT_FIELDS as FIELD_TABLE, tableOf, type FieldKind } from '../db';
 
 export { JOURS_LUNDI_DIMANCHE, type JourSemaine };
 
@@ -47,68 +48,10 @@ export interface Enfant {
   date_archivage: string | null;
 }
 
-/**
- * How a field is stored, which decides how a value reaches its column: `name` trimmed, `text`
- * trimmed or null when blank, dates, times, choices, photo paths and numbers as they are, `list`
- * and `map` as JSON, `flag` as 0 or 1; `key` and `stamp` are set by the database and the repository.
- */
-export type EnfantFieldKind =
-  | 'key'
-  | 'name'
-  | 'text'
-  | 'date'
-  | 'time'
-  | 'choice'
-  | 'photo'
-  | 'number'
-  | 'list'
-  | 'map'
-  | 'flag'
-  | 'stamp';
+export type EnfantFieldKind = FieldKind;
 
-const field = <Col extends string, K extends EnfantFieldKind, E extends boolean, C extends boolean>(
-  column: Col,
-  kind: K,
-  editable: E,
-  atCreation: C,
-) => ({ column, kind, editable, atCreation });
-
-/**
- * Every field of the child record, in the order every read selects them: its column, its kind,
- * whether `updateEnfant` may change it, and whether a new child is made with it (nap,
- * authorisations and notes come later, from the detail page).
- */
-export const ENFANT_FIELDS = {
-  id: field('id', 'key', false, false),
-  prenom: field('prenom', 'name', true, true),
-  nom: field('nom', 'text', true, true),
-  date_naissance: field('date_naissance', 'date', true, true),
-  genre: field('genre', 'choice', true, true),
-  photo_path: field('photo_path', 'photo', true, true),
-  jours_presence: field('jours_presence_json', 'list', true, true),
-  demi_journees: field('demi_journees_json', 'map', true, true),
-  heure_arrivee: field('heure_arrivee', 'time', true, true),
-  heure_depart: field('heure_depart', 'time', true, true),
-  heure_sieste: field('heure_sieste', 'time', true, false),
-  duree_sieste: field('duree_sieste', 'number', true, false),
-  allergies: field('allergies', 'text', true, true),
-  preferences: field('preferences', 'text', true, true),
-  a_eviter: field('a_eviter', 'text', true, true),
-  langue_maison: field('langue_maison', 'text', true, true),
-  parent1_nom: field('parent1_nom', 'text', true, true),
-  parent1_tel: field('parent1_tel', 'text', true, true),
-  parent1_email: field('parent1_email', 'text', true, true),
-  parent2_nom: field('parent2_nom', 'text', true, true),
-  parent2_tel: field('parent2_tel', 'text', true, true),
-  parent2_email: field('parent2_email', 'text', true, true),
-  autorisation_photos: field('autorisation_photos', 'flag', true, false),
-  autorisation_compte_rendu: field('autorisation_compte_rendu', 'flag', true, false),
-  autorisation_sortie: field('autorisation_sortie', 'flag', true, false),
-  notes_libres: field('notes_libres', 'text', true, false),
-  est_archive: field('est_archive', 'flag', false, false),
-  date_creation: field('date_creation', 'stamp', false, false),
-  date_archivage: field('date_archivage', 'stamp', false, false),
-} as const satisfies Record<keyof Enfant, { column: string; kind: EnfantFieldKind; editable: boolean; atCreation: boolean }>;
+/** Every field of the child record (the table it shares with sync, checked against the record). */
+export const ENFANT_FIELDS = tableOf<Enfant>()(FIELD_TABLE);
 
 type Fields = typeof ENFANT_FIELDS;
 export type EnfantField = Fields[keyof Fields];

@@ -1,5 +1,6 @@
 // The child repository: every read and write of `enfants`, each write stored with its entry in
 // the write journal so that the change reaches the companion application.
+import { trimmedOrNull } from '../app';
 import { getDb } from '../db';
 import { withJournal } from '../sync';
 import {
@@ -24,13 +25,6 @@ const EDITABLE_FIELDS: ReadonlySet<string> = new Set(ENFANT_EDITABLE_FIELDS);
 
 function isEditable(key: string): key is EnfantEditableField {
   return EDITABLE_FIELDS.has(key);
-}
-
-/** Trimmed text, or null when nothing is left. */
-function trimmedOrNull(value: string | null | undefined): string | null {
-  if (value === null || value === undefined) return null;
-  const trimmed = value.trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 function columnValue(field: EnfantEditableField, value: unknown): unknown {

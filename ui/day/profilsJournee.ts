@@ -2,7 +2,7 @@
 // order (the zero-padded start text), then by id. Nothing here is journaled: a day structure stays
 // on the computer where it was made.
 import { getDb, withTransaction, type Transaction } from '../db';
-import { trimmedOrNull } from './texte';
+import { trimmedOrNull } from '../app';
 
 export interface ProfilJournee {
   id: number;

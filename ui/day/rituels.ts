@@ -1,6 +1,6 @@
 // The childminder's rituals: small repeated moments of the day, each tied to one moment. The list
 // is hers alone; nothing else reads it and it is not journaled.
-import { trimmedOrNull } from './texte';
+import { trimmedOrNull } from '../app';
 import { getDb } from '../db';
 
 export const MOMENTS_RITUEL = [

@@ -10,3 +10,12 @@ export {
   type Transaction,
 } from './database';
 export { deleteSettings, getSettings, setSettings } from './settings';
+export {
+  COMPTE_RENDU_FIELDS,
+  ENFANT_FIELDS,
+  MATERIEL_FIELDS,
+  syncedFields,
+  tableOf,
+  type FieldKind,
+  type SyncedField,
+} from './recordFields';

@@ -1,4 +1,5 @@
 // The records of the material library: material items, their themes and the category tree.
+import { MATERIEL_FIELDS, tableOf } from '../db';
 
 /** The places a material is used, in the order the screens offer them. */
 export const LIEUX = ['interieur', 'exterieur', 'les_deux'] as const;
@@ -61,19 +62,8 @@ export interface FamilleCategories {
 
 export type CategoriesTree = FamilleCategories[];
 
-export const MATERIEL_COLUMNS = [
-  'id',
-  'nom',
-  'photo_path',
-  'themes_json',
-  'categories_json',
-  'age_min_mois',
-  'lieu',
-  'notes',
-  'est_disponible',
-  'date_creation',
-  'date_modification',
-] as const;
+/** The columns every read selects, in this order. */
+export const MATERIEL_COLUMNS = Object.values(tableOf<Materiel>()(MATERIEL_FIELDS)).map((f) => f.column);
 
 export interface MaterielRow {
   id: number;

@@ -1,27 +1,35 @@
 // Material items: every read and write of `materiel`, each write stored with its journal entry
 // so that the change reaches the companion application.
-import { getDb } from '../db';
+import { trimmedOrNull } from '../app';
+import { MATERIEL_FIELDS, getDb, type FieldKind } from '../db';
 import { withJournal } from '../sync';
 import { MATERIEL_COLUMNS, rowToMateriel, type Materiel, type MaterielInput, type MaterielRow } from './materiel';
 
-function notesValue(notes: string | null | undefined): string | null {
-  const trimmed = notes?.trim() ?? '';
-  return trimmed === '' ? null : trimmed;
+type EditedField = keyof MaterielInput;
+// The fields the form writes, in table order: the insert and the update take them in this order.
+// est_disponible is never written here: it stays as it is unless a sync brings another value.
+const EDITED = Object.entries(MATERIEL_FIELDS).filter(([, f]) => f.edited) as [
+  EditedField,
+  (typeof MATERIEL_FIELDS)[EditedField],
+][];
+const EDITED_COLUMNS = EDITED.map(([, f]) => f.column);
+
+function columnValue(kind: FieldKind, value: unknown): unknown {
+  if (kind === 'name') return (value as string).trim();
+  if (kind === 'list') return JSON.stringify(value ?? []);
+  if (kind === 'text') return trimmedOrNull(value as string | null | undefined);
+  return value;
 }
 
-// The column values shared by the insert and the update, in the order both statements take them.
-// est_disponible is never written here: it stays as it is unless a sync brings another value.
 function columnValues(input: MaterielInput): unknown[] {
-  return [
-    input.nom.trim(),
-    input.photo_path,
-    JSON.stringify(input.themes),
-    JSON.stringify(input.categories ?? []),
-    input.age_min_mois,
-    input.lieu,
-    notesValue(input.notes),
-  ];
+  return EDITED.map(([field, { kind }]) => columnValue(kind, input[field]));
 }
+
+const placeholders = (from: number, count: number) => Array.from({ length: count }, (_, i) => `$${from + i}`).join(', ');
+const INSERT_SQL = `INSERT INTO materiel (${EDITED_COLUMNS.join(', ')}, date_creation) VALUES (${placeholders(1, EDITED.length + 1)})`;
+const UPDATE_SQL =
+  `UPDATE materiel SET ${EDITED_COLUMNS.map((column, i) => `${column} = $${i + 1}`).join(', ')}, ` +
+  `date_modification = $${EDITED.length + 1} WHERE id = $${EDITED.length + 2}`;
 
 /** Every material item, available or not, newest first. */
 export async function listMateriel(): Promise<Materiel[]> {
@@ -36,11 +44,7 @@ export async function listMateriel(): Promise<Materiel[]> {
 export async function createMateriel(input: MaterielInput): Promise<number> {
   const now = new Date().toISOString();
   return withJournal(async (tx, journal) => {
-    const { lastInsertId: id } = await tx.execute(
-      `INSERT INTO materiel (nom, photo_path, themes_json, categories_json, age_min_mois, lieu, notes, date_creation)
-       VALUES ($1, $2, $3, $4, $5, $6, $7, $8)`,
-      [...columnValues(input), now],
-    );
+    const { lastInsertId: id } = await tx.execute(INSERT_SQL, [...columnValues(input), now]);
     // The peer gets the input as typed; it applies its own trimming.
     await journal.record({
       tableName: 'materiel',
@@ -57,11 +61,7 @@ export async function createMateriel(input: MaterielInput): Promise<number> {
 export async function updateMateriel(id: number, input: MaterielInput): Promise<void> {
   const now = new Date().toISOString();
   await withJournal(async (tx, journal) => {
-    await tx.execute(
-      `UPDATE materiel SET nom = $1, photo_path = $2, themes_json = $3, categories_json = $4, age_min_mois = $5,
-         lieu = $6, notes = $7, date_modification = $8 WHERE id = $9`,
-      [...columnValues(input), now, id],
-    );
+    await tx.execute(UPDATE_SQL, [...columnValues(input), now, id]);
     await journal.record({ tableName: 'materiel', rowId: id, op: 'update', payload: { id, ...input }, rowUpdatedAt: now });
   });
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { activiteEnLangue, catalogueParId, plagesEnLangue } from './activitesEnLangue';
-import { activite } from './engineFixtures';
+import { activite } from '../test/planningFixtures';
 import type { ActivitePlanifiee, PlagePlanifiee } from './records';
 
 // The plan was made in French; the catalogue has since been read in English.

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../app/i18n';
 import { conflitAllergies, texteNonAdaptes } from './adaptation';
-import { activite, enfant } from './engineFixtures';
+import { activite, enfant } from '../test/planningFixtures';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });

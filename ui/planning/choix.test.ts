@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { choisirActivite, scoreActivite } from './choix';
-import { activite, contexteChoix, enfant, plage, scoring, suite } from './engineFixtures';
+import { activite, contexteChoix, enfant, plage, scoring, suite } from '../test/planningFixtures';
 import { autreIdee } from './generateur';
 import type { VarieteParJour } from '../day';
 import { PREFERENCES_PAR_DEFAUT } from './records';

@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../app/i18n';
 import { DayDetailModal } from './DayDetailModal';
-import { activite } from './engineFixtures';
+import { activite } from '../test/planningFixtures';
 import type { PlagePlanifiee } from './records';
 
 beforeEach(() => changeLanguage('fr'));

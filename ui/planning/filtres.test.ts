@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Activite } from '../catalogue';
 import { famillesAllergenes } from '../catalogue';
 import { addDays, startOfWeek, toIsoDate } from '../app/dates';
-import { activite, contexteChoix, enfant, materiel, plage } from './engineFixtures';
+import { activite, contexteChoix, enfant, materiel, plage } from '../test/planningFixtures';
 import { filtresDeLaPlage, filtresDuGroupe, filtresDuJour, filtresDuRun, passeFiltresDurs } from './filtres';
 import type { ContexteChoix } from './records';
 

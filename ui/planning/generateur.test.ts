@@ -7,7 +7,7 @@ import {
   translateActivite,
   type Activite,
 } from '../catalogue';
-import { activite, enfant, materiel, plage, suite } from './engineFixtures';
+import { activite, enfant, materiel, plage, suite } from '../test/planningFixtures';
 import { computeStatistiques, genererPlanning } from './generateur';
 import type { PlanningPreferences } from '../day';
 import type { ContextePlanning, DemandePlanning, JourPlanifie } from './records';

@@ -5,6 +5,8 @@ export {
   PREFERENCES_PAR_DEFAUT,
   type AlertePlanning,
   type ActivitePlanifiee,
+  type ContexteChoix,
+  type ContexteScore,
   type ContextePlanning,
   type EnfantPlanning,
   type FeteActive,

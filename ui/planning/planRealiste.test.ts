@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CORE_CATALOGUE, SEASONAL_CATALOGUE, normaliserTexte, type Activite } from '../catalogue';
 import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
-import { activite, enfant, materiel, suite } from './engineFixtures';
+import { activite, enfant, materiel, suite } from '../test/planningFixtures';
 import { ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
 import { enfantsNonAdaptes, filtresDuGroupe, filtresDuRun } from './filtres';
 import { autreIdee, genererOuRefuser, genererPlanning } from './generateur';

@@ -1,6 +1,7 @@
 // The childminder's profile: row 1 of `profil_am` as one record, its load and its save. The save
 // journals the identity fields for the companion application; hours, working days and the
 // local preferences stay on this computer.
+import { trimmedOrNull } from '../app';
 import { getDb } from '../db';
 import { withJournal } from '../sync';
 import { loadJoursTravail, saveJoursTravail, type JoursTravail } from './joursTravail';
@@ -86,11 +87,6 @@ export async function loadProfilComplet(): Promise<ProfilComplet> {
     loadJoursTravail(),
   ]);
   return fromRow(rows[0], jours);
-}
-
-function trimmedOrNull(value: string): string | null {
-  const trimmed = value.trim();
-  return trimmed === '' ? null : trimmed;
 }
 
 /** What the companion application receives of a save, in this order. */

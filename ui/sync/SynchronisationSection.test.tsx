@@ -5,9 +5,9 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../app/i18n';
 import type { CloudSettings } from '../host';
-import type { SyncConflict } from './bookkeeping';
+import type { SyncConflict } from './journal/bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
-import { loadCloudSettings } from './cloudSettings';
+import { loadCloudSettings } from './cloud/cloudSettings';
 import { SynchronisationSection, formatSyncDate, providerLabel, shortFolderId } from './SynchronisationSection';
 import { useSyncStore, type SyncState } from './syncStore';
 
@@ -17,8 +17,8 @@ vi.mock('./cloudConnection', async (original) => ({
   connectCloudProvider: vi.fn(),
   persistCloudConnection: vi.fn(async () => {}),
 }));
-vi.mock('./cloudSettings', async (original) => ({
-  ...(await original<typeof import('./cloudSettings')>()),
+vi.mock('./cloud/cloudSettings', async (original) => ({
+  ...(await original<typeof import('./cloud/cloudSettings')>()),
   loadCloudSettings: vi.fn(),
 }));
 

@@ -6,14 +6,14 @@ import { useEffect, useState } from 'react';
 import { isDesktopRuntime } from '../host';
 import { intlLocale, useTranslation } from '../app/i18n';
 import { Button, Card, ConfirmDialog, SectionHeader, cn, useAction } from '../app/kit';
-import type { SyncConflict } from './bookkeeping';
+import type { SyncConflict } from './journal/bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
-import type { CloudProviderId } from './cloudSettings';
-import { describeSyncConflict, type ConflictDetails, type ConflictSides, type ShownValue } from './conflictDetails';
+import type { CloudProviderId } from './cloud/cloudSettings';
+import { describeSyncConflict, type ConflictDetails, type ConflictSides, type ShownValue } from './journal/conflictDetails';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
 import { SyncUnavailable } from './SyncUnavailable';
-import { useOfferedProviders } from './useOfferedProviders';
+import { useOfferedProviders } from './cloud/useOfferedProviders';
 
 const PROVIDER_LABELS: Record<string, string> = { 'google-drive': 'Google Drive', dropbox: 'Dropbox' };
 const TABLE_LABEL_KEYS: Record<string, string> = {

@@ -1,18 +1,18 @@
 // Making a cloud connection this device's, and forgetting it again.
 import { deleteSettings } from '../db';
-import { deleteCloudCredentials, saveCloudCredentials } from './cloudCredentials';
-import type { CloudCredentials } from './cloudProvider';
-import type { NewCloudConnection } from './cloudSignIn';
-import { getDeviceUuid } from './deviceIdentity';
-import { loadDeviceCryptoKey } from './deviceKey';
-import { stopCloudCycle } from './cloudRequest';
-import { clearJournalKey } from './journalKeys';
-import { parseCursorsFileName, parseJournalFileName, sanitizeDeviceId } from './journalNames';
-import { describeSeed, seedExistingRowsForSync } from './seeding';
+import { deleteCloudCredentials, saveCloudCredentials } from './cloud/cloudCredentials';
+import type { CloudCredentials } from './cloud/cloudProvider';
+import type { NewCloudConnection } from './cloud/cloudSignIn';
+import { getDeviceUuid } from './journal/deviceIdentity';
+import { loadDeviceCryptoKey } from './cloud/deviceKey';
+import { stopCloudCycle } from './cloud/cloudRequest';
+import { clearJournalKey } from './journal/journalKeys';
+import { parseCursorsFileName, parseJournalFileName, sanitizeDeviceId } from './journal/journalNames';
+import { describeSeed, seedExistingRowsForSync } from './journal/seeding';
 import { ENCRYPTION_INCOMPLETE_SETTINGS_KEY } from './syncEngine';
 import { defaultSyncDeps, loadNewestConnection, withoutSync, type SyncDeps } from './syncRunner';
 import { LAST_SYNC_AT_KEY } from './syncStatus';
-import { PAIRED_AT_LS_KEY, _resetPairingActiveCache } from './trackWrite';
+import { PAIRED_AT_LS_KEY, _resetPairingActiveCache } from './journal/trackWrite';
 
 /** Written by the companion application only; removed with the connection. */
 export const PAIRED_DESKTOP_UUID_LS_KEY = 'mrbu.paired_desktop_uuid';
@@ -34,7 +34,7 @@ export const WEB_SIGN_IN_ABSENT = '[sync] connexion au cloud possible uniquement
  */
 export async function connectCloudProvider(provider: string, desktop: boolean): Promise<NewCloudConnection> {
   if (!desktop) throw new Error(WEB_SIGN_IN_ABSENT);
-  const signIn = await import('./cloudSignIn');
+  const signIn = await import('./cloud/cloudSignIn');
   return provider === 'dropbox' ? signIn.connectDropboxDesktop() : signIn.connectGoogleDriveDesktop();
 }
 

@@ -1,7 +1,8 @@
-// Sync, as the rest of the interface uses it. The row-state helpers (./rowState) stay internal
-// to this folder: the merger imports them directly.
+// Sync, as the rest of the interface uses it. It holds the change journal (./journal), the cloud
+// storages and their sign-in (./cloud), and the companion's pairing (./pairing). The row-state
+// helpers (./journal/rowState) stay internal to this folder: the merger imports them directly.
 import { lazyPage } from '../app/kit';
-export { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, _resetDeviceUuidCache } from './deviceIdentity';
+export { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, _resetDeviceUuidCache } from './journal/deviceIdentity';
 export {
   SYNC_ID_SEPARATOR,
   decomposerSyncIdCarnet,
@@ -11,17 +12,17 @@ export {
   syncIdDeLaNotation,
   syncIdDuCarnet,
   type SyncIdScope,
-} from './syncIds';
-export { REGLAGES_PARTAGES, estReglagePartage } from './sharedSettings';
-export { ratingPayload } from './journalPayloads';
-export { PAIRED_AT_LS_KEY, withJournal, _resetPairingActiveCache, type Journal, type SyncOp, type TrackedWrite } from './trackWrite';
+} from './journal/syncIds';
+export { REGLAGES_PARTAGES, estReglagePartage } from './journal/sharedSettings';
+export { ratingPayload } from './journal/journalPayloads';
+export { PAIRED_AT_LS_KEY, withJournal, _resetPairingActiveCache, type Journal, type SyncOp, type TrackedWrite } from './journal/trackWrite';
 export {
   PHOTO_EMBED_MAX_CHARS,
   embedPhotoForSync,
   setPhotoDataUrlReader,
   type PhotoDataUrlReader,
-} from './photoEmbed';
-export { setPictureArrivalListener, type PictureArrivalListener } from './pictureArrivals';
+} from './journal/photoEmbed';
+export { setPictureArrivalListener, type PictureArrivalListener } from './journal/pictureArrivals';
 export {
   countPendingSyncOperations,
   deleteJournalCursors,
@@ -38,27 +39,16 @@ export {
   type JournalCursor,
   type PendingSyncOperation,
   type SyncConflict,
-} from './bookkeeping';
-export {
-  exportBackupZip,
-  restoreBackupZip,
-  snapshotDatabase,
-  type BackupProgress,
-  type ProgressListener,
-} from './backup';
-export { BackupRefusal, defaultBackupName, type BackupRefusalReason } from './backupArchive';
-export { AUTO_BACKUPS_KEPT, listAutoBackups, pruneAutoBackups, runAutoBackup, type AutoBackupResult } from './autoBackup';
-export { BackupProgressLine, backupErrorText } from './BackupProgressLine';
-export const SauvegardeSection = lazyPage(() => import('./SauvegardeSection'), (m) => m.SauvegardeSection);
-export { parseSyncTime } from './syncTime';
-export { adoptRestoredDatabase } from './restoredIdentity';
+} from './journal/bookkeeping';
+export { parseSyncTime } from './journal/syncTime';
+export { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from './journal/restoredIdentity';
 export {
   concatBytes,
   decodeJournalEntries,
   encodeJournalEntries,
   type DecodedJournal,
   type JournalEntry,
-} from './journalCodec';
+} from './journal/journalCodec';
 export {
   cursorsFileName,
   parseCursorsFileName,
@@ -66,8 +56,8 @@ export {
   sanitizeDeviceId,
   segmentFileName,
   type JournalFileName,
-} from './journalNames';
-export { decodeCursorsManifest, encodeCursorsManifest, type CursorsManifest } from './cursorsManifest';
+} from './journal/journalNames';
+export { decodeCursorsManifest, encodeCursorsManifest, type CursorsManifest } from './journal/cursorsManifest';
 export {
   decryptSegment,
   encryptSegment,
@@ -78,7 +68,7 @@ export {
   readSegmentHeader,
   selectSegmentKey,
   type SegmentHeader,
-} from './journalCipher';
+} from './journal/journalCipher';
 export {
   clearJournalKey,
   getOrCreateJournalKeyBase64,
@@ -87,8 +77,8 @@ export {
   rotateJournalKey,
   storeJournalKeyBase64,
   type JournalKeyring,
-} from './journalKeys';
-export { decideConflict, type ConflictDecision, type ConflictInput, type ConflictKind } from './conflictRule';
+} from './journal/journalKeys';
+export { decideConflict, type ConflictDecision, type ConflictInput, type ConflictKind } from './journal/conflictRule';
 export {
   COMPTE_RENDU_FIELD_MAP,
   ENFANT_FIELD_MAP,
@@ -98,10 +88,10 @@ export {
   RATING_VALUES,
   coerceEnfantField,
   coerceMaterielField,
-} from './mergeFields';
-export { RepoMergeHandler, type MergeOutcome } from './repoMerge';
-export { resolveSyncConflict } from './conflictResolution';
-export type { CloudCredentials, CloudFile, CloudProvider } from './cloudProvider';
+} from './journal/mergeFields';
+export { RepoMergeHandler, type MergeOutcome } from './journal/repoMerge';
+export { resolveSyncConflict } from './journal/conflictResolution';
+export type { CloudCredentials, CloudFile, CloudProvider } from './cloud/cloudProvider';
 export {
   SyncEngine,
   type PullOutcome,
@@ -116,14 +106,14 @@ export {
   setSeedSources,
   type SeedResult,
   type SeedSources,
-} from './seeding';
+} from './journal/seeding';
 export {
   ENVELOPE_MIN_BYTES,
   decryptWithDeviceKey,
   encryptWithDeviceKey,
   importDeviceKey,
   loadDeviceCryptoKey,
-} from './deviceKey';
+} from './cloud/deviceKey';
 export {
   deleteCloudCredentials,
   listCloudConnections,
@@ -132,8 +122,8 @@ export {
   type CloudConnection,
   type CloudConnectionSummary,
   type StoredConnection,
-} from './cloudCredentials';
-export { createBackgroundProvider, registerCloudProvider, type BackgroundProviderFactory } from './cloudProviders';
+} from './cloud/cloudCredentials';
+export { createBackgroundProvider, registerCloudProvider, type BackgroundProviderFactory } from './cloud/cloudProviders';
 export { LAST_SYNC_AT_KEY, clearEncryptionIncomplete, getLastSyncAt, isEncryptionIncomplete } from './syncStatus';
 export {
   REFRESH_MARGIN_MS,
@@ -149,7 +139,7 @@ export {
   type SyncRunOutcome,
 } from './syncRunner';
 export { PAIRED_DESKTOP_UUID_LS_KEY, disconnectCloud, persistCloudConnection, purgeOwnCloudArtifacts } from './cloudConnection';
-export { registerCloudBackends } from './cloudBackends';
+export { registerCloudBackends } from './cloud/cloudBackends';
 export {
   DESKTOP_PAIRING_ID_LS_KEY,
   PAIRING_VALIDITY_SECONDS,
@@ -161,20 +151,19 @@ export {
   pairingLink,
   type PairingChallenge,
   type PairingPayload,
-} from './pairing';
-export const PwaMobileSection = lazyPage(() => import('./PwaMobileSection'), (m) => m.PwaMobileSection);
+} from './pairing/pairing';
+export const PwaMobileSection = lazyPage(() => import('./pairing/PwaMobileSection'), (m) => m.PwaMobileSection);
 export { useSyncStore, type SyncActions, type SyncFailure, type SyncState } from './syncStore';
 export const SynchronisationSection = lazyPage(() => import('./SynchronisationSection'), (m) => m.SynchronisationSection);
-export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './conflictDetails';
-export { loadCloudSettings, _resetCloudSettings, googleHosts, dropboxHosts, type GoogleHosts, type DropboxHosts } from './cloudSettings';
+export { describeSyncConflict, differingFields, type ConflictDetails, type ConflictField } from './journal/conflictDetails';
+export { loadCloudSettings, _resetCloudSettings, googleHosts, dropboxHosts, type GoogleHosts, type DropboxHosts } from './cloud/cloudSettings';
 export {
   OAUTH_ERROR_KEYS,
-  OAUTH_LOOPBACK_PORT,
   OAUTH_LOOPBACK_TIMEOUT_SECS,
   oauthErrorMessage,
   openAuthUrlLoopback,
-} from './oauthLoopback';
-export { base64Url, createCodeChallenge, createCodeVerifier, createOAuthState } from './pkce';
+} from './cloud/oauthLoopback';
+export { base64Url, createCodeChallenge, createCodeVerifier, createOAuthState } from './cloud/pkce';
 export {
   GOOGLE_DRIVE_SCOPE,
   GOOGLE_FOLDER_MIME_TYPE,
@@ -184,5 +173,5 @@ export {
   driveFetch,
   escapeDriveQueryValue,
   type GoogleDriveSettings,
-} from './googleDriveProvider';
-export { DropboxProvider, dropboxJson, type DropboxSettings } from './dropboxProvider';
+} from './cloud/googleDriveProvider';
+export { DropboxProvider, dropboxJson, type DropboxSettings } from './cloud/dropboxProvider';

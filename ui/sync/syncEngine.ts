@@ -13,26 +13,26 @@ import {
   purgeSyncedOperations,
   setJournalCursor,
   type PendingSyncOperation,
-} from './bookkeeping';
-import type { CloudFile, CloudProvider } from './cloudProvider';
-import { CloudAnswerTooLargeError } from './cloudRequest';
-import { decideConflict } from './conflictRule';
-import { decodeCursorsManifest, encodeCursorsManifest } from './cursorsManifest';
-import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './deferredEntries';
-import { holdSegment, listHeldSegments, readHeldSegment, releaseHeldSegment } from './heldSegments';
-import { decryptSegment, encryptSegment, isEncipheredSegment, isLaterSegmentFormat, selectSegmentKey } from './journalCipher';
-import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journalCodec';
-import { parseTextList } from './jsonText';
-import { markJournalKeyShared, type JournalKeyring } from './journalKeys';
+} from './journal/bookkeeping';
+import type { CloudFile, CloudProvider } from './cloud/cloudProvider';
+import { CloudAnswerTooLargeError } from './cloud/cloudRequest';
+import { decideConflict } from './journal/conflictRule';
+import { decodeCursorsManifest, encodeCursorsManifest } from './journal/cursorsManifest';
+import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './journal/deferredEntries';
+import { holdSegment, listHeldSegments, readHeldSegment, releaseHeldSegment } from './journal/heldSegments';
+import { decryptSegment, encryptSegment, isEncipheredSegment, isLaterSegmentFormat, selectSegmentKey } from './journal/journalCipher';
+import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journal/journalCodec';
+import { parseTextList } from './journal/jsonText';
+import { markJournalKeyShared, type JournalKeyring } from './journal/journalKeys';
 import {
   cursorsFileName,
   parseCursorsFileName,
   parseJournalFileName,
   sanitizeDeviceId,
   segmentFileName,
-} from './journalNames';
-import type { RepoMergeHandler } from './repoMerge';
-import { remoteComparisonTime } from './syncTime';
+} from './journal/journalNames';
+import type { RepoMergeHandler } from './journal/repoMerge';
+import { remoteComparisonTime } from './journal/syncTime';
 
 export const NEXT_SEQ_SETTINGS_KEY = 'sync.journal.next_seq';
 export const ENCRYPTION_INCOMPLETE_SETTINGS_KEY = 'sync.encryption_incomplete';

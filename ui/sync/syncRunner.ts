@@ -6,17 +6,17 @@
 // after the disconnection has cleaned it.
 import { deleteSettings, getSettings, setSettings } from '../db';
 import { isDesktopRuntime } from '../host';
-import { listCloudConnections, loadCloudCredentials, saveCloudCredentials, type CloudConnection } from './cloudCredentials';
-import type { CloudCredentials, CloudProvider } from './cloudProvider';
-import { createBackgroundProvider } from './cloudProviders';
-import { getDeviceUuid } from './deviceIdentity';
-import { loadDeviceCryptoKey } from './deviceKey';
-import { getOrCreateJournalKeyBase64, loadJournalKeyring } from './journalKeys';
-import { RepoMergeHandler } from './repoMerge';
-import { describeSeed, seedExistingRowsForSync } from './seeding';
+import { listCloudConnections, loadCloudCredentials, saveCloudCredentials, type CloudConnection } from './cloud/cloudCredentials';
+import type { CloudCredentials, CloudProvider } from './cloud/cloudProvider';
+import { createBackgroundProvider } from './cloud/cloudProviders';
+import { getDeviceUuid } from './journal/deviceIdentity';
+import { loadDeviceCryptoKey } from './cloud/deviceKey';
+import { getOrCreateJournalKeyBase64, loadJournalKeyring } from './journal/journalKeys';
+import { RepoMergeHandler } from './journal/repoMerge';
+import { describeSeed, seedExistingRowsForSync } from './journal/seeding';
 import { RESEED_PENDING_SETTINGS_KEY, SyncEngine, type SyncProgress, type SyncResult } from './syncEngine';
 import { LAST_SYNC_AT_KEY } from './syncStatus';
-import { inCloudCycle } from './cloudRequest';
+import { inCloudCycle } from './cloud/cloudRequest';
 
 /** An access token that expires within this margin is refreshed before a cycle. */
 export const REFRESH_MARGIN_MS = 60_000;

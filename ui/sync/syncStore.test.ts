@@ -4,11 +4,11 @@ import { getDb, setSettings } from '../db';
 import { MemoryCloud } from '../test/memoryCloud';
 import { withSyncTestHost } from '../test/syncHost';
 import { persistCloudConnection } from './cloudConnection';
-import { registerCloudProvider } from './cloudProviders';
-import { getOrCreateJournalKeyBase64 } from './journalKeys';
+import { registerCloudProvider } from './cloud/cloudProviders';
+import { getOrCreateJournalKeyBase64 } from './journal/journalKeys';
 import { useSyncStore } from './syncStore';
 import { runSyncIfConnected } from './syncRunner';
-import { _resetPairingActiveCache } from './trackWrite';
+import { _resetPairingActiveCache } from './journal/trackWrite';
 
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const T = '2025-03-01T10:00:00.000Z';

@@ -2,11 +2,11 @@
 // interface: a cycle started from the page goes on, and its state stays, while the user is
 // elsewhere; the page refreshes it each time it is shown.
 import { create } from 'zustand';
-import { countPendingSyncOperations, listUnresolvedSyncConflicts, type SyncConflict } from './bookkeeping';
-import { listCloudConnections } from './cloudCredentials';
+import { countPendingSyncOperations, listUnresolvedSyncConflicts, type SyncConflict } from './journal/bookkeeping';
+import { listCloudConnections } from './cloud/cloudCredentials';
 import { disconnectCloud } from './cloudConnection';
-import { resolveSyncConflict } from './conflictResolution';
-import { seedExistingRowsForSync } from './seeding';
+import { resolveSyncConflict } from './journal/conflictResolution';
+import { seedExistingRowsForSync } from './journal/seeding';
 import type { SyncProgress } from './syncEngine';
 import { runSyncIfConnected, type SyncRunOutcome } from './syncRunner';
 import { getLastSyncAt, isEncryptionIncomplete } from './syncStatus';

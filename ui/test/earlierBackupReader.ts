@@ -1,7 +1,7 @@
 // The backup reader of the versions before the host wrote and read archives, kept unchanged for the
 // tests: an archive written now must still restore in those versions.
 // Its refusals are the ones this version still shows.
-import { BackupRefusal } from '../sync';
+import { BackupRefusal } from '../backup';
 
 export const BACKUP_DATABASE_ENTRY = 'mirabou.db';
 export const BACKUP_PHOTOS_PREFIX = 'photos/';

@@ -6,7 +6,6 @@ import {
   getCompteRenduJour,
   listComptesRendusJour,
   setCompteRenduFilePath,
-  texteOuNull,
   upsertCompteRenduJour,
   type CompteRenduJourInput,
 } from './compteRenduJour';
@@ -110,15 +109,6 @@ describe('daily report record', () => {
       { date: '2026-04-30', filePath: null },
     ]);
     expect(await getCompteRenduJour(3, '2026-01-01')).toBeNull();
-  });
-
-  it.each([
-    [null, null],
-    ['   ', null],
-    ['  RAS ', 'RAS'],
-    ['', null],
-  ])('texteOuNull(%j) = %j', (text, expected) => {
-    expect(texteOuNull(text)).toBe(expected);
   });
 });
 

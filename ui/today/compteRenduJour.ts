@@ -1,7 +1,8 @@
 // The daily report of one child and one date (the "carnet de liaison"): its record and the
 // repository over `comptes_rendus_jour`. Each save is stored with its journal entry so that the
 // report reaches the companion application; the PDF's path is kept apart and never journaled.
-import { getDb } from '../db';
+import { trimmedOrNull } from '../app';
+import { COMPTE_RENDU_FIELDS, getDb, tableOf } from '../db';
 import { syncIdDeLEnfant, syncIdDuCarnet, withJournal, type SyncIdScope } from '../sync';
 
 export type Appetit = 'bien' | 'moyen' | 'peu';
@@ -38,63 +39,27 @@ export interface CompteRenduEntree {
   filePath: string | null;
 }
 
-/** Null stays null; other text is trimmed, and nothing left is null. */
-export function texteOuNull(text: string | null | undefined): string | null {
-  if (text === null || text === undefined) return null;
-  const trimmed = text.trim();
-  return trimmed === '' ? null : trimmed;
-}
+type Content = Omit<CompteRenduJourInput, 'enfantId' | 'date'>;
+type ContentField = keyof Content;
+// The content fields with their columns, in the companion's order.
+const CONTENT = Object.entries(tableOf<Content>()(COMPTE_RENDU_FIELDS)) as [
+  ContentField,
+  (typeof COMPTE_RENDU_FIELDS)[ContentField],
+][];
 
-// Record field ↔ column, in the order of the stored row. The coded fields are written as given.
-const CONTENT_COLUMNS = [
-  ['inclureActivites', 'inclure_activites'],
-  ['repasAppetit', 'repas_appetit'],
-  ['repasNote', 'repas_note'],
-  ['sieste', 'sieste'],
-  ['change', 'change'],
-  ['humeur', 'humeur'],
-  ['temperature', 'temperature'],
-  ['sante', 'sante'],
-  ['motLibre', 'mot_libre'],
-  ['affaires', 'affaires'],
-  ['arrivee', 'arrivee'],
-  ['depart', 'depart'],
-  ['biberons', 'biberons'],
-  ['gouterAppetit', 'gouter_appetit'],
-  ['gouterNote', 'gouter_note'],
-  ['selles', 'selles'],
-] as const satisfies ReadonlyArray<readonly [keyof CompteRenduJourInput, string]>;
-
-const CODED = new Set<string>(['repasAppetit', 'gouterAppetit', 'selles']);
-
-const SELECT_COLUMNS =
-  'id, enfant_id, date, inclure_activites, repas_appetit, repas_note, sieste, change, humeur, temperature, ' +
-  'sante, mot_libre, affaires, arrivee, depart, biberons, gouter_appetit, gouter_note, selles, created_at, updated_at';
+const SELECT_COLUMNS = ['id', 'enfant_id', 'date', ...CONTENT.map(([, f]) => f.column), 'created_at', 'updated_at'].join(', ');
 
 type Row = Record<string, unknown>;
 
 function rowToCompteRendu(row: Row): CompteRenduJour {
-  const text = (column: string) => (row[column] ?? null) as string | null;
+  const content = Object.fromEntries(
+    CONTENT.map(([field, { column, kind }]) => [field, kind === 'flag' ? row[column] === 1 : (row[column] ?? null)]),
+  );
   return {
     id: row.id as number,
     enfantId: row.enfant_id as number,
     date: row.date as string,
-    inclureActivites: row.inclure_activites === 1,
-    arrivee: text('arrivee'),
-    depart: text('depart'),
-    repasAppetit: text('repas_appetit') as Appetit | null,
-    repasNote: text('repas_note'),
-    gouterAppetit: text('gouter_appetit') as Appetit | null,
-    gouterNote: text('gouter_note'),
-    biberons: text('biberons'),
-    sieste: text('sieste'),
-    change: text('change'),
-    selles: text('selles') as Selles | null,
-    humeur: text('humeur'),
-    temperature: text('temperature'),
-    sante: text('sante'),
-    motLibre: text('mot_libre'),
-    affaires: text('affaires'),
+    ...(content as Content),
     createdAt: row.created_at as string,
     updatedAt: row.updated_at as string,
   };
@@ -103,14 +68,13 @@ function rowToCompteRendu(row: Row): CompteRenduJour {
 /** The input as it is stored: texts normalised, the flag as 1 or 0, the coded fields as given. */
 export function normaliserCompteRendu(input: CompteRenduJourInput): CompteRenduJourInput {
   const out = { ...input };
-  for (const [field] of CONTENT_COLUMNS) {
-    if (field === 'inclureActivites' || CODED.has(field)) continue;
-    (out as Record<string, unknown>)[field] = texteOuNull(input[field] as string | null);
+  for (const [field, { kind }] of CONTENT) {
+    if (kind === 'text') (out as Record<string, unknown>)[field] = trimmedOrNull(input[field] as string | null);
   }
   return out;
 }
 
-function columnValue(input: CompteRenduJourInput, field: keyof CompteRenduJourInput): unknown {
+function columnValue(input: CompteRenduJourInput, field: ContentField): unknown {
   if (field === 'inclureActivites') return input.inclureActivites ? 1 : 0;
   return input[field] ?? null;
 }
@@ -133,7 +97,7 @@ export async function listComptesRendusJour(enfantId: number): Promise<CompteRen
 }
 
 const UPSERT_SQL = (() => {
-  const columns = CONTENT_COLUMNS.map(([, column]) => column);
+  const columns = CONTENT.map(([, f]) => f.column);
   const placeholders = columns.map((_, i) => `$${i + 3}`);
   const now = `$${columns.length + 3}`;
   return (
@@ -153,7 +117,7 @@ export async function upsertCompteRenduJour(input: CompteRenduJourInput): Promis
     await tx.execute(UPSERT_SQL, [
       stored.enfantId,
       stored.date,
-      ...CONTENT_COLUMNS.map(([field]) => columnValue(stored, field)),
+      ...CONTENT.map(([field]) => columnValue(stored, field)),
       now,
     ]);
     await journal.record(async (deviceUuid) => ({
@@ -171,22 +135,7 @@ async function journalPayload(stored: CompteRenduJourInput, now: string, scope: 
   return {
     enfant_sync_id: await syncIdDeLEnfant(stored.enfantId, scope),
     date: stored.date,
-    inclure_activites: stored.inclureActivites ? 1 : 0,
-    arrivee: stored.arrivee,
-    depart: stored.depart,
-    repas_appetit: stored.repasAppetit,
-    repas_note: stored.repasNote,
-    gouter_appetit: stored.gouterAppetit,
-    gouter_note: stored.gouterNote,
-    biberons: stored.biberons,
-    sieste: stored.sieste,
-    change: stored.change,
-    selles: stored.selles,
-    humeur: stored.humeur,
-    temperature: stored.temperature,
-    sante: stored.sante,
-    mot_libre: stored.motLibre,
-    affaires: stored.affaires,
+    ...Object.fromEntries(CONTENT.map(([field, f]) => [f.sync, columnValue(stored, field)])),
     created_at: now,
   };
 }

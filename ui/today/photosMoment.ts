@@ -2,6 +2,7 @@
 // one child, one date and optionally one slot, and arriving here through sync. The daily report
 // carries those marked for it. Changes and deletions are journaled; the retention purge is not
 // (each device purges its own copies).
+import { trimmedOrNull } from '../app';
 import { getDb, type Transaction } from '../db';
 import { addDays, toIsoDate } from '../app/dates';
 import { syncIdDeLEnfant, withJournal, type Journal } from '../sync';
@@ -153,8 +154,7 @@ async function updateAndJournal(id: number, column: 'legende' | 'inclure_compte_
 }
 
 async function setLegende(id: number, legende: string | null): Promise<void> {
-  const trimmed = legende?.trim() ?? '';
-  await updateAndJournal(id, 'legende', trimmed === '' ? null : trimmed);
+  await updateAndJournal(id, 'legende', trimmedOrNull(legende));
 }
 
 async function setInclusion(id: number, inclure: boolean): Promise<void> {

@@ -17,7 +17,7 @@ import {
   toast,
   useAction,
 } from '../../app/kit';
-import { BackupProgressLine, exportBackupZip, type BackupProgress } from '../../sync';
+import { BackupProgressLine, exportBackupZip, type BackupProgress } from '../../backup';
 import { findLeftovers, removeLeftovers, type LeftoverRemoval, type Leftovers } from './leftovers';
 import { RESET_CATEGORIES, resetCategories, type ResetCategoryId } from './resetCategories';
 

@@ -3,7 +3,7 @@
 // and may remove them too: the daily copies (the program's own), and the report PDFs only when
 // they lie in the program's default export folder, never in a folder she chose herself.
 import { remove } from '../../host';
-import { listAutoBackups } from '../../sync';
+import { listAutoBackups } from '../../backup';
 import { listReportPdfs } from '../../today';
 
 export interface Leftovers {

@@ -1,0 +1,96 @@
+// The backup archive, written and read by the host: the page names the file, shows how far the
+// host has gone, and turns its refusals into the user's texts. The archive itself never passes
+// through the page, however large it is.
+import { invoke, saveDialog } from '../host';
+import { DATABASE_ADDRESS, closeDb } from '../db';
+import { BACKUP_DEFAULT_PREFIX, BACKUP_FILTER, BackupRefusal, defaultBackupName } from './backupArchive';
+import { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from '../sync';
+
+/** A step of a long backup or restore, for a progress line. */
+export type BackupProgress =
+  | { step: 'database' | 'writing' | 'reading' | 'checking' }
+  | { step: 'photos'; done: number; total: number };
+export type ProgressListener = (progress: BackupProgress) => void;
+
+/** How often the page asks the host how far a backup or restore has gone. */
+const PROGRESS_POLL_MS = 150;
+
+// Host refusals of an archive, and the reason each one is shown as.
+const HOST_REFUSALS: Record<string, BackupRefusal['reason']> = {
+  'restore:not-a-backup': 'not_backup',
+  'restore:no-database': 'no_database',
+  'restore:newer-version': 'newer_version',
+  'restore:damaged': 'damaged',
+  'restore:too-large': 'too_large',
+  'restore:no-space': 'no_space',
+};
+
+/** A consistent copy of the database under "<local data>/<target>"; answers its path. */
+export function snapshotDatabase(target: string): Promise<string> {
+  return invoke('plugin:sql|snapshot', { db: DATABASE_ADDRESS, target });
+}
+
+function toProgress(state: { step: string; done: number; total: number }): BackupProgress {
+  if (state.step === 'photos') return { step: 'photos', done: state.done, total: state.total };
+  return { step: state.step as Exclude<BackupProgress['step'], 'photos'> };
+}
+
+/** Waits for the host's work, telling the listener how far it has gone meanwhile. */
+async function followProgress<T>(work: Promise<T>, onProgress?: ProgressListener): Promise<T> {
+  if (!onProgress) return work;
+  let settled = false;
+  const poll = async () => {
+    while (!settled) {
+      await new Promise((resolve) => setTimeout(resolve, PROGRESS_POLL_MS));
+      // A progress line is only a courtesy: a failed question is asked again at the next turn.
+      const state = await invoke('plugin:sql|backup_progress', {}).catch(() => null);
+      if (!settled && state) onProgress(toProgress(state));
+    }
+  };
+  void poll();
+  try {
+    return await work;
+  } finally {
+    settled = true;
+  }
+}
+
+/** Writes the archive of every piece of data to `path` (replacing what is there, once complete). */
+export async function writeBackupZip(path: string, onProgress?: ProgressListener): Promise<void> {
+  onProgress?.({ step: 'database' });
+  await followProgress(invoke('plugin:sql|export_backup', { db: DATABASE_ADDRESS, path }), onProgress);
+}
+
+/** Asks where to save, then has the host write the archive there. False when the user cancelled. */
+export async function exportBackupZip(
+  prefix: string = BACKUP_DEFAULT_PREFIX,
+  onProgress?: ProgressListener,
+): Promise<boolean> {
+  const path = await saveDialog({ defaultPath: defaultBackupName(prefix), filters: [BACKUP_FILTER] });
+  if (!path) return false;
+  await writeBackupZip(path, onProgress);
+  return true;
+}
+
+/**
+ * Replaces the database and the photos with those of the archive at `path`. The host checks and
+ * unpacks the archive, validates the database, then swaps it in, or leaves the previous data in
+ * place. Refusals are thrown as BackupRefusal.
+ */
+export async function restoreBackupZip(path: string, onProgress?: ProgressListener): Promise<void> {
+  onProgress?.({ step: 'reading' });
+  await keepIdentityForRestore();
+  await closeDb();
+  try {
+    await followProgress(invoke('plugin:sql|restore_backup', { db: DATABASE_ADDRESS, path }), onProgress);
+  } catch (error) {
+    const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
+    // A refusal leaves this computer's database in place. After any other failure the next
+    // start looks again (it changes nothing when the database is still this computer's own).
+    if (reason) forgetIdentityForRestore();
+    throw reason ? new BackupRefusal(reason) : error;
+  }
+  // The restored database is in place and open from here on: what it needs before the interface
+  // reloads on it runs here.
+  await adoptRestoredDatabase();
+}

@@ -1,0 +1,42 @@
+// The desktop's end of a sign-in: the host listens on its loopback port (the one its cloud
+// settings tell) for the browser's return from the provider, and this module puts a fresh state
+// into the authorisation address, opens it in the default browser and turns the host's answer
+// into the code or a translated message.
+import { translate } from '../../app/i18n';
+import { invoke, openUrl } from '../../host';
+
+export const OAUTH_LOOPBACK_TIMEOUT_SECS = 180;
+
+export const OAUTH_ERROR_KEYS: Readonly<Record<string, string>> = {
+  oauth_port_busy: 'reglages.sync.connect_error_busy',
+  oauth_superseded: 'reglages.sync.connect_error_cancelled',
+  oauth_timeout: 'reglages.sync.connect_error_timeout',
+  oauth_denied: 'reglages.sync.connect_error_denied',
+  oauth_bad_state: 'reglages.sync.connect_error_state',
+};
+
+const UNKNOWN_KEY = 'reglages.sync.connect_error_unknown';
+
+/** The translated message of the listener's rejection ("oauth_denied:access_denied" and the like). */
+export function oauthErrorMessage(error: unknown): string {
+  const text = error instanceof Error ? error.message : String(error);
+  const code = text.split(':', 1)[0].trim();
+  return translate(Object.hasOwn(OAUTH_ERROR_KEYS, code) ? OAUTH_ERROR_KEYS[code] : UNKNOWN_KEY);
+}
+
+/** Opens the authorisation address in the browser and resolves with the code the provider returns. */
+export async function openAuthUrlLoopback(authUrl: string): Promise<string> {
+  const state = crypto.randomUUID();
+  const url = new URL(authUrl);
+  url.searchParams.set('state', state);
+  const code = invoke('oauth_loopback_listen', { expectedState: state, timeoutSecs: OAUTH_LOOPBACK_TIMEOUT_SECS }).catch(
+    (error: unknown) => {
+      console.warn('[oauth-loopback] sign-in not completed:', error);
+      throw new Error(oauthErrorMessage(error));
+    },
+  );
+  // Should opening the browser fail, the listener's own end must not surface as unhandled.
+  code.catch(() => undefined);
+  await openUrl(url.toString());
+  return code;
+}

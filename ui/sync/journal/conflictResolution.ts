@@ -1,0 +1,125 @@
+// Settling a recorded conflict. The chosen version is applied here and journaled whole, stamped
+// later than both sides, so that every device ends with it; apply, journal and mark share one
+// transaction, and a failure leaves the conflict open. Keeping a child journals again what is
+// held here of it (ratings, daily reports, moment photos): a device that took the child's
+// deletion lost them with it. Keeping another device's edit of a row deleted here builds the row
+// again from what this device last journaled of it, since the edit names only what it changed.
+import { withTransaction, type Transaction } from '../../db';
+import { getSyncConflict, markSyncConflictResolved, type SyncConflict } from './bookkeeping';
+import { getDeviceUuid } from './deviceIdentity';
+import { enfantPayload, journalPayloadOf, wholeRowOp } from './journalPayloads';
+import { RepoMergeHandler } from './repoMerge';
+import { getRowVersion, toLocalId, toSyncId } from './rowState';
+import { SYNC_ID_SEPARATOR } from './syncIds';
+import { localWriteStamp, parseSyncTime } from './syncTime';
+import { recordWrite } from './trackWrite';
+
+function parsePayload(text: string): Record<string, unknown> {
+  try {
+    const value: unknown = JSON.parse(text);
+    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+  } catch {
+    return {};
+  }
+}
+
+// Tables whose edits name only the fields they changed.
+const PARTIAL_EDIT_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel', 'photos_moment']);
+
+/** The last form of a child deleted here, kept at its deletion, as a whole payload. */
+async function deletedChildPayload(tx: Transaction, conflict: SyncConflict, myUuid: string): Promise<Record<string, unknown> | null> {
+  if (conflict.tableName !== 'enfants') return null;
+  const localId = await toLocalId('enfants', conflict.rowId, myUuid, tx);
+  if (!localId) return null;
+  const rows = await tx.select('SELECT * FROM sync_deleted_enfants WHERE id = $1', [Number(localId)]);
+  return rows[0] ? enfantPayload(rows[0]) : null;
+}
+
+/**
+ * The row deleted here as this device last journaled it: its journaled payloads folded in order,
+ * up to the deletion. Null when none of them is kept (a row received from elsewhere, or older
+ * than the journal's memory).
+ */
+async function lastJournaledPayload(tx: Transaction, table: string, syncId: string): Promise<Record<string, unknown> | null> {
+  const ops = await tx.select<{ op: string; payload_json: string }>(
+    'SELECT op, payload_json FROM sync_operations WHERE table_name = $1 AND row_id = $2 ORDER BY id',
+    [table, syncId],
+  );
+  let row: Record<string, unknown> | null = null;
+  for (const op of ops) {
+    if (op.op === 'delete') continue;
+    row = { ...(op.op === 'insert' ? {} : (row ?? {})), ...parsePayload(op.payload_json) };
+  }
+  return row;
+}
+
+/**
+ * The remote side as an entry to apply. An edit of a row deleted here names only what it changed:
+ * the row is built again from its last form here, with the edit on top.
+ */
+async function remoteEntryOf(tx: Transaction, conflict: SyncConflict, myUuid: string, settledAt: string) {
+  let payload = parsePayload(conflict.remotePayloadJson);
+  let op = conflict.remoteOp;
+  const held = await getRowVersion(conflict.tableName, conflict.rowId, tx);
+  if (op !== 'delete' && held?.deleted && PARTIAL_EDIT_TABLES.has(conflict.tableName)) {
+    const before = (await deletedChildPayload(tx, conflict, myUuid)) ?? (await lastJournaledPayload(tx, conflict.tableName, conflict.rowId));
+    if (before) {
+      payload = { ...before, ...payload };
+      op = 'insert';
+    }
+  }
+  return { sourceId: 0, tableName: conflict.tableName, rowId: conflict.rowId, op, rowUpdatedAt: settledAt, payload };
+}
+
+/** Journals again, whole, the ratings, daily reports and moment photos of a child held here. */
+async function journalChildRows(tx: Transaction, enfantId: number, childSyncId: string, myUuid: string, at: string): Promise<void> {
+  const join = (...parts: (string | number)[]) => parts.join(SYNC_ID_SEPARATOR);
+  const ratings = await tx.select<{ planning_date: string; plage_id: number }>(
+    'SELECT planning_date, plage_id FROM ratings WHERE enfant_id = $1 ORDER BY id',
+    [enfantId],
+  );
+  for (const r of ratings) await journalWhole(tx, 'ratings', join(childSyncId, r.planning_date, r.plage_id), myUuid, at);
+  const reports = await tx.select<{ date: string }>('SELECT date FROM comptes_rendus_jour WHERE enfant_id = $1 ORDER BY id', [enfantId]);
+  for (const r of reports) await journalWhole(tx, 'comptes_rendus_jour', join(childSyncId, r.date), myUuid, at);
+  const photos = await tx.select<{ id: number }>('SELECT id FROM photos_moment WHERE enfant_id = $1 ORDER BY id', [enfantId]);
+  for (const p of photos) await journalWhole(tx, 'photos_moment', String(p.id), myUuid, at);
+}
+
+/** Journals the row as it stands here, whole (its deletion when it is gone); answers whether it stands. */
+async function journalWhole(tx: Transaction, tableName: string, localId: string, myUuid: string, at: string, syncId?: string): Promise<boolean> {
+  const id = syncId ?? (await toSyncId(tableName, localId, myUuid, tx));
+  const payload = localId === '' ? null : await journalPayloadOf(tx, tableName, id, localId, myUuid);
+  await recordWrite(
+    { tableName, rowId: localId, op: payload ? wholeRowOp(tableName) : 'delete', payload: payload ?? {}, rowUpdatedAt: at },
+    tx,
+    // Whole, picture included: a device that dropped the row's earlier entries (edits that came
+    // after its own deletion of the row) rebuilds the row from this one alone.
+    { syncId: id, deviceUuid: myUuid, keepQueuedPhoto: true },
+  );
+  return payload !== null;
+}
+
+export async function resolveSyncConflict(id: number, choice: 'local' | 'remote'): Promise<void> {
+  // Read before the transaction: inside it the settings may only be reached through `tx`.
+  const myUuid = await getDeviceUuid();
+  await withTransaction(async (tx) => {
+    const conflict = await getSyncConflict(id, tx);
+    if (!conflict || conflict.resolvedAt !== null) return;
+    const { tableName, rowId } = conflict;
+    // Later than both sides and than the version held now, whatever the clocks that wrote them.
+    const held = (await getRowVersion(tableName, rowId, tx))?.rowUpdatedAt ?? null;
+    const latest = [conflict.remoteUpdatedAt, conflict.localUpdatedAt, held].reduce<string | null>(
+      (a, b) => ((parseSyncTime(b) ?? -Infinity) > (parseSyncTime(a) ?? -Infinity) ? b : a),
+      null,
+    );
+    const settledAt = localWriteStamp(latest, new Date().toISOString());
+    if (choice === 'remote') {
+      const entry = await remoteEntryOf(tx, conflict, myUuid, settledAt);
+      await new RepoMergeHandler(myUuid, tx).applyRemote(entry, myUuid);
+    }
+    const localId = (await toLocalId(tableName, rowId, myUuid, tx)) ?? '';
+    const stands = await journalWhole(tx, tableName, localId, myUuid, settledAt, rowId);
+    if (stands && tableName === 'enfants') await journalChildRows(tx, Number(localId), rowId, myUuid, settledAt);
+    await markSyncConflictResolved(id, choice, tx);
+  });
+}

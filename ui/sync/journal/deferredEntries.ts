@@ -1,0 +1,84 @@
+// Entries that name what has not arrived here yet (a rating before its child, an update before
+// the row's insert). With more than one other device, files can arrive in any order; such an
+// entry waits here and is tried again after every pull, until what it waits for arrives, turns
+// out to be deleted, or 30 days have passed.
+import type { Transaction } from '../../db';
+import type { JournalEntry } from './journalCodec';
+
+export const DEFERRED_MAX_AGE_DAYS = 30;
+const DAY_MS = 24 * 60 * 60 * 1000;
+
+export interface DeferredEntry {
+  id: number;
+  sourceDevice: string;
+  entry: JournalEntry;
+  waitTable: string;
+  waitSyncId: string;
+  deferredAt: string;
+}
+
+export async function deferEntry(
+  tx: Transaction,
+  entry: JournalEntry,
+  sourceDevice: string,
+  waitTable: string,
+  waitSyncId: string,
+): Promise<void> {
+  await tx.execute(
+    `INSERT INTO sync_deferred_entries
+       (source_device, table_name, row_id, op, row_updated_at, payload_json, wait_table, wait_sync_id, deferred_at)
+     VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)`,
+    [sourceDevice, entry.tableName, entry.rowId, entry.op, entry.rowUpdatedAt, JSON.stringify(entry.payload ?? {}),
+      waitTable, waitSyncId, new Date().toISOString()],
+  );
+}
+
+interface DeferredRow {
+  id: number;
+  source_device: string;
+  table_name: string;
+  row_id: string;
+  op: JournalEntry['op'];
+  row_updated_at: string;
+  payload_json: string;
+  wait_table: string;
+  wait_sync_id: string;
+  deferred_at: string;
+}
+
+/** Drops the entries too old to wait, or waiting for a row deleted here; answers the others in arrival order. */
+export async function takeLiveDeferredEntries(tx: Transaction): Promise<DeferredEntry[]> {
+  const cutoff = new Date(Date.now() - DEFERRED_MAX_AGE_DAYS * DAY_MS).toISOString();
+  await tx.execute(
+    `DELETE FROM sync_deferred_entries WHERE deferred_at < $1 OR EXISTS (
+       SELECT 1 FROM sync_row_state s
+       WHERE s.table_name = sync_deferred_entries.wait_table AND s.sync_id = sync_deferred_entries.wait_sync_id
+         AND s.deleted = 1)`,
+    [cutoff],
+  );
+  const rows = await tx.select<DeferredRow>('SELECT * FROM sync_deferred_entries ORDER BY id ASC');
+  return rows.map((r) => ({
+    id: r.id,
+    sourceDevice: r.source_device,
+    waitTable: r.wait_table,
+    waitSyncId: r.wait_sync_id,
+    deferredAt: r.deferred_at,
+    entry: {
+      sourceId: 0,
+      tableName: r.table_name,
+      rowId: r.row_id,
+      op: r.op,
+      rowUpdatedAt: r.row_updated_at,
+      payload: JSON.parse(r.payload_json) as unknown,
+    },
+  }));
+}
+
+export async function forgetDeferredEntry(tx: Transaction, id: number): Promise<void> {
+  await tx.execute('DELETE FROM sync_deferred_entries WHERE id = $1', [id]);
+}
+
+export async function countDeferredEntries(tx: Transaction): Promise<number> {
+  const rows = await tx.select<{ n: number }>('SELECT count(*) AS n FROM sync_deferred_entries');
+  return rows[0].n;
+}

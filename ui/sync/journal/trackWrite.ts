@@ -1,0 +1,145 @@
+// The write journal. A repository writes a journaled table inside `withJournal`: the rows and
+// their pending operations (one per write, under the row's sync id, for the next sync cycle,
+// with the row's state) commit together or not at all, so no change can be stored here and
+// missed by the other devices. Nothing is recorded until sync is set up on this device.
+// `trackWrite` journals a row that is already stored (the seeding of existing rows): it never
+// fails its caller, a failure costs that entry only, with a console warning.
+import { executorOf, getDb, withTransaction, type Transaction } from '../../db';
+import { getDeviceUuid } from './deviceIdentity';
+import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
+import { getRowVersion, toSyncId, upsertRowState, type RowStateCache } from './rowState';
+import { localWriteStamp } from './syncTime';
+
+export type SyncOp = 'insert' | 'update' | 'delete';
+
+export interface TrackedWrite {
+  tableName: string;
+  /** The local id, or for the natural-key tables the sync id itself. */
+  rowId: number | string;
+  op: SyncOp;
+  /** The change as a record of values (never JSON text). */
+  payload: Record<string, unknown> | null;
+  /** The row's last-writer time (ISO 8601); the time of the call when absent or null. */
+  rowUpdatedAt?: string | null;
+}
+
+/** Local-storage key of the moment this device was connected; its presence turns the journal on. */
+export const PAIRED_AT_LS_KEY = 'mrbu.paired_at';
+
+// The gate's answer, kept until a connection is made or removed. The generation tells an answer
+// that was asked before a reset from one asked after it.
+let pairingActive: boolean | null = null;
+let gateGeneration = 0;
+
+function pairedWithCompanion(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(PAIRED_AT_LS_KEY) != null;
+  } catch {
+    return false; // storage refused (private mode and the like): not paired
+  }
+}
+
+async function askGate(): Promise<boolean> {
+  if (pairingActive !== null) return pairingActive;
+  const generation = gateGeneration;
+  const db = await getDb();
+  const rows = await db.select<{ n: number }>('SELECT count(*) AS n FROM cloud_credentials');
+  const answer = rows[0].n > 0 || pairedWithCompanion();
+  if (generation === gateGeneration) pairingActive = answer;
+  return answer;
+}
+
+/** True when this device syncs: a cloud connection exists or the companion was paired. */
+export async function isPairingActive(): Promise<boolean> {
+  try {
+    return await askGate();
+  } catch {
+    return false; // asked again at the next write
+  }
+}
+
+/** Forgets the gate's answer; called once a connection has been made or removed. */
+export function _resetPairingActiveCache(): void {
+  pairingActive = null;
+  gateGeneration += 1;
+}
+
+/**
+ * The journal of one transaction. `deviceUuid` is null when this device does not sync; `record`
+ * then records nothing. A write given as a function is only built when it is recorded, for the
+ * entries whose sync ids cost reads.
+ */
+export interface Journal {
+  readonly deviceUuid: string | null;
+  record(write: TrackedWrite | ((deviceUuid: string) => Promise<TrackedWrite>)): Promise<void>;
+}
+
+/**
+ * Runs `fn` in one transaction with a journal bound to it: the writes of `fn` and their journal
+ * entries are stored together, and a journal entry that cannot be written rolls the writes back.
+ * Whether this device syncs, and its id, are read before the transaction opens, since inside it
+ * every read must go through `tx`.
+ */
+export async function withJournal<T>(fn: (tx: Transaction, journal: Journal) => Promise<T>): Promise<T> {
+  const deviceUuid = (await askGate()) ? await getDeviceUuid() : null;
+  return withTransaction((tx) =>
+    fn(tx, {
+      deviceUuid,
+      async record(write) {
+        if (deviceUuid === null) return;
+        const built = typeof write === 'function' ? await write(deviceUuid) : write;
+        await recordWrite(built, tx, { deviceUuid });
+      },
+    }),
+  );
+}
+
+/** Journals one write of a row already stored; never throws. */
+export async function trackWrite(write: TrackedWrite, options: RecordOptions = {}): Promise<void> {
+  try {
+    if (!(await askGate())) return;
+    await recordWrite(write, undefined, options);
+  } catch (error) {
+    console.warn(`[track-write] échec pour ${write.tableName}/${String(write.rowId)} (best-effort, ignoré) :`, error);
+  }
+}
+
+export interface RecordOptions {
+  /** Keep a picture even when the journal already carries it (a forced re-send of the library). */
+  keepQueuedPhoto?: boolean;
+  /** The row's sync id when the caller knows it (a row that may not exist here). */
+  syncId?: string;
+  /** This device's id, for a caller inside a transaction, where the settings cannot be read. */
+  deviceUuid?: string;
+  /** The row states of the merge transaction the write belongs to. */
+  cache?: RowStateCache;
+}
+
+/**
+ * Writes the pending operation and the row state of one write, through `tx` when given. Unlike
+ * `trackWrite` it asks no gate and lets failures through: settling a conflict journals its
+ * choice inside its own transaction and must fail whole.
+ */
+export async function recordWrite(write: TrackedWrite, tx?: Transaction, options: RecordOptions = {}): Promise<void> {
+  const localId = String(write.rowId);
+  const now = new Date().toISOString();
+  const me = options.deviceUuid ?? (await getDeviceUuid());
+  const syncId = options.syncId ?? (await toSyncId(write.tableName, localId, me, tx));
+  const held = await getRowVersion(write.tableName, syncId, tx, options.cache);
+  const rowUpdatedAt = localWriteStamp(held?.rowUpdatedAt ?? null, write.rowUpdatedAt ?? now);
+  const embedded = await embedPhotoForSync(write.tableName, write.payload);
+  const payload = options.keepQueuedPhoto
+    ? embedded
+    : await dropAlreadyQueuedPhoto(write.tableName, syncId, embedded, tx);
+  const db = await executorOf(tx);
+  await db.execute(
+    `INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at)
+     VALUES ($1, $2, $3, $4, $5, $6)`,
+    [write.tableName, syncId, write.op, JSON.stringify(payload ?? {}), rowUpdatedAt, now],
+  );
+  await upsertRowState(
+    { tableName: write.tableName, syncId, localId, rowUpdatedAt, deleted: write.op === 'delete', writerUuid: me },
+    tx,
+    options.cache,
+  );
+}
