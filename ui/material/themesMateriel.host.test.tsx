@@ -60,7 +60,7 @@ describe('ThemesMateriel', () => {
     const user = userEvent.setup();
     const { eau, supprimer } = await sectionAvecEau();
     await user.click(supprimer);
-    const dialogue = await screen.findByRole('alertdialog');
+    const dialogue = await screen.findByRole('dialog');
     expect(dialogue.textContent).toContain('2 objet(s) de votre matériel utilisent encore ce thème');
 
     await user.click(within(dialogue).getByRole('button', { name: /supprimer/ }));
@@ -76,7 +76,7 @@ describe('ThemesMateriel', () => {
     try {
       await user.click(supprimer);
       expect(await screen.findByText(/nous n'avons pas pu vérifier quel matériel utilise ce thème/)).toBeTruthy();
-      expect(screen.queryByRole('alertdialog')).toBeNull();
+      expect(screen.queryByRole('dialog')).toBeNull();
     } finally {
       await db.execute('ALTER TABLE materiel_ailleurs RENAME TO materiel');
     }
