@@ -1,9 +1,9 @@
 // Settings section of the user's AI key: save, test, replace and remove it. The key only decides
 // whether the AI suggestions are offered; the access test uses the service's access token.
 import { CircleCheck, KeyRound, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, SectionHeader, toast, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, SectionHeader, toast, useAction, useLoad } from '../app/kit';
 import { clearAiKey, hasAiKey, setAiKey, testAiConnection } from './aiKey';
 import { ApiKeyInput } from './ApiKeyInput';
 
@@ -16,22 +16,15 @@ type KeyState = 'unknown' | 'stored' | 'absent';
 
 export function ApiKeySection() {
   const { t } = useTranslation();
-  const [keyState, setKeyState] = useState<KeyState>('unknown');
   const [draft, setDraft] = useState('');
   const [confirmOpen, setConfirmOpen] = useState(false);
 
-  // A failed read leaves the section loading: there is nothing trustworthy to show.
-  const refreshKeyState = useCallback(async () => {
-    try {
-      setKeyState((await hasAiKey()) ? 'stored' : 'absent');
-    } catch (e) {
-      console.error('[ApiKeySection] key state failed:', e);
-    }
-  }, []);
-
-  useEffect(() => {
-    void refreshKeyState();
-  }, [refreshKeyState]);
+  // A failed read leaves the section loading, with the failure told: there is nothing trustworthy to show.
+  const keyLoad = useLoad('ApiKeySection key state', 'reglages.ia.key_state_error', async (): Promise<KeyState> =>
+    (await hasAiKey()) ? 'stored' : 'absent',
+  );
+  const keyState = keyLoad.value ?? 'unknown';
+  const refreshKeyState = keyLoad.reload;
 
   const [runSave, saving] = useAction(
     { tag: 'ApiKeySection save', errorKey: 'reglages.ia.save.error', successKey: 'reglages.ia.save.success' },

@@ -1,9 +1,9 @@
 // Settings section "mes horaires": the day profiles and their slots on a timeline. Every change
 // is written at once and followed by a fresh listing, so the screen shows what is stored. The
 // active profile is the screen's own choice; the next opening starts from the default again.
-import { useCallback, useEffect, useState } from 'react';
-import { translate, useTranslation } from '../app/i18n';
-import { ConfirmDialog, toast, useAction } from '../app/kit';
+import { useCallback, useState } from 'react';
+import { useTranslation } from '../app/i18n';
+import { ConfirmDialog, toast, useAction, useLoad } from '../app/kit';
 import { HorairesLegende } from './HorairesLegende';
 import { HorairesTimeline } from './HorairesTimeline';
 import { PlageFormModal, type PlageValeurs } from './PlageFormModal';
@@ -34,7 +34,6 @@ export function HorairesSection() {
   const [profils, setProfils] = useState<ProfilJournee[]>([]);
   const [activeProfilId, setActiveProfilId] = useState<number | null>(null);
   const [plages, setPlages] = useState<Plage[]>([]);
-  const [loading, setLoading] = useState(true);
   const [editingPlage, setEditingPlage] = useState<Plage | null>(null);
   const [plageFormOpen, setPlageFormOpen] = useState(false);
   const [nameDialog, setNameDialog] = useState<NameDialog>({ mode: 'none' });
@@ -48,24 +47,11 @@ export function HorairesSection() {
     setPlages(active ? await listPlages(active.id) : []);
   }, []);
 
-  useEffect(() => {
-    let cancelled = false;
-    (async () => {
-      try {
-        await ensureDefaultProfil();
-        if (!cancelled) await reloadProfils();
-      } catch (error) {
-        console.error('[HorairesSection] init failed:', error);
-        toast.error(translate('reglages.horaires.toast.load.error'));
-      } finally {
-        if (!cancelled) setLoading(false);
-      }
-    })();
-    return () => {
-      cancelled = true;
-    };
-    // Once per opening: a change of language must not build and list again.
-  }, [reloadProfils]);
+  // Once per opening: a change of language must not build and list again.
+  const { loading } = useLoad('HorairesSection load', 'reglages.horaires.toast.load.error', async () => {
+    await ensureDefaultProfil();
+    await reloadProfils();
+  });
 
   const activeProfil = profils.find((p) => p.id === activeProfilId) ?? null;
 

@@ -1,8 +1,8 @@
 // Settings section "règles de planning": the rules edited as a copy and saved on demand. Leaving
 // the section drops unsaved changes without a question.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, CardHeader, CardTitle, SelectField, SelectItem, toast, useAction } from '../app/kit';
+import { Button, Card, CardHeader, CardTitle, SelectField, SelectItem, toast, useAction, useLoad } from '../app/kit';
 import { CaseACocher } from './CaseACocher';
 import { ChampNombreBorne } from './ChampNombreBorne';
 import { REGLES_PAR_DEFAUT, VARIETES, loadReglesPlanning, saveReglesPlanning, type ReglesPlanning } from './reglesPlanning';
@@ -24,26 +24,10 @@ function differ(a: ReglesPlanning, b: ReglesPlanning): boolean {
 
 export function ReglesSection() {
   const { t } = useTranslation();
-  const [saved, setSaved] = useState<ReglesPlanning | null>(null);
-  const [edited, setEdited] = useState<ReglesPlanning | null>(null);
-
-  useEffect(() => {
-    let cancelled = false;
-    loadReglesPlanning().then(
-      (regles) => {
-        if (cancelled) return;
-        setSaved(regles);
-        setEdited(regles);
-      },
-      (error: unknown) => {
-        console.error('[ReglesSection] load failed:', error);
-        if (!cancelled) toast.error(t('reglages.regles.load_error'));
-      },
-    );
-    return () => {
-      cancelled = true;
-    };
-  }, [t]);
+  const { value: saved = null, setValue: setSaved } = useLoad('ReglesSection load', 'reglages.regles.load_error', loadReglesPlanning);
+  // The form's values once she has changed one; until then the form shows what is stored.
+  const [changed, setEdited] = useState<ReglesPlanning | null>(null);
+  const edited = changed ?? saved;
 
   const [store, busy] = useAction(
     { tag: 'ReglesSection save', errorKey: 'reglages.regles.save.error', successKey: 'reglages.regles.save.success' },
@@ -56,7 +40,10 @@ export function ReglesSection() {
   if (edited === null) return <p className="text-base text-muted-foreground">{t('reglages.regles.loading')}</p>;
 
   const dirty = saved !== null && differ(saved, edited);
-  const update: Update = (field, value) => setEdited((current) => (current ? { ...current, [field]: value } : current));
+  const update: Update = (field, value) => setEdited((current) => {
+    const base = current ?? saved;
+    return base ? { ...base, [field]: value } : base;
+  });
 
   async function save() {
     if (edited === null) return;

@@ -1,34 +1,22 @@
 // Settings section "mes rituels": the childminder's list of small repeated moments, each written
 // at once and the list read again.
 import { Music, Pencil, Plus, Sparkles, Trash2 } from 'lucide-react';
-import { useCallback, useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, toast, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, toast, useAction, useLoad } from '../app/kit';
 import { RituelFormModal } from './RituelFormModal';
 import { deleteRituel, libelleMoment, listRituels, type Rituel } from './rituels';
 
 export function RituelsSection() {
   const { t } = useTranslation();
-  const [rituels, setRituels] = useState<Rituel[]>([]);
-  const [loading, setLoading] = useState(true);
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Rituel | null>(null);
   const [toDelete, setToDelete] = useState<Rituel | null>(null);
-
-  const reload = useCallback(async () => {
-    try {
-      setRituels(await listRituels());
-    } catch (error) {
-      console.error('[RituelsSection] load failed:', error);
-      toast.error(t('reglages.rituels.load_error'));
-    } finally {
-      setLoading(false);
-    }
-  }, [t]);
-
-  useEffect(() => {
-    void reload();
-  }, [reload]);
+  const listed = useLoad('RituelsSection load', 'reglages.rituels.load_error', listRituels);
+  const { reload } = listed;
+  // A failed first load leaves the list empty; later reloads keep the list shown meanwhile.
+  const rituels = listed.value ?? [];
+  const loading = listed.loading && listed.value === undefined;
 
   function openForm(rituel: Rituel | null) {
     setEditing(rituel);

@@ -1,8 +1,8 @@
 import { Package, Plus } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { useSearchParams } from 'react-router';
-import { translate, useTranslation } from '../app/i18n';
-import { BigButton, Button, toast } from '../app/kit';
+import { useTranslation } from '../app/i18n';
+import { BigButton, Button, useLoad } from '../app/kit';
 import type { Lieu, Materiel } from './materiel';
 import { MaterielCard } from './MaterielCard';
 import { MaterielFilters } from './MaterielFilters';
@@ -32,29 +32,17 @@ function useCategoriesParam(): [string[], (ids: string[]) => void] {
 /** The whole material library as cards, with its filters. */
 export function MaterielPage() {
   const { t } = useTranslation();
-  const [materiels, setMateriels] = useState<Materiel[]>([]);
-  const [loading, setLoading] = useState(true);
   const [search, setSearch] = useState('');
   const [themes, setThemes] = useState<ReadonlySet<string>>(new Set());
   const [lieu, setLieu] = useState<Lieu | null>(null);
   const [categories, setCategories] = useCategoriesParam();
   const [dialog, setDialog] = useState<{ open: boolean; materiel: Materiel | null }>({ open: false, materiel: null });
 
-  const load = useCallback(async () => {
-    try {
-      setMateriels(await listMateriel());
-    } catch (error) {
-      console.error('[MaterielPage] load failed:', error);
-      toast.error(translate('materiel.page.load.error'));
-    } finally {
-      setLoading(false);
-    }
-    // Loaded on mount and after each change, not when the language changes.
-  }, []);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  // Loaded on opening and after each change, not when the language changes.
+  const listed = useLoad('MaterielPage load', 'materiel.page.load.error', listMateriel);
+  const materiels = listed.value ?? [];
+  // Only the first load hides the library: after a change the cards stay while it is read again.
+  const loading = listed.loading && listed.value === undefined;
 
   const filters: MaterielFilterValues = { search, themes, categories, lieu };
   const shown = materiels.filter((m) => matchesFilters(m, filters));
@@ -117,7 +105,7 @@ export function MaterielPage() {
         open={dialog.open}
         onOpenChange={(open) => setDialog((d) => ({ ...d, open }))}
         materiel={dialog.materiel}
-        onSaved={load}
+        onSaved={async () => void (await listed.reload())}
       />
     </div>
   );

@@ -1,7 +1,7 @@
 import { Palette, Pencil, Plus, Trash2 } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, ConfirmDialog, SectionTitle, toast, useAction } from '../app/kit';
+import { Button, ConfirmDialog, SectionTitle, toast, useAction, useLoad } from '../app/kit';
 import { hexToRgba, type ThemeMateriel } from './materiel';
 import { useThemesMaterielStore } from './stores';
 import { ThemeFormModal } from './ThemeFormModal';
@@ -21,19 +21,17 @@ export function ThemesMateriel() {
   const [form, setForm] = useState<{ open: boolean; theme: ThemeMateriel | null }>({ open: false, theme: null });
   const [pending, setPending] = useState<PendingDelete | null>(null);
 
-  useEffect(() => {
-    if (!loaded) refresh().catch((error: unknown) => console.warn('[ThemesMateriel] refresh failed:', error));
+  // The store may already hold the themes another screen read; a store emptied again is read again.
+  useLoad('ThemesMateriel load', 'reglages.themes.load_error', async () => {
+    if (!loaded) await refresh();
   }, [loaded, refresh]);
 
-  async function askDelete(theme: ThemeMateriel) {
-    let count = 0;
-    try {
-      count = await countMaterielForTheme(theme.id);
-    } catch (error) {
-      console.error('[ThemesMateriel] count failed:', error);
-    }
+  // The confirmation warns of the material the delete leaves without its theme: without that
+  // number it is not offered at all, rather than offered as if nothing used the theme.
+  const [askDelete] = useAction({ tag: 'ThemesMateriel count', errorKey: 'reglages.themes.count_error' }, async (theme: ThemeMateriel) => {
+    const count = await countMaterielForTheme(theme.id);
     setPending({ theme, count, busy: false });
-  }
+  });
 
   const [deleteTheme] = useAction({ tag: 'ThemesMateriel delete', errorKey: 'reglages.themes.delete.error' }, async (id: string) => {
     await deleteThemeMateriel(id);

@@ -44,6 +44,7 @@ function useLocalDataFolder(): string | null {
     let current = true;
     localDataFolder().then(
       (known) => current && setFolder(known),
+      // Not worth a message: the pictures then show as their placeholders, and nothing is lost.
       (error: unknown) => console.warn('[photo] local data folder not resolved:', error),
     );
     return () => {

@@ -1,215 +1,78 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { getAiClient } from '../ai';
-import { currentLanguage, translate, useTranslation } from '../app/i18n';
-import { BigButton, Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction } from '../app/kit';
-import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
+import { useStore } from 'zustand';
+import { currentLanguage, useTranslation } from '../app/i18n';
+import { BigButton, Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction, useLoad } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
-import { listProfilsJournee, type ProfilJournee } from '../day';
 import { openPath } from '../host';
-import { listMateriel, type Materiel } from '../material';
-import { loadProfilComplet } from '../profile';
-import {
-  activitesAPersonnaliser,
-  appliquerConsignes,
-  contexteDuRun,
-  enfantsActifs,
-  enfantsDuJour,
-  enfantsPourIa,
-  periodeARegenerer,
-  previsionsDuRun,
-} from './actionsPlanning';
-import { catalogueParId, plansEnLangue } from './activitesEnLangue';
 import { showPlanningAlerts } from './alertesToast';
-import { JOURS_SEMAINE, addDays, parseIsoDate, toIsoDate } from '../app/dates';
 import { DayDetailModal } from './DayDetailModal';
 import { DuplicateDayDialog } from './DuplicateDayDialog';
-import { genererOuRefuser } from './generateur';
-import { getMeteo, type MeteoJour } from './meteo';
-import { PlanningPdfExport, joursAImprimer } from './planningPdf';
-import { listLatestPlanning, saveDayPlanning, savePlanningResult, type PlanningDuJour } from './planningRepo';
 import { PlanningWeekGrid } from './PlanningWeekGrid';
-import type { EnfantPlanning, PlagePlanifiee } from './records';
+import { bornesPeriode, createPlanningStore, type IssueRun } from './planningStore';
+import type { PlagePlanifiee } from './records';
 import { ThemeBalance } from './ThemeBalance';
-
-function nomPreparateur(prenom: string, nom: string): string {
-  return nom.trim() ? `${prenom} ${nom}` : prenom;
-}
-
-/** The weekdays she works at least one half of. */
-function joursTravailles(jours: Partial<Record<string, { matin: boolean; aprem: boolean }>>): Set<string> {
-  return new Set(JOURS_SEMAINE.filter((jour) => jours[jour]?.matin || jours[jour]?.aprem));
-}
 
 export function PlanningPage() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const ouvrirMateriel = () => void navigate('/materiel');
   const saison = useSaison();
-  const [nombreJours, setNombreJours] = useState<15 | 30>(15);
-  const [debut, setDebut] = useState(() => new Date());
-  // The start-date field emptied by the user: the period starts today while the field stays blank.
-  const [debutEfface, setDebutEfface] = useState(false);
-  const [profils, setProfils] = useState<ProfilJournee[]>([]);
-  const [profilId, setProfilId] = useState<number | null>(null);
-  const [plans, setPlans] = useState<PlanningDuJour[]>([]);
-  const [catalogue, setCatalogue] = useState<Activite[]>([]);
-  const [materiels, setMateriels] = useState<Materiel[]>([]);
-  const [mapping, setMapping] = useState<Map<string, number[]>>(new Map());
-  const [preparateur, setPreparateur] = useState('');
-  const [joursTravail, setJoursTravail] = useState<Set<string>>(new Set());
-  const [meteoParDate, setMeteoParDate] = useState<Map<string, MeteoJour>>(new Map());
-  const [chargement, setChargement] = useState(true);
-  const [generation, setGeneration] = useState(false);
-  const [jourOuvert, setJourOuvert] = useState<string | null>(null);
-  const [sourceCopie, setSourceCopie] = useState<string | null>(null);
-  const [confirmRegen, setConfirmRegen] = useState(false);
-  const [jourFerie, setJourFerie] = useState<string | null>(null);
-  const [enfantsJourOuvert, setEnfantsJourOuvert] = useState<EnfantPlanning[]>([]);
-
-  const premier = toIsoDate(debut);
-  const dernier = toIsoDate(addDays(debut, nombreJours - 1));
+  // One store per opening: the page starts from today and from nothing each time it is shown.
+  const [store] = useState(() => createPlanningStore());
+  const etat = useStore(store);
+  const actions = store.getState();
+  const { chargement, nombreJours, debut, debutEfface, profils, profilId, plans, generation, jourOuvert } = etat;
+  const { premier, dernier } = bornesPeriode(etat);
   const plansParDate = useMemo(() => new Map(plans.map((p) => [p.date, p])), [plans]);
-  const activitesParId = useMemo(() => catalogueParId(catalogue), [catalogue]);
 
-  useEffect(() => {
-    let monte = true;
-    (async () => {
-      try {
-        await seedCatalogue();
-        const [listeProfils, profil, activites, tous, correspondances] = await Promise.all([
-          listProfilsJournee(),
-          loadProfilComplet(),
-          loadActivites(),
-          listMateriel(),
-          loadActiviteMaterielMapping(),
-        ]);
-        if (!monte) return;
-        setProfils(listeProfils);
-        setProfilId((listeProfils.find((p) => p.is_default) ?? listeProfils[0])?.id ?? null);
-        setCatalogue(activites);
-        setMateriels(tous);
-        setMapping(correspondances);
-        setPreparateur(nomPreparateur(profil.prenom, profil.nom));
-        setJoursTravail(joursTravailles(profil.jours_travail));
-        getMeteo(profil.adresse).then(
-          (r) => monte && r.ok && setMeteoParDate(new Map(r.bundle.daily.map((j) => [j.dateIso, j]))),
-          (erreur: unknown) => console.warn('[PlanningPage] weather failed:', erreur),
-        );
-      } catch (erreur) {
-        console.error('[PlanningPage] bootstrap failed:', erreur);
-        toast.error(translate('planning.page.load_error'));
-      } finally {
-        if (monte) setChargement(false);
-      }
-    })();
-    return () => {
-      monte = false;
-    };
-    // The start-up runs once; its failure is told in the language shown when it fails.
-  }, []);
-
-  const rafraichir = useCallback(async () => {
-    try {
-      setPlans(await listLatestPlanning(premier, dernier));
-    } catch (erreur) {
-      console.error('[PlanningPage] refresh failed:', erreur);
-    }
-  }, [premier, dernier]);
-
-  useEffect(() => {
-    if (!chargement) void rafraichir();
-  }, [chargement, rafraichir]);
-
-  // The children of the open day: the editor names whom an activity does not suit and warns of allergies.
-  useEffect(() => {
-    let monte = true;
-    setEnfantsJourOuvert([]);
-    if (jourOuvert) {
-      enfantsDuJour(jourOuvert).then(
-        (enfants) => monte && setEnfantsJourOuvert(enfants),
-        (erreur: unknown) => console.error('[PlanningPage] children of the day failed:', erreur),
-      );
-    }
-    return () => {
-      monte = false;
-    };
-  }, [jourOuvert]);
-
-  const donnees = { catalogue, mapping, feteActive: saison.resolveurFete };
-
-  const [genererLaPeriode] = useAction(
-    { tag: 'PlanningPage generate', errorKey: 'planning.page.generate_error' },
-    async (profil: number) => {
-      const periode = periodeARegenerer(debut, nombreJours, new Date());
-      if (!periode) {
-        toast.info(t('planning.page.past_period'));
-        return;
-      }
-      const debutIso = toIsoDate(periode.debut);
-      const [ctx, enfants] = await Promise.all([contexteDuRun(profil, debutIso, donnees), enfantsActifs()]);
-      const meteoPrevue = previsionsDuRun(periode.debut, periode.nombreJours, meteoParDate);
-      const issue = genererOuRefuser(
-        { dateDebut: periode.debut, nombreJours: periode.nombreJours, enfantsPresents: enfants, meteoPrevue },
-        ctx,
-      );
-      if ('refus' in issue) {
-        toast.info(t(`planning.refus.${issue.refus}`));
-        return;
-      }
-      const { resultat } = issue;
-      await savePlanningResult(profil, resultat, { source: 'planning-page' });
-      await rafraichir();
-      const n = resultat.joursPlanifies.length;
-      toast.success(t(meteoPrevue.length > 0 ? 'planning.page.generated_with_weather' : 'planning.page.generated', { n }));
-      showPlanningAlerts(resultat.alertes, t, ouvrirMateriel);
+  // The start-up runs once; the texts of a later language change are read at the next toast.
+  useLoad('PlanningPage load', 'planning.page.load_error', () => store.getState().charger());
+  // The plans of the period shown, read again after each write; none before the start-up ended.
+  const { reload: relirePlans } = useLoad(
+    'PlanningPage refresh',
+    'planning.page.refresh_error',
+    async () => {
+      if (!store.getState().chargement) await store.getState().rafraichir();
     },
+    [chargement, premier, dernier],
+  );
+  // The children of the open day: the editor names whom an activity does not suit and warns of allergies.
+  useLoad('PlanningPage children of the day', 'planning.page.children_error', () => store.getState().chargerEnfantsDuJour(), [jourOuvert]);
+
+  /** A run stored: the plans read again, then what it came to told. */
+  async function annoncer(issue: IssueRun, succes: (n: number, avecMeteo: boolean) => string) {
+    if (issue.kind === 'periode_passee') toast.info(t('planning.page.past_period'));
+    if (issue.kind === 'refus') toast.info(t(`planning.refus.${issue.refus}`));
+    if (issue.kind !== 'fait') return;
+    await relirePlans();
+    toast.success(succes(issue.resultat.joursPlanifies.length, issue.avecMeteo));
+    showPlanningAlerts(issue.resultat.alertes, t, ouvrirMateriel);
+  }
+
+  const [genererLaPeriode] = useAction({ tag: 'PlanningPage generate', errorKey: 'planning.page.generate_error' }, async () =>
+    annoncer(await store.getState().genererPeriode(saison.resolveurFete, new Date()), (n, avecMeteo) =>
+      t(avecMeteo ? 'planning.page.generated_with_weather' : 'planning.page.generated', { n }),
+    ),
   );
 
   const genererPeriode = async () => {
     if (profilId === null || !saison.pret) return;
-    setGeneration(true);
-    await genererLaPeriode(profilId);
-    setGeneration(false);
-    setConfirmRegen(false);
+    actions.setGeneration(true);
+    await genererLaPeriode();
+    actions.setGeneration(false);
   };
 
-  const [regenererJour] = useAction(
-    { tag: 'PlanningPage regen day', errorKey: 'planning.page.regen_error' },
-    async (date: string) => {
-      const jour = parseIsoDate(date);
-      if (profilId === null || !jour) return;
-      const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees), enfantsActifs()]);
-      const issue = genererOuRefuser(
-        {
-          dateDebut: jour,
-          nombreJours: 1,
-          enfantsPresents: enfants,
-          contextes: [{ date: jour, type: 'normal' }],
-          meteoPrevue: previsionsDuRun(jour, 1, meteoParDate),
-          preferences: { inclureWeekend: true },
-        },
-        ctx,
-      );
-      // A day nobody is expected keeps what it had: regenerating never turns it into a day off.
-      if ('refus' in issue) {
-        toast.info(t(`planning.refus.${issue.refus}`));
-        return;
-      }
-      const { resultat } = issue;
-      await saveDayPlanning(profilId, date, resultat.joursPlanifies[0]?.plages ?? []);
-      await rafraichir();
-      toast.success(t('planning.page.day_regenerated'));
-      showPlanningAlerts(resultat.alertes, t, ouvrirMateriel);
-    },
+  const [regenererJour] = useAction({ tag: 'PlanningPage regen day', errorKey: 'planning.page.regen_error' }, async (date: string) =>
+    annoncer(await store.getState().regenererJour(date, saison.resolveurFete), () => t('planning.page.day_regenerated')),
   );
 
   // The three plain saves of a day: mark it off, copy another day onto it, keep the editor's changes.
   const [marquerJourFerie] = useAction(
     { tag: 'PlanningPage mark holiday', errorKey: 'planning.page.generic_error', successKey: 'planning.page.holiday_marked' },
-    async (profil: number, date: string) => {
-      await saveDayPlanning(profil, date, []);
-      await rafraichir();
+    async () => {
+      await store.getState().marquerFerie();
+      await relirePlans();
     },
   );
   const [copierJour] = useAction(
@@ -219,18 +82,21 @@ export function PlanningPage() {
       successKey: 'planning.page.day_duplicated',
       successValues: (cible: string) => ({ date: cible }),
     },
-    async (profil: number, cible: string, plages: PlagePlanifiee[]) => {
-      await saveDayPlanning(profil, cible, plages);
-      await rafraichir();
+    async (cible: string) => {
+      await store.getState().copierJour(cible);
+      await relirePlans();
       return cible;
     },
   );
   const [enregistrerEdition] = useAction(
     { tag: 'PlanningPage save manual edits', errorKey: 'planning.page.save_error', successKey: 'planning.page.edits_saved' },
-    async (profil: number, date: string, plages: PlagePlanifiee[]) => {
-      await saveDayPlanning(profil, date, plages);
-      await rafraichir();
+    async (date: string, plages: PlagePlanifiee[]) => {
+      await store.getState().enregistrerJour(date, plages);
+      await relirePlans();
     },
+  );
+  const [rechargerMateriels] = useAction({ tag: 'PlanningPage material reload', errorKey: 'planning.page.material_error' }, () =>
+    store.getState().rechargerMateriels(),
   );
 
   const [ouvrirDossier] = useAction(
@@ -239,14 +105,9 @@ export function PlanningPage() {
   );
 
   const [imprimer] = useAction({ tag: 'PlanningPage pdf complet', errorKey: 'planning.page.pdf_error' }, async () => {
-    // Titles in the language of the moment; weekends she does not work, left empty, are not printed.
-    const aImprimer = joursAImprimer(plansEnLangue(plans, activitesParId), joursTravail);
-    if (aImprimer.length === 0) {
-      toast.info(t('planning.page.export_generate_first'));
-      return;
-    }
-    const resultat = await PlanningPdfExport(aImprimer, preparateur);
-    if (resultat.kind === 'saved') {
+    const resultat = await store.getState().imprimer();
+    if (resultat === null) toast.info(t('planning.page.export_generate_first'));
+    else if (resultat.kind === 'saved') {
       const dossier = resultat.folder;
       toast.success(t('planning.page.pdf_saved'), {
         duration: 10_000,
@@ -256,44 +117,23 @@ export function PlanningPage() {
   });
 
   const marquerFerie = async () => {
-    const date = jourFerie;
-    if (profilId === null || !date) return;
-    await marquerJourFerie(profilId, date);
-    setJourFerie(null);
+    await marquerJourFerie();
+    actions.setJourFerie(null);
   };
 
   const dupliquer = async (cible: string) => {
-    const source = sourceCopie ? plansParDate.get(sourceCopie) : undefined;
-    if (!source) {
+    const { sourceCopie } = store.getState();
+    if (!sourceCopie || !plansParDate.has(sourceCopie)) {
       toast.error(t('planning.page.duplicate_source_empty'));
       return;
     }
-    if (profilId === null) return;
-    await copierJour(profilId, cible, source.jour.plages);
-  };
-
-  const enregistrerJour = async (date: string, plages: PlagePlanifiee[]) => {
-    if (profilId === null) return;
-    await enregistrerEdition(profilId, date, plages);
+    await copierJour(cible);
   };
 
   const personnaliser = async (date: string, plages: PlagePlanifiee[]): Promise<PlagePlanifiee[]> => {
-    const activites = activitesAPersonnaliser(plages, catalogue);
-    if (activites.length === 0) {
-      toast.info(t('planning.page.no_activities_to_personalize'));
-      return plages;
-    }
-    const enfants = enfantsPourIa(await enfantsDuJour(date));
-    const reponses = await getAiClient().personalizeDay(activites, enfants, currentLanguage() || 'fr');
-    return appliquerConsignes(plages, reponses);
-  };
-
-  const rechargerMateriels = async () => {
-    try {
-      setMateriels(await listMateriel());
-    } catch (erreur) {
-      console.error('[PlanningPage] material reload failed:', erreur);
-    }
+    const personnalisees = await store.getState().personnaliser(date, plages, currentLanguage() || 'fr');
+    if (personnalisees === null) toast.info(t('planning.page.no_activities_to_personalize'));
+    return personnalisees ?? plages;
   };
 
   if (chargement) {
@@ -321,14 +161,14 @@ export function PlanningPage() {
                 size="sm"
                 variant={n === nombreJours ? 'primary' : 'secondary'}
                 aria-pressed={n === nombreJours}
-                onClick={() => setNombreJours(n)}
+                onClick={() => actions.choisirNombreJours(n)}
               >
                 {t('planning.page.n_days', { n })}
               </Button>
             ))}
           </div>
           <div className="w-48">
-            <SelectField label={t('planning.page.profile_label')} value={String(profilId)} onValueChange={(v) => setProfilId(Number(v))}>
+            <SelectField label={t('planning.page.profile_label')} value={String(profilId)} onValueChange={(v) => actions.choisirProfil(Number(v))}>
               {profils.map((p) => (
                 <SelectItem key={p.id} value={String(p.id)}>
                   {p.nom}
@@ -340,23 +180,9 @@ export function PlanningPage() {
             <DateField
               label={t('planning.page.from_label')}
               value={debutEfface ? '' : premier}
-              onValueChange={(value) => {
-                // A date being typed stands for none until complete: the period stays meanwhile.
-                const date = parseIsoDate(value);
-                if (!date) return;
-                setDebut(date);
-                setDebutEfface(false);
-              }}
-              onInput={(e) => {
-                // An emptied field starts the period today, and stays empty for the date typed next.
-                if (e.currentTarget.value.trim() !== '') return;
-                setDebut(new Date());
-                setDebutEfface(true);
-              }}
-              onBlur={(e) => {
-                // Left empty: the field shows the day the period now starts on.
-                if (e.currentTarget.value.trim() === '') setDebutEfface(false);
-              }}
+              onValueChange={actions.saisirDebut}
+              onInput={(e) => e.currentTarget.value.trim() === '' && actions.effacerDebut()}
+              onBlur={(e) => e.currentTarget.value.trim() === '' && actions.quitterDebutVide()}
             />
           </div>
         </div>
@@ -382,18 +208,18 @@ export function PlanningPage() {
             debut={debut}
             nombreJours={nombreJours}
             plansParDate={plansParDate}
-            meteoParDate={meteoParDate}
-            onOpen={setJourOuvert}
+            meteoParDate={etat.meteoParDate}
+            onOpen={actions.ouvrirJour}
             onRegenerate={(d) => void regenererJour(d)}
-            onMarkHoliday={setJourFerie}
-            onDuplicate={setSourceCopie}
+            onMarkHoliday={actions.setJourFerie}
+            onDuplicate={actions.setSourceCopie}
           />
           <ThemeBalance plans={plans} />
         </>
       )}
 
       <footer className={cn('flex flex-wrap justify-end gap-3 border-t pt-4')}>
-        <Button variant="secondary" disabled={generation || !saison.pret} onClick={() => setConfirmRegen(true)}>
+        <Button variant="secondary" disabled={generation || !saison.pret} onClick={() => actions.setConfirmRegen(true)}>
           {t('planning.page.regenerate_planning')}
         </Button>
         <Button disabled={plans.length === 0} onClick={() => void imprimer()}>
@@ -402,8 +228,8 @@ export function PlanningPage() {
       </footer>
 
       <ConfirmDialog
-        open={confirmRegen}
-        onOpenChange={setConfirmRegen}
+        open={etat.confirmRegen}
+        onOpenChange={actions.setConfirmRegen}
         title={t('planning.confirm.regenerate_title')}
         description={t('planning.confirm.regenerate_description')}
         confirmLabel={t('planning.confirm.regenerate_confirm')}
@@ -413,8 +239,8 @@ export function PlanningPage() {
         onConfirm={() => void genererPeriode()}
       />
       <ConfirmDialog
-        open={jourFerie !== null}
-        onOpenChange={(o) => !o && setJourFerie(null)}
+        open={etat.jourFerie !== null}
+        onOpenChange={(o) => !o && actions.setJourFerie(null)}
         title={t('planning.confirm.holiday_title')}
         description={t('planning.confirm.holiday_description')}
         confirmLabel={t('planning.confirm.holiday_confirm')}
@@ -424,21 +250,21 @@ export function PlanningPage() {
       />
       <DayDetailModal
         open={jourOuvert !== null}
-        onOpenChange={(o) => !o && setJourOuvert(null)}
+        onOpenChange={(o) => !o && actions.ouvrirJour(null)}
         date={jourOuvert}
         plagesStockees={jourOuvert ? (plansParDate.get(jourOuvert)?.jour.plages ?? null) : null}
-        catalogue={catalogue}
-        materiels={materiels}
-        mapping={mapping}
-        onMaterielChanged={rechargerMateriels}
-        onSave={enregistrerJour}
+        catalogue={etat.catalogue}
+        materiels={etat.materiels}
+        mapping={etat.mapping}
+        onMaterielChanged={async () => void (await rechargerMateriels())}
+        onSave={async (date, plages) => void (await enregistrerEdition(date, plages))}
         onPersonalize={personnaliser}
-        enfants={enfantsJourOuvert}
+        enfants={etat.enfantsJourOuvert}
       />
       <DuplicateDayDialog
-        open={sourceCopie !== null}
-        onOpenChange={(o) => !o && setSourceCopie(null)}
-        sourceDate={sourceCopie}
+        open={etat.sourceCopie !== null}
+        onOpenChange={(o) => !o && actions.setSourceCopie(null)}
+        sourceDate={etat.sourceCopie}
         onConfirm={dupliquer}
       />
     </div>

@@ -1,9 +1,8 @@
 // The activity sheet of the today screen: the activity in full, the children it is for, the
 // four verdicts on how it went and "another idea".
 import { CircleCheck, CircleX, Frown, Lightbulb, Sparkles, type LucideIcon } from 'lucide-react';
-import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, useAction } from '../app/kit';
+import { Button, Modal, ModalFooter, ModalHeader, ModalScrollBody, ModalTitle, cn, useAction, useLoad } from '../app/kit';
 import type { Activite } from '../catalogue';
 import { ChildAvatar } from '../children';
 import type { Materiel } from '../material';
@@ -46,28 +45,29 @@ export function ActiviteDetailModal({
   onAutreIdee,
 }: ActiviteDetailModalProps) {
   const { t } = useTranslation();
-  const [choisie, setChoisie] = useState<string | null>(null);
   const activiteId = open ? choix?.activiteId : undefined;
 
-  useEffect(() => {
-    setChoisie(null);
-    if (!activiteId) return;
-    let courant = true;
-    derniereEvaluation(activiteId, dateIso).then(
-      (e) => courant && setChoisie(e?.evaluation ?? null),
-      (erreur: unknown) => console.warn('[ActiviteDetailModal] eval read failed:', erreur),
-    );
-    return () => {
-      courant = false;
-    };
-  }, [activiteId, dateIso]);
+  // The rating given last to this activity on this day; none is shown while it is being read,
+  // nor when it cannot be (the failure is told).
+  const derniere = useLoad(
+    'ActiviteDetailModal eval read',
+    'aujourdhui.eval.toast.read_error',
+    async () => ({
+      activiteId,
+      dateIso,
+      evaluation: activiteId ? ((await derniereEvaluation(activiteId, dateIso))?.evaluation ?? null) : null,
+    }),
+    [activiteId, dateIso],
+  );
+  const lue = derniere.value;
+  const choisie = !derniere.loading && lue?.activiteId === activiteId && lue?.dateIso === dateIso ? lue.evaluation : null;
 
   const [evaluer, enregistrement] = useAction(
     { tag: 'ActiviteDetailModal eval save', errorKey: 'aujourdhui.eval.toast.error', successKey: 'aujourdhui.eval.toast.success' },
     async (valeur: ValeurEvaluation) => {
       if (!choix) return;
       await ajouterEvaluation({ activite_id: choix.activiteId, date: dateIso, evaluation: valeur, enfants_concernes: choix.enfantsConcernes });
-      setChoisie(valeur);
+      derniere.setValue({ activiteId: choix.activiteId, dateIso, evaluation: valeur });
     },
   );
 

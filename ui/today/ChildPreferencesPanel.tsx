@@ -1,8 +1,8 @@
 // The child page's "préférences observées": what the child's ratings of the last 30, 60 or 90
 // days say about the themes and activities the child enjoys.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { cn } from '../app/kit';
+import { cn, useLoad } from '../app/kit';
 import { loadActivites, type Activite } from '../catalogue';
 import { hexToRgba, useThemesMaterielStore } from '../material';
 import { addDays, toIsoDate } from '../app/dates';
@@ -38,29 +38,22 @@ function useThemeLook() {
 export function ChildPreferencesPanel({ enfantId, prenom }: { enfantId: number; prenom: string }) {
   const { t } = useTranslation();
   const [periode, setPeriode] = useState<PeriodeJours>(30);
-  const [notations, setNotations] = useState<NotationLue[]>([]);
-  const [activites, setActivites] = useState<Activite[]>([]);
-  const [loading, setLoading] = useState(true);
   const [aujourdhui] = useState(() => new Date());
   const look = useThemeLook();
 
-  useEffect(() => {
-    let current = true;
-    setLoading(true);
-    const since = toIsoDate(addDays(aujourdhui, -periode));
-    Promise.all([listNotationsDepuis(enfantId, since), loadActivites()])
-      .then(([lues, catalogue]) => {
-        if (!current) return;
-        setNotations(lues);
-        setActivites(catalogue);
-      })
-      // The lists read before stay on screen.
-      .catch((error) => console.error('[ChildPreferencesPanel] load failed:', error))
-      .finally(() => current && setLoading(false));
-    return () => {
-      current = false;
-    };
-  }, [enfantId, periode, aujourdhui]);
+  // A failed reading is told; the lists read before stay on screen.
+  const lues = useLoad(
+    'ChildPreferencesPanel load',
+    'enfants.preferences.load_error',
+    async () => {
+      const since = toIsoDate(addDays(aujourdhui, -periode));
+      const [notations, activites] = await Promise.all([listNotationsDepuis(enfantId, since), loadActivites()]);
+      return { notations, activites };
+    },
+    [enfantId, periode, aujourdhui],
+  );
+  const { notations, activites } = lues.value ?? { notations: [] as NotationLue[], activites: [] as Activite[] };
+  const loading = lues.loading;
 
   if (loading) return <p className="text-muted-foreground">{t('enfants.preferences.chargement')}</p>;
   if (notations.length < SEUIL_PANNEAU) {

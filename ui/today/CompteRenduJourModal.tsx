@@ -141,6 +141,23 @@ export function CompteRenduJourModal({
     }
   }, [enfantId, dateIso]);
 
+  // The parents' addresses and the mail setting decide how the report can be sent: a failed
+  // read is told, or the way to send it would just be missing.
+  const [readParents] = useAction(
+    { tag: 'CompteRenduJourModal child read', errorKey: 'aujourdhui.crj.toast.parents_read_error' },
+    async (current: number) => {
+      const enfant = await getEnfant(enfantId);
+      if (current === opening.current) setParentEmails(enfant ? emailsOfParents(enfant) : []);
+    },
+  );
+  const [readEmailReady] = useAction(
+    { tag: 'CompteRenduJourModal e-mail readiness', errorKey: 'aujourdhui.crj.toast.email_read_error' },
+    async (current: number) => {
+      const ready = await isEmailReady();
+      if (current === opening.current) setEmailReady(ready);
+    },
+  );
+
   // Each read settles on its own: a missing child or an unreadable mail setting does not keep
   // the saved report off the form.
   useEffect(() => {
@@ -154,13 +171,9 @@ export function CompteRenduJourModal({
     setParentEmails([]);
     setEmailReady(false);
     void readSaved();
-    getEnfant(enfantId)
-      .then((enfant) => current === opening.current && setParentEmails(enfant ? emailsOfParents(enfant) : []))
-      .catch((error) => console.error('[CompteRenduJourModal] child read failed:', error));
-    isEmailReady()
-      .then((ready) => current === opening.current && setEmailReady(ready))
-      .catch((error) => console.error('[CompteRenduJourModal] e-mail readiness failed:', error));
-  }, [open, enfantId, dateIso, readSaved]);
+    void readParents(current);
+    void readEmailReady(current);
+  }, [open, enfantId, dateIso, readSaved, readParents, readEmailReady]);
 
   const update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRenduFormState[K]) =>
     setForm((f) => ({ ...f, [field]: value }));
@@ -243,9 +256,10 @@ export function CompteRenduJourModal({
     setSent(outcome.value);
   }
 
+  const [revealFile] = useAction({ tag: 'CompteRenduJourModal reveal', errorKey: 'aujourdhui.crj.toast.reveal_error' }, revealItemInDir);
+
   async function reveal() {
-    if (filePath === null) return;
-    await revealItemInDir(filePath).catch((error: unknown) => console.error('[CompteRenduJourModal] reveal failed:', error));
+    if (filePath !== null) await revealFile(filePath);
   }
 
   const [openMailProgram] = useAction({ tag: 'CompteRenduJourModal openUrl', errorKey: 'aujourdhui.crj.toast.messagerie_error' }, openUrl);

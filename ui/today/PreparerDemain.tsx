@@ -12,7 +12,8 @@ import { MaterialChecklistStore } from './checklistStore';
 import type { ProchainJour } from './journee';
 import { materielsDuJour } from './materielsDuJour';
 
-type EtatSection = 'loading' | 'absent' | 'generating' | 'ready';
+// 'failed': the plan could not be read; composing one is not offered, it could replace a plan.
+type EtatSection = 'loading' | 'failed' | 'absent' | 'generating' | 'ready';
 
 export interface PreparerDemainProps {
   next: ProchainJour | null;
@@ -78,28 +79,24 @@ export function PreparerDemain({ next, enfants, profilId, materielDispo, mapping
   const [coches, setCoches] = useState<Set<number>>(new Set());
   const dateIso = next ? toIsoDate(next.date) : null;
 
+  const [lirePlan] = useAction({ tag: 'PreparerDemain plan read', errorKey: 'aujourdhui.demain.read_error' }, loadLatestDayPlanning);
+
   useEffect(() => {
     if (!dateIso) return;
     let courant = true;
     setEtat('loading');
     setCoches(MaterialChecklistStore.read(dateIso));
     MaterialChecklistStore.purge(dateIso);
-    loadLatestDayPlanning(dateIso).then(
-      (jour) => {
-        if (!courant) return;
-        const liste = jour?.jour.plages ?? [];
-        setPlages(liste);
-        setEtat(liste.length > 0 ? 'ready' : 'absent');
-      },
-      (erreur: unknown) => {
-        console.error('[PreparerDemain] plan read failed:', erreur);
-        if (courant) setEtat('absent');
-      },
-    );
+    void lirePlan(dateIso).then((lu) => {
+      if (!courant) return;
+      const liste = lu.ok ? (lu.value?.jour.plages ?? []) : [];
+      setPlages(liste);
+      setEtat(!lu.ok ? 'failed' : liste.length > 0 ? 'ready' : 'absent');
+    });
     return () => {
       courant = false;
     };
-  }, [dateIso]);
+  }, [dateIso, lirePlan]);
 
   const liste = useMemo(() => materielsDuJour(plages, materielDispo, mappingMateriel), [plages, materielDispo, mappingMateriel]);
   const [composerLeJour] = useAction(
@@ -147,6 +144,7 @@ export function PreparerDemain({ next, enfants, profilId, materielDispo, mapping
         </p>
       </div>
       {etat === 'loading' && <p className="text-sm text-muted-foreground">{t('aujourdhui.demain.chargement')}</p>}
+      {etat === 'failed' && <p className="text-sm text-muted-foreground">{t('aujourdhui.demain.read_error')}</p>}
       {(etat === 'absent' || etat === 'generating') && (
         <div className="space-y-3">
           <p className="text-sm">{t('aujourdhui.demain.absent_desc')}</p>

@@ -28,6 +28,7 @@ async function lireRepondus(annee: number): Promise<Set<string>> {
     for (const [id, an] of Object.entries(demandees)) if (an >= annee) repondus.add(id);
     return repondus;
   } catch (erreur) {
+    // Not worth a message: at worst a question she has answered is asked once more.
     console.warn('[saison] impossible de relire les choix de fêtes :', erreur);
     return new Set();
   }

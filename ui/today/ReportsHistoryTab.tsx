@@ -1,9 +1,8 @@
 // A child's daily reports as the child page lists them, each with a button that opens its PDF or
 // the mark that the file is no longer where it was written.
 import { FileText, Inbox } from 'lucide-react';
-import { useEffect, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, useAction } from '../app/kit';
+import { Button, useAction, useLoad } from '../app/kit';
 import { join, openPath, readDir } from '../host';
 import { parseIsoDate } from '../app/dates';
 import { listComptesRendusJour } from './compteRenduJour';
@@ -81,21 +80,9 @@ export function dateHistorique(date: string): string {
 
 export function ReportsHistoryTab({ enfantId, prenom }: { enfantId: number; prenom: string }) {
   const { t } = useTranslation();
-  const [entries, setEntries] = useState<HistoryEntry[] | null>(null);
-
-  useEffect(() => {
-    let current = true;
-    setEntries(null);
-    loadHistory(enfantId, prenom)
-      .then((loaded) => current && setEntries(loaded))
-      .catch((error) => {
-        console.error('[ReportsHistoryTab] list failed:', error);
-        if (current) setEntries([]);
-      });
-    return () => {
-      current = false;
-    };
-  }, [enfantId, prenom]);
+  // A failed listing is told, and shows no report rather than another child's.
+  const history = useLoad('ReportsHistoryTab list', 'enfants.rapports.list_erreur', () => loadHistory(enfantId, prenom), [enfantId, prenom]);
+  const entries = history.loading ? null : history.failed ? [] : (history.value ?? []);
 
   const [openReport] = useAction({ tag: 'ReportsHistoryTab open', errorKey: 'enfants.rapports.open_erreur' }, async (filePath: string) => {
     if (!(await isPdfFile(filePath))) throw new Error(`not a PDF file: ${filePath}`);
@@ -105,7 +92,7 @@ export function ReportsHistoryTab({ enfantId, prenom }: { enfantId: number; pren
   // A file that cannot be opened is marked as gone, so the row stops offering it.
   async function open(entry: HistoryEntry) {
     if ((await openReport(entry.filePath)).ok) return;
-    setEntries((list) => list?.map((e) => (e.id === entry.id ? { ...e, fileExists: false } : e)) ?? null);
+    history.setValue((list) => list?.map((e) => (e.id === entry.id ? { ...e, fileExists: false } : e)));
   }
 
   if (entries === null) return <p className="text-muted-foreground">{t('enfants.rapports.chargement')}</p>;

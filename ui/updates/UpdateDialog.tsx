@@ -34,6 +34,7 @@ function OpenUpdateDialog({ update, onClose }: { update: UpdateInfo; onClose: ()
         const { skipUpdateVersion } = await loadUpdateCheck();
         await skipUpdateVersion(update.version);
       } catch (e) {
+        // Not worth a message: at worst the same version is offered again at the next check.
         console.warn('[update] mémorisation de la version écartée KO :', e);
       }
     }

@@ -1,7 +1,7 @@
 // State of the "my year" page: its own copy of the choices, changed at once on screen and
 // rolled back when the write is refused.
-import { useCallback, useEffect, useMemo, useState } from 'react';
-import { useAction, type ActionOutcome } from '../../app/kit';
+import { useCallback, useMemo } from 'react';
+import { useAction, useLoad, type ActionOutcome } from '../../app/kit';
 import { defaultActiveIds, type LangueSaison } from './calendrier';
 import { activeFetesIds, loadFetesChoix, setFeteChoix, setFetesChoix, type ChoixFetes } from './choix';
 import { idsVisibles, moisDeLAnnee, type MoisReperes } from './monAnnee';
@@ -26,19 +26,11 @@ function restaurer(courant: ChoixFetes, avant: ChoixFetes, cles: readonly string
 }
 
 export function useMonAnnee(annee: number, langue: LangueSaison): MonAnnee {
-  const [choix, setChoix] = useState<ChoixFetes>({});
-  const [pret, setPret] = useState(false);
-
-  useEffect(() => {
-    let monte = true;
-    loadFetesChoix()
-      .then((lus) => monte && setChoix(lus))
-      .catch((erreur: unknown) => console.warn('[mon-annee] choix de fêtes illisibles :', erreur))
-      .finally(() => monte && setPret(true));
-    return () => {
-      monte = false;
-    };
-  }, []);
+  // Unreadable stored choices are told; the page then shows the usual ones.
+  const lus = useLoad('MonAnnee load', 'calendrier.mon_annee.load_error', loadFetesChoix);
+  const choix = useMemo(() => lus.value ?? {}, [lus.value]);
+  const setChoix = lus.setValue;
+  const pret = !lus.loading;
 
   const mois = useMemo(() => moisDeLAnnee(annee, langue), [annee, langue]);
   const visibles = useMemo(() => idsVisibles(mois), [mois]);
@@ -55,10 +47,10 @@ export function useMonAnnee(annee: number, langue: LangueSaison): MonAnnee {
       const avant = choix;
       setChoix((courant) => ({ ...courant, ...nouveaux }));
       void ecrire().then((issue) => {
-        if (!issue.ok) setChoix((courant) => restaurer(courant, avant, Object.keys(nouveaux)));
+        if (!issue.ok) setChoix((courant) => restaurer(courant ?? {}, avant, Object.keys(nouveaux)));
       });
     },
-    [choix],
+    [choix, setChoix],
   );
 
   const basculer = useCallback(

@@ -20,6 +20,7 @@ import {
   toast,
   useAction,
   useLeaveGuards,
+  useLoad,
 } from '../../app/kit';
 import type { JourSemaine } from '../../app/dates';
 import {
@@ -52,8 +53,10 @@ type Update = <K extends keyof ProfilComplet>(field: K, value: ProfilComplet[K])
 
 export function ProfilSection() {
   const { t } = useTranslation();
-  const [saved, setSaved] = useState<ProfilComplet | null>(null);
-  const [edited, setEdited] = useState<ProfilComplet | null>(null);
+  const { value: saved = null, setValue: setSaved } = useLoad('ProfilSection load', 'reglages.profil.toast.load.error', loadProfilComplet);
+  // The form's values once she has changed one; until then the form shows what is stored.
+  const [changed, setEdited] = useState<ProfilComplet | null>(null);
+  const edited = changed ?? saved;
   const [runSave, saving] = useAction(
     { tag: 'ProfilSection save', errorKey: 'reglages.profil.toast.save.error', successKey: 'reglages.profil.toast.save.success' },
     async (profil: ProfilComplet) => {
@@ -61,21 +64,6 @@ export function ProfilSection() {
       setSaved(profil);
     },
   );
-
-  useEffect(() => {
-    let cancelled = false;
-    loadProfilComplet().then(
-      (profil) => {
-        if (cancelled) return;
-        setSaved(profil);
-        setEdited(profil);
-      },
-      (error: unknown) => console.error('[ProfilSection] load failed:', error),
-    );
-    return () => {
-      cancelled = true;
-    };
-  }, []);
 
   // Same fields in the same order on both sides, so the texts differ exactly when a value does.
   const dirty = saved !== null && edited !== null && JSON.stringify(saved) !== JSON.stringify(edited);
@@ -87,7 +75,11 @@ export function ProfilSection() {
     return <p className="text-base text-muted-foreground">{t('reglages.profil.loading')}</p>;
   }
 
-  const update: Update = (field, value) => setEdited((current) => (current ? { ...current, [field]: value } : current));
+  const update: Update = (field, value) =>
+    setEdited((current) => {
+      const base = current ?? saved;
+      return base ? { ...base, [field]: value } : base;
+    });
 
   async function save() {
     if (edited === null) return;

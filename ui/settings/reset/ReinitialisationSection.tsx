@@ -132,15 +132,16 @@ export function ReinitialisationSection() {
   );
 
   // Erasing the children leaves their report PDFs and the daily copies behind: the confirmation
-  // says where, and offers to remove them too.
+  // says where, and offers to remove them too. When they cannot be looked for, she is told so.
+  const [lookForLeftovers] = useAction(
+    { tag: 'ReinitialisationSection leftovers', errorKey: 'reglages.reinit.leftovers_error', errorKind: 'warning' },
+    async () => setLeftovers(await findLeftovers()),
+  );
   const openConfirmation = () => {
     setLeftovers(null);
     setRemoval({ reports: false, copies: false });
     setConfirmOpen(true);
-    if (!selected.has('enfants')) return;
-    findLeftovers()
-      .then(setLeftovers)
-      .catch((error: unknown) => console.warn('[ReinitialisationSection] leftovers not found:', error));
+    if (selected.has('enfants')) void lookForLeftovers();
   };
 
   const erase = async () => {

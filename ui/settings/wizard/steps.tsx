@@ -1,9 +1,9 @@
 // The wizard's steps. Each one loads what is already stored (keeping what the user typed if the
 // answer comes late), and hands its save to the wizard's next move.
 import { Check } from 'lucide-react';
-import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
+import { useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { useTranslation } from '../../app/i18n';
-import { Button, Input, Logo, TimeField, cn } from '../../app/kit';
+import { Button, Input, Logo, TimeField, cn, useLoad } from '../../app/kit';
 import { JoursGrid } from './JoursGrid';
 import { basculerDemiJournee, loadJoursTravail, saveJoursTravail, type JoursTravail } from '../../profile';
 import { WizardStep } from './WizardFrame';
@@ -36,25 +36,16 @@ export interface StepProps {
 
 /**
  * A value shown by a step: its first value until the stored one arrives, unless the user has
- * already changed it. A failed read keeps the first value.
+ * already changed it. A failed read keeps the first value, and says so.
  */
 export function useStoredValue<T>(initial: T, load: () => Promise<T>): [T, Dispatch<SetStateAction<T>>] {
   const [value, setValue] = useState(initial);
   const changed = useRef(false);
-  useEffect(() => {
-    let cancelled = false;
-    load().then(
-      (stored) => {
-        if (!cancelled && !changed.current) setValue(stored);
-      },
-      (error: unknown) => console.warn('[wizard] read failed:', error),
-    );
-    return () => {
-      cancelled = true;
-    };
-    // Loaded once, when the step shows: the caller hands a new `load` at every render.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  // Loaded once, when the step shows.
+  useLoad('wizard read', 'wizard.readError', async () => {
+    const stored = await load();
+    if (!changed.current) setValue(stored);
+  });
   const set: Dispatch<SetStateAction<T>> = (next) => {
     changed.current = true;
     setValue(next);

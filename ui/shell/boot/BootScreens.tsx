@@ -14,6 +14,7 @@ function useDataFolders(): string[] {
     let live = true;
     Promise.all([resolveDirectory('appData'), resolveDirectory('appLocalData')]).then(
       (found) => live && setFolders(found),
+      // The folders only help her find her files; without them the screen shows the rest.
       (e: unknown) => console.error('[boot] data folders unknown:', e),
     );
     return () => {
