@@ -1,19 +1,6 @@
 // The children: record and repository, the parents' contact links, pages and their shared components.
 import { lazyPage } from '../app/kit';
-export {
-  ENFANT_CREATION_FIELDS,
-  ENFANT_EDITABLE_FIELDS,
-  ENFANT_FIELDS,
-  ENFANT_TYPED_FIELDS,
-  JOURNEE_ENTIERE,
-  type Enfant,
-  type EnfantCreationField,
-  type EnfantEditableField,
-  type EnfantField,
-  type EnfantFieldKind,
-  type EnfantInput,
-  type EnfantTypedField,
-} from './enfant';
+export { ENFANT_FIELDS, JOURNEE_ENTIERE, type Enfant, type EnfantInput } from './enfant';
 export {
   archiveEnfant,
   createEnfant,

@@ -94,8 +94,6 @@ export interface PlanningActions {
   imprimer(): Promise<ResultatEcriturePdf | null>;
 }
 
-export type PlanningStore = ReturnType<typeof createPlanningStore>;
-
 function nomPreparateur(prenom: string, nom: string): string {
   return nom.trim() ? `${prenom} ${nom}` : prenom;
 }

@@ -22,7 +22,11 @@ interface Desktop {
   host: TestHost;
   ipc: Ipc;
   db: typeof import('../db');
-  sync: typeof import('./index');
+  // The interface's entry to sync, and the journal's key and conflict calls the test drives itself.
+  sync: typeof import('./index') &
+    typeof import('./journal/journalKeys') &
+    typeof import('./journal/bookkeeping') &
+    typeof import('./journal/conflictResolution');
   children: typeof import('../children');
   material: typeof import('../material');
   today: typeof import('../today');
@@ -65,7 +69,12 @@ async function startDesktop(name: string, uuid: string): Promise<Desktop> {
   const host = await startTestHost();
   const ipc = win().__MIRABOU_IPC__;
   const db = await import('../db');
-  const sync = await import('./index');
+  const sync = {
+    ...(await import('./index')),
+    ...(await import('./journal/journalKeys')),
+    ...(await import('./journal/bookkeeping')),
+    ...(await import('./journal/conflictResolution')),
+  };
   const children = await import('../children');
   // As the boot wires it: the journal sends stored pictures, not their paths.
   sync.setPhotoDataUrlReader((await import('../photos')).photoPathToDataUrl);

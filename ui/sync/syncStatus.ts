@@ -1,5 +1,5 @@
 // What the sync page reads of the sync's state in the settings.
-import { deleteSettings, getSettings } from '../db';
+import { getSettings } from '../db';
 import { ENCRYPTION_INCOMPLETE_SETTINGS_KEY } from './syncEngine';
 
 /** ISO time at which the last cycle ended without any error. */
@@ -12,8 +12,4 @@ export async function getLastSyncAt(): Promise<string | null> {
 
 export async function isEncryptionIncomplete(): Promise<boolean> {
   return (await getSettings(ENCRYPTION_INCOMPLETE_SETTINGS_KEY)) === '1';
-}
-
-export async function clearEncryptionIncomplete(): Promise<void> {
-  await deleteSettings(ENCRYPTION_INCOMPLETE_SETTINGS_KEY);
 }

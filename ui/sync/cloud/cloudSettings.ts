@@ -12,11 +12,6 @@ export function loadCloudSettings(): Promise<CloudSettings> {
   return settings;
 }
 
-/** Test seam: forgets the settings learnt from the host. */
-export function _resetCloudSettings(): void {
-  settings = null;
-}
-
 /** Google's hosts: the authorisation page, the token endpoint, the Drive API (and its uploads). */
 export interface GoogleHosts {
   auth: string;

@@ -77,8 +77,3 @@ export async function takeLiveDeferredEntries(tx: Transaction): Promise<Deferred
 export async function forgetDeferredEntry(tx: Transaction, id: number): Promise<void> {
   await tx.execute('DELETE FROM sync_deferred_entries WHERE id = $1', [id]);
 }
-
-export async function countDeferredEntries(tx: Transaction): Promise<number> {
-  const rows = await tx.select<{ n: number }>('SELECT count(*) AS n FROM sync_deferred_entries');
-  return rows[0].n;
-}

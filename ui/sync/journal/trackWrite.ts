@@ -49,15 +49,6 @@ async function askGate(): Promise<boolean> {
   return answer;
 }
 
-/** True when this device syncs: a cloud connection exists or the companion was paired. */
-export async function isPairingActive(): Promise<boolean> {
-  try {
-    return await askGate();
-  } catch {
-    return false; // asked again at the next write
-  }
-}
-
 /** Forgets the gate's answer; called once a connection has been made or removed. */
 export function _resetPairingActiveCache(): void {
   pairingActive = null;
