@@ -1,21 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Materiel } from '../material';
+import { materiel as item } from '../test/planningFixtures';
 import { materielsForActivite } from './materielsForActivite';
 
 describe('materielsForActivite', () => {
-  const item = (id: number, nom: string): Materiel => ({
-    id,
-    nom,
-    photo_path: null,
-    themes: [],
-    categories: [],
-    age_min_mois: null,
-    lieu: null,
-    notes: null,
-    est_disponible: true,
-    date_creation: '2026-01-01T00:00:00.000Z',
-    date_modification: null,
-  });
   const materiels = [item(1, 'Cubes en bois'), item(2, 'Pâte à sel'), item(3, 'Carton'), item(4, 'Cubes mousse')];
   const names = (list: Materiel[]) => list.map((m) => m.nom);
 
