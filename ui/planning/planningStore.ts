@@ -7,7 +7,7 @@ import { getAiClient } from '../ai';
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { listProfilsJournee, type ProfilJournee } from '../day';
 import { listMateriel, type Materiel } from '../material';
-import { loadProfilComplet } from '../profile';
+import { estTravaille, loadProfilComplet, type JoursTravail } from '../profile';
 import {
   activitesAPersonnaliser,
   appliquerConsignes,
@@ -98,9 +98,9 @@ function nomPreparateur(prenom: string, nom: string): string {
   return nom.trim() ? `${prenom} ${nom}` : prenom;
 }
 
-/** The weekdays she works at least one half of. */
-function joursTravailles(jours: Partial<Record<string, { matin: boolean; aprem: boolean }>>): Set<string> {
-  return new Set(JOURS_SEMAINE.filter((jour) => jours[jour]?.matin || jours[jour]?.aprem));
+/** The weekdays she works at least one half of, by the profile's own rule. */
+function joursOuvres(jours: JoursTravail): Set<string> {
+  return new Set(JOURS_SEMAINE.filter((jour) => estTravaille(jours[jour])));
 }
 
 /** The first and last day of the period shown, as stored dates. */
@@ -162,7 +162,7 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
             materiels,
             mapping,
             preparateur: nomPreparateur(profil.prenom, profil.nom),
-            joursTravail: joursTravailles(profil.jours_travail),
+            joursTravail: joursOuvres(profil.jours_travail),
           });
           chargerMeteo(profil.adresse);
         } finally {
