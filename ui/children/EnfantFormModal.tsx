@@ -23,6 +23,7 @@ import { ENFANT_TYPED_FIELDS, type DemiJournees, type Enfant, type EnfantInput, 
 import { createEnfant, updateEnfant } from './enfantsRepo';
 import { ligneAllergiesReconnues } from './allergiesReconnues';
 import { PresenceEditor } from './PresenceEditor';
+import type { Presence } from './presence';
 import { deletePhoto, importPhoto, usePhotoSrc } from '../photos';
 
 /** The largest picture the form takes in (it is reduced on import anyway). */
@@ -36,15 +37,17 @@ interface FormValues extends Record<EnfantTypedField, string> {
   demi_journees: DemiJournees;
 }
 
-function initialValues(enfant: Enfant | null | undefined): FormValues {
+const SEMAINE_OUVREE: Presence = { jours: ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'], demiJournees: {} };
+
+function initialValues(enfant: Enfant | null | undefined, presence: Presence = SEMAINE_OUVREE): FormValues {
   const texts = Object.fromEntries(ENFANT_TYPED_FIELDS.map((f) => [f, enfant?.[f] ?? ''])) as Record<EnfantTypedField, string>;
   return {
     ...texts,
     prenom: enfant?.prenom ?? '',
     genre: enfant?.genre ?? '',
     photo_path: enfant?.photo_path ?? null,
-    jours_presence: enfant ? enfant.jours_presence : ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'],
-    demi_journees: enfant ? enfant.demi_journees : {},
+    jours_presence: enfant ? enfant.jours_presence : presence.jours,
+    demi_journees: enfant ? enfant.demi_journees : presence.demiJournees,
   };
 }
 
@@ -70,25 +73,27 @@ export interface EnfantFormModalProps {
   enfant?: Enfant | null;
   /** Awaited after a successful save (the owner reloads its data). */
   onSaved: () => Promise<void> | void;
+  /** A new child's presence before anything is ticked; Monday to Friday when not given. */
+  presenceParDefaut?: Presence;
 }
 
 /** The two-step dialog that adds a child or edits its main fields. */
-export function EnfantFormModal({ open, onOpenChange, enfant, onSaved }: EnfantFormModalProps) {
+export function EnfantFormModal({ open, onOpenChange, enfant, onSaved, presenceParDefaut }: EnfantFormModalProps) {
   const { t } = useTranslation();
   const [step, setStep] = useState<1 | 2>(1);
-  const [values, setValues] = useState<FormValues>(() => initialValues(enfant));
+  const [values, setValues] = useState<FormValues>(() => initialValues(enfant, presenceParDefaut));
   const [photoChanged, setPhotoChanged] = useState(false);
 
   // Every opening starts again from step 1 with the record's values.
   useEffect(() => {
     if (!open) return;
     setStep(1);
-    setValues(initialValues(enfant));
+    setValues(initialValues(enfant, presenceParDefaut));
     setPhotoChanged(false);
-  }, [open, enfant]);
+  }, [open, enfant, presenceParDefaut]);
   const preview = usePhotoSrc(values.photo_path);
   // Same fields in the same order on both sides, so the texts differ exactly when a value does.
-  const dirty = JSON.stringify(values) !== JSON.stringify(initialValues(enfant));
+  const dirty = JSON.stringify(values) !== JSON.stringify(initialValues(enfant, presenceParDefaut));
 
   const set = <K extends keyof FormValues>(key: K, value: FormValues[K]) =>
     setValues((v) => ({ ...v, [key]: value }));

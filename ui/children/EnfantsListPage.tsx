@@ -18,6 +18,8 @@ import type { Enfant } from './enfant';
 import { EnfantFormModal } from './EnfantFormModal';
 import { deleteEnfant, listEnfants, listEnfantsArchives, unarchiveEnfant } from './enfantsRepo';
 import { PresenceDots } from './PresenceDisplay';
+import { presenceDesJoursTravailles, type Presence } from './presence';
+import { loadJoursTravail } from '../profile';
 
 /** An archive time as day, month name and year in the interface language; as stored when unreadable. */
 export function formatArchiveDate(stamp: string, locale: string): string {
@@ -51,6 +53,7 @@ export function EnfantsListPage() {
   const [archives, setArchives] = useState<Enfant[]>([]);
   const [loading, setLoading] = useState(true);
   const [formOpen, setFormOpen] = useState(false);
+  const [presenceParDefaut, setPresenceParDefaut] = useState<Presence | undefined>(undefined);
   const [reactivation, setReactivation] = useState<Enfant | null>(null);
   const [suppression, setSuppression] = useState<Enfant | null>(null);
 
@@ -71,6 +74,18 @@ export function EnfantsListPage() {
     'enfants.liste.suppression_succes',
     deleteEnfant,
   );
+
+  // A new child is expected on her working days until the form says otherwise; unread, the form
+  // keeps its own Monday-to-Friday.
+  async function ouvrirFormulaire() {
+    try {
+      const presence = presenceDesJoursTravailles(await loadJoursTravail());
+      setPresenceParDefaut(presence.jours.length > 0 ? presence : undefined);
+    } catch (erreur) {
+      console.warn('[EnfantsListPage] working days not read:', erreur);
+    }
+    setFormOpen(true);
+  }
 
   const load = useCallback(async () => {
     await runLoad();
@@ -107,7 +122,7 @@ export function EnfantsListPage() {
           <h1 className="text-3xl font-bold tracking-tight text-primary">{t('enfants.liste.titre')}</h1>
           <p className="text-muted-foreground">{subtitle}</p>
         </div>
-        <Button icon={<Plus aria-hidden="true" className="size-5" />} onClick={() => setFormOpen(true)}>
+        <Button icon={<Plus aria-hidden="true" className="size-5" />} onClick={() => void ouvrirFormulaire()}>
           {t('enfants.liste.ajouter_enfant')}
         </Button>
       </header>
@@ -173,7 +188,7 @@ export function EnfantsListPage() {
         </Accordion>
       )}
 
-      <EnfantFormModal open={formOpen} onOpenChange={setFormOpen} enfant={null} onSaved={load} />
+      <EnfantFormModal open={formOpen} onOpenChange={setFormOpen} enfant={null} onSaved={load} presenceParDefaut={presenceParDefaut} />
 
       <ConfirmDialog
         open={reactivation !== null}

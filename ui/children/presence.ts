@@ -51,6 +51,17 @@ export function basculerDemiJournee(presence: Presence, jour: JourSemaine, moiti
   return { jours, demiJournees };
 }
 
+/**
+ * A new child's presence before anything is ticked: the halves of the days she works. A child is
+ * seldom expected on a day she is not there.
+ */
+export function presenceDesJoursTravailles(joursTravail: DemiJournees): Presence {
+  const jours = JOURS_LUNDI_DIMANCHE.filter((jour) => joursTravail[jour]?.matin || joursTravail[jour]?.aprem);
+  const demiJournees: DemiJournees = {};
+  for (const jour of jours) demiJournees[jour] = { ...(joursTravail[jour] as DemiJournee) };
+  return { jours: [...jours], demiJournees };
+}
+
 /** The one-sentence summary of a child's presence, in the interface language. */
 export function phrasePresence({ jours, demiJournees }: Presence, t: Translate): string {
   const presents = JOURS_LUNDI_DIMANCHE.filter((jour) => jours.includes(jour));

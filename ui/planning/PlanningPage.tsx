@@ -5,6 +5,8 @@ import { currentLanguage, useTranslation } from '../app/i18n';
 import { BigButton, Button, ConfirmDialog, DateField, SelectField, SelectItem, Spinner, cn, toast, useAction, useLoad } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { openPath } from '../host';
+import { toIsoDate } from '../app/dates';
+import { joursFeries } from './actionsPlanning';
 import { showPlanningAlerts } from './alertesToast';
 import { DayDetailModal } from './DayDetailModal';
 import { DuplicateDayDialog } from './DuplicateDayDialog';
@@ -25,6 +27,11 @@ export function PlanningPage() {
   const { chargement, nombreJours, debut, debutEfface, profils, profilId, plans, generation, jourOuvert } = etat;
   const { premier, dernier } = bornesPeriode(etat);
   const plansParDate = useMemo(() => new Map(plans.map((p) => [p.date, p])), [plans]);
+  // The days off a regeneration keeps, told in its confirmation: those from today on.
+  const feriesGardes = useMemo(() => {
+    const aujourdhui = toIsoDate(new Date());
+    return [...joursFeries(plans)].filter((date) => date >= aujourdhui).length;
+  }, [plans]);
 
   // The start-up runs once; the texts of a later language change are read at the next toast.
   useLoad('PlanningPage load', 'planning.page.load_error', () => store.getState().charger());
@@ -43,6 +50,7 @@ export function PlanningPage() {
   /** A run stored: the plans read again, then what it came to told. */
   async function annoncer(issue: IssueRun, succes: (n: number, avecMeteo: boolean) => string) {
     if (issue.kind === 'periode_passee') toast.info(t('planning.page.past_period'));
+    if (issue.kind === 'jour_non_travaille') toast.info(t('planning.page.day_not_worked'));
     if (issue.kind === 'refus') toast.info(t(`planning.refus.${issue.refus}`));
     if (issue.kind !== 'fait') return;
     await relirePlans();
@@ -231,7 +239,11 @@ export function PlanningPage() {
         open={etat.confirmRegen}
         onOpenChange={actions.setConfirmRegen}
         title={t('planning.confirm.regenerate_title')}
-        description={t('planning.confirm.regenerate_description')}
+        description={
+          feriesGardes > 0
+            ? `${t('planning.confirm.regenerate_description')} ${t('planning.confirm.regenerate_keeps_days_off', { count: feriesGardes })}`
+            : t('planning.confirm.regenerate_description')
+        }
         confirmLabel={t('planning.confirm.regenerate_confirm')}
         cancelLabel={t('planning.cancel')}
         tone="danger"

@@ -7,8 +7,9 @@ import type { ChildInput, DayActivityInput, PersonalizedConsigne } from '../ai';
 import { listMateriel } from '../material';
 import { JOURS_SEMAINE, addDays, ageEnMois, parseIsoDate, toIsoDate } from '../app/dates';
 import { conditionMeteoPlanning, type MeteoJour } from './meteo';
+import { computeStatistiques } from './generateur';
 import { recentActiviteIds } from './planningRepo';
-import type { ContextePlanning, EnfantPlanning, FeteActive, MeteoPlanning, PlagePlanifiee } from './records';
+import type { ContextePlanning, EnfantPlanning, FeteActive, MeteoPlanning, PlagePlanifiee, ResultatPlanning } from './records';
 
 export interface DonneesPage {
   catalogue: Activite[];
@@ -49,6 +50,35 @@ function pourPlanning(e: Enfant): EnfantPlanning {
 /** Every active child, for a run over a period (the engine filters each day itself). */
 export async function enfantsActifs(): Promise<EnfantPlanning[]> {
   return (await listEnfants()).map(pourPlanning);
+}
+
+/**
+ * The children as a run over her working days sees them: a child is expected only on the days
+ * she works, so a day she does not work has nobody to plan for and stays without activities.
+ */
+export function enfantsSurJoursTravail(enfants: readonly EnfantPlanning[], joursTravail: ReadonlySet<string>): EnfantPlanning[] {
+  return enfants.map((e) => ({ ...e, jours_presence: e.jours_presence.filter((jour) => joursTravail.has(jour)) }));
+}
+
+/** Whether she works on that stored date. */
+export function estJourTravaille(date: string, joursTravail: ReadonlySet<string>): boolean {
+  const jour = parseIsoDate(date);
+  return jour !== null && joursTravail.has(JOURS_SEMAINE[jour.getDay()]);
+}
+
+/** The days of the plans she marked off: stored with no slot at all. */
+export function joursFeries(plans: ReadonlyArray<{ date: string; jour: { plages: readonly unknown[] } }>): Set<string> {
+  return new Set(plans.filter((p) => p.jour.plages.length === 0).map((p) => p.date));
+}
+
+/**
+ * The run without the days she marked off: those keep their stored day off, and the totals are
+ * those of the days that will be stored.
+ */
+export function sansJoursFeries(resultat: ResultatPlanning, feries: ReadonlySet<string>, catalogue: Activite[]): ResultatPlanning {
+  if (feries.size === 0) return resultat;
+  const joursPlanifies = resultat.joursPlanifies.filter((jour) => !feries.has(jour.date));
+  return { ...resultat, joursPlanifies, statistiques: computeStatistiques(joursPlanifies, catalogue) };
 }
 
 /** The children expected on that day. */

@@ -18,7 +18,15 @@ export {
 export { loadLatestDayPlanning, recentActiviteIds, saveDayPlanning, savePlanningResult } from './planningRepo';
 export { catalogueParId, plagesEnLangue } from './activitesEnLangue';
 export { showPlanningAlerts, type Traduire } from './alertesToast';
-export { TYPES_PLAGE_ACTIVITE, autreIdee, computeStatistiques, decouperMateriel, genererPlanning } from './generateur';
+export {
+  TYPES_PLAGE_ACTIVITE,
+  autreIdee,
+  computeStatistiques,
+  decouperMateriel,
+  genererPlanning,
+  refusGeneration,
+  type RefusGeneration,
+} from './generateur';
 export {
   METEO_INDISPONIBLE,
   conditionMeteoPlanning,

@@ -45,8 +45,8 @@ describe('joursAImprimer', () => {
   it.each<[string, PlanningDuJour[], ReadonlySet<string>, string[]]>([
     ['her working days, days off among them, are kept', [lundi, mercrediOff], semaine, ['2026-05-04', '2026-05-06']],
     ['a weekend she does not work is left out, empty or with empty slots', [lundi, samediVide, samediOff], semaine, ['2026-05-04']],
-    ['a day outside her week that holds an activity is kept', [lundi, samediActif], semaine, ['2026-05-04', '2026-05-09']],
-    ['a day she does not work at all is left out unless it holds an activity', [lundi, mercrediVide], new Set(['lundi']), ['2026-05-04']],
+    ['a day outside her week is left out, even with an activity an older plan gave it', [lundi, samediActif], semaine, ['2026-05-04']],
+    ['a day she does not work is left out', [lundi, mercrediVide], new Set(['lundi']), ['2026-05-04']],
     ['no working day known: only days with activities', [lundi, mercrediOff, samediVide], new Set(), ['2026-05-04']],
   ])('%s', (_, plans, jours, dates) => {
     expect(joursAImprimer(plans, jours).map((p) => p.date)).toEqual(dates);

@@ -34,13 +34,15 @@ function enteteJour(date: string, locale: string): string {
 }
 
 /**
- * The stored days worth a column: her working days, days off among them, and any other day that
- * holds an activity. A weekend she does not work, stored empty or with empty slots, is left out.
+ * The stored days worth a column: her working days, days off among them. A day she does not work
+ * is left out, even when an older plan gave it activities: she will not be there to lead them.
+ * With no working day known at all, the days that hold an activity are printed.
  */
 export function joursAImprimer<T extends Pick<PlanningDuJour, 'date' | 'jour'>>(plans: readonly T[], joursTravail: ReadonlySet<string>): T[] {
+  if (joursTravail.size === 0) return plans.filter((plan) => plan.jour.plages.some((p) => p.activite));
   return plans.filter((plan) => {
     const d = parseIsoDate(plan.date);
-    return (d !== null && joursTravail.has(JOURS_SEMAINE[d.getDay()])) || plan.jour.plages.some((p) => p.activite);
+    return d !== null && joursTravail.has(JOURS_SEMAINE[d.getDay()]);
   });
 }
 

@@ -15,8 +15,12 @@ import {
   enfantsActifs,
   enfantsDuJour,
   enfantsPourIa,
+  enfantsSurJoursTravail,
+  estJourTravaille,
+  joursFeries,
   periodeARegenerer,
   previsionsDuRun,
+  sansJoursFeries,
 } from './actionsPlanning';
 import { catalogueParId, plansEnLangue } from './activitesEnLangue';
 import { JOURS_SEMAINE, addDays, parseIsoDate, toIsoDate } from '../app/dates';
@@ -54,6 +58,7 @@ export interface PlanningState {
 export type IssueRun =
   | { kind: 'rien' }
   | { kind: 'periode_passee' }
+  | { kind: 'jour_non_travaille' }
   | { kind: 'refus'; refus: RefusGeneration }
   | { kind: 'fait'; resultat: ResultatPlanning; avecMeteo: boolean };
 
@@ -79,9 +84,12 @@ export interface PlanningActions {
   setConfirmRegen(open: boolean): void;
   setJourFerie(date: string | null): void;
   setGeneration(running: boolean): void;
-  /** Plans the period shown from today on; days already past keep what they had. */
+  /**
+   * Plans the period shown from today on, on the days she works; days already past and days she
+   * marked off keep what they had.
+   */
   genererPeriode(feteActive: FeteActive, maintenant: Date): Promise<IssueRun>;
-  /** Plans one day again; a day nobody is expected keeps what it had. */
+  /** Plans one day again; a day she does not work, or nobody is expected, keeps what it had. */
   regenererJour(date: string, feteActive: FeteActive): Promise<IssueRun>;
   /** Empties the day asked for as a day off. */
   marquerFerie(): Promise<void>;
@@ -204,28 +212,37 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
       setGeneration: (generation) => set(generation ? { generation } : { generation, confirmRegen: false }),
 
       async genererPeriode(feteActive, maintenant) {
-        const { profilId, debut, nombreJours, meteoParDate } = get();
+        const { profilId, debut, nombreJours, meteoParDate, joursTravail } = get();
         if (profilId === null) return { kind: 'rien' };
         const periode = periodeARegenerer(debut, nombreJours, maintenant);
         if (!periode) return { kind: 'periode_passee' };
-        const [ctx, enfants] = await Promise.all([
-          contexteDuRun(profilId, toIsoDate(periode.debut), donnees(feteActive)),
+        const premier = toIsoDate(periode.debut);
+        const [ctx, enfants, existants] = await Promise.all([
+          contexteDuRun(profilId, premier, donnees(feteActive)),
           enfantsActifs(),
+          listLatestPlanning(premier, toIsoDate(addDays(periode.debut, periode.nombreJours - 1))),
         ]);
         const meteoPrevue = previsionsDuRun(periode.debut, periode.nombreJours, meteoParDate);
         const issue = genererOuRefuser(
-          { dateDebut: periode.debut, nombreJours: periode.nombreJours, enfantsPresents: enfants, meteoPrevue },
+          {
+            dateDebut: periode.debut,
+            nombreJours: periode.nombreJours,
+            enfantsPresents: enfantsSurJoursTravail(enfants, joursTravail),
+            meteoPrevue,
+          },
           ctx,
         );
         if ('refus' in issue) return { kind: 'refus', refus: issue.refus };
-        await savePlanningResult(profilId, issue.resultat, { source: 'planning-page' });
-        return { kind: 'fait', resultat: issue.resultat, avecMeteo: meteoPrevue.length > 0 };
+        const resultat = sansJoursFeries(issue.resultat, joursFeries(existants), ctx.catalogue);
+        await savePlanningResult(profilId, resultat, { source: 'planning-page' });
+        return { kind: 'fait', resultat, avecMeteo: meteoPrevue.length > 0 };
       },
 
       async regenererJour(date, feteActive) {
         const { profilId, meteoParDate } = get();
         const jour = parseIsoDate(date);
         if (profilId === null || !jour) return { kind: 'rien' };
+        if (!estJourTravaille(date, get().joursTravail)) return { kind: 'jour_non_travaille' };
         const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees(feteActive)), enfantsActifs()]);
         const meteoPrevue = previsionsDuRun(jour, 1, meteoParDate);
         const issue = genererOuRefuser(

@@ -11,14 +11,13 @@ import {
   plagesEnLangue,
   showPlanningAlerts,
   texteNonAdaptes,
-  type AlertePlanning,
   type EnfantPlanning,
   type PlagePlanifiee,
   type TypeJournee,
 } from '../planning';
 import { toIsoDate } from '../app/dates';
 import { ActiviteDetailModal } from './ActiviteDetailModal';
-import { presentsDuJour, useAujourdhuiStore } from './aujourdhuiStore';
+import { presentsDuJour, useAujourdhuiStore, type IssueJournee } from './aujourdhuiStore';
 import { CartePlage } from './CartePlage';
 import { CompteRenduOuvert, type OuvertureCompteRendu } from './CompteRenduOuverture';
 import type { DonneesDemarrage, EnfantDuJour } from './demarrage';
@@ -103,16 +102,20 @@ export function AujourdhuiPage() {
     void ratings.reload();
   };
 
-  const montrerAlertes = (alertes: AlertePlanning[] | null) => {
-    if (alertes) showPlanningAlerts(alertes, t);
-    return alertes !== null;
+  /** What a generation came to, told; true when a new day is shown. */
+  const annoncer = (issue: IssueJournee | null) => {
+    if (issue?.kind === 'refus') toast.info(t(`planning.refus.${issue.refus}`));
+    if (issue?.kind === 'fait') showPlanningAlerts(issue.alertes, t);
+    // The day kept: something must say why nothing new came.
+    if (issue?.kind === 'garde') showPlanningAlerts(issue.alertes.length > 0 ? issue.alertes : [{ code: 'aucune_activite_placee' }], t);
+    return issue?.kind === 'fait';
   };
   const genererJournee = async (mood: TypeJournee, profilId: number) => {
-    montrerAlertes(await actions().genererJournee(mood, profilId));
+    annoncer(await actions().genererJournee(mood, profilId));
   };
   const regenererJournee = async () => {
     setConfirmRegen(false);
-    if (montrerAlertes(await actions().regenererJournee())) toast.success(t('aujourdhui.page.toast.journee_regeneree'));
+    if (annoncer(await actions().regenererJournee())) toast.success(t('aujourdhui.page.toast.journee_regeneree'));
   };
 
   const [enregistrerAutreIdee] = useAction({ tag: 'AujourdhuiPage swap persist', ...NON_ENREGISTRE }, actions().enregistrerJour);

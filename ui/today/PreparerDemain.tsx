@@ -3,10 +3,16 @@
 import { Check, PackageOpen, Sparkles } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { intlLocale, useTranslation } from '../app/i18n';
-import { Button, cn, useAction } from '../app/kit';
+import { Button, cn, toast, useAction } from '../app/kit';
 import { useThumbnail } from '../photos';
 import { ThemeIcon, type Materiel } from '../material';
-import { loadLatestDayPlanning, type ActiviteMaterielMapping, type EnfantPlanning, type PlagePlanifiee } from '../planning';
+import {
+  loadLatestDayPlanning,
+  type ActiviteMaterielMapping,
+  type EnfantPlanning,
+  type PlagePlanifiee,
+  type RefusGeneration,
+} from '../planning';
 import { toIsoDate } from '../app/dates';
 import { MaterialChecklistStore } from './checklistStore';
 import type { ProchainJour } from './journee';
@@ -21,7 +27,8 @@ export interface PreparerDemainProps {
   profilId: number | null;
   materielDispo: readonly Materiel[];
   mappingMateriel: ActiviteMaterielMapping;
-  onGenerate: (date: Date, enfants: EnfantPlanning[], profilId: number) => Promise<PlagePlanifiee[]>;
+  /** Plans and stores the day; a refusal stores nothing. */
+  onGenerate: (date: Date, enfants: EnfantPlanning[], profilId: number) => Promise<PlagePlanifiee[] | { refus: RefusGeneration }>;
 }
 
 // A tile's picture loads as it scrolls into view; the print-only grid's loads with the page, since a
@@ -100,7 +107,7 @@ export function PreparerDemain({ next, enfants, profilId, materielDispo, mapping
 
   const liste = useMemo(() => materielsDuJour(plages, materielDispo, mappingMateriel), [plages, materielDispo, mappingMateriel]);
   const [composerLeJour] = useAction(
-    { tag: 'PreparerDemain compose', errorKey: 'aujourdhui.demain.toast_erreur', successKey: 'aujourdhui.demain.toast_compose' },
+    { tag: 'PreparerDemain compose', errorKey: 'aujourdhui.demain.toast_erreur' },
     onGenerate,
   );
   if (!next || !dateIso) return null;
@@ -111,8 +118,14 @@ export function PreparerDemain({ next, enfants, profilId, materielDispo, mapping
     if (profilId === null) return;
     setEtat('generating');
     const outcome = await composerLeJour(next.date, enfantsDuJour, profilId);
-    if (outcome.ok) setPlages(outcome.value);
-    setEtat(outcome.ok ? 'ready' : 'absent');
+    const compose = outcome.ok ? outcome.value : null;
+    if (compose && 'refus' in compose) toast.info(t(`planning.refus.${compose.refus}`));
+    else if (compose) {
+      setPlages(compose);
+      toast.success(t('aujourdhui.demain.toast_compose'));
+      return setEtat('ready');
+    }
+    setEtat('absent');
   };
 
   const basculer = (id: number) => {

@@ -72,7 +72,7 @@ async function jourPret(): Promise<void> {
 }
 
 beforeEach(() => {
-  vi.mocked(construireContexteJour).mockResolvedValue({ profilPlages: [{ id: 4 }] } as unknown as ContextePlanning);
+  vi.mocked(construireContexteJour).mockResolvedValue({ profilPlages: [{ id: 4, type: 'activite_dirigee', est_protegee: false }] } as unknown as ContextePlanning);
   vi.mocked(genererUnJour).mockReturnValue({ joursPlanifies: [{ date: '', plages: [plage('comptines')] }], alertes: [] } as unknown as ResultatPlanning);
 });
 afterEach(() => {

@@ -17,12 +17,13 @@ import {
   type MeteoActuelle,
   type MeteoBundle,
   type PlagePlanifiee,
+  type RefusGeneration,
   type TypeJournee,
 } from '../planning';
 import { toIsoDate } from '../app/dates';
 import { lireDonneesDemarrage, type DonneesDemarrage, type EnfantDuJour } from './demarrage';
 import { jourSemaineDe } from './journee';
-import { construireContexteJour, genererUnJour, plageAvecAutreIdee, remplacerPlage, resultatDuJour } from './planJour';
+import { construireContexteJour, genererUnJour, plageAvecAutreIdee, refusDuJour, remplacerPlage, resultatDuJour } from './planJour';
 import { SlotUndoRegistry } from './slotUndo';
 
 export type EtatPageAujourdhui =
@@ -39,6 +40,15 @@ export interface JourAffiche {
   plages: PlagePlanifiee[];
   mood: TypeJournee;
 }
+
+/**
+ * What building today's plan came to: built and shown with its alerts; refused, or built without
+ * a single activity over a planned day, and then the day shown stays as it was.
+ */
+export type IssueJournee =
+  | { kind: 'fait'; alertes: AlertePlanning[] }
+  | { kind: 'refus'; refus: RefusGeneration }
+  | { kind: 'garde'; alertes: AlertePlanning[] };
 
 /** Stores a changed day and tells whether it was kept; the page reports a failure its own way. */
 export type EnregistrerJour = (jour: JourAffiche) => Promise<{ ok: boolean }>;
@@ -63,10 +73,10 @@ export interface AujourdhuiActions {
   demarrer(): Promise<void>;
   /** The season's festivals as the engine takes them; read at each plan, so no redraw. */
   suivreFetes(fetes: FeteActive): void;
-  /** Builds, stores and shows a new plan of today; its alerts, or null when it failed (the error view shows). */
-  genererJournee(mood: TypeJournee, profilId: number): Promise<AlertePlanning[] | null>;
+  /** Builds, stores and shows a new plan of today; null when it failed (the error view shows). */
+  genererJournee(mood: TypeJournee, profilId: number): Promise<IssueJournee | null>;
   /** The shown day built again with its mood; as `genererJournee`, null when nothing was built. */
-  regenererJournee(): Promise<AlertePlanning[] | null>;
+  regenererJournee(): Promise<IssueJournee | null>;
   /**
    * Another activity for the slot, shown at once, then stored through `enregistrer` and offered
    * for undo. "aucune" when nothing else fits; fails when the engine's context cannot be read.
@@ -76,11 +86,13 @@ export interface AujourdhuiActions {
   annulerChangement(plageId: number, enregistrer: EnregistrerJour): Promise<boolean>;
   /** Stores the shown day as a new generation; fails with the database's error. */
   enregistrerJour(jour: JourAffiche): Promise<void>;
-  /** Plans and stores another day for the next-day section; fails with its error. */
-  composerJour(date: Date, enfants: EnfantPlanning[], profilId: number): Promise<PlagePlanifiee[]>;
+  /** Plans and stores another day for the next-day section, unless refused; fails with its error. */
+  composerJour(date: Date, enfants: EnfantPlanning[], profilId: number): Promise<PlagePlanifiee[] | { refus: RefusGeneration }>;
   /** Reads the material again after a change made from a card; fails with its error. */
   rechargerMateriel(): Promise<void>;
 }
+
+const aDesActivites = (etat: EtatPageAujourdhui) => etat.kind === 'ready' && etat.plages.some((p) => p.activite);
 
 const texteErreur = (erreur: unknown) => (erreur instanceof Error ? erreur.message : String(erreur));
 
@@ -105,6 +117,19 @@ export const useAujourdhuiStore = create<AujourdhuiState & AujourdhuiActions>()(
   let lecture = 0;
   let fetes: FeteActive;
   const undo = new SlotUndoRegistry(() => set({ annulables: new Set(undo.undoableIds()) }));
+  // The ideas "autre idée" offered for each slot of the day, the day's own activity among them,
+  // kept across visits of the same day so that a press never brings back what was turned down.
+  let jourDesIdees = '';
+  const idees = new Map<number, Set<string>>();
+  const ideesOffertes = (jour: string, plageId: number): Set<string> => {
+    if (jour !== jourDesIdees) {
+      jourDesIdees = jour;
+      idees.clear();
+    }
+    let offertes = idees.get(plageId);
+    if (!offertes) idees.set(plageId, (offertes = new Set()));
+    return offertes;
+  };
 
   const ecran = (d: DonneesDemarrage) => ({ catalogue: d.catalogue, materiels: d.materiels, feteActive: fetes });
   const presents = (d: DonneesDemarrage) => presentsDuJour(d, get().aujourdhui);
@@ -176,23 +201,31 @@ export const useAujourdhuiStore = create<AujourdhuiState & AujourdhuiActions>()(
       if (!d) return null;
       const courante = visiteCourante();
       const { aujourdhui } = get();
+      const avant = get().etat;
+      // What was shown comes back when nothing new is stored.
+      const garder = () => courante() && set({ etat: avant });
       set({ etat: { kind: 'generating' } });
       try {
         const ctx = await construireContexteJour(profilId, aujourdhui, ecran(d));
-        // A profile without any slot would store the day as a day off: nothing is stored, and the
-        // screen says where to add slots.
-        if (ctx.profilPlages.length === 0) {
-          if (courante()) set({ etat: { kind: 'error', message: translate('planning.refus.aucune_plage_activite') } });
-          return null;
+        const refus = refusDuJour(ctx, aujourdhui, presents(d));
+        if (refus) {
+          garder();
+          return { kind: 'refus', refus };
         }
         const meteoPlanning = conditionMeteoPlanning(get().meteo.condition);
         const resultat = genererUnJour(ctx, aujourdhui, presents(d), mood, meteoPlanning);
+        const plages = resultat.joursPlanifies[0]?.plages ?? [];
+        // A planned day is never traded for one without any activity: the alerts say why none fit.
+        if (aDesActivites(avant) && !plages.some((p) => p.activite)) {
+          garder();
+          return { kind: 'garde', alertes: resultat.alertes };
+        }
         await savePlanningResult(profilId, resultat, { mood });
         // Stored even when the screen went: the next visit shows it.
-        if (!courante()) return [];
-        set({ etat: { kind: 'ready', profilId, plages: resultat.joursPlanifies[0]?.plages ?? [], mood } });
+        if (!courante()) return { kind: 'fait', alertes: [] };
+        set({ etat: { kind: 'ready', profilId, plages, mood } });
         undo.resetAll();
-        return resultat.alertes;
+        return { kind: 'fait', alertes: resultat.alertes };
       } catch (erreur) {
         console.error('[AujourdhuiPage] generate failed:', erreur);
         if (courante()) set({ etat: { kind: 'error', message: texteErreur(erreur) } });
@@ -216,7 +249,7 @@ export const useAujourdhuiStore = create<AujourdhuiState & AujourdhuiActions>()(
       // The list as it is now, after whatever else changed while the context was read.
       const e = get().etat;
       if (e.kind !== 'ready' || !courante()) return undefined;
-      const nouvelle = plageAvecAutreIdee(ctx, {
+      const demande = {
         plages: e.plages,
         plageId,
         presents: presents(d),
@@ -224,9 +257,19 @@ export const useAujourdhuiStore = create<AujourdhuiState & AujourdhuiActions>()(
         mood: e.mood,
         condition: get().meteo.condition,
         date: aujourdhui,
-      });
+      };
+      const offertes = ideesOffertes(toIsoDate(aujourdhui), plageId);
+      let nouvelle = plageAvecAutreIdee(ctx, { ...demande, dejaProposees: offertes });
+      // Every fitting idea was offered: the round starts again.
+      if (nouvelle === 'aucune' && offertes.size > 0) {
+        offertes.clear();
+        nouvelle = plageAvecAutreIdee(ctx, demande);
+      }
       if (nouvelle === null) return undefined;
       if (nouvelle === 'aucune') return 'aucune';
+      const actuelle = e.plages.find((p) => p.plageHoraireId === plageId)?.activite?.activiteId;
+      if (actuelle) offertes.add(actuelle);
+      if (nouvelle.activite) offertes.add(nouvelle.activite.activiteId);
       const ancienne = structuredClone(e.plages.find((p) => p.plageHoraireId === plageId)) as PlagePlanifiee;
       const plages = remplacerPlage(e.plages, nouvelle);
       set({ etat: { ...e, plages } });
@@ -254,8 +297,9 @@ export const useAujourdhuiStore = create<AujourdhuiState & AujourdhuiActions>()(
       const d = get().donnees;
       if (!d) return [];
       const ctx = await construireContexteJour(profilId, date, ecran(d));
-      // Nothing to plan in a profile without slots; storing it would make the day a day off.
-      if (ctx.profilPlages.length === 0) return [];
+      // Refused as the planning page refuses: nothing stored, the day stays as it was.
+      const refus = refusDuJour(ctx, date, enfants);
+      if (refus) return { refus };
       const prevision = get().bundle?.daily.find((j) => j.dateIso === toIsoDate(date));
       const resultat = genererUnJour(ctx, date, enfants, 'normal', prevision && conditionMeteoPlanning(prevision.condition));
       await savePlanningResult(profilId, resultat, { mood: 'normal' });

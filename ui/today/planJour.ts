@@ -11,11 +11,13 @@ import {
   decouperMateriel,
   genererPlanning,
   recentActiviteIds,
+  refusGeneration,
   type ContextePlanning,
   type EnfantPlanning,
   type FeteActive,
   type MeteoPlanning,
   type PlagePlanifiee,
+  type RefusGeneration,
   type ResultatPlanning,
   type TypeJournee,
 } from '../planning';
@@ -49,6 +51,14 @@ export async function construireContexteJour(profilId: number, date: Date, ecran
     preferences: { ...preferences, inclureWeekend: true },
     feteActive: ecran.feteActive,
   };
+}
+
+/**
+ * Why one day would not be planned, by the planning page's own rule (a profile without any slot
+ * to fill, nobody expected), or null. A refused day is left as it is.
+ */
+export function refusDuJour(ctx: ContextePlanning, date: Date, enfants: readonly EnfantPlanning[]): RefusGeneration | null {
+  return refusGeneration({ dateDebut: date, nombreJours: 1, enfantsPresents: enfantsPresentsLe(date, enfants) }, ctx);
 }
 
 /** One generated day for the children expected that date. */
@@ -87,6 +97,8 @@ export interface DemandeAutreIdee {
   /** Today's weather condition as known now ("indisponible" without an answer). */
   condition: string;
   date: Date;
+  /** Ideas already offered for this slot today: not offered again while others fit. */
+  dejaProposees?: ReadonlySet<string>;
 }
 
 /**
@@ -118,7 +130,9 @@ export function plageAvecAutreIdee(ctx: ContextePlanning, d: DemandeAutreIdee): 
     }
     recents.add(autre.activite.activiteId);
   }
-  const choix = autreIdee(plage, actuelle.activiteId, ctx.catalogue, {
+  const deja = d.dejaProposees ?? new Set<string>();
+  const catalogue = deja.size > 0 ? ctx.catalogue.filter((a) => !deja.has(a.id)) : ctx.catalogue;
+  const choix = autreIdee(plage, actuelle.activiteId, catalogue, {
     enfants,
     meteo,
     contexte: d.mood,
