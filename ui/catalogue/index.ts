@@ -8,6 +8,8 @@ export { motsSignificatifs, memoParTexte, normaliserTexte } from './texte';
 export { THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
 export { ThemeChip } from './ThemeChip';
 export {
+  alimentsNommes,
+  estFamilleReglementaire,
   famillesAllergenes,
   libellesFamilles,
   preparerTexteAllergenes,

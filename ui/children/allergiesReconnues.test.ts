@@ -11,6 +11,11 @@ describe('the line under the allergies field', () => {
     ['en', 'coeliac disease, tree nuts', 'the planner will keep out: gluten, tree nuts'],
     ['es', 'alergia a la leche', 'la planificación descartará: leche'],
     ['de', 'Zöliakie', 'die Planung lässt weg: Gluten'],
+    ['fr', 'fraises', 'le planning écartera aussi : fraises'],
+    ['fr', 'gluten, fraises et pomme crue', 'le planning écartera : gluten · le planning écartera aussi : fraises, pomme'],
+    ['de', 'Glutenunverträglichkeit, Erdbeeren', 'die Planung lässt weg: Gluten · die Planung lässt außerdem weg: Erdbeeren'],
+    ['en', 'CMPA and kiwi', 'the planner will keep out: milk · the planner will also keep out: kiwi'],
+    ['es', 'alergia a los cítricos', 'la planificación descartará también: cítricos'],
     ['fr', '   ', undefined],
   ])('%s: %j', (langue, allergies, attendu) => {
     changeLanguage(langue);
@@ -20,7 +25,7 @@ describe('the line under the allergies field', () => {
   it('says when a written allergy is not recognised, in each language', () => {
     const textes = ['fr', 'en', 'es', 'de'].map((langue) => {
       changeLanguage(langue);
-      return ligneAllergiesReconnues('fraises', translate);
+      return ligneAllergiesReconnues('eczéma de contact', translate);
     });
     expect(textes[0]).toMatch(/^le planning ne reconnaît aucune allergie/);
     expect(new Set(textes).size).toBe(4);

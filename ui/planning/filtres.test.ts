@@ -56,7 +56,8 @@ const cas: Cas[] = [
   ['a gluten allergy and the safety advice', { titre: 'Bac sensoriel', conseils_securite: 'tenir à l’écart un enfant allergique au gluten' }, { enfants: [enfant(1, { allergies: 'maladie cœliaque' })] }, false],
   ['a gluten allergy and the variations', { variations: 'avec de la semoule' }, { enfants: [enfant(1, { allergies: 'gluten' })] }, false],
   ['any child of the slot counts', { titre: 'Crêpes', materiel_texte: 'farine' }, { enfants: [enfant(1), enfant(2, { allergies: 'farine' })] }, false],
-  ['an allergy outside the list excludes nothing', { titre: 'Salade de kiwi' }, { enfants: [enfant(1, { allergies: 'kiwi' })] }, true],
+  ['a food outside the families is kept out by its own word', { titre: 'Salade de kiwi' }, { enfants: [enfant(1, { allergies: 'kiwi' })] }, false],
+  ['a text that names no food excludes nothing', { titre: 'Salade de kiwi' }, { enfants: [enfant(1, { allergies: 'eczéma de contact' })] }, true],
   // material
   ['linked material all available', {}, { materielDispo: cartons, mappingMateriel: new Map([['A', [1, 2]]]) }, true],
   ['one linked material unavailable, even when the text names an available one', { materiel_texte: 'cartons' }, { materielDispo: cartons, mappingMateriel: new Map([['A', [1, 3]]]) }, false],
