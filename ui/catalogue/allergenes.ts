@@ -60,7 +60,7 @@ export const MOTS_ALLERGENES: Readonly<Record<FamilleReglementaire, readonly str
     'zöliakie', 'zoeliakie',
   ],
   lait: [
-    'lait', 'laitier', 'laitage', 'lactose', 'lactose*', 'lactoce', 'aplv', 'plv', 'cmpa', 'cmpi', 'kmpa', 'proteines de lait', 'beurre', 'fromage', 'yaourt',
+    'lait', 'laitier', 'laitage', 'lactose', 'lactose*', 'lactoce', 'lactoze', 'aplv', 'plv', 'cmpa', 'cmpi', 'kmpa', 'proteines de lait', 'beurre', 'fromage', 'yaourt',
     'yogourt', 'yoghourt', 'creme', 'caseine', 'lactoserum',
     'milk', 'dairy', 'lactose', 'butter', 'cheese', 'yogurt', 'yoghurt', 'cream', 'whey', 'casein',
     'leche', 'lacteo', 'lactosa', 'mantequilla', 'queso', 'yogur', 'nata', 'crema', 'caseina',
@@ -73,7 +73,7 @@ export const MOTS_ALLERGENES: Readonly<Record<FamilleReglementaire, readonly str
     '*nuss*', '*nüss*', '*mandel*', 'pistazie*', 'schalenfrucht*', 'schalenfrücht*',
   ],
   arachide: [
-    'arachide', 'arachyde', 'cacahuete', 'cacahouete', 'cacahuette', 'cacaouete', 'kakahuete',
+    'arachide', 'arachyde', 'cacahuete', 'cacahouete', 'cacahuette', 'cacahouette', 'cacaouete', 'kakahuete',
     'peanut', 'groundnut', 'cacahuate', 'mani',
     '*erdnuss*', '*erdnüss*',
   ],
