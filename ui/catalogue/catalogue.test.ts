@@ -32,7 +32,7 @@ describe('seeding the built-in catalogue', () => {
     expect(await count("SELECT COUNT(*) AS n FROM activites WHERE id = 'ACT001' AND titre = 'mon parcours'")).toBe(1);
     expect(await count("SELECT COUNT(DISTINCT date_creation) AS n FROM activites WHERE id <> 'ACT001'")).toBe(1);
     expect(await count('SELECT COUNT(*) AS n FROM activites WHERE est_personnel <> 0')).toBe(0);
-    expect(await getSettings(CATALOGUE_VERSION_KEY)).toBe('2');
+    expect(await getSettings(CATALOGUE_VERSION_KEY)).toBe('3');
 
     const [acts33] = await db.select<{ themes_secondaires_json: string; saison_debut: string; fete_id: string }>(
       "SELECT themes_secondaires_json, saison_debut, fete_id FROM activites WHERE id = 'ACTS33'",
@@ -50,7 +50,26 @@ describe('seeding the built-in catalogue', () => {
     await seedCatalogue();
     expect(await count('SELECT COUNT(*) AS n FROM activites')).toBe(150);
     expect(await count("SELECT COUNT(*) AS n FROM activites WHERE id = 'ACT001' AND titre = 'mon parcours'")).toBe(1);
-    expect(await getSettings(CATALOGUE_VERSION_KEY)).toBe('2');
+    expect(await getSettings(CATALOGUE_VERSION_KEY)).toBe('3');
+  });
+
+  it('brings the safety of built-in rows seeded by an older catalogue up to date, and leaves her own activities alone', async () => {
+    const db = await getDb();
+    // Bead threading as an older catalogue had it: from 30 months with beads of 3 cm.
+    await db.execute("UPDATE activites SET age_min_mois = 30, materiel_texte = 'perles de 3 cm', conseils_securite = '', titre = 'perles' WHERE id = 'ACT010'");
+    await db.execute(
+      "INSERT INTO activites (id, titre, theme_principal, age_min_mois, age_max_mois, duree_min_min, duree_max_min, lieu, conseils_securite, est_personnel, date_creation) VALUES ('PERSO1', 'mes perles', 'langage', 12, 24, 1, 2, 'interieur', '', 1, 'x')",
+    );
+    await setSettings(CATALOGUE_VERSION_KEY, '2');
+    await seedCatalogue();
+    const [perles] = await db.select<{ titre: string; age_min_mois: number; materiel_texte: string; conseils_securite: string }>(
+      "SELECT titre, age_min_mois, materiel_texte, conseils_securite FROM activites WHERE id = 'ACT010'",
+    );
+    expect(perles).toMatchObject({ titre: 'perles', age_min_mois: 36 });
+    expect(perles.materiel_texte).toContain('4 cm');
+    expect(perles.conseils_securite).toContain('4 cm');
+    expect(await count("SELECT COUNT(*) AS n FROM activites WHERE id = 'PERSO1' AND age_min_mois = 12 AND conseils_securite = ''")).toBe(1);
+    await db.execute("DELETE FROM activites WHERE id = 'PERSO1'");
   });
 });
 

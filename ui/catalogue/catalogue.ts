@@ -6,7 +6,7 @@ import seasonal from '../../data/catalogue/seasonal.json';
 import { TEXT_FIELDS, type Activite, type TraductionActivite } from './activite';
 
 export const CATALOGUE_VERSION_KEY = 'catalogue.activites.version';
-export const CATALOGUE_VERSION = '2';
+export const CATALOGUE_VERSION = '3';
 
 /** One entry of the built-in catalogue files, as written there. */
 interface CatalogueEntry {
@@ -72,15 +72,27 @@ function insertValues(a: CatalogueEntry, createdAt: string): unknown[] {
   ];
 }
 
+// The safety of a built-in activity (from what age, with what material, with what advice) follows
+// the program's catalogue even in a database seeded by an older one: a corrected age or a bead
+// size must reach every minder. Built-in rows are read-only, so nothing of hers is overwritten;
+// their other texts stay as seeded.
+const UPDATE_SECURITE =
+  'UPDATE activites SET age_min_mois = $2, age_max_mois = $3, materiel_texte = $4, conseils_securite = $5 ' +
+  'WHERE id = $1 AND est_personnel = 0';
+
 /**
- * Copies both catalogues into `activites` unless the stored version is current. Existing rows are
- * never updated; a failure propagates and leaves the version unwritten so the next call resumes.
+ * Copies both catalogues into `activites` unless the stored version is current, and brings the
+ * safety columns of the built-in rows up to date. A failure propagates and leaves the version
+ * unwritten so the next call resumes.
  */
 export async function seedCatalogue(): Promise<void> {
   if ((await getSettings(CATALOGUE_VERSION_KEY)) === CATALOGUE_VERSION) return;
   const createdAt = new Date().toISOString();
   const db = await getDb();
-  for (const a of [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE]) await db.execute(INSERT_ACTIVITE, insertValues(a, createdAt));
+  for (const a of [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE]) {
+    await db.execute(INSERT_ACTIVITE, insertValues(a, createdAt));
+    await db.execute(UPDATE_SECURITE, [a.id, a.age_min_mois, a.age_max_mois, a.materiel_texte ?? '', a.conseils_securite ?? '']);
+  }
   await setSettings(CATALOGUE_VERSION_KEY, CATALOGUE_VERSION);
 }
 

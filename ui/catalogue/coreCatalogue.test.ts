@@ -105,7 +105,7 @@ describe('distribution of the built-in core catalogue', () => {
       "Toute l'année": 87, 'Printemps, Été, Automne': 6, 'Printemps, Été': 3,
       'Automne (thématique)': 1, 'Été (extérieur idéal)': 1, 'Été': 1, 'Automne': 1,
     }],
-    ['safety advice present', (a) => (a.conseils_securite === '' ? 'empty' : 'given'), { empty: 36, given: 64 }],
+    ['safety advice present', (a) => (a.conseils_securite === '' ? 'empty' : 'given'), { given: 100 }],
   ];
 
   it.each(expectedCounts)('%s', (_name, key, expected) => {

@@ -98,9 +98,7 @@ describe('distribution of the built-in seasonal catalogue', () => {
     ['saisonnalite', (a) => a.saisonnalite, {
       Hiver: 17, Automne: 14, Printemps: 11, 'Rentrée': 4, 'Été': 4,
     }],
-    ['empty safety advice', (a) => (a.conseils_securite === '' ? 'empty' : 'filled'), {
-      empty: 2, filled: 48,
-    }],
+    ['empty safety advice', (a) => (a.conseils_securite === '' ? 'empty' : 'filled'), { filled: 50 }],
   ];
 
   it.each(expectedCounts)('%s', (_label, key, expected) => {
@@ -109,7 +107,7 @@ describe('distribution of the built-in seasonal catalogue', () => {
 
   // [field, lowest value, highest value]: both bounds are reached by some activity.
   const expectedRanges: [keyof SeasonalActivity, number, number][] = [
-    ['age_min_mois', 6, 30],
+    ['age_min_mois', 6, 36],
     ['age_max_mois', 30, 48],
     ['duree_min_min', 5, 20],
     ['duree_max_min', 10, 30],
