@@ -4,7 +4,9 @@ import { closeDb, getDb } from '../db';
 import { ensureDefaultProfil, listProfilsJournee } from '../day';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { addDays, toIsoDate } from '../app/dates';
-import { loadLatestDayPlanning, saveDayPlanning } from './planningRepo';
+import { saveJoursTravail } from '../profile';
+import { createMateriel } from '../material';
+import { listLatestPlanning, loadLatestDayPlanning, saveDayPlanning } from './planningRepo';
 import { createPlanningStore } from './planningStore';
 import type { PlagePlanifiee } from './records';
 
@@ -94,5 +96,62 @@ describe('planning store', () => {
     store.getState().ouvrirJour(null);
     await lecture;
     expect(store.getState().enfantsJourOuvert).toEqual([]);
+  });
+});
+
+describe('plans on her working days', () => {
+  const JOURNEE = { matin: true, aprem: true };
+  const aucuneFete = () => null;
+  const activitesDu = async (date: string) => (await loadLatestDayPlanning(date))?.jour.plages.filter((p) => p.activite).length ?? null;
+
+  beforeAll(async () => {
+    const db = await getDb();
+    // A child of 30 months expected every weekday, and a library the common activities need.
+    await db.execute(
+      "INSERT INTO enfants (prenom, date_naissance, jours_presence_json, demi_journees_json, date_creation) VALUES ('Léo', $1, $2, '{}', '2099-01-01T00:00:00.000Z')",
+      [toIsoDate(addDays(new Date(), -30 * 30.5)), JSON.stringify(['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'])],
+    );
+    for (const nom of ['coussins', 'foulards', 'livres', 'ballons', 'feuilles de papier', 'gros crayons', 'peinture', 'gobelets', 'cubes', 'instruments de musique']) {
+      await createMateriel({ nom, photo_path: null, themes: [], age_min_mois: null, lieu: null, notes: null });
+    }
+    // She works Monday, Tuesday, Thursday and Friday: no Wednesday.
+    await saveJoursTravail({ lundi: JOURNEE, mardi: JOURNEE, jeudi: JOURNEE, vendredi: JOURNEE });
+  });
+  afterAll(async () => {
+    const db = await getDb();
+    await db.execute('DELETE FROM enfants');
+    await db.execute('DELETE FROM materiel');
+    await saveJoursTravail({ lundi: JOURNEE, mardi: JOURNEE, mercredi: JOURNEE, jeudi: JOURNEE, vendredi: JOURNEE });
+  });
+
+  it('plans every day she works and only those, and keeps the days she marked off', async () => {
+    // Thursday of the first week marked off, and an older plan on the second Wednesday.
+    await saveDayPlanning(profilId, jour(3), []);
+    await saveDayPlanning(profilId, jour(9), plages('comptine'));
+    const store = await storeCharge();
+    const issue = await store.getState().genererPeriode(aucuneFete, new Date());
+    expect(issue.kind).toBe('fait');
+
+    const plans = await listLatestPlanning(jour(0), jour(14));
+    const parDate = new Map(plans.map((p) => [p.date, p.jour.plages]));
+    for (let n = 0; n < 15; n++) {
+      const numero = addDays(LUNDI, n).getDay();
+      const travaille = [1, 2, 4, 5].includes(numero);
+      const activites = parDate.get(jour(n))?.filter((p) => p.activite).length ?? 0;
+      if (n === 3) expect(parDate.get(jour(n)), 'the day off').toEqual([]);
+      else if (travaille) expect(activites, jour(n)).toBeGreaterThan(0);
+      else expect(activites, jour(n)).toBe(0);
+    }
+    // A Wednesday planned by an older run no longer holds activities.
+    expect(await activitesDu(jour(9))).toBe(0);
+  });
+
+  it('does not plan one day she does not work, and leaves it as it was', async () => {
+    await saveDayPlanning(profilId, jour(2), plages('comptine'));
+    const store = await storeCharge();
+    expect(await store.getState().regenererJour(jour(2), aucuneFete)).toEqual({ kind: 'jour_non_travaille' });
+    expect((await loadLatestDayPlanning(jour(2)))?.jour.plages).toEqual(plages('comptine'));
+    expect((await store.getState().regenererJour(jour(1), aucuneFete)).kind).toBe('fait');
+    expect(await activitesDu(jour(1))).toBeGreaterThan(0);
   });
 });
