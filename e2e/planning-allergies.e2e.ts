@@ -67,7 +67,7 @@ async function formLine(page: Page, bridge: Bridge, x: Textes): Promise<void> {
   await expect(allergies).toHaveAccessibleDescription('');
   await allergies.fill('allergie au gluten, APLV');
   await expect(allergies).toHaveAccessibleDescription(x.reconnues);
-  await allergies.fill('fraises');
+  await allergies.fill('eczéma de contact');
   await expect(allergies).toHaveAccessibleDescription(x.inconnue);
 }
 
