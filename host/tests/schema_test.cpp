@@ -396,9 +396,12 @@ TEST_F(Schema, CascadesAndMissingForeignKeys) {
             "0010");
   EXPECT_EQ(db().value("SELECT enfant_id || ' ' || photo_path || ' ' || (kept_at IS NOT NULL) FROM sync_deleted_photos_moment"),
             id + " photos/x.jpg 1");
+  // The daily report stays (no foreign key): the repositories delete it first, and it is kept then.
   EXPECT_EQ(db().value("SELECT (SELECT count(*) FROM sync_deleted_enfants) || (SELECT count(*) FROM sync_deleted_ratings) ||"
                        " (SELECT count(*) FROM sync_deleted_comptes_rendus)"),
-            "111");
+            "110");
+  db().exec("DELETE FROM comptes_rendus_jour");
+  EXPECT_EQ(db().value("SELECT count(*) FROM sync_deleted_comptes_rendus"), "1");
   db().exec("DELETE FROM cloud_credentials");
 
   // Activities and material take their links along; evaluations and plans stay.
