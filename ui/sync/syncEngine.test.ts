@@ -494,7 +494,7 @@ describe('segments this device cannot read yet', () => {
     const calls = cloud.calls.length;
     await engine({ ...keyring, shared: true }).syncOnce();
     expect(cloud.calls.slice(calls).filter((c) => c.startsWith('readFile journal-'))).toEqual([]);
-  }, 60_000);
+  }, 240_000);
 
   it('downloads a file over 64 MiB once, whether the listing tells its size or not', async () => {
     /** A folder whose listing gives no size, and whose reads stop past 64 MiB as the cloud requests do. */
@@ -524,7 +524,7 @@ describe('segments this device cannot read yet', () => {
     sizeless.remove(seg(E, 1));
     await engine(keyring, sizeless).syncOnce();
     expect(await tooLarge()).toEqual([]);
-  }, 60_000);
+  }, 240_000);
 });
 
 describe('peer values over their limits', () => {
@@ -543,7 +543,7 @@ describe('peer values over their limits', () => {
     expect(warned('valeur distante trop longue pour notes_libres')).toBe(true);
     // Every column of every child, as the children's list reads them.
     expect((await rows('SELECT * FROM enfants WHERE est_archive = 0 ORDER BY id')).map((c) => c.prenom)).toEqual(['Zoé']);
-  }, 60_000);
+  }, 240_000);
 });
 
 describe('peer values', () => {

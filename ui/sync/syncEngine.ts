@@ -378,7 +378,9 @@ export class SyncEngine {
     const keys = keyring?.all ?? [];
     /** Keeps what cannot be read now; a refused or corrupt file beyond the bounds is consumed unread. */
     const unusable = async (reason: 'no_key' | 'refused' | 'corrupt'): Promise<PullOutcome> => {
-      if (!held && !(await holdSegment(segment, bytes, reason, file.size)) && reason !== 'no_key') {
+      // A copy tried again stays as it is while it still lacks its key.
+      const kept = held !== null && reason === 'no_key' ? true : await holdSegment(segment, bytes, reason, file.size);
+      if (!kept && reason !== 'no_key') {
         console.warn(`[sync-engine] segment ${file.name} écarté : les copies mises de côté ont atteint leur plafond`);
         await setJournalCursor(file.name, Math.max(1, file.size));
       }

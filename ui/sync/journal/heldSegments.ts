@@ -38,7 +38,7 @@ export interface HeldSegment {
 
 export interface HeldFile extends HeldSegment {
   reason: HeldReason;
-  /** The listed size of a file remembered by name. */
+  /** The characters of a copy kept whole; the listed size of a file remembered by name. */
   size: number;
 }
 
@@ -56,10 +56,10 @@ export async function holdSegment(
   const db = await executorOf(tx);
   const text = COPIED_REASONS.has(reason) && bytes ? bytesToBase64(bytes) : '';
   if (text !== '') {
+    // Counted from the sizes kept beside the copies: summing the copies' lengths would read them all.
     const [used] = await db.select<{ device: number; total: number }>(
-      `SELECT COALESCE(sum(CASE WHEN device_uuid = $1 THEN length(bytes_base64) END), 0) AS device,
-              COALESCE(sum(length(bytes_base64)), 0) AS total
-       FROM sync_held_segments WHERE name <> $2`,
+      `SELECT COALESCE(sum(CASE WHEN device_uuid = $1 THEN size END), 0) AS device, COALESCE(sum(size), 0) AS total
+       FROM sync_held_segments WHERE name <> $2 AND reason IN ('no_key', 'refused', 'corrupt')`,
       [segment.deviceUuid, segment.name],
     );
     if (used.device + text.length > HELD_PER_DEVICE_MAX_CHARS || used.total + text.length > HELD_TOTAL_MAX_CHARS) return false;
@@ -67,7 +67,7 @@ export async function holdSegment(
   await db.execute(
     `INSERT INTO sync_held_segments (name, device_uuid, seq, bytes_base64, held_at, reason, size) VALUES ($1, $2, $3, $4, $5, $6, $7)
      ON CONFLICT(name) DO UPDATE SET bytes_base64 = excluded.bytes_base64, reason = excluded.reason, size = excluded.size`,
-    [segment.name, segment.deviceUuid, segment.seq, text, new Date().toISOString(), reason, size],
+    [segment.name, segment.deviceUuid, segment.seq, text, new Date().toISOString(), reason, COPIED_REASONS.has(reason) ? text.length : size],
   );
   return true;
 }
