@@ -2,16 +2,20 @@
 // - merging N remote operations (one file: conflict rule, merger, savepoint per entry) against
 //   inserting the same rows directly through the bridge in one transaction, for N = 1,000 and
 //   10,000 (the growth shows whether the merge stays linear);
+// - seeding a large library (6 children, 300 materials, 1,000 daily reports, 4,000 ratings) for a
+//   device that joins, against inserting the same rows directly through the bridge (goal ≤ 2×);
 // - enciphering and deciphering a segment against raw AES-GCM on the same bytes.
 import { afterAll, beforeAll, it } from 'vitest';
 import { closeDb, getDb, setSettings, withTransaction } from '../ui/db';
 import {
   RepoMergeHandler,
   SyncEngine,
+  _resetPairingActiveCache,
   decryptSegment,
   encodeJournalEntries,
   encryptSegment,
   importJournalKey,
+  seedExistingRowsForSync,
   type JournalEntry,
 } from '../ui/sync';
 import { MemoryCloud } from '../ui/test/memoryCloud';
@@ -68,6 +72,58 @@ it('merge against direct inserts', async () => {
   const db = await getDb();
   await db.execute('DELETE FROM materiel');
   console.log(lines.join('\n'));
+});
+
+it('seeding against direct inserts', async () => {
+  const db = await getDb();
+  for (const t of ['ratings', 'comptes_rendus_jour', 'enfants', 'materiel', 'sync_operations', 'sync_row_state', 'cloud_credentials']) {
+    await db.execute(`DELETE FROM ${t}`);
+  }
+  const at = '2025-03-01T10:00:00.000Z';
+  const day = (i: number) => new Date(Date.UTC(2020, 0, 1) + i * 86_400_000).toISOString().slice(0, 10);
+  // The library, inserted as the repositories would store it, one statement per row: the baseline.
+  const direct = await time(() =>
+    withTransaction(async (tx) => {
+      for (let c = 1; c <= 6; c++) {
+        await tx.execute(
+          `INSERT INTO enfants (id, prenom, nom, jours_presence_json, allergies, parent1_nom, parent1_tel, date_creation)
+           VALUES ($1, $2, 'Martin', '["lundi","mardi"]', 'lait', 'Parent', '0600000000', $3)`,
+          [c, `Enfant ${c}`, at],
+        );
+      }
+      for (let m = 1; m <= 300; m++) {
+        await tx.execute('INSERT INTO materiel (nom, themes_json, lieu, notes, date_creation) VALUES ($1, $2, $3, $4, $5)', [
+          `Objet ${m}`, '["nature"]', 'salle', 'dans le bac bleu', at,
+        ]);
+      }
+      for (let r = 0; r < 1000; r++) {
+        await tx.execute(
+          `INSERT INTO comptes_rendus_jour (enfant_id, date, arrivee, depart, repas_appetit, sieste, humeur, mot_libre, created_at, updated_at)
+           VALUES ($1, $2, '08:00', '17:30', 'bien', '13:00-15:00', 'joyeux', 'une belle journée', $3, $3)`,
+          [(r % 6) + 1, day(Math.floor(r / 6)), at],
+        );
+      }
+      for (let r = 0; r < 4000; r++) {
+        await tx.execute(
+          'INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7)',
+          [(r % 6) + 1, day(Math.floor(r / 24)), Math.floor(r / 6) % 4, 'ACT001', 'LOVED', null, at],
+        );
+      }
+    }),
+  );
+  await db.execute(
+    "INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at) VALUES ('dropbox', 'x', $1, 'c', 'u')",
+    [D],
+  );
+  _resetPairingActiveCache();
+  const seeding = await time(() => seedExistingRowsForSync(true));
+  const [{ n }] = await db.select<{ n: number }>('SELECT count(*) AS n FROM sync_operations');
+  for (const t of ['ratings', 'comptes_rendus_jour', 'enfants', 'materiel', 'sync_operations', 'sync_row_state', 'cloud_credentials']) {
+    await db.execute(`DELETE FROM ${t}`);
+  }
+  console.log(
+    `seed a library of 6 children, 300 materials, 1,000 reports, 4,000 ratings (${n} operations): ${seeding.toFixed(0)} ms = ${(seeding / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms), goal ≤ 2×`,
+  );
 });
 
 it('segment cipher against raw AES-GCM', async () => {

@@ -57,6 +57,7 @@ std::vector<Migration> migration_list() {
       entry(29, "sync_row_state_writer", "0029_sync_row_state_writer.sql"),
       entry(30, "sync_held_segments_and_deleted_children_rows", "0030_sync_held_segments_and_deleted_children_rows.sql"),
       entry(31, "sync_deleted_moment_photos", "0031_sync_deleted_moment_photos.sql"),
+      entry(32, "sync_kept_aside_while_syncing", "0032_sync_kept_aside_while_syncing.sql"),
   };
 }
 

@@ -37,7 +37,7 @@ TEST(MigrationList, VersionsDescriptionsAndTexts) {
     order += std::to_string(m.version) + " ";
     EXPECT_FALSE(m.sql.empty()) << m.version;
   }
-  EXPECT_EQ(order, "1 2 3 4 5 7 8 9 6 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 ");
+  EXPECT_EQ(order, "1 2 3 4 5 7 8 9 6 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 ");
   EXPECT_EQ(list[5].description, "create_activites_planning_and_mapping_tables");
   EXPECT_EQ(list[8].description, "create_materiel_table");
   EXPECT_EQ(list[14].description, "align_activites_themes_to_themes_materiel_ids");
@@ -211,7 +211,7 @@ TEST_F(Migrations, FailingMigrationIsRolledBackWholeAndRetried) {
 
   db.exec("UPDATE activites SET theme_principal = 'Motricité globale' WHERE id = 'B'");
   run_migrations(db.get(), migration_list());
-  EXPECT_EQ(db.value("SELECT count(*) FROM " + kTable), "31");
+  EXPECT_EQ(db.value("SELECT count(*) FROM " + kTable), "32");
   EXPECT_EQ(db.rows("SELECT id, theme_principal, themes_secondaires_json FROM activites ORDER BY id"),
             (std::vector<std::string>{"A|langage|[\"sensoriel\"]", "B|motricite_globale|NULL"}));
 }

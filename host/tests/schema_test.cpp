@@ -1,4 +1,4 @@
-// The schema that the 31 migrations leave, read back through SQLite's own introspection, and the
+// The schema that the 32 migrations leave, read back through SQLite's own introspection, and the
 // behaviour of its keys, checks and cascades.
 #include <map>
 
@@ -266,13 +266,14 @@ const std::vector<TableSpec>& expected_tables() {
         "langue_maison TEXT", "parent1_nom TEXT", "parent1_tel TEXT", "parent1_email TEXT", "parent2_nom TEXT",
         "parent2_tel TEXT", "parent2_email TEXT", "autorisation_photos INTEGER", "autorisation_compte_rendu INTEGER",
         "autorisation_sortie INTEGER", "notes_libres TEXT", "est_archive INTEGER NOT NULL", "date_archivage TEXT",
-        "date_creation TEXT NOT NULL"},
+        "date_creation TEXT NOT NULL", "kept_at TEXT"},
        {},
        {}},
       {"sync_deleted_ratings",
        false,
        {"id INTEGER PK1", "enfant_id INTEGER NOT NULL", "planning_date TEXT NOT NULL", "plage_id INTEGER NOT NULL",
-        "activite_id TEXT NOT NULL", "value TEXT NOT NULL", "note TEXT", "created_at TEXT NOT NULL", "updated_at TEXT"},
+        "activite_id TEXT NOT NULL", "value TEXT NOT NULL", "note TEXT", "created_at TEXT NOT NULL", "updated_at TEXT",
+        "kept_at TEXT"},
        {},
        {}},
       {"sync_deleted_comptes_rendus",
@@ -281,20 +282,20 @@ const std::vector<TableSpec>& expected_tables() {
         "arrivee TEXT", "depart TEXT", "repas_appetit TEXT", "repas_note TEXT", "gouter_appetit TEXT",
         "gouter_note TEXT", "biberons TEXT", "sieste TEXT", "change TEXT", "selles TEXT", "humeur TEXT",
         "temperature TEXT", "sante TEXT", "mot_libre TEXT", "affaires TEXT", "created_at TEXT NOT NULL",
-        "updated_at TEXT NOT NULL"},
+        "updated_at TEXT NOT NULL", "kept_at TEXT"},
        {},
        {}},
       {"sync_deleted_photos_moment",
        false,
        {"id INTEGER PK1", "enfant_id INTEGER NOT NULL", "date TEXT NOT NULL", "plage_id INTEGER", "activite_id TEXT",
         "photo_path TEXT NOT NULL", "legende TEXT", "inclure_compte_rendu INTEGER NOT NULL", "created_at TEXT NOT NULL",
-        "updated_at TEXT"},
+        "updated_at TEXT", "kept_at TEXT"},
        {},
        {}},
       {"sync_held_segments",
        false,
        {"name TEXT PK1", "device_uuid TEXT NOT NULL", "seq INTEGER NOT NULL", "bytes_base64 TEXT NOT NULL",
-        "held_at TEXT NOT NULL"},
+        "held_at TEXT NOT NULL", "reason TEXT NOT NULL DEFAULT 'no_key'", "size INTEGER NOT NULL DEFAULT 0"},
        {},
        {}},
   };
@@ -370,7 +371,16 @@ TEST_F(Schema, CascadesAndMissingForeignKeys) {
             "FOREIGN KEY constraint failed");
 
   // A child takes its ratings and reports along; daily reports have no foreign key; its moment
-  // photos are set aside.
+  // photos go with it, set aside only while this computer syncs.
+  const std::string loose = child("Noé");
+  db().exec("INSERT INTO photos_moment (enfant_id, date, photo_path, created_at) VALUES (" + loose +
+            ", '2024-05-01', 'photos/y.jpg', 'c');"
+            "DELETE FROM enfants WHERE id = " + loose);
+  EXPECT_EQ(db().value("SELECT (SELECT count(*) FROM photos_moment) || (SELECT count(*) FROM sync_deleted_enfants) ||"
+                       " (SELECT count(*) FROM sync_deleted_photos_moment)"),
+            "000");
+  db().exec("INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at)"
+            " VALUES ('dropbox', 'x', 'd', 'c', 'u')");
   const std::string id = child();
   db().exec("INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value) VALUES (" + id +
             ", '2024-05-02', 3, 'A', 'LOVED');"
@@ -384,7 +394,15 @@ TEST_F(Schema, CascadesAndMissingForeignKeys) {
   EXPECT_EQ(db().value("SELECT (SELECT count(*) FROM ratings) || (SELECT count(*) FROM reports) ||"
                        " (SELECT count(*) FROM comptes_rendus_jour) || (SELECT count(*) FROM photos_moment)"),
             "0010");
-  EXPECT_EQ(db().value("SELECT enfant_id || ' ' || photo_path FROM sync_deleted_photos_moment"), id + " photos/x.jpg");
+  EXPECT_EQ(db().value("SELECT enfant_id || ' ' || photo_path || ' ' || (kept_at IS NOT NULL) FROM sync_deleted_photos_moment"),
+            id + " photos/x.jpg 1");
+  // The daily report stays (no foreign key): the repositories delete it first, and it is kept then.
+  EXPECT_EQ(db().value("SELECT (SELECT count(*) FROM sync_deleted_enfants) || (SELECT count(*) FROM sync_deleted_ratings) ||"
+                       " (SELECT count(*) FROM sync_deleted_comptes_rendus)"),
+            "110");
+  db().exec("DELETE FROM comptes_rendus_jour");
+  EXPECT_EQ(db().value("SELECT count(*) FROM sync_deleted_comptes_rendus"), "1");
+  db().exec("DELETE FROM cloud_credentials");
 
   // Activities and material take their links along; evaluations and plans stay.
   activity("A1");

@@ -309,7 +309,7 @@ TEST(SqlPlugin, EveryLoadBringsTheFileUpToDate) {
     db.exec("UPDATE activites SET theme_principal = 'Nature'");
   }
   ASSERT_TRUE(host.load().value);
-  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::parse(R"([{"n":31}])"));
+  EXPECT_EQ(host.rows("SELECT count(*) AS n FROM _schema_migrations"), ojson::parse(R"([{"n":32}])"));
   EXPECT_EQ(host.rows("SELECT theme_principal FROM activites"), ojson::parse(R"([{"theme_principal":"nature"}])"));
 
   // A file put back from an older copy is migrated again at the next load.

@@ -2,7 +2,8 @@
 // the write journal so that the change reaches the companion application.
 import { trimmedOrNull } from '../app';
 import { getDb } from '../db';
-import { withJournal } from '../sync';
+import { deletePictureFiles } from '../photos';
+import { eraseChildTraces, withJournal } from '../sync';
 import {
   ENFANT_COLUMNS,
   ENFANT_CREATION_FIELDS,
@@ -138,13 +139,24 @@ async function setArchived(id: number, archived: boolean): Promise<void> {
   });
 }
 
-/** Deletes a child with its daily reports and ratings, all or nothing (its moment photos go with it by the database's rule). */
+/**
+ * Erases a child: its record, daily reports, ratings and moment photos (these by the database's
+ * rule), all or nothing, and whatever sync kept of them; then the files made from its pictures.
+ * Only the deletion itself is journaled, for the other devices.
+ */
 export async function deleteEnfant(id: number): Promise<void> {
-  await withJournal(async (tx, journal) => {
+  const pictures = await withJournal(async (tx, journal) => {
+    const held = await tx.select<{ photo_path: string | null }>(
+      'SELECT photo_path FROM enfants WHERE id = $1 UNION ALL SELECT photo_path FROM photos_moment WHERE enfant_id = $1',
+      [id],
+    );
     await tx.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM ratings WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM reports WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM enfants WHERE id = $1', [id]);
     await journal.record({ tableName: 'enfants', rowId: id, op: 'delete', payload: { id } });
+    await eraseChildTraces(tx, id);
+    return held.map((r) => r.photo_path);
   });
+  await deletePictureFiles(pictures);
 }

@@ -2,12 +2,14 @@
 export {
   dataUrlKey,
   deletePhoto,
+  deletePictureFiles,
   importPhoto,
   localDataFolder,
   makeMissingThumbnails,
   makeThumbnail,
   parseDataUrl,
   photoPathToDataUrl,
+  REPORT_COPIES_FOLDER,
 } from './photoStorage';
 export { CameraCaptureModal } from './CameraCaptureModal';
 export { usePhotoSrc, useThumbnail } from './usePhotoSrc';

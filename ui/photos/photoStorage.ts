@@ -14,6 +14,8 @@ export const PHOTOS_FOLDER = 'photos';
 export const PHOTO_MAX_SIDE = 800;
 export const PHOTO_JPEG_QUALITY = 0.85;
 export const THUMBNAILS_FOLDER = 'photos/thumbs';
+/** The report copies of the photos of the moment, "photos/report/<SHA-256 of the data URL>.jpg". */
+export const REPORT_COPIES_FOLDER = 'photos/report';
 
 const STORED_PHOTO = /^photos\/[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\.jpg$/;
 const DATA_URL = /^data:([^;]+);base64,([\s\S]+)$/;
@@ -216,5 +218,30 @@ export async function deletePhoto(path: string | null): Promise<void> {
     }
   } catch (error) {
     console.warn('[photo-storage] delete failed:', error);
+  }
+}
+
+/**
+ * Removes every file made from the pictures of an erased record: a stored picture with its
+ * thumbnail, and for a data URL its thumbnail and report copy. Never fails; a file another record
+ * still needs is made again when next shown.
+ */
+export async function deletePictureFiles(paths: readonly (string | null)[]): Promise<void> {
+  for (const path of paths) {
+    if (!path) continue;
+    if (isStoredPhotoPath(path)) {
+      await deletePhoto(path);
+      continue;
+    }
+    if (!isDataUrl(path)) continue;
+    try {
+      const key = await dataUrlKey(path);
+      for (const made of [`${THUMBNAILS_FOLDER}/${key}.jpg`, `${REPORT_COPIES_FOLDER}/${key}.jpg`]) {
+        const file = await localPath(made);
+        if (await exists(file)) await remove(file);
+      }
+    } catch (error) {
+      console.warn('[photo-storage] delete failed:', error);
+    }
   }
 }

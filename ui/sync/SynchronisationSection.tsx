@@ -68,6 +68,11 @@ export function SynchronisationSection() {
     },
   );
 
+  const [discardUnreadable, discarding] = useAction(
+    { tag: 'SynchronisationSection discard', errorKey: 'reglages.sync.unreadable_discard_error' },
+    () => useSyncStore.getState().discardUnreadable(),
+  );
+
   return (
     <div className="flex flex-col gap-6">
       <SectionHeader title={t('reglages.sync.title')} description={t('reglages.sync.description')} />
@@ -87,6 +92,18 @@ export function SynchronisationSection() {
             <div className="flex flex-col gap-1">
               <p className="font-semibold">{t('reglages.sync.encryption_incomplete_title')}</p>
               <p className="text-sm">{t('reglages.sync.encryption_incomplete_desc')}</p>
+            </div>
+          </div>
+        )}
+        {state.connected && state.unreadableFiles > 0 && (
+          <div className="flex gap-3 rounded-2xl border border-warning bg-warning/10 p-4">
+            <TriangleAlert aria-hidden="true" className="size-5 shrink-0" />
+            <div className="flex flex-col gap-2">
+              <p className="font-semibold">{t('reglages.sync.unreadable_title')}</p>
+              <p className="text-sm">{t('reglages.sync.unreadable_desc', { n: state.unreadableFiles })}</p>
+              <Button variant="secondary" size="sm" className="self-start" loading={discarding} onClick={() => void discardUnreadable()}>
+                {t('reglages.sync.unreadable_discard')}
+              </Button>
             </div>
           </div>
         )}

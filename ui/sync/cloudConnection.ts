@@ -1,4 +1,5 @@
 // Making a cloud connection this device's, and forgetting it again.
+import { dropKeptAsideUnlessSyncing } from './journal/keptAside';
 import { deleteSettings } from '../db';
 import { deleteCloudCredentials, saveCloudCredentials } from './cloud/cloudCredentials';
 import type { CloudCredentials } from './cloud/cloudProvider';
@@ -98,6 +99,11 @@ export function disconnectCloud(provider: string, deps: SyncDeps = defaultSyncDe
     const purged = await purgeOwnCloudArtifacts(provider, deps);
     if (purged > 0) console.info(`[sync] dépairage : ${purged} fichier(s) cloud de ce device purgé(s)`);
     await deleteCloudCredentials(provider);
+    try {
+      await dropKeptAsideUnlessSyncing();
+    } catch (error) {
+      console.warn('[sync] purge des copies mises de côté KO (best-effort, ignoré) :', error);
+    }
     try {
       await clearJournalKey();
     } catch (error) {

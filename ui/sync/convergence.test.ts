@@ -566,3 +566,64 @@ describe('convergence', () => {
     vi.restoreAllMocks();
   }, 120_000);
 });
+
+describe('a device joining after 30 days of reports', () => {
+  /** One cycle of a desktop, with the re-send of the library the runner does first when a new device was noticed. */
+  async function cycleOf(d: Desktop, cloud: MemoryCloud) {
+    await on(d, async () => {
+      if ((await d.db.getSettings('sync.reseed_pending')) === '1') {
+        await d.sync.seedExistingRowsForSync(true);
+        await d.db.deleteSettings('sync.reseed_pending');
+      }
+      await (await engine(d, cloud)).syncOnce();
+    });
+  }
+
+  it('receives every past daily report and rating, though their segments left the folder long ago', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const [a, b] = desktops;
+    for (const d of desktops) await reset(d);
+    const cloud = new MemoryCloud();
+    const phone = new FakeCompanion(cloud, C, KEY, HOUR);
+    const children = await on(a, async () => [
+      await a.children.createEnfant({ ...CHILD, jours_presence: ['lundi'], prenom: 'Inès' }),
+      await a.children.createEnfant({ ...CHILD, jours_presence: ['mardi'], prenom: 'Noé' }),
+    ]);
+    // A month of days: each child's report and a rating, read by the phone as they come, so that
+    // every segment is acknowledged and deleted.
+    for (let n = 0; n < 30; n++) {
+      const date = `2025-04-${String(n + 1).padStart(2, '0')}`;
+      await on(a, async () => {
+        for (const [i, enfantId] of children.entries()) {
+          await a.today.upsertCompteRenduJour({
+            enfantId, date, inclureActivites: n % 2 === 0, arrivee: '08:00', depart: '17:30', repasAppetit: 'bien',
+            repasNote: `jour ${n}`, gouterAppetit: null, gouterNote: null, biberons: null, sieste: '13:00-15:00', change: null,
+            selles: null, humeur: 'joyeux', temperature: null, sante: i === 0 && n === 12 ? 'un peu de fièvre' : null,
+            motLibre: `Mot ${n}`, affaires: null,
+          });
+          await a.today.ratingRepo.upsert({ enfantId, planningDate: date, plageId: 1, activiteId: 'A', value: n % 3 === 0 ? 'LOVED' : 'OK' });
+        }
+      });
+      await cycleOf(a, cloud);
+      await phone.sync();
+      await cycleOf(a, cloud);
+    }
+    expect(cloud.names().filter((name) => name.startsWith(`journal-${A}.`))).toEqual([]);
+
+    // The second desktop and a new phone turn up; the first sends its library again.
+    const newPhone = new FakeCompanion(cloud, G, KEY, -HOUR);
+    for (let round = 0; round < 4; round++) {
+      await cycleOf(b, cloud);
+      await newPhone.sync();
+      await cycleOf(a, cloud);
+    }
+    const [sa, sb] = [await snapshot(a), await snapshot(b)];
+    expect(sa.rapports).toHaveLength(60);
+    expect(sa.ratings).toHaveLength(60);
+    expect({ enfants: sb.enfants, rapports: sb.rapports, ratings: sb.ratings }).toEqual({ enfants: sa.enfants, rapports: sa.rapports, ratings: sa.ratings });
+    const reports = [...(newPhone.rows.get('comptes_rendus_jour')?.values() ?? [])].filter((r) => !r.deleted);
+    expect(reports).toHaveLength(60);
+    vi.restoreAllMocks();
+  }, 180_000);
+});

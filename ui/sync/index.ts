@@ -12,6 +12,7 @@ export {
 } from './journal/syncIds';
 export { ratingPayload } from './journal/journalPayloads';
 export { withJournal, _resetPairingActiveCache, type Journal } from './journal/trackWrite';
+export { eraseChildTraces } from './journal/keptAside';
 export { embedPhotoForSync, setPhotoDataUrlReader } from './journal/photoEmbed';
 export { setPictureArrivalListener } from './journal/pictureArrivals';
 export { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from './journal/restoredIdentity';

@@ -12,7 +12,10 @@ import { bytesToBase64, importJournalKey } from './journal/journalCipher';
 import { resolveSyncConflict } from './journal/conflictResolution';
 import { RepoMergeHandler } from './journal/repoMerge';
 import { upsertRowState } from './journal/rowState';
-import { SyncEngine } from './syncEngine';
+import { SyncEngine, _resetTriedLaterFormats } from './syncEngine';
+import { CloudAnswerTooLargeError } from './cloud/cloudRequest';
+import { HELD_TOTAL_MAX_CHARS, countUnreadableSegments, discardUnreadableSegments } from './journal/heldSegments';
+import { NAME_MAX_CHARS, TEXT_MAX_CHARS } from './journal/mergeFields';
 
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const E = 'eeeeeeee-0000-4000-8000-000000000000';
@@ -402,7 +405,7 @@ describe('segments this device cannot read yet', () => {
   const manifestAcks = () => JSON.parse(new TextDecoder().decode(cloud.bytesOf(`cursors-${D}.json`)!)).acked as Record<string, number>;
   const held = () => rows('SELECT name FROM sync_held_segments ORDER BY name');
 
-  it('keeps a later format and an unknown key unconsumed, acknowledges past them, and reads them once it can', async () => {
+  it('keeps an unknown key whole and acknowledged, remembers a later format by name, and reads both once it can', async () => {
     const strangerKey = bytesToBase64(new Uint8Array(32).fill(9));
     // A segment of one child as device E writes it under `key`.
     const sealed = async (key: string, n: number, prenom: string) => {
@@ -411,25 +414,30 @@ describe('segments this device cannot read yet', () => {
       await e.writeSegment([child(e, n, prenom)]);
       return own.bytesOf(seg(E, 1))!;
     };
-    cloud.put(seg(E, 1), new Uint8Array([...new TextEncoder().encode('MBJ3'), ...new Uint8Array(40).fill(7)]));
-    cloud.put(seg(E, 2), await sealed(strangerKey, 2, 'Clé inconnue'));
-    cloud.put(seg(E, 3), await sealed(keyBase64, 3, 'Lisible'));
+    cloud.put(seg(E, 1), await sealed(strangerKey, 1, 'Clé inconnue'));
+    cloud.put(seg(E, 2), await sealed(keyBase64, 2, 'Lisible'));
+    cloud.put(seg(E, 3), new Uint8Array([...new TextEncoder().encode('MBJ3'), ...new Uint8Array(40).fill(7)]));
 
     await engine().syncOnce();
     expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Lisible' }]);
-    expect(warned(`segment ${seg(E, 1)} d'un format plus récent`)).toBe(true);
+    expect(warned(`segment ${seg(E, 3)} d'un format plus récent`)).toBe(true);
     expect(warned('ré-appairer')).toBe(true); // the unknown key only
-    expect(await held()).toEqual([{ name: seg(E, 1) }, { name: seg(E, 2) }]);
-    expect(await rows('SELECT device_uuid FROM cloud_journal_cursors')).toEqual([{ device_uuid: seg(E, 3) }]);
-    // The others are acknowledged all the same: the owner may delete all three.
-    expect(manifestAcks()).toEqual({ [E]: 3 });
-
-    for (const n of [1, 2, 3]) cloud.remove(seg(E, n));
-    // Stand-ins for a version that reads the later format (the held copy as it understands it)
-    // and for a pairing that brings the other key.
-    await (await getDb()).execute('UPDATE sync_held_segments SET bytes_base64 = $1 WHERE name = $2', [
-      bytesToBase64(await sealed(keyBase64, 1, 'Futur')), seg(E, 1),
+    expect(await rows('SELECT name, reason, bytes_base64 <> \'\' AS copied FROM sync_held_segments ORDER BY name')).toEqual([
+      { name: seg(E, 1), reason: 'no_key', copied: 1 },
+      { name: seg(E, 3), reason: 'later_format', copied: 0 },
     ]);
+    // The copy kept here stands for the first; the later format is left to its owner.
+    expect(manifestAcks()).toEqual({ [E]: 2 });
+    const reads = () => cloud.calls.filter((c) => c === `readFile ${seg(E, 3)}`).length;
+    await engine().syncOnce();
+    expect(reads()).toBe(1);
+
+    cloud.remove(seg(E, 1));
+    cloud.remove(seg(E, 2));
+    // Stand-ins for the next start of a version that reads the later format, and for a pairing
+    // that brings the other key.
+    _resetTriedLaterFormats();
+    cloud.put(seg(E, 3), await sealed(keyBase64, 3, 'Futur'));
     const withStranger = { ...keyring, all: [...keyring.all, await importJournalKey(strangerKey)] };
     await engine(withStranger).syncOnce();
     expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([
@@ -439,20 +447,103 @@ describe('segments this device cannot read yet', () => {
     expect(manifestAcks()).toEqual({ [E]: 3 });
   });
 
-  it('refuses a plain segment once the key has reached another device, and applies it before', async () => {
+  it('refuses a plain segment or legacy journal once the key has reached another device, and applies them before', async () => {
     const f = companion(F);
     const name = await f.writeSegment([child(f, 1, 'Sans clé')], 'plain');
+    const legacy = companion(E, null);
+    await legacy.appendLegacy(new TextEncoder().encode(`${JSON.stringify({ id: 1, table: 'enfants', row_id: `${E}:1`, op: 'insert', row_updated_at: T1, payload: { prenom: 'Ancien' } })}\n`));
     await engine({ ...keyring, shared: true }).syncOnce();
     expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 0 }]);
     expect(warned(`segment non chiffré ${name} refusé`)).toBe(true);
-    expect(await getSettings('sync.encryption_incomplete')).toBe('1');
-    expect(await held()).toEqual([{ name }]);
-
-    // Never paired: the same segment is applied, and the page asks for the pairing.
+    expect(warned(`journal non chiffré journal-${E}.ndjson refusé`)).toBe(true);
+    // Told on the page as files set aside, not as a pairing to renew; neither is read again.
+    expect(await getSettings('sync.encryption_incomplete')).toBeNull();
+    expect(await countUnreadableSegments()).toBe(2);
+    const calls = cloud.calls.length;
+    await engine({ ...keyring, shared: true }).syncOnce();
+    expect(cloud.calls.slice(calls).filter((c) => c.startsWith('readFile journal-'))).toEqual([]);
+    expect(await discardUnreadableSegments()).toBe(2);
+    expect(await countUnreadableSegments()).toBe(0);
+    // Discarded, they are never applied.
     await engine({ ...keyring, shared: false }).syncOnce();
-    expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Sans clé' }]);
-    expect(await held()).toEqual([]);
+    expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 0 }]);
+
+    // Never paired: a plain segment and the legacy journal are applied.
+    await f.writeSegment([child(f, 2, 'Avant appairage')], 'plain');
+    await legacy.appendLegacy(new TextEncoder().encode(`${JSON.stringify({ id: 2, table: 'enfants', row_id: `${E}:2`, op: 'insert', row_updated_at: T1, payload: { prenom: 'Ancien 2' } })}\n`));
+    await engine({ ...keyring, shared: false }).syncOnce();
+    expect(await rows('SELECT prenom FROM enfants ORDER BY prenom')).toEqual([{ prenom: 'Ancien 2' }, { prenom: 'Avant appairage' }]);
   });
+
+  it('keeps at most its bounds of unreadable copies: fifty junk files leave the database small', async () => {
+    const junk = new Uint8Array(1024 * 1024);
+    for (let n = 1; n <= 50; n++) {
+      for (let i = 0; i < junk.length; i += 65536) crypto.getRandomValues(junk.subarray(i, i + 65536));
+      cloud.put(seg(n % 2 === 0 ? E : F, n), junk.slice());
+    }
+    await engine({ ...keyring, shared: true }).syncOnce();
+    const [{ chars }] = (await rows('SELECT COALESCE(sum(length(bytes_base64)), 0) AS chars FROM sync_held_segments')) as { chars: number }[];
+    expect(chars).toBeLessThanOrEqual(HELD_TOTAL_MAX_CHARS);
+    expect(warned('copies mises de côté ont atteint leur plafond')).toBe(true);
+    await (await getDb()).execute('PRAGMA wal_checkpoint(TRUNCATE)');
+    const [{ bytes }] = (await rows(
+      'SELECT (page_count - freelist_count) * page_size AS bytes FROM pragma_page_count(), pragma_freelist_count(), pragma_page_size()',
+    )) as { bytes: number }[];
+    expect(bytes).toBeLessThan(HELD_TOTAL_MAX_CHARS + 16 * 1024 * 1024);
+    // None of them is downloaded again.
+    const calls = cloud.calls.length;
+    await engine({ ...keyring, shared: true }).syncOnce();
+    expect(cloud.calls.slice(calls).filter((c) => c.startsWith('readFile journal-'))).toEqual([]);
+  }, 240_000);
+
+  it('downloads a file over 64 MiB once, whether the listing tells its size or not', async () => {
+    /** A folder whose listing gives no size, and whose reads stop past 64 MiB as the cloud requests do. */
+    class SizelessCloud extends MemoryCloud {
+      override async listFiles(folderId: string) {
+        return (await super.listFiles(folderId)).map((f) => ({ ...f, size: 0 }));
+      }
+      override async readFile(fileId: string) {
+        const bytes = await super.readFile(fileId);
+        if (bytes.length > 64 * 1024 * 1024) throw new CloudAnswerTooLargeError('réponse trop volumineuse');
+        return bytes;
+      }
+    }
+    const tooLarge = () => rows("SELECT name FROM sync_held_segments WHERE reason = 'too_large'");
+    const reads = (c: MemoryCloud) => c.calls.filter((call) => call.startsWith('readFile journal-'));
+    cloud.put(seg(F, 1), new Uint8Array(64 * 1024 * 1024 + 1));
+    for (let i = 0; i < 2; i++) await engine().syncOnce();
+    expect(reads(cloud)).toEqual([]);
+    expect(await tooLarge()).toEqual([{ name: seg(F, 1) }]);
+
+    const sizeless = new SizelessCloud();
+    sizeless.put(seg(E, 1), new Uint8Array(64 * 1024 * 1024 + 1));
+    for (let i = 0; i < 3; i++) await engine(keyring, sizeless).syncOnce();
+    expect(reads(sizeless)).toEqual([`readFile ${seg(E, 1)}`]);
+    // Forgotten with the file.
+    expect(await tooLarge()).toEqual([{ name: seg(E, 1) }]);
+    sizeless.remove(seg(E, 1));
+    await engine(keyring, sizeless).syncOnce();
+    expect(await tooLarge()).toEqual([]);
+  }, 240_000);
+});
+
+describe('peer values over their limits', () => {
+  it('skips an entry past a column limit or a line past the reader limit, and the children list still loads', async () => {
+    const e = companion(E);
+    const big = (n: number) => 'x'.repeat(n);
+    await e.writeSegment([
+      child(e, 1, big(40 * 1024 * 1024)),
+      child(e, 2, big(NAME_MAX_CHARS + 1)),
+      e.entry('enfants', `${E}:3`, 'insert', { id: 3, prenom: 'Léa', notes_libres: big(TEXT_MAX_CHARS + 1), date_creation: T1 }, T1),
+      e.entry('enfants', `${E}:4`, 'insert', { id: 4, prenom: 'Zoé', notes_libres: big(TEXT_MAX_CHARS), date_creation: T1 }, T1),
+    ], 'plain');
+    expect(await engine({ ...keyring, shared: false }).syncOnce()).toMatchObject({ errorCount: 0 });
+    expect(warned('ligne de journal trop longue')).toBe(true);
+    expect(warned('valeur distante trop longue pour prenom')).toBe(true);
+    expect(warned('valeur distante trop longue pour notes_libres')).toBe(true);
+    // Every column of every child, as the children's list reads them.
+    expect((await rows('SELECT * FROM enfants WHERE est_archive = 0 ORDER BY id')).map((c) => c.prenom)).toEqual(['Zoé']);
+  }, 240_000);
 });
 
 describe('peer values', () => {

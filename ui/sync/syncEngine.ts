@@ -19,7 +19,18 @@ import { CloudAnswerTooLargeError } from './cloud/cloudRequest';
 import { decideConflict } from './journal/conflictRule';
 import { decodeCursorsManifest, encodeCursorsManifest } from './journal/cursorsManifest';
 import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './journal/deferredEntries';
-import { holdSegment, listHeldSegments, readHeldSegment, releaseHeldSegment } from './journal/heldSegments';
+import { pruneKeptAside } from './journal/keptAside';
+import {
+  COPIED_REASONS,
+  HELD_MAX_AGE_DAYS,
+  dropExpiredHeldSegments,
+  holdSegment,
+  listHeldSegments,
+  readHeldSegment,
+  releaseHeldSegment,
+  type HeldFile,
+  type HeldSegment,
+} from './journal/heldSegments';
 import { decryptSegment, encryptSegment, isEncipheredSegment, isLaterSegmentFormat, selectSegmentKey } from './journal/journalCipher';
 import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journal/journalCodec';
 import { parseTextList } from './journal/jsonText';
@@ -102,6 +113,15 @@ const PARTIAL_EDIT_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel',
 
 const minutesOf = (ms: number) => `${Math.round(ms / 60_000)} min`;
 
+// The files of a later format tried since the program started: they are read again from the
+// folder at the next start, which may be of a version that reads them.
+const triedLaterFormats = new Set<string>();
+
+/** Forgets the later formats tried, as a new start of the program does. */
+export function _resetTriedLaterFormats(): void {
+  triedLaterFormats.clear();
+}
+
 function parseFloors(value: string | null): Record<string, number> {
   try {
     const o: unknown = value ? JSON.parse(value) : {};
@@ -127,6 +147,8 @@ function toEntry(op: PendingSyncOperation): JournalEntry {
 export class SyncEngine {
   private readonly me: string;
   private progress: SyncProgress = { pendingAtStart: 0, sent: 0, filesToRead: 0, filesRead: 0 };
+  /** Set by the maintenance when every other device has read all this device has sent. */
+  private journalReadByAll = false;
 
   constructor(private readonly config: SyncEngineConfig) {
     this.me = sanitizeDeviceId(config.thisDeviceUuid);
@@ -181,6 +203,11 @@ export class SyncEngine {
       await this.maintainJournal(folderId, listing, listingOk);
     } catch (error) {
       console.warn('[sync-engine] maintenance journal KO :', error);
+    }
+    try {
+      await pruneKeptAside(this.journalReadByAll);
+    } catch (error) {
+      console.warn('[sync-engine] purge des copies mises de côté KO :', error);
     }
     try {
       await purgeSyncedOperations(30);
@@ -255,15 +282,22 @@ export class SyncEngine {
   // --- pull ----------------------------------------------------------------------------------
 
   async pullAll(listing: CloudFile[]): Promise<PullOutcome> {
+    const dropped = await dropExpiredHeldSegments();
+    if (dropped > 0) console.warn(`[sync-engine] ${dropped} fichier(s) illisible(s) d'un autre appareil écarté(s) après ${HELD_MAX_AGE_DAYS} jours`);
+    const held = new Map((await listHeldSegments()).map((h) => [h.name, h]));
     const listed = listing
       .map((file) => ({ file, name: parseJournalFileName(file.name) }))
       .filter((f): f is { file: CloudFile; name: NonNullable<typeof f.name> } => f.name !== null && f.name.deviceUuid !== this.me);
-    // Held segments are tried again even once their owner has deleted them.
     const names = new Set(listed.map((f) => f.file.name));
-    const held = (await listHeldSegments())
-      .filter((h) => !names.has(h.name))
-      .map((h) => ({ file: { id: '', name: h.name, size: 0, modifiedAt: '' }, name: { deviceUuid: h.deviceUuid, seq: h.seq } }));
-    const files = [...listed, ...held]
+    const fromCopies = [];
+    for (const h of held.values()) {
+      if (names.has(h.name)) continue;
+      // A copy kept whole is tried again once its owner has deleted the file; one known by name
+      // only is forgotten with the file.
+      if (h.reason === 'no_key') fromCopies.push({ file: { id: '', name: h.name, size: 0, modifiedAt: '' }, name: { deviceUuid: h.deviceUuid, seq: h.seq } });
+      else if (!COPIED_REASONS.has(h.reason)) await releaseHeldSegment(h.name);
+    }
+    const files = [...listed.filter((f) => this.worthReading(f.file, held.get(f.file.name))), ...fromCopies]
       .sort((a, b) => {
         if (a.name.deviceUuid !== b.name.deviceUuid) return a.name.deviceUuid < b.name.deviceUuid ? -1 : 1;
         return (a.name.seq ?? -1) - (b.name.seq ?? -1);
@@ -271,8 +305,10 @@ export class SyncEngine {
     let total = ZERO;
     this.report({ filesToRead: files.length, filesRead: 0 });
     for (const [index, { file, name }] of files.entries()) {
+      const segment: HeldSegment = { name: file.name, deviceUuid: name.deviceUuid, seq: name.seq ?? 0 };
       if (file.size > PEER_FILE_MAX_BYTES) {
         console.warn(`[sync-engine] fichier ${file.name} trop volumineux (${file.size} octets > 64 Mio) — ignoré`);
+        await holdSegment(segment, null, 'too_large', file.size);
       } else {
         try {
           const outcome =
@@ -283,6 +319,7 @@ export class SyncEngine {
           // every cycle to come.
           if (!(error instanceof CloudAnswerTooLargeError)) throw error;
           console.warn(`[sync-engine] fichier ${file.name} plus volumineux que déclaré — ignoré`, error);
+          await holdSegment(segment, null, 'too_large', file.size);
         }
       }
       this.report({ filesRead: index + 1 });
@@ -291,11 +328,33 @@ export class SyncEngine {
     return { ...total, pulledCount: total.pulledCount + retried.pulledCount, conflictsCount: total.conflictsCount + retried.conflictsCount };
   }
 
+  /**
+   * Whether a listed file is to be read in this cycle, given what is held of it: not a refused or
+   * corrupt one, nor one skipped as too large while its size stays, nor one of a later format
+   * already tried since the program started.
+   */
+  private worthReading(file: CloudFile, held: HeldFile | undefined): boolean {
+    if (!held || held.reason === 'no_key') return true;
+    if (held.reason === 'too_large') return held.size !== file.size;
+    if (held.reason === 'later_format') return !triedLaterFormats.has(file.name);
+    return false;
+  }
+
   async pullLegacyFile(file: CloudFile, deviceUuid: string): Promise<PullOutcome> {
     const offset = await getJournalCursor(deviceUuid);
     if (file.size <= offset) return ZERO;
     const bytes = await this.config.cloud.readFile(file.id);
     const decoded = decodeJournalEntries(bytes.subarray(Math.min(offset, bytes.length)));
+    if ((this.config.keyring?.all.length ?? 0) > 0 && this.config.keyring?.shared) {
+      // The older single-file journal is never enciphered: once the key has reached another
+      // device, what it adds can only come from a writer that does not hold it.
+      console.warn(`[sync-engine] journal non chiffré ${file.name} refusé : le journal est chiffré depuis l'appairage`);
+      await withTransaction(async (tx) => {
+        await holdSegment({ name: file.name, deviceUuid, seq: 0 }, null, 'refused', file.size, tx);
+        await setJournalCursor(deviceUuid, offset + decoded.consumedBytes, tx);
+      });
+      return { ...ZERO, sawFreshSegment: true };
+    }
     const counts = await this.applyEntries(decoded.entries, deviceUuid, (tx) =>
       setJournalCursor(deviceUuid, offset + decoded.consumedBytes, tx),
     );
@@ -304,8 +363,8 @@ export class SyncEngine {
 
   /**
    * One segment of another device, read from the folder or from the copy held here. One that
-   * cannot be read now is held (see ./heldSegments) and not consumed: it is tried again at every
-   * cycle, without holding back the acknowledgement of the others.
+   * cannot be read now is held (see ./heldSegments) and not consumed: one without its key is
+   * tried again at every cycle, without holding back the acknowledgement of the others.
    */
   async pullSegmentFile(file: CloudFile, deviceUuid: string): Promise<PullOutcome> {
     if ((await getJournalCursor(file.name)) > 0) {
@@ -317,14 +376,21 @@ export class SyncEngine {
     let bytes = held ?? (await this.config.cloud.readFile(file.id));
     const keyring = this.config.keyring;
     const keys = keyring?.all ?? [];
-    const unreadable = async (): Promise<PullOutcome> => {
-      if (!held) await holdSegment(segment, bytes);
-      return { ...ZERO, encryptionIncomplete: true, sawFreshSegment: true };
+    /** Keeps what cannot be read now; a refused or corrupt file beyond the bounds is consumed unread. */
+    const unusable = async (reason: 'no_key' | 'refused' | 'corrupt'): Promise<PullOutcome> => {
+      // A copy tried again stays as it is while it still lacks its key.
+      const kept = held !== null && reason === 'no_key' ? true : await holdSegment(segment, bytes, reason, file.size);
+      if (!kept && reason !== 'no_key') {
+        console.warn(`[sync-engine] segment ${file.name} écarté : les copies mises de côté ont atteint leur plafond`);
+        await setJournalCursor(file.name, Math.max(1, file.size));
+      }
+      return { ...ZERO, encryptionIncomplete: reason === 'no_key', sawFreshSegment: true };
     };
     let plainWhileKeyed = false;
     if (isLaterSegmentFormat(bytes)) {
       console.warn(`[sync-engine] segment ${file.name} d'un format plus récent — laissé de côté pour une version à venir`);
-      if (!held) await holdSegment(segment, bytes);
+      triedLaterFormats.add(file.name);
+      await holdSegment(segment, null, 'later_format', file.size);
       return ZERO;
     }
     if (isEncipheredSegment(bytes)) {
@@ -333,27 +399,28 @@ export class SyncEngine {
         console.warn(
           `[sync-engine] segment chiffré ${file.name} sans clé adaptée — ignoré (ré-appairer pour activer le déchiffrement)`,
         );
-        return unreadable();
+        return unusable('no_key');
       }
       try {
         bytes = await decryptSegment(key, bytes);
       } catch (error) {
         console.warn(`[sync-engine] déchiffrement du segment ${file.name} KO — ignoré :`, error);
-        return unreadable();
+        return unusable('corrupt');
       }
       if (!keyring?.shared) await markJournalKeyShared();
     } else if (keys.length > 0 && keyring?.shared) {
       // Once the key has reached another device, a segment without the cipher can only come
       // from a writer that does not hold it.
       console.warn(`[sync-engine] segment non chiffré ${file.name} refusé : le journal est chiffré depuis l'appairage`);
-      return unreadable();
+      return unusable('refused');
     } else {
       plainWhileKeyed = keys.length > 0;
     }
     const { entries } = decodeJournalEntries(bytes);
     const counts = await this.applyEntries(entries, deviceUuid, async (tx) => {
       await setJournalCursor(file.name, Math.max(1, file.size), tx);
-      if (held) await releaseHeldSegment(file.name, tx);
+      // Whatever was held of it, its copy or its name.
+      await releaseHeldSegment(file.name, tx);
     });
     return { ...counts, encryptionIncomplete: plainWhileKeyed, sawFreshSegment: true };
   }
@@ -546,6 +613,7 @@ export class SyncEngine {
     }
     // A held segment is past, for the acknowledgement: its copy here is tried again.
     for (const held of await listHeldSegments()) {
+      if (!COPIED_REASONS.has(held.reason)) continue;
       if (!consumed.has(held.deviceUuid)) consumed.set(held.deviceUuid, new Set());
       consumed.get(held.deviceUuid)!.add(held.seq);
     }
@@ -591,9 +659,20 @@ export class SyncEngine {
     }
   }
 
+  /** Whether nothing waits to be sent and every segment sent is numbered at most `floor`. */
+  private async sentAllUpTo(floor: number): Promise<boolean> {
+    if ((await countPendingSyncOperations()) > 0) return false;
+    const last = Number.parseInt((await getSettings(NEXT_SEQ_SETTINGS_KEY)) ?? '', 10);
+    return !Number.isFinite(last) || last <= floor;
+  }
+
   async purgeAckedSegments(listing: CloudFile[]): Promise<number> {
     const peers = this.peersIn(listing);
-    if (peers.length === 0) return 0;
+    if (peers.length === 0) {
+      // No other device: none can still send an edit that crossed a deletion.
+      this.journalReadByAll = (await countPendingSyncOperations()) === 0;
+      return 0;
+    }
     const acks = new Map<string, number>();
     for (const file of listing) {
       const device = parseCursorsFileName(file.name);
@@ -606,6 +685,7 @@ export class SyncEngine {
       }
     }
     const floor = Math.min(...peers.map((p) => acks.get(p) ?? 0));
+    this.journalReadByAll = await this.sentAllUpTo(floor);
     if (floor <= 0) return 0;
     let deleted = 0;
     for (const file of listing) {

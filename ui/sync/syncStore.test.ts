@@ -5,6 +5,7 @@ import { MemoryCloud } from '../test/memoryCloud';
 import { withSyncTestHost } from '../test/syncHost';
 import { persistCloudConnection } from './cloudConnection';
 import { registerCloudProvider } from './cloud/cloudProviders';
+import { holdSegment } from './journal/heldSegments';
 import { getOrCreateJournalKeyBase64 } from './journal/journalKeys';
 import { useSyncStore } from './syncStore';
 import { runSyncIfConnected } from './syncRunner';
@@ -13,7 +14,7 @@ import { _resetPairingActiveCache } from './journal/trackWrite';
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const T = '2025-03-01T10:00:00.000Z';
 
-withSyncTestHost(D, ['cloud_credentials', 'enfants', 'sync_operations', 'sync_row_state', 'sync_conflicts']);
+withSyncTestHost(D, ['cloud_credentials', 'enfants', 'sync_operations', 'sync_row_state', 'sync_conflicts', 'sync_held_segments']);
 let cloud: MemoryCloud;
 const store = () => useSyncStore.getState();
 const cycles = () => cloud.calls.filter((c) => c.startsWith('ensureSyncFolder')).length;
@@ -111,5 +112,18 @@ describe('useSyncStore', () => {
     await store().disconnect();
     expect(store()).toMatchObject({ connected: false, provider: null, lastSyncAt: null });
     expect(cloud.names()).toEqual([]);
+  });
+
+  it('tells the files of another device set aside as refused or corrupt, and discards them', async () => {
+    await connect('google-drive', 'folder');
+    const file = (seq: number) => ({ name: `journal-e.${String(seq).padStart(12, '0')}.ndjson`, deviceUuid: 'e', seq });
+    await holdSegment(file(1), new Uint8Array([1, 2, 3]), 'refused');
+    await holdSegment(file(2), new Uint8Array([4]), 'corrupt');
+    await holdSegment(file(3), new Uint8Array([5]), 'no_key');
+    await store().refresh();
+    expect(store().unreadableFiles).toBe(2);
+    await store().discardUnreadable();
+    expect(store().unreadableFiles).toBe(0);
+    expect(await (await getDb()).select('SELECT name FROM sync_held_segments')).toEqual([{ name: file(3).name }]);
   });
 });

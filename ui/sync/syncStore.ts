@@ -9,6 +9,7 @@ import { resolveSyncConflict } from './journal/conflictResolution';
 import { seedExistingRowsForSync } from './journal/seeding';
 import type { SyncProgress } from './syncEngine';
 import { runSyncIfConnected, type SyncRunOutcome } from './syncRunner';
+import { countUnreadableSegments, discardUnreadableSegments } from './journal/heldSegments';
 import { getLastSyncAt, isEncryptionIncomplete } from './syncStatus';
 
 /** Why the last cycle started from the page did not end well; the page turns it into a text. */
@@ -24,6 +25,8 @@ export interface SyncState {
   pendingOps: number;
   conflicts: SyncConflict[];
   encryptionIncomplete: boolean;
+  /** Files of another device refused or corrupt, kept aside until discarded or 30 days old. */
+  unreadableFiles: number;
   /** Message of the last failed refresh or action. */
   error: string | null;
   /** The outcome of the last cycle started from the page, when it failed. */
@@ -39,6 +42,8 @@ export interface SyncActions {
   /** Fails with the deletion's error; the page tells the user. */
   disconnect(): Promise<void>;
   resolveConflict(id: number, choice: 'local' | 'remote'): Promise<void>;
+  /** Discards the refused and corrupt files kept aside; fails with the database's error. */
+  discardUnreadable(): Promise<void>;
 }
 
 const initial: SyncState = {
@@ -51,6 +56,7 @@ const initial: SyncState = {
   pendingOps: 0,
   conflicts: [],
   encryptionIncomplete: false,
+  unreadableFiles: 0,
   error: null,
   failure: null,
   progress: null,
@@ -90,12 +96,13 @@ export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
 
     async refresh() {
       try {
-        const [connections, lastSyncAt, pendingOps, conflicts, encryptionIncomplete] = await Promise.all([
+        const [connections, lastSyncAt, pendingOps, conflicts, encryptionIncomplete, unreadableFiles] = await Promise.all([
           listCloudConnections(),
           getLastSyncAt(),
           countPendingSyncOperations(),
           listUnresolvedSyncConflicts(),
           isEncryptionIncomplete(),
+          countUnreadableSegments(),
         ]);
         const newest = connections[0] ?? null;
         set({
@@ -107,6 +114,7 @@ export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
           pendingOps,
           conflicts,
           encryptionIncomplete,
+          unreadableFiles,
           error: null,
         });
       } catch (error) {
@@ -128,6 +136,11 @@ export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
       if (provider === null) return;
       await disconnectCloud(provider);
       set({ failure: null });
+      await get().refresh();
+    },
+
+    async discardUnreadable() {
+      await discardUnreadableSegments();
       await get().refresh();
     },
 

@@ -4,10 +4,9 @@
 // is fitted once, when it is stored or arrives by sync, into a file of a few hundred kilobytes,
 // "photos/report/<SHA-256 of its text>.jpg", that the report reads. A photo without one (a copy
 // not made yet, a restored data folder) still prints: the report then has the host fit it.
-import { dataUrlKey, localDataFolder } from '../photos';
+import { REPORT_COPIES_FOLDER, dataUrlKey, localDataFolder } from '../photos';
 import { exists, invoke, readFile, toBase64 } from '../host';
 
-const REPORT_COPIES_FOLDER = 'photos/report';
 // The pictures a report can carry (the host decodes JPEG and PNG only).
 const REPORT_PICTURE = /^data:image\/(jpeg|png);base64,/;
 

@@ -18,6 +18,11 @@ export interface DecodedJournal {
 }
 
 const OPS: ReadonlySet<string> = new Set(['insert', 'update', 'delete']);
+/**
+ * The longest line read: a change carries at most one picture of about two million characters.
+ * A longer line is skipped unread, so that one huge value cannot reach the tables.
+ */
+export const JOURNAL_LINE_MAX_CHARS = 4 * 1024 * 1024;
 const LINE_FEED = 0x0a;
 
 export function concatBytes(parts: readonly Uint8Array[]): Uint8Array {
@@ -56,6 +61,10 @@ export function decodeJournalEntries(bytes: Uint8Array): DecodedJournal {
   const entries: JournalEntry[] = [];
   for (const line of text.split('\n')) {
     if (line.trim() === '') continue;
+    if (line.length > JOURNAL_LINE_MAX_CHARS) {
+      console.warn(`[sync-engine] ligne de journal trop longue (${line.length} car. > ${JOURNAL_LINE_MAX_CHARS}) — ignorée`);
+      continue;
+    }
     const entry = readLine(line);
     if (entry) entries.push(entry);
   }

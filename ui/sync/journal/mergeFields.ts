@@ -129,9 +129,37 @@ export function toColumnType(kind: ColumnKind, value: unknown): { ok: true; valu
   }
 }
 
+// The longest text a peer's value may carry, by what it holds: a value beyond them (a first name
+// of megabytes) would make every list that shows it too large to read, so its entry is skipped.
+export const NAME_MAX_CHARS = 200;
+export const TEXT_MAX_CHARS = 10_000;
+export const JSON_MAX_CHARS = 100_000;
+/** A picture sent along as a data URL: the journal embeds at most 1,500,000 characters, a phone a little more. */
+export const PICTURE_MAX_CHARS = 2_000_000;
+
+const NAME_KEYS: ReadonlySet<string> = new Set([
+  'prenom',
+  'nom',
+  ...[...ENFANT_KINDS, ...MATERIEL_KINDS].filter(([, kind]) => kind === 'name').map(([key]) => key),
+]);
+
+function maxCharsOf(key: string, kind: ColumnKind): number {
+  if (PICTURE_KEYS.has(key)) return PICTURE_MAX_CHARS;
+  if (NAME_KEYS.has(key)) return NAME_MAX_CHARS;
+  return kind === 'json' ? JSON_MAX_CHARS : TEXT_MAX_CHARS;
+}
+
+/** Refuses a text longer than `max`: the entry that carries it is skipped. */
+export function checkLength(table: string, key: string, value: unknown, max: number): void {
+  if (typeof value === 'string' && value.length > max) {
+    throw new FieldTypeError(`[repo-merge] ${table} : valeur distante trop longue pour ${key} (${value.length} car. > ${max}) — entrée ignorée.`);
+  }
+}
+
 /**
  * The columns of the keys present in `payload`, in map order, each converted to its column's
- * type; a refused picture is left out. A value its column cannot take throws `FieldTypeError`.
+ * type; a refused picture is left out. A value its column cannot take, or longer than its kind
+ * allows, throws `FieldTypeError`.
  */
 export function columnsOf(
   table: string,
@@ -151,6 +179,7 @@ export function columnsOf(
     if (!converted.ok) {
       throw new FieldTypeError(`[repo-merge] ${table} : valeur distante de type inattendu pour ${key} (${JSON.stringify(value)}) — entrée ignorée.`);
     }
+    checkLength(table, key, converted.value, maxCharsOf(key, kind));
     out.push({ column, value: converted.value });
   }
   return out;

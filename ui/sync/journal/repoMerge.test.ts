@@ -17,7 +17,7 @@ const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
 withSyncTestHost(D, [
   'ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations',
-  'sync_conflicts', 'sync_deferred_entries', 'sync_held_segments',
+  'sync_conflicts', 'sync_deferred_entries', 'sync_held_segments', 'cloud_credentials',
 ]);
 let warn: ReturnType<typeof vi.spyOn>;
 const merger = new RepoMergeHandler(D);
@@ -155,6 +155,11 @@ describe('children', () => {
     const child = `${D}:${id}`;
     await upsertRowState({ tableName: 'enfants', syncId: child, localId: String(id), rowUpdatedAt: T1, deleted: false });
     const db = await getDb();
+    // Copies are kept only while this computer syncs, as it does whenever the merger runs.
+    await db.execute(
+      "INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at) VALUES ('dropbox', 'enc', $1, 'c', 'u')",
+      [D],
+    );
     const photo = async (legende: string) =>
       (await db.execute(
         "INSERT INTO photos_moment (enfant_id, date, photo_path, legende, created_at) VALUES ($1, '2025-03-01', $2, $3, $4)",

@@ -12,7 +12,11 @@ import {
   PHOTO_MOMENT_FIELD_MAP,
   PROFIL_AM_SYNC_FIELDS,
   FieldTypeError,
+  JSON_MAX_CHARS,
+  NAME_MAX_CHARS,
   RATING_VALUES,
+  TEXT_MAX_CHARS,
+  checkLength,
   asIs,
   coerceEnfantField,
   coerceMaterielField,
@@ -47,6 +51,8 @@ interface Context {
 }
 
 const now = () => new Date().toISOString();
+// A day's slots with their activities: a few kilobytes; a peer's day of megabytes is refused.
+const PLANNING_MAX_CHARS = 1_000_000;
 const applied = (localId: string): MergeOutcome => ({ status: 'applied', localId });
 const SKIPPED: MergeOutcome = { status: 'skipped' };
 const waitFor = (waitTable: string, waitSyncId: string): MergeOutcome => ({ status: 'deferred', waitTable, waitSyncId });
@@ -242,6 +248,7 @@ async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
 async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
   const date = ctx.payload.date === undefined ? '' : String(ctx.payload.date);
   const plages = ctx.payload.plages === undefined ? '[]' : JSON.stringify(ctx.payload.plages);
+  checkLength('planning', 'plages', plages, PLANNING_MAX_CHARS);
   const profil = toColumnType('integer', ctx.payload.profil_id ?? null);
   if (!profil.ok) {
     throw new FieldTypeError(`[repo-merge] planning : valeur distante de type inattendu pour profil_id (${JSON.stringify(ctx.payload.profil_id)}) — entrée ignorée.`);
@@ -279,6 +286,8 @@ async function applyRating(ctx: Context): Promise<MergeOutcome> {
     console.warn(`[repo-merge] ratings : valeur distante invalide (${String(value)})`);
     return SKIPPED;
   }
+  checkLength('ratings', 'activite_id', ctx.payload.activite_id, NAME_MAX_CHARS);
+  checkLength('ratings', 'note', ctx.payload.note, TEXT_MAX_CHARS);
   const { enfantId, date, plageId } = identity;
   await ctx.db.execute(
     `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
@@ -310,6 +319,7 @@ async function applyCompteRenduJour(ctx: Context): Promise<MergeOutcome> {
 
 async function applySharedSetting(ctx: Context): Promise<MergeOutcome> {
   if (!estReglagePartage(ctx.syncId) || typeof ctx.payload.value !== 'string') return SKIPPED;
+  checkLength('settings', ctx.syncId, ctx.payload.value, JSON_MAX_CHARS);
   await ctx.db.execute(
     'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
     [ctx.syncId, ctx.payload.value],

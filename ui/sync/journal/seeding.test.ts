@@ -13,7 +13,7 @@ const T3 = '2025-03-03T10:00:00.000Z';
 const PHOTO = 'photos/0b7f9e2a-3c4d-4e5f-8a9b-0c1d2e3f4a5b.jpg';
 const JPEG = 'data:image/jpeg;base64,/9j/2Q==';
 
-withSyncTestHost(D, ['ratings', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations', 'cloud_credentials']);
+withSyncTestHost(D, ['ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state', 'sync_operations', 'cloud_credentials']);
 
 beforeEach(async () => {
   const db = await getDb();
@@ -48,6 +48,8 @@ async function library() {
     ('2025-03-05', 1, '[]', $1), ('2025-03-05', 2, '[{"id":1}]', $2), ('2025-03-04', 1, 'pas du json', $1)`, [T1, T2]);
   await db.execute(`INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, created_at, updated_at)
     VALUES (2, '2025-03-05', 3, 'ACT001', 'OK', $1, NULL)`, [T1]);
+  await db.execute(`INSERT INTO comptes_rendus_jour (enfant_id, date, sante, humeur, created_at, updated_at)
+    VALUES (2, '2025-03-05', 'un peu de fièvre', 'calme', $1, $2)`, [T1, T2]);
   await db.execute(`INSERT INTO photos_moment (enfant_id, date, photo_path, created_at) VALUES (2, $1, $3, $4), (2, $2, $3, $4)`,
     [daysAgo(30), daysAgo(31), PHOTO, T1]);
   await setSettings('saison.fetes', '{"noel":true}');
@@ -62,7 +64,7 @@ describe('seedExistingRowsForSync', () => {
   it('journals the library in order with each row its own time, then is skipped', async () => {
     await library();
     await connect();
-    expect(await seedExistingRowsForSync()).toEqual({ enfants: 2, materiel: 1, planning: 2, ratings: 1, photos: 1, skipped: false });
+    expect(await seedExistingRowsForSync()).toEqual({ enfants: 2, materiel: 1, planning: 2, ratings: 1, rapports: 1, photos: 1, skipped: false });
     const ops = await journal();
     expect(ops.map((o) => `${o.table_name} ${o.row_id} ${o.row_updated_at.slice(0, 10)}`)).toEqual([
       expect.stringMatching(/^profil_am 1 /),
@@ -72,6 +74,7 @@ describe('seedExistingRowsForSync', () => {
       'planning 2025-03-04 2025-03-01',
       'planning 2025-03-05 2025-03-02',
       `ratings ${D}:2#2025-03-05#3 2025-03-01`,
+      `comptes_rendus_jour ${D}:2#2025-03-05 2025-03-02`,
       expect.stringMatching(/^photos_moment /),
       expect.stringMatching(/^settings saison.fetes /),
     ]);
@@ -84,9 +87,12 @@ describe('seedExistingRowsForSync', () => {
     expect(payload(6)).toEqual({
       enfant_sync_id: `${D}:2`, planning_date: '2025-03-05', plage_id: 3, activite_id: 'ACT001', value: 'OK', note: null, created_at: T1,
     });
-    expect(payload(7)).toMatchObject({ enfant_sync_id: `${D}:2`, date: daysAgo(30), photo_path: JPEG });
+    expect(payload(7)).toMatchObject({
+      enfant_sync_id: `${D}:2`, date: '2025-03-05', sante: 'un peu de fièvre', humeur: 'calme', inclure_activites: 1, created_at: T1,
+    });
+    expect(payload(8)).toMatchObject({ enfant_sync_id: `${D}:2`, date: daysAgo(30), photo_path: JPEG });
 
-    expect(await seedExistingRowsForSync()).toEqual({ enfants: 0, materiel: 0, planning: 0, ratings: 0, photos: 0, skipped: true });
+    expect(await seedExistingRowsForSync()).toEqual({ enfants: 0, materiel: 0, planning: 0, ratings: 0, rapports: 0, photos: 0, skipped: true });
     expect((await journal()).length).toBe(ops.length);
   });
 

@@ -1,13 +1,23 @@
 // Seeding: the rows written before sync was set up are journaled once, as if just written, so
-// that the companion receives the whole library. A forced seeding (a new device in the folder,
+// that the companion, or any device that joins later, receives the whole library, the daily
+// reports included. A forced seeding (a new device in the folder,
 // or the user's "send everything again") gives every row one fresh time, so the library wins
 // against older changes on the other devices, and sends pictures even when the journal already
 // carried them (a device that appeared since has never seen them).
-import { getDb, getSettings, setSettings, type Row } from '../../db';
-import { enfantPayload, materielPayload, photoMomentPayload, planningPayload, profilPayload, ratingPayload } from './journalPayloads';
+import { getDb, getSettings, setSettings, type Row, type Transaction } from '../../db';
+import {
+  compteRenduPayload,
+  enfantPayload,
+  materielPayload,
+  photoMomentPayload,
+  planningPayload,
+  profilPayload,
+  ratingPayload,
+} from './journalPayloads';
+import { RowStateCache } from './rowState';
 import { REGLAGES_PARTAGES } from './sharedSettings';
-import { syncIdDeLaNotation, syncIdDeLEnfant } from './syncIds';
-import { trackWrite, type TrackedWrite } from './trackWrite';
+import { SYNC_ID_SEPARATOR } from './syncIds';
+import { recordWrites, withJournal, type KnownWrite } from './trackWrite';
 
 export const SEEDED_SETTINGS_KEY = 'sync.seeded';
 const PHOTO_WINDOW_DAYS = 30;
@@ -17,6 +27,7 @@ export interface SeedResult {
   materiel: number;
   planning: number;
   ratings: number;
+  rapports: number;
   photos: number;
   skipped: boolean;
 }
@@ -35,7 +46,7 @@ export interface SeedSources {
   listMateriel(): Promise<Record_[]>;
 }
 
-const select = async (sql: string) => (await getDb()).select<Row>(sql);
+const select = async (sql: string, values: unknown[] = []) => (await getDb()).select<Row>(sql, values);
 
 const directSources: SeedSources = {
   async loadProfil() {
@@ -67,72 +78,135 @@ function localDateDaysAgo(days: number): string {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 }
 
-export async function seedExistingRowsForSync(force = false): Promise<SeedResult> {
-  const result: SeedResult = { enfants: 0, materiel: 0, planning: 0, ratings: 0, photos: 0, skipped: false };
-  if (!force && (await getSettings(SEEDED_SETTINGS_KEY))) return { ...result, skipped: true };
-  const common = force ? new Date().toISOString() : null;
-  const journal = (write: TrackedWrite, ownTime: string | null) =>
-    trackWrite({ ...write, rowUpdatedAt: common ?? ownTime }, { keepQueuedPhoto: force });
+/** The sync ids of rows of the id tables that came from elsewhere or were adopted, by local id. */
+interface SyncIdsHere {
+  me: string;
+  enfants: Map<string, string>;
+  materiel: Map<string, string>;
+  photos: Map<string, string>;
+}
 
+/** A seeded row, its sync id (and for a child's rows, the payload naming the child) worked out in the transaction. */
+interface SeedRow {
+  ownTime: string | null;
+  build(ids: SyncIdsHere): KnownWrite;
+}
+
+async function syncIdsOf(tx: Transaction, table: string): Promise<Map<string, string>> {
+  // The one `toSyncId` picks: a live state before a tombstone, the latest first.
+  const rows = await tx.select<{ local_id: string; sync_id: string }>(
+    `SELECT local_id, sync_id FROM (
+       SELECT local_id, sync_id, row_number() OVER (PARTITION BY local_id ORDER BY deleted ASC, row_updated_at DESC) AS n
+       FROM sync_row_state WHERE table_name = $1) WHERE n = 1`,
+    [table],
+  );
+  return new Map(rows.map((r) => [r.local_id, r.sync_id]));
+}
+
+const idIn = (map: Map<string, string>, me: string, localId: unknown) => map.get(String(localId)) ?? `${me}:${String(localId)}`;
+const childOf = (ids: SyncIdsHere, r: Row) => idIn(ids.enfants, ids.me, r.enfant_id);
+
+/** Reads every row to seed, in journal order, outside any transaction. */
+async function readLibrary(): Promise<{ rows: SeedRow[]; counts: Omit<SeedResult, 'skipped'> }> {
+  const rows: SeedRow[] = [];
+  const counts = { enfants: 0, materiel: 0, planning: 0, ratings: 0, rapports: 0, photos: 0 };
+  const natural = (tableName: string, rowId: string, payload: Record_, ownTime: string | null): SeedRow => ({
+    ownTime,
+    build: () => ({ tableName, rowId, syncId: rowId, op: 'update', payload }),
+  });
   try {
     const profil = await sources.loadProfil();
     const payload = profil && profilPayload(profil);
-    if (payload && (String(payload.prenom ?? '').trim() !== '' || payload.nom !== null)) {
-      await journal({ tableName: 'profil_am', rowId: 1, op: 'update', payload }, null);
-    }
+    if (payload && (String(payload.prenom ?? '').trim() !== '' || payload.nom !== null)) rows.push(natural('profil_am', '1', payload, null));
   } catch (error) {
     console.warn('[sync] amorçage du profil KO (ignoré) :', error);
   }
-
   for (const enfant of [...(await sources.listEnfants()), ...(await sources.listEnfantsArchives())]) {
-    await journal({ tableName: 'enfants', rowId: enfant.id as number, op: 'insert', payload: enfant }, text(enfant.date_creation));
-    result.enfants += 1;
+    rows.push({
+      ownTime: text(enfant.date_creation),
+      build: (ids) => ({ tableName: 'enfants', rowId: enfant.id as number, syncId: idIn(ids.enfants, ids.me, enfant.id), op: 'insert', payload: enfant }),
+    });
+    counts.enfants += 1;
   }
   for (const materiel of await sources.listMateriel()) {
-    const own = text(materiel.date_modification) ?? text(materiel.date_creation);
-    await journal({ tableName: 'materiel', rowId: materiel.id as number, op: 'insert', payload: materiel }, own);
-    result.materiel += 1;
+    rows.push({
+      ownTime: text(materiel.date_modification) ?? text(materiel.date_creation),
+      build: (ids) => ({ tableName: 'materiel', rowId: materiel.id as number, syncId: idIn(ids.materiel, ids.me, materiel.id), op: 'insert', payload: materiel }),
+    });
+    counts.materiel += 1;
   }
-
   const days = await select(
     `SELECT * FROM planning p WHERE date_generation = (SELECT max(date_generation) FROM planning q WHERE q.date = p.date)
      ORDER BY date ASC, id ASC`,
   );
   for (const day of days) {
-    await journal({ tableName: 'planning', rowId: day.date as string, op: 'update', payload: planningPayload(day) }, text(day.date_generation));
-    result.planning += 1;
+    rows.push(natural('planning', day.date as string, planningPayload(day), text(day.date_generation)));
+    counts.planning += 1;
   }
-
+  // Ratings, daily reports and moment photos name their child by its sync id.
+  const keyed = (tableName: string, r: Row, key: (child: string) => string, payload: (child: string) => Record_): SeedRow => ({
+    ownTime: text(r.updated_at) ?? text(r.created_at),
+    build: (ids) => {
+      const syncId = key(childOf(ids, r));
+      return { tableName, rowId: syncId, syncId, op: 'update', payload: payload(childOf(ids, r)) };
+    },
+  });
   for (const r of await select('SELECT * FROM ratings ORDER BY planning_date ASC, id ASC')) {
-    const enfantId = r.enfant_id as number;
-    const payload = ratingPayload(r, await syncIdDeLEnfant(enfantId));
-    const rowId = await syncIdDeLaNotation(enfantId, r.planning_date as string, r.plage_id as number);
-    await journal({ tableName: 'ratings', rowId, op: 'update', payload }, text(r.updated_at) ?? text(r.created_at));
-    result.ratings += 1;
+    rows.push(keyed('ratings', r, (child) => [child, r.planning_date, r.plage_id].join(SYNC_ID_SEPARATOR), (child) => ratingPayload(r, child)));
+    counts.ratings += 1;
   }
-
-  const cutoff = localDateDaysAgo(PHOTO_WINDOW_DAYS);
-  const db = await getDb();
-  for (const p of await db.select<Row>('SELECT * FROM photos_moment WHERE date >= $1 ORDER BY id ASC', [cutoff])) {
-    const payload = photoMomentPayload(p, await syncIdDeLEnfant(p.enfant_id as number));
-    await journal({ tableName: 'photos_moment', rowId: p.id as number, op: 'insert', payload }, text(p.updated_at) ?? text(p.created_at));
-    result.photos += 1;
+  for (const r of await select('SELECT * FROM comptes_rendus_jour ORDER BY date ASC, id ASC')) {
+    rows.push(keyed('comptes_rendus_jour', r, (child) => [child, r.date].join(SYNC_ID_SEPARATOR), (child) => compteRenduPayload(r, child)));
+    counts.rapports += 1;
   }
-
+  for (const p of await select('SELECT * FROM photos_moment WHERE date >= $1 ORDER BY id ASC', [localDateDaysAgo(PHOTO_WINDOW_DAYS)])) {
+    rows.push({
+      ownTime: text(p.updated_at) ?? text(p.created_at),
+      build: (ids) => ({
+        tableName: 'photos_moment', rowId: p.id as number, syncId: idIn(ids.photos, ids.me, p.id), op: 'insert',
+        payload: photoMomentPayload(p, childOf(ids, p)),
+      }),
+    });
+    counts.photos += 1;
+  }
   try {
     for (const key of REGLAGES_PARTAGES) {
       const value = await getSettings(key);
-      if (value !== null) await journal({ tableName: 'settings', rowId: key, op: 'update', payload: { key, value } }, null);
+      if (value !== null) rows.push(natural('settings', key, { key, value }, null));
     }
   } catch (error) {
     console.warn('[sync/seed] réglages partagés non amorcés (ignoré) :', error);
   }
+  return { rows, counts };
+}
 
+/**
+ * Journals the whole library once, as if just written, in one transaction: every row is read
+ * first, then the operations are written by batches, so that seeding a large library costs
+ * about what inserting its rows does.
+ */
+export async function seedExistingRowsForSync(force = false): Promise<SeedResult> {
+  if (!force && (await getSettings(SEEDED_SETTINGS_KEY))) {
+    return { enfants: 0, materiel: 0, planning: 0, ratings: 0, rapports: 0, photos: 0, skipped: true };
+  }
+  const common = force ? new Date().toISOString() : null;
+  const { rows, counts } = await readLibrary();
+  await withJournal(async (tx, journal) => {
+    const me = journal.deviceUuid;
+    if (me === null) return;
+    const ids: SyncIdsHere = {
+      me, enfants: await syncIdsOf(tx, 'enfants'), materiel: await syncIdsOf(tx, 'materiel'), photos: await syncIdsOf(tx, 'photos_moment'),
+    };
+    const cache = new RowStateCache();
+    const writes = rows.map((row) => ({ ...row.build(ids), rowUpdatedAt: common ?? row.ownTime }));
+    await recordWrites(writes, tx, { deviceUuid: me, cache, keepQueuedPhoto: force });
+    await cache.flush(tx);
+  });
   await setSettings(SEEDED_SETTINGS_KEY, new Date().toISOString());
-  return result;
+  return { ...counts, skipped: false };
 }
 
 /** The counts of a seeding, as the console lines of the sync tell them. */
 export function describeSeed(seed: SeedResult): string {
-  return `${seed.enfants} enfant(s), ${seed.materiel} matériel(s), ${seed.planning} planning(s), ${seed.ratings} notation(s), ${seed.photos} photo(s)`;
+  return `${seed.enfants} enfant(s), ${seed.materiel} matériel(s), ${seed.planning} planning(s), ${seed.ratings} notation(s), ${seed.rapports} compte(s) rendu(s), ${seed.photos} photo(s)`;
 }

@@ -134,3 +134,56 @@ export async function recordWrite(write: TrackedWrite, tx?: Transaction, options
     options.cache,
   );
 }
+
+/** A write whose sync id the caller has already worked out. */
+export interface KnownWrite extends TrackedWrite {
+  syncId: string;
+}
+
+// One statement carries at most this much journal text: a library with pictures would otherwise
+// make one call of hundreds of megabytes.
+const BATCH_MAX_CHARS = 4 * 1024 * 1024;
+const BATCH_MAX_ROWS = 1000;
+
+/**
+ * Journals many writes of stored rows inside `tx`, as `recordWrite` does one by one, with a few
+ * statements for the lot: the row states read at once and kept in `cache`, the operations
+ * inserted in order by batches. The cache must be flushed before the transaction commits.
+ */
+export async function recordWrites(
+  writes: readonly KnownWrite[],
+  tx: Transaction,
+  options: { deviceUuid: string; cache: RowStateCache; keepQueuedPhoto?: boolean },
+): Promise<void> {
+  const now = new Date().toISOString();
+  await options.cache.preload(tx, writes.map((w) => ({ tableName: w.tableName, syncId: w.syncId })));
+  let batch: unknown[][] = [];
+  let chars = 0;
+  const insert = async () => {
+    if (batch.length === 0) return;
+    await tx.execute(
+      `INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at)
+       SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), json_extract(value, '$[3]'),
+              json_extract(value, '$[4]'), json_extract(value, '$[5]')
+       FROM json_each($1) ORDER BY key`,
+      [JSON.stringify(batch)],
+    );
+    batch = [];
+    chars = 0;
+  };
+  for (const write of writes) {
+    const held = await getRowVersion(write.tableName, write.syncId, tx, options.cache);
+    const rowUpdatedAt = localWriteStamp(held?.rowUpdatedAt ?? null, write.rowUpdatedAt ?? now);
+    const embedded = await embedPhotoForSync(write.tableName, write.payload);
+    const payload = options.keepQueuedPhoto ? embedded : await dropAlreadyQueuedPhoto(write.tableName, write.syncId, embedded, tx);
+    const payloadJson = JSON.stringify(payload ?? {});
+    if (batch.length > 0 && (chars + payloadJson.length > BATCH_MAX_CHARS || batch.length >= BATCH_MAX_ROWS)) await insert();
+    batch.push([write.tableName, write.syncId, write.op, payloadJson, rowUpdatedAt, now]);
+    chars += payloadJson.length;
+    options.cache.put({
+      tableName: write.tableName, syncId: write.syncId, localId: String(write.rowId), rowUpdatedAt, deleted: write.op === 'delete',
+      writerUuid: options.deviceUuid,
+    });
+  }
+  await insert();
+}
