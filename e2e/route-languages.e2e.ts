@@ -174,7 +174,7 @@ for (const [locale, lang] of OTHER_LANGUAGES) {
       // Today's weather chip and an activity's sheet (its place and energy) are part of the day.
       await page.goto(`${bridge.url}/`);
       const weather = Object.entries(dict).filter(([k]) => /^planning\.meteo\.(?!unavailable)/.test(k)).map(([, v]) => v);
-      await expect(page.getByTestId('badge-meteo')).toHaveText(new RegExp(`^(${weather.join('|')}), -?\\d+°c$`), { timeout: 30_000 });
+      await expect(page.getByTestId('badge-meteo')).toHaveText(new RegExp(`^(${weather.join('|')}), -?\\d+\\s?°C$`), { timeout: 30_000 });
       await page.getByRole('button', { name: dict['aujourdhui.plage.details'], exact: true }).first().click();
       const sheet = page.getByRole('dialog');
       await expect(sheet).toContainText(dict['aujourdhui.detail.energie'].replace(/\s*\{\{val\}\}/, ''));

@@ -22,6 +22,7 @@ export { TYPES_PLAGE_ACTIVITE, autreIdee, computeStatistiques, decouperMateriel,
 export {
   METEO_INDISPONIBLE,
   conditionMeteoPlanning,
+  formatTemperature,
   getMeteo,
   libelleMeteo,
   type MeteoActuelle,
