@@ -384,7 +384,7 @@ test.describe('in English', () => {
     expect(pdf).toMatch(/from Monday,? 2 March 2026 to Friday,? 6 March 2026/);
     expect(pdf).toContain('prepared by Marie Curie');
     expect(pdf).toContain('printed on 02/03/2026');
-    expect(pdf).toContain('Tuesday 3/3');
+    expect(pdf).toContain('Tuesday 03/03');
     expect(pdf).toMatch(/^slot$/m);
     expect(pdf).not.toMatch(/^plage$/m);
   });
