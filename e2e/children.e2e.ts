@@ -63,7 +63,9 @@ test('a child is added in two steps with a picked photo, stored at 800 × 601 on
   await expect(dialog.getByRole('heading', { level: 2 })).toHaveText('ajouter un enfant (étape 1 sur 2)');
   await expect(dialog.getByLabel('prénom')).toBeFocused();
 
-  // Saving without a first name sends the user back to step 1.
+  // Enter without a first name stays on step 1; saving without one sends the user back there.
+  await dialog.getByLabel('prénom').press('Enter');
+  await expect(dialog.getByRole('heading', { level: 2 })).toHaveText('ajouter un enfant (étape 1 sur 2)');
   await dialog.getByRole('button', { name: 'suivant →' }).click();
   await dialog.getByRole('button', { name: 'enregistrer' }).click();
   await expect(page.getByText("il manque encore le prénom de l'enfant.")).toBeVisible();
@@ -77,7 +79,8 @@ test('a child is added in two steps with a picked photo, stored at 800 × 601 on
   await expect(dialog.getByRole('img', { name: 'aperçu de la photo' })).toBeVisible();
   await expect(dialog.getByText('changer la photo')).toBeVisible();
 
-  await dialog.getByRole('button', { name: 'suivant →' }).click();
+  // Enter moves on once the first name is there, as the button does.
+  await dialog.getByLabel('date de naissance').press('Enter');
   await expect(dialog.getByRole('heading', { level: 2 })).toHaveText('ajouter un enfant (étape 2 sur 2)');
   // Monday to Friday by default; Wednesday afternoon off leaves Wednesday morning.
   await expect(dialog.getByRole('button', { name: 'vendredi après-midi' })).toHaveAttribute('aria-pressed', 'true');

@@ -251,7 +251,10 @@ test('a parent the mail server refuses is named, the other one gets the report, 
     await expect(toasts(page, 'envoyé aux parents')).toHaveCount(0);
     const missed = dialog.getByRole('alert');
     await expect(missed).toContainText("ne l'a pas reçu :");
-    await expect(missed).toContainText('papa@inconnu.fr : refusée par le serveur de messagerie (permanent error (550): 5.1.1');
+    await expect(missed).toContainText('papa@inconnu.fr : adresse refusée par son serveur de messagerie');
+    // The server's own reply, on request.
+    await missed.getByText('détails', { exact: true }).click();
+    await expect(missed).toContainText('papa@inconnu.fr — permanent error (550): 5.1.1');
     await expect(dialog.getByText('le compte-rendu a bien été envoyé à maman@exemple.fr.')).toBeVisible();
 
     const sessions = await server.sessions();

@@ -58,7 +58,7 @@ test('the wizard\'s three children of 6, 20 and 40 months are expected today and
   await expect(page.getByRole('listitem')).toHaveCount(3);
   await next(page).click();
   await next(page).click();
-  await page.getByRole('button', { name: 'voir mon premier planning' }).click();
+  await page.getByRole('button', { name: "aller à l'écran « aujourd'hui »" }).click();
 
   // Today: the three are expected, and the day made for them names each in its reports section.
   await expect(page.getByText('3 enfant(s) prévu(s)')).toBeVisible({ timeout: 30_000 });

@@ -126,7 +126,7 @@ test('the first 15-day plan from the empty state: progress, stored rows, toasts,
   expect(activites('2026-03-06')).toBe(0);
 
   await expect(page.getByTestId('planning-semaine')).toHaveCount(3);
-  await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 15°c$/);
+  await expect(card(page, '2026-03-02').getByRole('img')).toHaveAccessibleName(/· 15\s?°C$/);
   await expect(card(page, '2026-03-10').getByRole('img')).toHaveAccessibleName('météo non disponible');
   await expect(page.getByTestId('equilibre-themes')).toContainText('équilibre des thèmes');
 
@@ -316,7 +316,7 @@ test('"régénérer" with a start a week back leaves every day before today unto
   // A past day edited by hand stays as it is through a whole regeneration.
   await sql(bridge, `INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ('2026-02-24', 1, '[]', '2026-02-24T08:00:00.000Z')`);
   const passe = await sql(bridge, `SELECT id, plages_json, date_generation FROM planning WHERE date < $1`, [AUJOURDHUI]);
-  await expect(card(page, AUJOURDHUI).getByRole('img')).toHaveAccessibleName(/· 15°c$/);
+  await expect(card(page, AUJOURDHUI).getByRole('img')).toHaveAccessibleName(/· 15\s?°C$/);
   await page.getByRole('button', { name: 'régénérer le planning' }).click();
   await page.getByRole('button', { name: 'oui, régénérer' }).click();
   await expect(page.getByText('planning sur 8 jours généré (adapté à la météo).')).toBeVisible();
@@ -384,7 +384,7 @@ test.describe('in English', () => {
     expect(pdf).toMatch(/from Monday,? 2 March 2026 to Friday,? 6 March 2026/);
     expect(pdf).toContain('prepared by Marie Curie');
     expect(pdf).toContain('printed on 02/03/2026');
-    expect(pdf).toContain('Tuesday 3/3');
+    expect(pdf).toContain('Tuesday 03/03');
     expect(pdf).toMatch(/^slot$/m);
     expect(pdf).not.toMatch(/^plage$/m);
   });

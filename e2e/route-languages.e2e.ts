@@ -1,39 +1,15 @@
 // Every route in English, Spanish and German, with a profile, a child, materials, a plan and a
 // report in the database: no word that only the French side of the dictionaries holds shows on
 // screen. What she typed and the built-in activities' own texts are the only French allowed.
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Page } from '@playwright/test';
 import { startFakeWeatherService, type FakeWeatherService } from '../ui/test/fakeWeatherService';
 import { expect, openApp, sql, startBridge, test as base, type Bridge } from './bridge';
-import { OTHER_LANGUAGES, loadDictionary as dictionary } from './dictionaries';
+import { FRENCH_TIME, OTHER_LANGUAGES, frenchOnly, loadDictionary as dictionary, words } from './dictionaries';
 
 const root = resolve(process.env.MB_ROOT ?? '.');
-
-const words = (text: string): string[] => text.toLowerCase().match(/\p{L}[\p{L}'’-]*\p{L}|\p{L}/gu) ?? [];
-
-/**
- * Words of the French texts that the other language never uses: those are the French on screen.
- * Short words are left out (they are as often English, Spanish or German), and so are names.
- */
-function frenchOnly(lang: string): Set<string> {
-  const own = new Set(Object.values(dictionary(lang)).flatMap(words));
-  return new Set(
-    Object.values(dictionary('fr'))
-      .flatMap(words)
-      .filter((w) => w.length >= 4 && !own.has(w) && !NOT_FRENCH_ONLY.has(w)),
-  );
-}
-
-// Words of the French side that are also ordinary words, names or codes elsewhere: brands, the
-// e-mail providers, words English or Spanish share, and the fixed names of the about page's
-// services ("sqlite local", the French national address base).
-const NOT_FRENCH_ONLY = new Set([
-  'mirabou', 'google', 'drive', 'dropbox', 'gemini', 'studio', 'montessori', 'pikler', 'reggio', 'smtp', 'free',
-  'compatible', 'email', 'local', 'sqlite', 'base', 'adresse', 'nationale',
-  // The page the host shows in the browser after a cloud sign-in, quoted by the help as it reads.
-  'connexion', 'réussie',
-]);
 
 // Every text of the built-in activities, in French and in the three other languages: an activity
 // shows its own texts (in the interface language, or as stored for one of her own).
@@ -131,6 +107,11 @@ async function settleIn(bridge: Bridge): Promise<number> {
   return child.id;
 }
 
+/** The files and addresses the program asked the system to open, in order. */
+async function opened(bridge: Bridge): Promise<Array<{ command: string; target: string }>> {
+  return (await fetch(`${bridge.url}/__bridge/test/opened`, { headers: { 'X-Bridge-Token': bridge.token } })).json();
+}
+
 /** Waits until a page has read its data: a heading shows and no loading text is left. */
 async function settled(page: Page, loading: string[]): Promise<void> {
   const long = { timeout: 30_000 };
@@ -162,6 +143,7 @@ for (const [locale, lang] of OTHER_LANGUAGES) {
       const scan = (where: string, text: string) => {
         for (const line of appLines(text)) {
           const hits = words(line).filter((w) => french.has(w));
+          if (FRENCH_TIME.test(line)) hits.push(`time ${FRENCH_TIME.exec(line)![0]}`);
           if (hits.length > 0) found.push(`${where}: "${line}" (${hits.join(', ')})`);
         }
       };
@@ -174,11 +156,24 @@ for (const [locale, lang] of OTHER_LANGUAGES) {
       // Today's weather chip and an activity's sheet (its place and energy) are part of the day.
       await page.goto(`${bridge.url}/`);
       const weather = Object.entries(dict).filter(([k]) => /^planning\.meteo\.(?!unavailable)/.test(k)).map(([, v]) => v);
-      await expect(page.getByTestId('badge-meteo')).toHaveText(new RegExp(`^(${weather.join('|')}), -?\\d+°c$`), { timeout: 30_000 });
+      await expect(page.getByTestId('badge-meteo')).toHaveText(new RegExp(`^(${weather.join('|')}), -?\\d+\\s?°C$`), { timeout: 30_000 });
       await page.getByRole('button', { name: dict['aujourdhui.plage.details'], exact: true }).first().click();
       const sheet = page.getByRole('dialog');
       await expect(sheet).toContainText(dict['aujourdhui.detail.energie'].replace(/\s*\{\{val\}\}/, ''));
       scan('activity sheet', await sheet.innerText());
+
+      // The printed plan writes its times and days the language's way too.
+      await page.goto(`${bridge.url}/planning`);
+      await page.getByRole('button', { name: dict['planning.page.print_full'] }).click();
+      let pdf = '';
+      await expect
+        .poll(async () => (pdf = (await opened(bridge)).find((o) => o.command === 'open_path' && o.target.endsWith('.pdf'))?.target ?? ''), {
+          timeout: 30_000,
+        })
+        .not.toBe('');
+      const printed = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+      expect(printed).toMatch(/\b\d{2}:\d{2}\b/);
+      for (const line of printed.split('\n')) if (FRENCH_TIME.test(line)) found.push(`printed plan: "${line.trim()}"`);
       expect(found).toEqual([]);
     });
   });

@@ -123,7 +123,7 @@ test('a fresh data folder goes through the seven steps to the application', asyn
   await expect.poll(() => savedStep(bridge)).toBe('7');
   await page.reload();
   await expect(progress(page)).toHaveAttribute('aria-valuenow', '7');
-  await page.getByRole('button', { name: 'voir mon premier planning' }).click();
+  await page.getByRole('button', { name: "aller à l'écran « aujourd'hui »" }).click();
   await expect(sidebar(page)).toBeVisible();
 
   expect(await select(bridge, 'SELECT prenom, heure_accueil, heure_dernier_depart, jours_travail FROM profil_am')).toEqual([

@@ -13,8 +13,20 @@ SmtpTransport transport_from(const json& payload, SecretText password) {
                               std::move(password));
 }
 
+CommandError failure(std::string_view kind, const std::string& detail) {
+  return CommandError(std::string(kind) + ": " + detail);
+}
+
+SecretText read_password_or_fail(const PasswordReader& read_password) {
+  try {
+    return read_password();
+  } catch (const CommandError& e) {
+    throw failure("no_password", e.what());
+  }
+}
+
 json smtp_test(const json& payload, const PasswordReader& read_password) {
-  SmtpTransport transport = transport_from(payload, read_password());
+  SmtpTransport transport = transport_from(payload, read_password_or_fail(read_password));
   transport.time_limit = dialogue_time_limit();
   try {
     SmtpSession session = SmtpSession::open(transport);
@@ -22,7 +34,7 @@ json smtp_test(const json& payload, const PasswordReader& read_password) {
     session.quit();
     return connected;
   } catch (const SmtpError& e) {
-    throw CommandError(e.what());
+    throw failure(failure_name(e.kind()), e.what());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "email/smtp_client.hpp"
@@ -16,10 +17,20 @@ namespace mb::email {
 // Where the commands get the SMTP password; throws CommandError with the text to answer.
 using PasswordReader = std::function<SecretText()>;
 
+// Every failure of the two commands is answered as "<kind>: <detail>": the kind, one of the
+// SmtpFailure names or of the request's own (no_password, no_recipient, too_many_recipients,
+// invalid_attachment, attachment_unreadable, invalid_sender, message_build), is what the
+// interface explains to the user in her language; the detail is the French or server text shown
+// on request. Only the framework's argument errors come as they are.
+CommandError failure(std::string_view kind, const std::string& detail);
+
 // Bodies of the commands, taking the decoded `payload` record (an object).
 json smtp_test(const json& payload, const PasswordReader& read_password);
 // The attachment is read only when `readable` (the file commands' scope) allows its path.
 json send_report_email(const json& payload, const PasswordReader& read_password, const PathScope& readable);
+
+// The stored password, or the failure "no_password".
+SecretText read_password_or_fail(const PasswordReader& read_password);
 
 // The transport of a payload's server fields.
 SmtpTransport transport_from(const json& payload, SecretText password);

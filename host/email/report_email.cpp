@@ -1,6 +1,8 @@
 // send_report_email: the checks in their order, the message, and its submission. The answer tells,
 // per recipient, whether the report went out: {"recipients": [{address, status, detail?}]} with the
-// status "sent", "refused" (the server's reply in `detail`) or "invalid" (the address error).
+// status "sent", "refused" (the server's reply in `detail`) or "invalid" (the address error). When
+// every address is refused or invalid nothing is sent, and the answer says so for each of them;
+// a failure of the request or of the server as a whole is a "<kind>: <detail>" error.
 #include <ctime>
 #include <optional>
 #include <set>
@@ -20,6 +22,8 @@ namespace {
 const char* const kInvalidAttachment = "pièce jointe invalide (un PDF est attendu).";
 const char* const kForbiddenAttachment = "lecture du PDF impossible : forbidden path";
 
+CommandError invalid_attachment() { return failure("invalid_attachment", kInvalidAttachment); }
+
 bool has_pdf_extension(const std::string& path) {
   const std::string lower = to_lower_full(path);
   return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".pdf") == 0;
@@ -33,15 +37,15 @@ constexpr std::size_t kMaxAttachmentBytes = 64u * 1024 * 1024;
 // It must also lie where the file commands may read: the page cannot mail what it cannot read.
 std::string read_pdf(const std::string& raw, const PathScope& readable) {
   const auto path = normalize_path(raw);
-  if (!path || !readable.allows(*path)) throw CommandError(kForbiddenAttachment);
+  if (!path || !readable.allows(*path)) throw failure("attachment_unreadable", kForbiddenAttachment);
   std::string bytes;
   try {
     bytes = read_regular_file(*path, kMaxAttachmentBytes);
   } catch (const FileReadError& e) {
-    if (e.not_regular()) throw CommandError(kInvalidAttachment);
-    throw CommandError(std::string("lecture du PDF impossible : ") + e.what());
+    if (e.not_regular()) throw invalid_attachment();
+    throw failure("attachment_unreadable", std::string("lecture du PDF impossible : ") + e.what());
   }
-  if (bytes.rfind("%PDF-", 0) != 0) throw CommandError(kInvalidAttachment);
+  if (bytes.rfind("%PDF-", 0) != 0) throw invalid_attachment();
   return bytes;
 }
 
@@ -62,36 +66,33 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   const auto text = [&](const char* key) { return payload.at(key).get<std::string>(); };
 
   const std::vector<std::string> recipients = normalize_recipients(payload.at("to").get<std::vector<std::string>>());
-  if (recipients.empty()) throw CommandError("aucun destinataire");
+  if (recipients.empty()) throw failure("no_recipient", "aucun destinataire");
   if (recipients.size() > MAX_RECIPIENTS)
-    throw CommandError("trop de destinataires (" + std::to_string(recipients.size()) + ") : maximum 10.");
+    throw failure("too_many_recipients", "trop de destinataires (" + std::to_string(recipients.size()) + ") : maximum 10.");
   const std::string path = text("attachmentPath");
-  if (!has_pdf_extension(path)) throw CommandError(kInvalidAttachment);
+  if (!has_pdf_extension(path)) throw invalid_attachment();
 
-  SecretText password = read_password();
+  SecretText password = read_password_or_fail(read_password);
   MessageParts parts;
   parts.attachment = {text("attachmentName"), "application/pdf", read_pdf(path, readable)};
 
   try {
     parts.from = parse_mailbox(text("fromName") + " <" + text("fromEmail") + ">");
   } catch (const AddressError& e) {
-    throw CommandError(std::string("adresse expéditeur invalide : ") + e.what());
+    throw failure("invalid_sender", std::string("adresse expéditeur invalide : ") + e.what());
   }
   // An address that is not a mailbox is left out and told in the answer; the others still get
-  // the report. Only when none is left is the request refused as a whole.
+  // the report. When none is left, nothing is sent and the answer tells why for each.
   std::vector<json> outcomes;
-  std::optional<std::string> first_invalid;
   for (const auto& r : recipients) {
     try {
       parts.to.push_back(parse_mailbox(r));
       outcomes.push_back({{"address", r}, {"status", "sent"}});
     } catch (const AddressError& e) {
-      const std::string why = "adresse destinataire invalide (" + excerpt(r) + ") : " + e.what();
-      if (!first_invalid) first_invalid = why;
       outcomes.push_back({{"address", r}, {"status", "invalid"}, {"detail", e.what()}});
     }
   }
-  if (parts.to.empty()) throw CommandError(*first_invalid);
+  if (parts.to.empty()) return {{"recipients", outcomes}};
   parts.subject = text("subject");
   parts.body = text("body");
 
@@ -99,7 +100,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   try {
     message = build_message(parts, std::time(nullptr), random_boundary(), new_message_id(parts.from.address));
   } catch (const std::exception& e) {
-    throw CommandError(std::string("construction du message : ") + e.what());
+    throw failure("message_build", std::string("construction du message : ") + e.what());
   }
 
   SmtpTransport transport = transport_from(payload, std::move(password));
@@ -116,7 +117,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
     } catch (const SmtpError&) {
     }
   } catch (const SmtpError& e) {
-    throw CommandError(std::string("l'envoi a échoué : ") + e.what());
+    throw failure(failure_name(e.kind()), e.what());
   }
   // The envelope holds the valid recipients in their order: walk both lists together.
   std::size_t next = 0;

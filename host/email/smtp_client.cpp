@@ -39,6 +39,15 @@ std::string upper_ascii(std::string s) {
   return s;
 }
 
+// A refusal of the login that names the provider's application passwords, or a second factor.
+bool wants_app_password(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const char* piece : {"application-specific password", "5.7.9", "invalidsecondfactor"})
+    if (text.find(piece) != std::string::npos) return true;
+  return false;
+}
+
 // Keeps a copy of a secret-bearing line from lingering in freed memory.
 struct WipedString {
   std::string text;
@@ -132,8 +141,8 @@ struct SmtpSession::Impl {
     return read_reply();
   }
 
-  static const Reply& expect_positive(const Reply& reply) {
-    if (reply.code >= 400 && reply.code < 600) throw refused(reply.code, reply.text());
+  static const Reply& expect_positive(const Reply& reply, SmtpFailure refusal = SmtpFailure::server_refused) {
+    if (reply.code >= 400 && reply.code < 600) throw refused(reply.code, reply.text(), refusal);
     if (!reply.positive()) throw response("invalid response");
     return reply;
   }
@@ -158,7 +167,7 @@ struct SmtpSession::Impl {
   }
 
   void starttls(const std::string& host) {
-    if (!extensions.count("STARTTLS")) throw client("STARTTLS is not supported on this server");
+    if (!extensions.count("STARTTLS")) throw client(SmtpFailure::starttls_missing, "STARTTLS is not supported on this server");
     expect_positive(command("STARTTLS"));
     // Whatever arrived before the handshake was not protected by it: drop it, and forget the
     // capabilities heard in clear.
@@ -172,7 +181,7 @@ struct SmtpSession::Impl {
   void authenticate(const std::string& username, std::string_view password) {
     // Our order of preference decides, not the order the server lists them in.
     const bool plain = auth_mechanisms.count("PLAIN") > 0;
-    if (!plain && !auth_mechanisms.count("LOGIN")) throw client("No compatible authentication mechanism was found");
+    if (!plain && !auth_mechanisms.count("LOGIN")) throw client(SmtpFailure::auth_refused, "No compatible authentication mechanism was found");
 
     WipedString initial;
     if (plain) {
@@ -194,6 +203,18 @@ struct SmtpSession::Impl {
       }
       reply = command(answer.text);
       if (++answered == kMaxChallenges) throw response("Unexpected number of challenges");
+    }
+    if (reply.code >= 400 && reply.code < 600) {
+      // A server may quote what it was sent: nothing of the exchange goes into the detail.
+      std::string text = reply.text();
+      const WipedString password_b64{base64_encode(std::string(password))};
+      for (const std::string_view secret : {std::string_view(initial.text), std::string_view(password_b64.text), password})
+        for (std::size_t at; !secret.empty() && (at = text.find(secret)) != std::string::npos;) text.replace(at, secret.size(), "…");
+      // A temporary refusal says nothing of the password.
+      const SmtpFailure kind = wants_app_password(text) ? SmtpFailure::app_password
+                               : reply.code >= 500      ? SmtpFailure::auth_refused
+                                                        : SmtpFailure::server_refused;
+      throw refused(reply.code, text, kind);
     }
     expect_positive(reply);
   }
@@ -237,25 +258,22 @@ std::vector<std::optional<std::string>> SmtpSession::send_mail(const std::string
   };
   const bool utf8 = non_ascii(from) || std::any_of(recipients.begin(), recipients.end(), non_ascii);
   const std::string utf8_param = utf8 && impl_->extensions.count("SMTPUTF8") ? " SMTPUTF8" : "";
-  Impl::expect_positive(impl_->command("MAIL FROM:<" + from + ">" + utf8_param));
+  Impl::expect_positive(impl_->command("MAIL FROM:<" + from + ">" + utf8_param), SmtpFailure::sender_refused);
   std::vector<std::optional<std::string>> refusals;
-  std::optional<SmtpError> first_refusal;
   for (const auto& r : recipients) {
     const Reply reply = impl_->command("RCPT TO:<" + r + ">");
     if (reply.code >= 400 && reply.code < 600) {
-      const SmtpError refusal = refused(reply.code, reply.text());
-      if (!first_refusal) first_refusal = refusal;
-      refusals.emplace_back(refusal.what());
+      refusals.emplace_back(refused(reply.code, reply.text()).what());
     } else {
       Impl::expect_positive(reply);
       refusals.emplace_back();
     }
   }
   const bool any_taken = std::any_of(refusals.begin(), refusals.end(), [](const auto& r) { return !r; });
-  if (!any_taken && first_refusal) throw *first_refusal;
-  Impl::expect_positive(impl_->command("DATA"));
+  if (!any_taken) return refusals;
+  Impl::expect_positive(impl_->command("DATA"), SmtpFailure::message_refused);
   impl_->stream.write_all(dot_stuffed(message));
-  Impl::expect_positive(impl_->read_reply());
+  Impl::expect_positive(impl_->read_reply(), SmtpFailure::message_refused);
   return refusals;
 }
 

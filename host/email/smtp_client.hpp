@@ -46,7 +46,7 @@ class SmtpSession {
   // MAIL FROM, RCPT TO for each recipient, DATA with `message` (CRLF line ends; dot-stuffed here).
   // A recipient the server refuses does not stop the others: the answer holds, per recipient in
   // order, the refusal's text, or nothing for one the server took. When it refuses them all, no
-  // message is sent and the first refusal is thrown.
+  // message is sent and the answer holds every refusal.
   std::vector<std::optional<std::string>> send_mail(const std::string& from, const std::vector<std::string>& recipients,
                                                     const std::string& message);
 

@@ -72,7 +72,7 @@ std::string openssl_reason(const char* fallback) {
 }  // namespace
 
 void check_server_name(const std::string& host) {
-  if (!is_ip_address(host) && !is_dns_name(host)) throw connection("domain isn't a valid DNS name");
+  if (!is_ip_address(host) && !is_dns_name(host)) throw connection(SmtpFailure::unreachable, "domain isn't a valid DNS name");
 }
 
 SmtpStream SmtpStream::connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds connect_timeout,
@@ -81,7 +81,7 @@ SmtpStream SmtpStream::connect(const std::string& host, std::uint16_t port, std:
   try {
     return SmtpStream(TcpSocket::connect(host, port, connect_timeout, deadline), io_timeout);
   } catch (const SocketError& e) {
-    throw connection(e.what());
+    throw connection(e.timed_out() ? SmtpFailure::timeout : SmtpFailure::unreachable, e.what());
   }
 }
 
@@ -122,14 +122,14 @@ void SmtpStream::start_tls(const std::string& server_name) {
     if (r == 1) return;
     const int e = SSL_get_error(ssl_, r);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw connection("TLS handshake timed out");
+      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw connection(SmtpFailure::timeout, "TLS handshake timed out");
       continue;
     }
     const long verified = SSL_get_verify_result(ssl_);
-    if (verified != X509_V_OK) throw connection(certificate_failure(verified));
+    if (verified != X509_V_OK) throw connection(SmtpFailure::certificate, certificate_failure(verified));
     if (e == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0)
-      throw connection(std::string("TLS handshake failed: ") + (errno ? std::strerror(errno) : "connection closed"));
-    throw connection(std::string("TLS handshake failed: ") + openssl_reason("refused by the server"));
+      throw connection(SmtpFailure::secure_connection, std::string("TLS handshake failed: ") + (errno ? std::strerror(errno) : "connection closed"));
+    throw connection(SmtpFailure::secure_connection, std::string("TLS handshake failed: ") + openssl_reason("refused by the server"));
   }
 }
 
@@ -139,7 +139,7 @@ std::size_t SmtpStream::read_some(char* buffer, std::size_t size) {
       try {
         return socket_.receive(buffer, size, io_timeout_);
       } catch (const SocketError& e) {
-        throw network(e.timed_out() ? "timed out waiting for the server" : e.what());
+        throw network(e.timed_out() ? "timed out waiting for the server" : e.what(), e.timed_out());
       }
     }
     ERR_clear_error();
@@ -148,7 +148,7 @@ std::size_t SmtpStream::read_some(char* buffer, std::size_t size) {
     const int e = SSL_get_error(ssl_, n);
     if (e == SSL_ERROR_ZERO_RETURN) return 0;
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw network("timed out waiting for the server");
+      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw network("timed out waiting for the server", true);
       continue;
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0) {
@@ -165,7 +165,7 @@ void SmtpStream::write_all(std::string_view data) {
       try {
         return socket_.send_all(data, io_timeout_);
       } catch (const SocketError& e) {
-        throw network(e.timed_out() ? "timed out sending to the server" : e.what());
+        throw network(e.timed_out() ? "timed out sending to the server" : e.what(), e.timed_out());
       }
     }
     ERR_clear_error();
@@ -177,7 +177,7 @@ void SmtpStream::write_all(std::string_view data) {
     }
     const int e = SSL_get_error(ssl_, n);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw network("timed out sending to the server");
+      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw network("timed out sending to the server", true);
       continue;
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0) throw network(std::strerror(errno ? errno : EPIPE));

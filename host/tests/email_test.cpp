@@ -23,7 +23,7 @@ using email::PasswordReader;
 using testing::FakeSmtp;
 
 const std::string kNoPassword = "aucun mot de passe email enregistré";
-const std::string kInvalidAttachment = "pièce jointe invalide (un PDF est attendu).";
+const std::string kInvalidAttachment = "invalid_attachment: pièce jointe invalide (un PDF est attendu).";
 
 SecretText secret(const std::string& s) {
   SecretText t(s.size());
@@ -104,27 +104,27 @@ TEST_F(EmailTest, ConnectionTestScenarios) {
       {"LOGIN when PLAIN is not offered", {{"auth", {"LOGIN"}}}, "starttls", false, "true", "LOGIN"},
       {"empty login still authenticates", {{"auth", {"LOGIN"}}}, "ssl", true, "true", "LOGIN", "localhost", ""},
       {"wrong password", {{"password", "other"}}, "ssl", true,
-       "permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
+       "auth_refused: permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
       {"app password required", {{"auth_reply", "534 5.7.9 Application-specific password required"}}, "ssl", true,
-       "permanent error (534): 5.7.9 Application-specific password required"},
+       "app_password: permanent error (534): 5.7.9 Application-specific password required"},
       {"temporary refusal", {{"auth_reply", "454 4.7.0 Try later"}}, "ssl", true,
-       "transient error (454): 4.7.0 Try later"},
+       "server_refused: transient error (454): 4.7.0 Try later"},
       {"no AUTH offered", {{"auth", json::array()}}, "ssl", true,
-       "internal client error: No compatible authentication mechanism was found"},
+       "auth_refused: internal client error: No compatible authentication mechanism was found"},
       {"AUTH heard only before STARTTLS does not count",
        {{"auth", json::array()}, {"auth_before_tls", {"PLAIN", "LOGIN"}}}, "starttls", false,
-       "internal client error: No compatible authentication mechanism was found"},
+       "auth_refused: internal client error: No compatible authentication mechanism was found"},
       {"no STARTTLS offered", {{"starttls", false}}, "starttls", false,
-       "internal client error: STARTTLS is not supported on this server"},
+       "starttls_missing: internal client error: STARTTLS is not supported on this server"},
       {"NOOP refused", {{"noop_reply", "502 5.5.1 not here"}}, "ssl", true, "false"},
       {"endless challenges", {{"endless_challenges", true}}, "ssl", true,
-       "response error: Unexpected number of challenges"},
-      {"silent server", {{"silent", true}}, "starttls", false, "network error: timed out waiting for the server"},
+       "protocol: response error: Unexpected number of challenges"},
+      {"silent server", {{"silent", true}}, "starttls", false, "timeout: network error: timed out waiting for the server"},
       {"certificate for another name", {{"cert", "wrong_name"}}, "ssl", true,
-       "Connection error: invalid peer certificate: not valid for this server name"},
+       "certificate: Connection error: invalid peer certificate: not valid for this server name"},
       {"certificate from an unknown authority", {{"cert", "untrusted"}}, "starttls", false,
-       "Connection error: invalid peer certificate: unknown issuer"},
-      {"host that cannot be a TLS server name", {}, "ssl", true, "Connection error: domain isn't a valid DNS name",
+       "certificate: Connection error: invalid peer certificate: unknown issuer"},
+      {"host that cannot be a TLS server name", {}, "ssl", true, "unreachable: Connection error: domain isn't a valid DNS name",
        std::nullopt, "bad host"},
   };
   for (const auto& c : cases) {
@@ -142,6 +142,20 @@ TEST_F(EmailTest, ConnectionTestScenarios) {
   }
 }
 
+// A server that quotes the exchange in its refusal: the detail keeps its words, not the secrets.
+TEST_F(EmailTest, RefusedLoginKeepsTheSecretsOutOfTheDetail) {
+  const std::string plain_b64 = email::base64_encode(std::string("\0me\0s3cret pass", 15));
+  for (const auto& [mechanism, echoed] : std::vector<std::pair<std::string, std::string>>{
+           {"PLAIN", plain_b64}, {"LOGIN", email::base64_encode("s3cret pass")}, {"PLAIN", "s3cret pass"}}) {
+    SCOPED_TRACE(mechanism + " " + echoed);
+    FakeSmtp server({{"auth", {mechanism}}, {"auth_reply", "535 5.7.8 rejected " + echoed + " (bad)"}});
+    const std::string error = outcome([&] {
+      return email::smtp_test(server_fields("localhost", server.ssl_port, "ssl"), password("s3cret pass"));
+    });
+    EXPECT_EQ(error, "auth_refused: permanent error (535): 5.7.8 rejected … (bad)");
+  }
+}
+
 TEST_F(EmailTest, ConnectionTestDialogue) {
   FakeSmtp server;
   ASSERT_EQ(outcome([&] { return email::smtp_test(server_fields("localhost", server.starttls_port, "starttls"), password("pw")); }),
@@ -156,12 +170,12 @@ TEST_F(EmailTest, ConnectionTestFailsBeforeConnecting) {
   FakeSmtp server;
   int reads = 0;
   EXPECT_EQ(outcome([&] { return email::smtp_test(server_fields("localhost", server.ssl_port, "ssl"), no_password(&reads)); }),
-            kNoPassword);
+            "no_password: " + kNoPassword);
   EXPECT_EQ(reads, 1);
   EXPECT_TRUE(server.sessions().empty());
   // Port 0 is used as given, and nothing listens there.
   const std::string port0 = outcome([&] { return email::smtp_test(server_fields("127.0.0.1", 0, "ssl"), password("pw")); });
-  EXPECT_EQ(port0.rfind("Connection error: ", 0), 0u) << port0;
+  EXPECT_EQ(port0.rfind("unreachable: Connection error: ", 0), 0u) << port0;
 }
 
 // Through the real dispatch: the record may be an array of its values in field order.
@@ -188,7 +202,7 @@ TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
             "elements");
   EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl", "me", "a@b.fr", "", json::array(), "s", "b",
                                                    "x.pdf", "x.pdf"}}}),
-            "aucun destinataire");
+            "no_recipient: aucun destinataire");
   EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl"}}}),
             "invalid args `payload` for command `send_report_email`: invalid length 3, expected struct "
             "SendEmailArgs with 11 elements");
@@ -234,33 +248,35 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
   };
   const json ok = report(smtp, {"parent@exemple.fr"}, pdf);
   const std::vector<Case> cases = {
-      {"no recipient", with(ok, {{"to", json::array()}, {"attachmentPath", "x.txt"}}), false, "aucun destinataire"},
-      {"only blanks", with(ok, {{"to", {"", " \t", "\u00a0\u3000"}}}), false, "aucun destinataire"},
+      {"no recipient", with(ok, {{"to", json::array()}, {"attachmentPath", "x.txt"}}), false, "no_recipient: aucun destinataire"},
+      {"only blanks", with(ok, {{"to", {"", " \t", "\u00a0\u3000"}}}), false, "no_recipient: aucun destinataire"},
       {"11 recipients", with(ok, {{"to", eleven}, {"attachmentPath", "x.txt"}}), false,
-       "trop de destinataires (11) : maximum 10."},
+       "too_many_recipients: trop de destinataires (11) : maximum 10."},
       {"not a .pdf path", with(ok, {{"attachmentPath", pdf + " "}}), false, kInvalidAttachment},
       {"no full stop", with(ok, {{"attachmentPath", "rapportpdf"}}), false, kInvalidAttachment},
-      {"no password", ok, false, kNoPassword},
+      {"no password", ok, false, "no_password: " + kNoPassword},
       {"missing file, any letter case", with(ok, {{"attachmentPath", missing}}), true,
-       "lecture du PDF impossible : No such file or directory"},
+       "attachment_unreadable: lecture du PDF impossible : No such file or directory"},
       {"not a PDF inside", with(ok, {{"attachmentPath", write_file("fake.pdf", "hello")}}), true, kInvalidAttachment},
       {"empty file", with(ok, {{"attachmentPath", write_file("empty.pdf", "")}}), true, kInvalidAttachment},
       {"a folder", with(ok, {{"attachmentPath", (dir / "folder.pdf").string()}}), true, kInvalidAttachment},
       // A real PDF outside the file scope, also reached through "..", is not read.
-      {"outside the file scope", with(ok, {{"attachmentPath", outside}}), true, "lecture du PDF impossible : forbidden path"},
+      {"outside the file scope", with(ok, {{"attachmentPath", outside}}), true,
+       "attachment_unreadable: lecture du PDF impossible : forbidden path"},
       {"out through ..", with(ok, {{"attachmentPath", (dir / ".." / outside_name).string()}}), true,
-       "lecture du PDF impossible : forbidden path"},
+       "attachment_unreadable: lecture du PDF impossible : forbidden path"},
       {"a named pipe", with(ok, {{"attachmentPath", (dir / "pipe.pdf").string()}}), true, kInvalidAttachment},
       {"sender name with a comma", with(ok, {{"fromName", "Dupont, Nadia"}}), true,
-       "adresse expéditeur invalide : Invalid input"},
+       "invalid_sender: adresse expéditeur invalide : Invalid input"},
       {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,
-       "adresse expéditeur invalide : Invalid input"},
-      {"empty sender address", with(ok, {{"fromEmail", ""}}), true, "adresse expéditeur invalide : Invalid input"},
-      // With no valid recipient left the request fails as a whole, naming the first bad entry.
+       "invalid_sender: adresse expéditeur invalide : Invalid input"},
+      {"empty sender address", with(ok, {{"fromEmail", ""}}), true, "invalid_sender: adresse expéditeur invalide : Invalid input"},
+      // With no valid recipient left nothing is sent, and the answer tells why for each entry.
       {"two addresses in one entry", with(ok, {{"to", {" a@x.fr, b@y.fr ", "a@-x.fr"}}}), true,
-       "adresse destinataire invalide (a@x.fr, b@y.fr) : Invalid input"},
-      {"bad domain", with(ok, {{"to", {"a@-x.fr"}}}), true, "adresse destinataire invalide (a@-x.fr) : Invalid email domain"},
-      {"bad user", with(ok, {{"to", {".a@x.fr"}}}), true, "adresse destinataire invalide (.a@x.fr) : Invalid email user"},
+       R"({"recipients":[{"address":"a@x.fr, b@y.fr","detail":"Invalid input","status":"invalid"},)"
+       R"({"address":"a@-x.fr","detail":"Invalid email domain","status":"invalid"}]})"},
+      {"bad user", with(ok, {{"to", {".a@x.fr"}}}), true,
+       R"({"recipients":[{"address":".a@x.fr","detail":"Invalid email user","status":"invalid"}]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,10 +294,10 @@ TEST_F(EmailTest, ReportSubmissionFailures) {
   };
   const std::vector<Case> cases = {
       {{{"data_reply", "552 5.3.4 Message size exceeds fixed limit"}},
-       "l'envoi a échoué : permanent error (552): 5.3.4 Message size exceeds fixed limit"},
+       "message_refused: permanent error (552): 5.3.4 Message size exceeds fixed limit"},
       {{{"password", "other"}},
-       "l'envoi a échoué : permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
-      {{{"starttls", false}}, "l'envoi a échoué : internal client error: STARTTLS is not supported on this server"},
+       "auth_refused: permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
+      {{{"starttls", false}}, "starttls_missing: internal client error: STARTTLS is not supported on this server"},
   };
   for (const auto& c : cases) {
     FakeSmtp server(c.scenario);
@@ -314,12 +330,12 @@ TEST_F(EmailTest, ReportTellsEachRecipientsOutcome) {
   EXPECT_EQ(s.at("messages").at(0).at("parsed").at("to").size(), 4u);
 
   FakeSmtp refusing(json{{"refuse_rcpt", json{{"inconnu@exemple.fr", "550 5.1.1 unknown user"}}}});
-  EXPECT_EQ(outcome([&] {
-              return email::send_report_email(report(server_fields("localhost", refusing.ssl_port, "ssl"),
-                                                     {"inconnu@exemple.fr", "a@-x.fr"}, pdf),
-                                              password("pw"), readable);
-            }),
-            "l'envoi a échoué : permanent error (550): 5.1.1 unknown user");
+  EXPECT_EQ(email::send_report_email(report(server_fields("localhost", refusing.ssl_port, "ssl"),
+                                            {"inconnu@exemple.fr", "a@-x.fr"}, pdf),
+                                     password("pw"), readable),
+            json::parse(R"({"recipients": [
+    {"address": "inconnu@exemple.fr", "status": "refused", "detail": "permanent error (550): 5.1.1 unknown user"},
+    {"address": "a@-x.fr", "status": "invalid", "detail": "Invalid email domain"}]})"));
   const json r = refusing.sessions().at(0);
   EXPECT_EQ(r.at("messages"), json::array());
   EXPECT_EQ(std::count(r.at("commands").begin(), r.at("commands").end(), "DATA"), 0);

@@ -1,5 +1,5 @@
 import { ImageIcon, Upload } from 'lucide-react';
-import { useEffect, useId, useState, type ChangeEvent, type ReactNode } from 'react';
+import { useEffect, useId, useState, type ChangeEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from '../app/i18n';
 import {
   Button,
@@ -77,6 +77,8 @@ export interface EnfantFormModalProps {
   presenceParDefaut?: Presence;
 }
 
+const TEXT_INPUTS = new Set(['text', 'search', 'email', 'tel']);
+
 /** The two-step dialog that adds a child or edits its main fields. */
 export function EnfantFormModal({ open, onOpenChange, enfant, onSaved, presenceParDefaut }: EnfantFormModalProps) {
   const { t } = useTranslation();
@@ -152,6 +154,18 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved, presenceP
     await runSave(values);
   }
 
+  const moveOn = (dialog: Element | null) => checkFields(dialog) && setStep(2);
+
+  // Enter in a text field of the first step moves on, as the button does, once the first name
+  // is there; buttons and the file picker keep their own Enter.
+  function enterMovesOn(event: KeyboardEvent<HTMLDivElement>) {
+    const field = event.target;
+    if (event.key !== 'Enter' || event.nativeEvent.isComposing || !(field instanceof HTMLInputElement)) return;
+    if (!TEXT_INPUTS.has(field.type) || values.prenom.trim() === '') return;
+    event.preventDefault();
+    moveOn(event.currentTarget.closest('[role="dialog"]'));
+  }
+
   const optional = <span className="font-normal text-muted-foreground"> {t('enfants.form.optionnel')}</span>;
   const title = enfant ? t('enfants.form.titre_modifier', { prenom: enfant.prenom }) : t('enfants.form.titre_ajouter');
 
@@ -162,7 +176,7 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved, presenceP
           {title} <span className="text-base font-normal text-muted-foreground">{t('enfants.form.etape', { step })}</span>
         </ModalTitle>
       </ModalHeader>
-      <ModalScrollBody>
+      <ModalScrollBody onKeyDown={step === 1 ? enterMovesOn : undefined}>
         {step === 1 ? (
           <StepIdentity values={values} set={set} optional={optional} preview={preview} onPhoto={choosePhoto} />
         ) : (
@@ -175,7 +189,7 @@ export function EnfantFormModal({ open, onOpenChange, enfant, onSaved, presenceP
             <Button type="button" variant="ghost" onClick={() => onOpenChange(false)}>
               {t('enfants.commun.annuler')}
             </Button>
-            <Button type="button" onClick={(e) => checkFields(e.currentTarget.closest('[role="dialog"]')) && setStep(2)}>
+            <Button type="button" onClick={(e) => moveOn(e.currentTarget.closest('[role="dialog"]'))}>
               {t('enfants.form.suivant')}
             </Button>
           </>

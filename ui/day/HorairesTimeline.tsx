@@ -1,5 +1,6 @@
 import { Plus } from 'lucide-react';
 import { useMemo } from 'react';
+import { formatHeurePile } from '../app/dates';
 import { useTranslation } from '../app/i18n';
 import { Button, Card, cn } from '../app/kit';
 import { findOverlaps } from './heures';
@@ -14,19 +15,19 @@ export interface HorairesTimelineProps {
 }
 
 export function HorairesTimeline({ plages, onPlageClick, onAddPlage }: HorairesTimelineProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const overlapping = useMemo(() => findOverlaps(plages), [plages]);
   return (
     <Card className="flex flex-col gap-6">
       <div className="flex gap-3 py-3">
-        <div aria-hidden="true" className="relative w-10 shrink-0" style={{ height: HAUTEUR_PISTE }}>
+        <div aria-hidden="true" className="relative w-12 shrink-0" style={{ height: HAUTEUR_PISTE }}>
           {HEURES.map((heure) => (
             <span
               key={heure}
               className="absolute right-0 -translate-y-1/2 text-sm text-muted-foreground"
               style={{ top: (heure - PREMIERE_HEURE) * PX_PAR_HEURE }}
             >
-              {heure}h
+              {formatHeurePile(heure, i18n.language)}
             </span>
           ))}
         </div>

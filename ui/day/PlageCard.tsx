@@ -1,7 +1,7 @@
 import { Lock, TriangleAlert } from 'lucide-react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
-import { formatHeure } from './heures';
+import { formatHeure } from '../app/dates';
 import { plageStyle } from './plageStyle';
 import type { Plage } from './profilsJournee';
 

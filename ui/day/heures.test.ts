@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { estHeureComplete, findOverlaps, formatHeure, toMinutes } from './heures';
+import { estHeureComplete, findOverlaps, toMinutes } from './heures';
 import { lireNombreBorne } from './nombreBorne';
 import { placeBloc } from './timeline';
 
@@ -19,17 +19,6 @@ describe('times of day', () => {
     const broken = toMinutes('9h:00');
     expect(broken).toBeNaN();
     expect(broken < 600 || broken >= 600).toBe(false);
-  });
-
-  it.each([
-    ['08:30', '8h30'],
-    ['12:05', '12h05'],
-    ['00:15', '0h15'],
-    ['', ''],
-    ['8', ''],
-    ['9h', ''],
-  ])('formatHeure(%j) is %j', (text, shown) => {
-    expect(formatHeure(text)).toBe(shown);
   });
 
   it.each([

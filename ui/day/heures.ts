@@ -18,12 +18,6 @@ export function toMinutes(text: string): number {
   return lire(heures) * 60 + lire(minutes);
 }
 
-/** "08:30" → "8h30". Anything that is not hours, a colon and minutes gives "". */
-export function formatHeure(text: string): string {
-  const match = /^(\d{1,2}):(\d{2})$/.exec(text);
-  if (!match) return '';
-  return `${Number(match[1])}h${match[2]}`;
-}
 
 interface Intervalle {
   id: number;

@@ -3,7 +3,7 @@ import { lazyPage } from '../app/kit';
 export { PLAGE_TYPES, type PlageType } from './plageTypes';
 export type { PlanningPreferences, VarieteParJour } from './planningPreferences';
 export { PLAGE_TYPE_STYLES, type PlageTypeStyle } from './plageTypeStyles';
-export { estHeureComplete, formatHeure, toMinutes } from './heures';
+export { estHeureComplete, toMinutes } from './heures';
 export { getDefaultProfilId, listPlages, listProfilsJournee, type Plage, type ProfilJournee } from './profilsJournee';
 export { PLAGES_PAR_DEFAUT, ensureDefaultProfil, type PlageModele } from './profilParDefaut';
 export { loadPlanningPreferences } from './reglesPlanning';

@@ -9,6 +9,7 @@ import { startTestHost, type TestHost } from '../test/hostBridge';
 import { LANGUAGES, changeLanguage } from '../app/i18n';
 import { fakeSmtpEnv, startFakeSmtp } from '../test/fakeSmtp';
 import {
+  SMTP_FAILURE_KINDS,
   SMTP_PROVIDERS,
   SMTP_SETTINGS_KEYS,
   clearSmtpConfig,
@@ -20,6 +21,7 @@ import {
   saveSmtpConfig,
   sendReportEmail,
   setSmtpPassword,
+  smtpFailure,
   testSmtp,
   type SmtpConfig,
 } from './smtpMailer';
@@ -34,46 +36,48 @@ const NO_STARTTLS =
   'ce serveur ne propose pas le chiffrement STARTTLS sur ce port. choisissez « SSL/TLS (465) » dans la sécurité, ou ' +
   'vérifiez le port que donne votre messagerie.';
 const UNREACHABLE = 'impossible de joindre le serveur. vérifiez le serveur SMTP, le port et votre connexion internet.';
+const GMAIL =
+  "Gmail demande un « mot de passe d'application » (et non votre mot de passe habituel), car votre compte a la validation " +
+  `en 2 étapes. Créez-en un sur ${SMTP_PROVIDERS[0].appPasswordUrl}, puis collez ce code à 16 lettres ici.`;
 
-describe('explainSmtpError', () => {
+describe('explainSmtpError: the host\'s kind of failure, in French as the settings have always said it', () => {
   it.each([
-    ['permanent error (534): 5.7.9 Application-specific password required', 'Gmail'],
-    ['permanent error (535): 5.7.9 x', 'Gmail'], // the app-password rule comes first
-    ['InvalidSecondFactor', 'Gmail'],
-    ['permanent error (535): 5.7.8 Username and Password not accepted', CREDENTIALS],
-    ['Invalid LOGIN', CREDENTIALS],
-    ['internal client error: No compatible authentication mechanism was found', CREDENTIALS],
-    ['Connection error: connection timed out', UNREACHABLE],
-    ['Connection error: invalid peer certificate: unknown issuer', CERTIFICATE],
-    ['Connection error: invalid peer certificate: not valid for this server name', CERTIFICATE],
-    ['internal client error: STARTTLS is not supported on this server', NO_STARTTLS],
-    ['network error: timed out waiting for the server', UNREACHABLE],
-    ['Connection error: could not resolve to any supported address', UNREACHABLE],
-    ['aucun mot de passe email enregistré', 'aucun mot de passe email enregistré'],
+    ['app_password: permanent error (534): 5.7.9 Application-specific password required', GMAIL],
+    ['auth_refused: permanent error (535): 5.7.8 Username and Password not accepted', CREDENTIALS],
+    ['auth_refused: internal client error: No compatible authentication mechanism was found', CREDENTIALS],
+    ['unreachable: Connection error: could not resolve to any supported address', UNREACHABLE],
+    ['timeout: Connection error: connection timed out', UNREACHABLE],
+    ['certificate: Connection error: invalid peer certificate: unknown issuer', CERTIFICATE],
+    ['starttls_missing: internal client error: STARTTLS is not supported on this server', NO_STARTTLS],
+    // Texts of no known kind come back as they are.
+    ['invalid args `payload` for command `smtp_test`: missing field `smtpPort`', 'invalid args `payload` for command `smtp_test`: missing field `smtpPort`'],
+    ['bogus_kind: something', 'bogus_kind: something'],
     ['network error: Broken PIPE', 'network error: Broken PIPE'],
   ])('%s', (error, expected) => {
-    const answer = explainSmtpError(error);
-    if (expected === 'Gmail') {
-      expect(answer).toMatch(/^Gmail demande un « mot de passe d'application »/);
-      expect(answer).toContain(SMTP_PROVIDERS[0].appPasswordUrl!);
-    } else {
-      expect(answer).toBe(expected);
-    }
+    expect(explainSmtpError(error)).toBe(expected);
+  });
+
+  it('reads the kind and keeps the detail, line breaks included', () => {
+    expect(smtpFailure('message_refused: permanent error (552):\ntoo big')).toEqual({ kind: 'message_refused', detail: 'permanent error (552):\ntoo big' });
+    expect(smtpFailure(new Error('no_config: configuration email introuvable'))).toEqual({ kind: 'no_config', detail: 'configuration email introuvable' });
+    expect(smtpFailure('aucun destinataire')).toEqual({ kind: null, detail: 'aucun destinataire' });
   });
 });
 
-describe('explanations that must not read as refused credentials', () => {
-  it.each(LANGUAGES)('%s', (lang) => {
-    changeLanguage(lang);
+describe('explanations in each language: every kind has its own text, none left in French', () => {
+  it.each(LANGUAGES.filter((l) => l !== 'fr'))('%s', (lang) => {
     try {
-      for (const error of [
-        'internal client error: STARTTLS is not supported on this server',
-        'Connection error: invalid peer certificate: unknown issuer',
-      ]) {
-        const answer = explainSmtpError(error);
-        expect(answer).not.toBe(error);
-        expect(answer.toLowerCase()).not.toContain('auth');
+      for (const kind of SMTP_FAILURE_KINDS) {
+        changeLanguage('fr');
+        const french = explainSmtpError(`${kind}: x`);
+        changeLanguage(lang);
+        const answer = explainSmtpError(`${kind}: x`);
+        expect(answer, kind).not.toBe(`${kind}: x`);
+        expect(answer, kind).not.toBe(french);
       }
+      // A certificate or STARTTLS problem must not read as refused credentials.
+      for (const kind of ['certificate', 'starttls_missing'])
+        expect(explainSmtpError(`${kind}: x`)).not.toBe(explainSmtpError('auth_refused: x'));
     } finally {
       changeLanguage('fr');
     }
@@ -189,7 +193,7 @@ describe('with the real host', () => {
       attachmentPath: elsewhere,
       attachmentName: 'autre.pdf',
     }).catch((e: string) => e);
-    expect(refused).toBe('lecture du PDF impossible : forbidden path');
+    expect(refused).toBe('attachment_unreadable: lecture du PDF impossible : forbidden path');
     const outcomes = await sendReportEmail(loaded, {
       to: ['parent@exemple.fr', 'PARENT@exemple.fr'],
       subject: 'Compte-rendu de Léa',
@@ -208,7 +212,7 @@ describe('with the real host', () => {
     await clearSmtpConfig();
     expect(await loadSmtpConfig()).toBeNull();
     expect(await hasSmtpPassword()).toBe(false);
-    expect(await testSmtp(loaded).catch((e: string) => e)).toBe('aucun mot de passe email enregistré');
+    expect(await testSmtp(loaded).catch((e: string) => e)).toBe('no_password: aucun mot de passe email enregistré');
   });
 
   it('clearSmtpConfig leaves the password when the settings cannot be deleted', async () => {

@@ -142,7 +142,8 @@ export async function testSmtp(config: SmtpConfig): Promise<boolean> {
 
 /**
  * Sends the report; the answer tells what became of each recipient, in the order of `to` less
- * blanks and repeats. It fails when no recipient could be sent to.
+ * blanks and repeats: when every address is refused or invalid, nothing was sent. A failure of
+ * the server or of the request as a whole rejects with "<kind>: <detail>" (`smtpFailure`).
  */
 export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): Promise<RecipientOutcome[]> {
   const answer = await invoke('send_report_email', {
@@ -160,41 +161,89 @@ export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): 
   return answer.recipients;
 }
 
-// Rules in order: the first whose piece appears in the lower-cased error text gives the answer.
-// The certificate and STARTTLS rules come before the network rule, since the server did answer.
-const EXPLANATIONS: { pieces: string[]; answer: string | (() => string) }[] = [
-  {
-    pieces: ['starttls is not supported'],
-    answer: () => translate('reglages.email.explain.starttls_missing'),
-  },
-  {
-    pieces: ['invalid peer certificate: unknown issuer', 'invalid peer certificate: not valid for this server name'],
-    answer: () => translate('reglages.email.explain.certificate'),
-  },
-  {
-    pieces: ['application-specific password', '5.7.9', 'invalidsecondfactor'],
-    answer:
-      "Gmail demande un « mot de passe d'application » (et non votre mot de passe habituel), car votre compte a la " +
-      `validation en 2 étapes. Créez-en un sur ${GOOGLE_APP_PASSWORDS}, puis collez ce code à 16 lettres ici.`,
-  },
-  {
-    pieces: ['535', 'badcredentials', 'authentication failed', 'username and password not accepted', 'invalid login', 'auth'],
-    answer:
-      'identifiants refusés par le serveur. vérifiez votre adresse et votre mot de passe. si votre messagerie a la ' +
-      "double authentification, utilisez un « mot de passe d'application ».",
-  },
-  {
-    pieces: ['timed out', 'timeout', 'dns', 'connect'],
-    answer: 'impossible de joindre le serveur. vérifiez le serveur SMTP, le port et votre connexion internet.',
-  },
-];
+/**
+ * The kinds of e-mail failure the host tells apart: the server or the request as a whole.
+ * `no_config` is the page's own, for a send without a stored account.
+ */
+export const SMTP_FAILURE_KINDS = [
+  'unreachable',
+  'timeout',
+  'certificate',
+  'secure_connection',
+  'starttls_missing',
+  'auth_refused',
+  'app_password',
+  'sender_refused',
+  'message_refused',
+  'server_refused',
+  'connection_lost',
+  'protocol',
+  'no_password',
+  'no_config',
+  'invalid_sender',
+  'no_recipient',
+  'too_many_recipients',
+  'invalid_attachment',
+  'attachment_unreadable',
+  'message_build',
+] as const;
+export type SmtpFailureKind = (typeof SMTP_FAILURE_KINDS)[number];
 
-/** A French explanation of a host error text; unknown texts come back unchanged. */
+/** A failure as the host answers it, "<kind>: <detail>"; a text of another form has no kind. */
+export interface SmtpFailure {
+  kind: SmtpFailureKind | null;
+  /** The server's or the host's own words, shown only on request. */
+  detail: string;
+}
+
+export function smtpFailure(error: unknown): SmtpFailure {
+  const text = typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
+  const match = /^([a-z_]+): ([\s\S]*)$/.exec(text);
+  const kind = match && (SMTP_FAILURE_KINDS as readonly string[]).includes(match[1]) ? (match[1] as SmtpFailureKind) : null;
+  return kind && match ? { kind, detail: match[2] } : { kind: null, detail: text };
+}
+
+/** The failure the page raises itself when no SMTP account is stored. */
+export function noConfigFailure(): Error {
+  return new Error('no_config: configuration email introuvable');
+}
+
+// Kinds that share one explanation: what she can do about them is the same.
+const EXPLANATION_OF: Record<SmtpFailureKind, string> = {
+  unreachable: 'unreachable',
+  timeout: 'timeout',
+  certificate: 'certificate',
+  secure_connection: 'secure_connection',
+  starttls_missing: 'starttls_missing',
+  auth_refused: 'auth_refused',
+  app_password: 'app_password',
+  sender_refused: 'sender_refused',
+  message_refused: 'message_refused',
+  server_refused: 'server_refused',
+  connection_lost: 'connection_lost',
+  protocol: 'protocol',
+  no_password: 'no_password',
+  no_config: 'no_config',
+  invalid_sender: 'invalid_sender',
+  no_recipient: 'request',
+  too_many_recipients: 'request',
+  invalid_attachment: 'request',
+  attachment_unreadable: 'request',
+  message_build: 'request',
+};
+
+/** What the user can do about a failure of this kind, in the interface language. */
+export function explainSmtpFailure(kind: SmtpFailureKind): string {
+  return translate(`reglages.email.explain.${EXPLANATION_OF[kind]}`, { url: GOOGLE_APP_PASSWORDS });
+}
+
+/**
+ * An e-mail failure explained in the interface language; a text of no known kind (the host's
+ * argument errors) comes back unchanged.
+ */
 export function explainSmtpError(error: string): string {
-  const lower = error.toLowerCase();
-  const rule = EXPLANATIONS.find((r) => r.pieces.some((p) => lower.includes(p)));
-  if (!rule) return error;
-  return typeof rule.answer === 'function' ? rule.answer() : rule.answer;
+  const { kind } = smtpFailure(error);
+  return kind ? explainSmtpFailure(kind) : error;
 }
 
 /** True when the port is the well-known one of the other security mode (465 with STARTTLS, 587 with SSL/TLS). */

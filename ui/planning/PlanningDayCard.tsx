@@ -18,7 +18,7 @@ import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
 import { ThemeChip } from '../catalogue';
 import type { PlagePlanifiee } from './records';
-import { libelleMeteo } from './meteo';
+import { formatTemperature, libelleMeteo } from './meteo';
 import { themesDuJour } from './vuesPlanning';
 
 export interface PrevisionCarte {
@@ -60,13 +60,13 @@ export const ICONE_SANS_PREVISION: LucideIcon = CircleDashed;
 const JOURS_COURTS = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'] as const;
 
 export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, prevision, ...actions }: PlanningDayCardProps) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [menuOuvert, setMenuOuvert] = useState(false);
   const IconeMeteo = (prevision && ICONES_METEO[prevision.icon]) || ICONE_SANS_PREVISION;
   const temperature = prevision?.tempMaxC ?? null;
   const texteMeteo = prevision
     ? temperature !== null
-      ? `${libelleMeteo(prevision.label, t)} · ${temperature}°c`
+      ? `${libelleMeteo(prevision.label, t)} · ${formatTemperature(temperature, i18n.language)}`
       : libelleMeteo(prevision.label, t)
     : t('planning.meteo.unavailable');
 

@@ -30,6 +30,7 @@ export {
 export {
   METEO_INDISPONIBLE,
   conditionMeteoPlanning,
+  formatTemperature,
   getMeteo,
   libelleMeteo,
   type MeteoActuelle,

@@ -2,6 +2,7 @@
 // forecast from the forecast service, WMO codes turned into a few conditions, and each answer
 // kept an hour in local storage. Every failure ends in a reason, never an exception: the screens
 // then show no forecast and plan without one.
+import { intlLocale } from '../app/i18n';
 import { invoke, type HostCommands } from '../host';
 import type { MeteoPlanning } from './records';
 
@@ -79,6 +80,11 @@ const CLES_LIBELLE_METEO: Readonly<Record<string, string>> = {
 export function libelleMeteo(label: string, t: (key: string) => string): string {
   const key = CLES_LIBELLE_METEO[label];
   return key ? t(key) : label;
+}
+
+/** A temperature in whole degrees as the language writes it: "12 °C", in English "12°C". */
+export function formatTemperature(celsius: number, locale: string = intlLocale()): string {
+  return new Intl.NumberFormat(intlLocale(locale), { style: 'unit', unit: 'celsius', maximumFractionDigits: 0 }).format(Math.round(celsius) || 0);
 }
 
 /** The weather the planner uses for a condition; nothing when there is no forecast to use. */

@@ -65,9 +65,15 @@ describe('tableDuGroupe', () => {
     plan('2026-05-09', [plage('08:00', 'accueil', 'accueil échelonné'), plage('09:00', 'rituel', '  ', 'Comptine'), plage('14:30', 'mystere')]),
   ];
 
-  it('has one column per day, days written out in the locale', () => {
-    expect(tableDuGroupe(groupe, 'fr-FR', TEXTES).head).toEqual(['plage', 'lundi 4/5', 'mardi 5/5', 'samedi 9/5']);
-    expect(tableDuGroupe(groupe, 'en-GB', { ...TEXTES, colonnePlage: 'slot' }).head).toEqual(['slot', 'Monday 4/5', 'Tuesday 5/5', 'Saturday 9/5']);
+  it.each([
+    ['fr-FR', ['lundi 4/5', 'mardi 5/5', 'samedi 9/5'], '8h00 · accueil échelonné'],
+    ['en-GB', ['Monday 04/05', 'Tuesday 05/05', 'Saturday 09/05'], '08:00 · accueil échelonné'],
+    ['es-ES', ['lunes, 4/5', 'martes, 5/5', 'sábado, 9/5'], '08:00 · accueil échelonné'],
+    ['de-DE', ['Montag, 4.5.', 'Dienstag, 5.5.', 'Samstag, 9.5.'], '08:00 · accueil échelonné'],
+  ])('%s: one column per day in the language\'s short form, and its times', (locale, jours, premiereLigne) => {
+    const table = tableDuGroupe(groupe, locale, TEXTES);
+    expect(table.head).toEqual(['plage', ...jours]);
+    expect(table.body[0][0]).toBe(premiereLigne);
   });
 
   it('rows by start time and her slot names; cells give the title, the slot name or a dash; a day off is one cell', () => {

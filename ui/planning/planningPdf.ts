@@ -2,10 +2,10 @@
 // export folder's "plannings" folder and opened, or handed over as a download when that folder
 // cannot be written.
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
-import { PLAGE_TYPES, formatHeure } from '../day';
+import { PLAGE_TYPES } from '../day';
 import { join, openPath, writeFile } from '../host';
 import { ensureFolder, offerPdfDownload, planningsFolder } from './outputFolder';
-import { JOURS_SEMAINE, parseIsoDate, toIsoDate } from '../app/dates';
+import { JOURS_SEMAINE, formatHeure, formatJourCourt, parseIsoDate, toIsoDate } from '../app/dates';
 import type { PlanningDuJour } from './planningRepo';
 import type { PlagePlanifiee } from './records';
 
@@ -30,7 +30,7 @@ export function groupesDeJours<T>(plans: readonly T[], taille = JOURS_PAR_TABLE)
 function enteteJour(date: string, locale: string): string {
   const d = parseIsoDate(date);
   if (!d) return date;
-  return `${d.toLocaleDateString(locale, { weekday: 'long' })} ${d.getDate()}/${d.getMonth() + 1}`;
+  return formatJourCourt(d, locale);
 }
 
 /**
@@ -83,7 +83,7 @@ export function tableDuGroupe(groupe: readonly PlanningDuJour[], locale: string,
   // A group made only of days off still needs one row to say so.
   const rangees = lignes.length > 0 ? lignes : [null];
   const body = rangees.map((ligne, i) => {
-    const cellules: CelluleTable[] = [ligne ? `${formatHeure(ligne.heure)} · ${ligne.nom}` : ''];
+    const cellules: CelluleTable[] = [ligne ? `${formatHeure(ligne.heure, locale)} · ${ligne.nom}` : ''];
     for (const plan of groupe) {
       if (plan.jour.plages.length === 0) {
         if (i === 0) cellules.push({ content: textes.jourNonTravaille, rowSpan: rangees.length });

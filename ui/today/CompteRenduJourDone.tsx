@@ -1,8 +1,10 @@
 // The daily report dialog's closing screen: what became of the PDF and the one way on to the
-// parents that fits (send, write, or a hint to add an address).
-import { CheckCircle2, FileCheck2, FolderOpen, Mail, Send, TriangleAlert } from 'lucide-react';
+// parents that fits (send, write, or a hint to add an address). After a send, each parent the
+// report did not reach is named with the reason, and the server's own words wait behind "details".
+import { CheckCircle2, FileCheck2, FolderOpen, Mail, RotateCcw, Send, TriangleAlert } from 'lucide-react';
 import { useTranslation } from '../app/i18n';
 import { Button, ModalBody, ModalFooter } from '../app/kit';
+import type { ResultatEnvoi } from './envoiCompteRendu';
 
 export interface CompteRenduJourDoneProps {
   prenom: string;
@@ -11,10 +13,11 @@ export interface CompteRenduJourDoneProps {
   hasAddresses: boolean;
   emailReady: boolean;
   sending: boolean;
-  sent: boolean;
+  /** What the last send did, or null before any. */
+  envoi: ResultatEnvoi | null;
   /** Once sent: the addresses that got the report, as one text. */
   destinataires: string;
-  /** Once sent: one line per parent the report did not reach, with the reason. */
+  /** After a send: one line per parent the report did not reach, with the reason. */
   manques: string[];
   onReveal: () => void;
   onSend: () => void;
@@ -22,7 +25,7 @@ export interface CompteRenduJourDoneProps {
   onClose: () => void;
 }
 
-function hintKey({ sent, hasAddresses, emailReady }: Pick<CompteRenduJourDoneProps, 'sent' | 'hasAddresses' | 'emailReady'>): string {
+function hintKey(sent: boolean, { hasAddresses, emailReady }: Pick<CompteRenduJourDoneProps, 'hasAddresses' | 'emailReady'>): string {
   if (sent) return 'aujourdhui.crj.done.hint.envoye';
   if (!hasAddresses) return 'aujourdhui.crj.done.hint.pas_email';
   return emailReady ? 'aujourdhui.crj.done.hint.email_ready' : 'aujourdhui.crj.done.hint.email_non_configure';
@@ -30,30 +33,39 @@ function hintKey({ sent, hasAddresses, emailReady }: Pick<CompteRenduJourDonePro
 
 export function CompteRenduJourDone(props: CompteRenduJourDoneProps) {
   const { t } = useTranslation();
-  const { prenom, hasFile, hasAddresses, emailReady, sending, sent } = props;
+  const { prenom, hasFile, hasAddresses, emailReady, sending, envoi } = props;
+  const sent = envoi !== null && envoi.envoyes.length > 0;
+  const failed = envoi !== null && envoi.envoyes.length === 0;
   // Sending needs the written file to attach; after a download there is none, and the parents
-  // are written to instead.
-  const canSend = hasAddresses && emailReady && hasFile;
-  const canWrite = hasAddresses && !canSend;
-  const Icon = sent ? CheckCircle2 : FileCheck2;
+  // are written to instead. Once every address was refused, sending again would only repeat it.
+  const canSend = hasAddresses && emailReady && hasFile && (!failed || envoi.reessayable);
+  const canWrite = hasAddresses && !(emailReady && hasFile);
+  const Icon = sent ? CheckCircle2 : failed ? TriangleAlert : FileCheck2;
   return (
     <>
       <ModalBody className="flex flex-col gap-3">
         <p role="status" className="flex items-center gap-2 font-semibold">
-          <Icon aria-hidden="true" className="size-6 text-success" />
-          {sent ? t('aujourdhui.crj.done.status.envoye', { prenom }) : t('aujourdhui.crj.done.status.pret', { prenom })}
+          <Icon aria-hidden="true" className={failed ? 'size-6 text-destructive' : 'size-6 text-success'} />
+          {t(sent ? 'aujourdhui.crj.done.status.envoye' : failed ? 'aujourdhui.crj.done.status.echec' : 'aujourdhui.crj.done.status.pret', { prenom })}
         </p>
-        <p className="text-muted-foreground">{t(hintKey(props), { prenom, destinataires: props.destinataires })}</p>
-        {props.manques.length > 0 && (
+        {!failed && <p className="text-muted-foreground">{t(hintKey(sent, props), { prenom, destinataires: props.destinataires })}</p>}
+        {envoi && props.manques.length > 0 && (
           <div role="alert" className="flex items-start gap-2 rounded-xl border border-warning/60 bg-warning/5 p-3">
             <TriangleAlert aria-hidden="true" className="mt-0.5 size-5 shrink-0 text-warning" />
-            <div className="flex flex-col gap-1">
+            <div className="flex min-w-0 flex-col gap-2">
               <p className="font-medium">{t('aujourdhui.crj.done.non_envoye')}</p>
-              <ul className="list-disc pl-5 text-sm">
+              <ul className="list-disc pl-5 text-sm" data-testid="crj-manques">
                 {props.manques.map((ligne) => (
                   <li key={ligne}>{ligne}</li>
                 ))}
               </ul>
+              {envoi.explication && <p className="text-sm">{envoi.explication}</p>}
+              {envoi.details.length > 0 && (
+                <details className="text-sm text-muted-foreground">
+                  <summary className="cursor-pointer select-none">{t('aujourdhui.crj.envoi.details')}</summary>
+                  <pre className="mt-1 whitespace-pre-wrap break-words font-mono text-xs">{envoi.details.join('\n')}</pre>
+                </details>
+              )}
             </div>
           </div>
         )}
@@ -69,8 +81,12 @@ export function CompteRenduJourDone(props: CompteRenduJourDoneProps) {
               </Button>
             )}
             {canSend && (
-              <Button loading={sending} icon={<Send aria-hidden="true" className="size-5" />} onClick={props.onSend}>
-                {t('aujourdhui.crj.done.envoyer_parents')}
+              <Button
+                loading={sending}
+                icon={failed ? <RotateCcw aria-hidden="true" className="size-5" /> : <Send aria-hidden="true" className="size-5" />}
+                onClick={props.onSend}
+              >
+                {t(failed ? 'aujourdhui.crj.done.reessayer' : 'aujourdhui.crj.done.envoyer_parents')}
               </Button>
             )}
             {canWrite && (
@@ -78,7 +94,7 @@ export function CompteRenduJourDone(props: CompteRenduJourDoneProps) {
                 {t('aujourdhui.crj.done.ecrire_parents')}
               </Button>
             )}
-            {!hasAddresses && <Button onClick={props.onClose}>{t('aujourdhui.crj.done.termine')}</Button>}
+            {(!hasAddresses || failed) && <Button variant={failed ? 'secondary' : 'primary'} onClick={props.onClose}>{t('aujourdhui.crj.done.termine')}</Button>}
           </>
         )}
       </ModalFooter>

@@ -3,7 +3,7 @@
 // the user's own mail program.
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { AlertTriangle, RotateCcw } from 'lucide-react';
-import { intlLocale, translate, useTranslation } from '../app/i18n';
+import { intlLocale, useTranslation } from '../app/i18n';
 import {
   Button,
   checkFields,
@@ -22,9 +22,10 @@ import {
 } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { formatLongDate, getEnfant, mailtoLink, parentEmails as emailsOfParents } from '../children';
-import { explainSmtpError, isEmailReady, loadSmtpConfig, sendReportEmail, type RecipientOutcome } from '../email';
+import { isEmailReady, loadSmtpConfig, noConfigFailure, sendReportEmail } from '../email';
 import { openUrl, revealItemInDir } from '../host';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
+import { ligneManque, resultatDesDestinataires, resultatDUnEchec, type ResultatEnvoi } from './envoiCompteRendu';
 import { getCompteRenduJour, normaliserCompteRendu, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
 import {
   APPETITS_CRJ,
@@ -72,35 +73,9 @@ export function corpsDuMail(t: (key: string, options?: Record<string, string>) =
   return `${t('aujourdhui.crj.email.body', { prenom })}\n\n${signature}`;
 }
 
-/** The recipients a send reached, and those it did not with the reason, in the order sent. */
-export interface Distribution {
-  envoyes: string[];
-  manques: RecipientOutcome[];
-}
-
-export function distribution(outcomes: readonly RecipientOutcome[]): Distribution {
-  return {
-    envoyes: outcomes.filter((o) => o.status === 'sent').map((o) => o.address),
-    manques: outcomes.filter((o) => o.status !== 'sent'),
-  };
-}
-
 /** "marc@x.fr and julie@y.fr", in the interface language. */
 export function listeAdresses(adresses: readonly string[]): string {
   return new Intl.ListFormat(intlLocale(), { type: 'conjunction' }).format(adresses);
-}
-
-/** Why a recipient was not reached, one line per recipient. */
-export function raisonManque(o: RecipientOutcome): string {
-  return o.status === 'refused'
-    ? translate('aujourdhui.crj.envoi.refuse', { adresse: o.address, reponse: o.detail ?? '' })
-    : translate('aujourdhui.crj.envoi.invalide', { adresse: o.address });
-}
-
-export function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 export function CompteRenduJourModal({
@@ -122,7 +97,7 @@ export function CompteRenduJourModal({
   const [parentEmails, setParentEmails] = useState<string[]>([]);
   const [emailReady, setEmailReady] = useState(false);
   const [filePath, setFilePath] = useState<string | null>(null);
-  const [sent, setSent] = useState<Distribution | null>(null);
+  const [envoi, setEnvoi] = useState<ResultatEnvoi | null>(null);
   const opening = useRef(0);
 
   const readSaved = useCallback(async () => {
@@ -165,7 +140,7 @@ export function CompteRenduJourModal({
     const current = ++opening.current;
     setStep('form');
     setFilePath(null);
-    setSent(null);
+    setEnvoi(null);
     setForm(COMPTE_RENDU_VIDE);
     setLoadedForm(COMPTE_RENDU_VIDE);
     setParentEmails([]);
@@ -216,27 +191,26 @@ export function CompteRenduJourModal({
   const body = corpsDuMail(t, enfantPrenom, amPrenom);
   const mailLink = parentEmails.length > 0 ? mailtoLink({ to: parentEmails, subject, body }) : null;
 
+  // A failed send is told in the dialog, beside each parent's name, with the server's own words
+  // behind "details": the action itself never fails.
   const [sendToParents, sending] = useAction(
-    {
-      tag: 'CompteRenduJourModal send',
-      errorKey: 'aujourdhui.crj.toast.envoi_error',
-      // The mail server's own refusal, put in words the user can act on.
-      explainError: (error) => explainSmtpError(errorText(error)),
-      errorDuration: 12_000,
-    },
-    async (attachmentPath: string): Promise<Distribution> => {
-      const config = await loadSmtpConfig();
-      if (!config) throw new Error('configuration email introuvable');
-      const outcomes = await sendReportEmail(config, {
-        to: parentEmails,
-        subject,
-        body,
-        attachmentPath,
-        attachmentName: attachmentName(enfantPrenom, dateIso),
-      });
-      const result = distribution(outcomes);
-      if (result.envoyes.length === 0) throw new Error(result.manques.map(raisonManque).join('\n'));
-      return result;
+    { tag: 'CompteRenduJourModal send', errorKey: 'aujourdhui.crj.toast.envoi_error' },
+    async (attachmentPath: string): Promise<ResultatEnvoi> => {
+      try {
+        const config = await loadSmtpConfig();
+        if (!config) throw noConfigFailure();
+        const outcomes = await sendReportEmail(config, {
+          to: parentEmails,
+          subject,
+          body,
+          attachmentPath,
+          attachmentName: attachmentName(enfantPrenom, dateIso),
+        });
+        return resultatDesDestinataires(outcomes, enfantPrenom);
+      } catch (error) {
+        console.error('[CompteRenduJourModal] send failed:', error);
+        return resultatDUnEchec(parentEmails, error);
+      }
     },
   );
 
@@ -244,16 +218,18 @@ export function CompteRenduJourModal({
     if (filePath === null || parentEmails.length === 0) return;
     const outcome = await sendToParents(filePath);
     if (!outcome.ok) return;
-    const { envoyes, manques } = outcome.value;
+    const resultat = outcome.value;
+    setEnvoi(resultat);
+    const { envoyes, manques } = resultat;
+    if (envoyes.length === 0) return;
     const destinataires = listeAdresses(envoyes);
     // A report that reached only some of the parents is not a success: the toast says who was missed.
     if (manques.length === 0) toast.success(t('aujourdhui.crj.toast.envoye', { destinataires }));
     else
-      toast.warning(t('aujourdhui.crj.toast.envoi_partiel', { destinataires, manques: listeAdresses(manques.map((m) => m.address)) }), {
-        description: manques.map(raisonManque).join('\n'),
+      toast.warning(t('aujourdhui.crj.toast.envoi_partiel', { destinataires, manques: listeAdresses(manques.map((m) => m.adresse)) }), {
+        description: manques.map(ligneManque).join('\n'),
         duration: 12_000,
       });
-    setSent(outcome.value);
   }
 
   const [revealFile] = useAction({ tag: 'CompteRenduJourModal reveal', errorKey: 'aujourdhui.crj.toast.reveal_error' }, revealItemInDir);
@@ -289,9 +265,9 @@ export function CompteRenduJourModal({
           hasAddresses={parentEmails.length > 0}
           emailReady={emailReady}
           sending={sending}
-          sent={sent !== null}
-          destinataires={sent ? listeAdresses(sent.envoyes) : ''}
-          manques={sent ? sent.manques.map(raisonManque) : []}
+          envoi={envoi}
+          destinataires={envoi ? listeAdresses(envoi.envoyes) : ''}
+          manques={envoi ? envoi.manques.map(ligneManque) : []}
           onReveal={() => void reveal()}
           onSend={() => void send()}
           onWrite={() => void writeToParents()}

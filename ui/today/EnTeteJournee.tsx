@@ -3,7 +3,7 @@
 import { Users } from 'lucide-react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import type { EtatSaison } from '../catalogue/saison';
-import { ICONES_METEO, ICONE_SANS_PREVISION, libelleMeteo, type MeteoActuelle } from '../planning';
+import { ICONES_METEO, ICONE_SANS_PREVISION, formatTemperature, libelleMeteo, type MeteoActuelle } from '../planning';
 import { BandeauSaison } from './BandeauSaison';
 import { QuestionFete } from './QuestionFete';
 
@@ -20,7 +20,7 @@ export function BadgeMeteo({ meteo, lieu }: { meteo: MeteoActuelle; lieu: string
       </span>
     );
   }
-  const temperature = meteo.temperatureC === null ? '' : `, ${Math.round(meteo.temperatureC)}°c`;
+  const temperature = meteo.temperatureC === null ? '' : `, ${formatTemperature(meteo.temperatureC)}`;
   const label = libelleMeteo(meteo.label, t);
   return (
     <span className={BADGE} title={lieu ?? label} data-testid="badge-meteo">

@@ -1,8 +1,9 @@
-import { describe, expect, it, vi } from 'vitest';
-import { dictionaries, lookup, translate } from '../app/i18n';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { changeLanguage, dictionaries, lookup, translate } from '../app/i18n';
 import type { Activite } from '../catalogue';
 import type { PlagePlanifiee } from '../planning';
-import { attachmentName, corpsDuMail, distribution } from './CompteRenduJourModal';
+import { attachmentName, corpsDuMail } from './CompteRenduJourModal';
+import { ligneManque, resultatDesDestinataires, resultatDUnEchec } from './envoiCompteRendu';
 import { COMPTE_RENDU_VIDE, activitesCompteRendu, formFromCompteRendu, humeurDansLaLangue, inputFromForm } from './compteRenduForm';
 import type { CompteRenduJour } from './compteRenduJour';
 import { formatLongDate } from '../children';
@@ -109,21 +110,77 @@ describe('report mail', () => {
     expect(body).toBe(`Bonjour,\n\nVous trouverez ci-joint le compte-rendu de la journée de Léa.\n\n${closing}`);
   });
 
-  it('tells who got the report apart from who did not, in the order sent', () => {
-    expect(
-      distribution([
+  it('tells who got the report apart from who did not, in the order sent, the server\'s words kept for the details', () => {
+    const resultat = resultatDesDestinataires(
+      [
         { address: 'a@x.fr', status: 'sent' },
         { address: 'b@x.fr', status: 'refused', detail: 'permanent error (550): no' },
         { address: 'c@x.fr', status: 'sent' },
         { address: 'd@-x.fr', status: 'invalid', detail: 'Invalid email domain' },
-      ]),
-    ).toEqual({
+      ],
+      'Léa',
+    );
+    expect(resultat).toEqual({
       envoyes: ['a@x.fr', 'c@x.fr'],
       manques: [
-        { address: 'b@x.fr', status: 'refused', detail: 'permanent error (550): no' },
-        { address: 'd@-x.fr', status: 'invalid', detail: 'Invalid email domain' },
+        { adresse: 'b@x.fr', raison: 'adresse refusée par son serveur de messagerie' },
+        { adresse: 'd@-x.fr', raison: 'adresse invalide' },
       ],
+      explication: null,
+      details: ['b@x.fr — permanent error (550): no', 'd@-x.fr — Invalid email domain'],
+      reessayable: false,
     });
+    expect(resultat.manques.map(ligneManque)).toEqual([
+      'b@x.fr : adresse refusée par son serveur de messagerie',
+      'd@-x.fr : adresse invalide',
+    ]);
+  });
+
+  describe.each(['fr', 'en', 'es', 'de'])('a send that reached no one, in %s', (language) => {
+    const d = dictionaries[language as 'fr']!;
+    afterEach(() => changeLanguage('fr'));
+
+    it('every address refused: each is named, and sending again is not offered', () => {
+      changeLanguage(language);
+      const resultat = resultatDesDestinataires(
+        [
+          { address: 'a@x.fr', status: 'refused', detail: 'permanent error (550): 5.1.1 unknown user' },
+          { address: 'b@y.fr', status: 'refused', detail: 'permanent error (550): 5.1.1 unknown user' },
+        ],
+        'Léa',
+      );
+      expect(resultat.envoyes).toEqual([]);
+      expect(resultat.manques.map((m) => m.adresse)).toEqual(['a@x.fr', 'b@y.fr']);
+      expect(resultat.manques[0].raison).toBe(d['aujourdhui.crj.envoi.raison.adresse_refusee']);
+      expect(resultat.explication).toBe(d['aujourdhui.crj.envoi.explication_adresses'].replace('{{prenom}}', 'Léa'));
+      expect(resultat.reessayable).toBe(false);
+    });
+
+    it.each([
+      ['unreachable: Connection error: Connection refused', 'injoignable', 'unreachable'],
+      ['timeout: Connection error: connection timed out', 'delai', 'timeout'],
+      ['auth_refused: permanent error (535): 5.7.8 BadCredentials', 'identifiants', 'auth_refused'],
+      ['certificate: Connection error: invalid peer certificate: unknown issuer', 'certificat', 'certificate'],
+      ['message_refused: permanent error (552): too big', 'autre', 'message_refused'],
+      ['no_password: aucun mot de passe email enregistré', 'identifiants', 'no_password'],
+    ])('%s: every parent named with the reason, the detail kept apart', (error, raison, explication) => {
+      changeLanguage(language);
+      const resultat = resultatDUnEchec(['a@x.fr', 'b@y.fr'], error);
+      expect(resultat.manques).toEqual([
+        { adresse: 'a@x.fr', raison: d[`aujourdhui.crj.envoi.raison.${raison}`] },
+        { adresse: 'b@y.fr', raison: d[`aujourdhui.crj.envoi.raison.${raison}`] },
+      ]);
+      expect(resultat.explication).toBe(d[`reglages.email.explain.${explication}`]);
+      expect(resultat.details).toEqual([error.slice(error.indexOf(': ') + 2)]);
+      expect(resultat.reessayable).toBe(true);
+    });
+  });
+
+  it('a failure of no known kind still names each parent, with the raw text only in the details', () => {
+    const resultat = resultatDUnEchec(['a@x.fr'], new Error('database is locked'));
+    expect(resultat.manques).toEqual([{ adresse: 'a@x.fr', raison: 'envoi impossible' }]);
+    expect(resultat.explication).toBe(translate('aujourdhui.crj.toast.envoi_error'));
+    expect(resultat.details).toEqual(['database is locked']);
   });
 });
 

@@ -4,7 +4,8 @@
 // hand their callers the same values as those inputs: "YYYY-MM-DD" and "HH:MM", or "" when empty
 // or not readable.
 import { useEffect, useRef, useState, type FocusEvent, type ReactNode } from 'react';
-import { intlLocale, languagePart, useTranslation } from '../i18n';
+import { intlLocale, useTranslation } from '../i18n';
+import { formatHeure } from '../dates/heures';
 import { pad2 } from './calendarGrid';
 import { DateCalendar } from './DateCalendar';
 import { Input, type InputProps } from './Field';
@@ -88,9 +89,7 @@ export function parseTimeText(text: string): string | null {
  * "07:45"; anything else as it is.
  */
 export function formatTimeText(value: string, language: string): string {
-  const m = /^(\d{2}):(\d{2})$/.exec(value);
-  if (!m) return value;
-  return languagePart(language) === 'fr' ? `${Number(m[1])}h${m[2]}` : value;
+  return (/^\d{2}:\d{2}$/.test(value) && formatHeure(value, language)) || value;
 }
 
 interface TextFormat {

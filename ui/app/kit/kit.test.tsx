@@ -16,13 +16,27 @@ describe('Button', () => {
     const button = screen.getByRole('button', { name: /enregistrer/ });
     expect(button).toHaveProperty('disabled', true);
     expect(button.getAttribute('aria-busy')).toBe('true');
-    expect(screen.getByRole('status').textContent).toBe('chargement');
+    expect(screen.getByRole('status').textContent).toBe('chargement…');
     expect(screen.queryByTestId('icon')).toBeNull();
 
     rerender(<Button icon={icon}>enregistrer</Button>);
     expect(button.hasAttribute('aria-busy')).toBe(false);
     expect(button).toHaveProperty('disabled', false);
     expect(screen.getByTestId('icon')).toBeTruthy();
+  });
+
+  it.each([
+    ['en', 'loading…'],
+    ['es', 'cargando…'],
+    ['de', 'Wird geladen …'],
+  ])('tells a screen reader it is loading in %s', (language, label) => {
+    try {
+      changeLanguage(language);
+      render(<Button loading>x</Button>);
+      expect(screen.getByRole('status').textContent).toBe(label);
+    } finally {
+      changeLanguage('fr');
+    }
   });
 
   it('lets the caller override its own classes', () => {
