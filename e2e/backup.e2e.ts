@@ -126,9 +126,11 @@ test('erasing the children says what stays and where, and removes it when asked'
   await expect(confirm).toContainText(join(local, 'backups'));
   await confirm.getByLabel('supprimer aussi ces comptes-rendus PDF').check();
   await confirm.getByLabel('supprimer aussi ces copies quotidiennes').check();
+  await recordStatusLines(page);
+  const reloaded = page.waitForEvent('load');
   await confirm.getByRole('button', { name: 'oui, effacer' }).click();
-  await expect(page.getByText('réinitialisation effectuée. la fenêtre va se recharger.')).toBeVisible();
-  await page.waitForEvent('load');
+  await reloaded;
+  expect(await statusLines(page)).toContain('réinitialisation effectuée. la fenêtre va se recharger.');
   expect([report, oldCopy].filter(existsSync)).toEqual([]);
   // Only the program's report PDFs and daily copies go: the rest of both folders stays.
   expect([plan, notACopy].filter(existsSync)).toEqual([plan, notACopy]);
@@ -153,8 +155,9 @@ test('report PDFs in a folder she chose are named but never removed', async ({ p
   await expect(confirm).toContainText(chosen);
   await expect(confirm).toContainText("ce dossier est celui que vous avez choisi : le programme n'y supprime rien.");
   await expect(confirm.getByLabel('supprimer aussi ces comptes-rendus PDF')).toHaveCount(0);
+  const reloaded = page.waitForEvent('load');
   await confirm.getByRole('button', { name: 'oui, effacer' }).click();
-  await page.waitForEvent('load');
+  await reloaded;
   expect(existsSync(report)).toBe(true);
 });
 
@@ -162,9 +165,11 @@ async function eraseFromPicker(page: Page, labels: string[]) {
   await page.getByRole('button', { name: 'choisir ce que je veux effacer…' }).click();
   for (const label of labels) await page.getByLabel(label).check();
   await page.getByRole('button', { name: 'effacer la sélection' }).click();
+  await recordStatusLines(page);
+  const reloaded = page.waitForEvent('load');
   await page.getByRole('button', { name: 'oui, effacer' }).click();
-  await expect(page.getByText('réinitialisation effectuée. la fenêtre va se recharger.')).toBeVisible();
-  await page.waitForEvent('load');
+  await reloaded;
+  expect(await statusLines(page)).toContain('réinitialisation effectuée. la fenêtre va se recharger.');
 }
 
 test('erasing the children and the plannings keeps the profile', async ({ page, bridge }) => {
