@@ -1,10 +1,15 @@
 import { defineConfig } from '@playwright/test';
 
 // Debian's Chromium, never a downloaded browser. The flags keep it off the (closed) network.
+// Every wait is on the state a test needs (an element, a row, an answer), so its bound only
+// decides how long a failing test takes to be told: on a machine loaded several times over, a
+// page and the host's answer behind it take many times their usual second, and the bounds leave
+// room for that.
 export default defineConfig({
   testDir: './e2e',
   testMatch: '**/*.e2e.ts',
-  timeout: 60_000,
+  timeout: 120_000,
+  expect: { timeout: 30_000 },
   workers: 4,
   reporter: 'list',
   use: {

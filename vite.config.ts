@@ -66,7 +66,10 @@ export default defineConfig({
     root: here('.'),
     include: ['ui/**/*.test.{ts,tsx}', 'data/**/*.test.ts'],
     environment: 'node',
-    testTimeout: 20000,
+    // Tests wait on the host's answers and the screen's state, never on a fixed time: these bounds
+    // only end a test that will not pass, and leave room for a machine loaded several times over.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     setupFiles: [here('ui/test/setup.ts')],
   },
 });

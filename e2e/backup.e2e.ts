@@ -22,20 +22,25 @@ async function scriptDialog(bridge: Bridge, answer: Record<string, unknown>) {
   });
 }
 
-/** Every text the page's status lines showed, kept as they change. */
+/**
+ * Every text the page's status lines and toasts showed, kept as they change. The record is kept
+ * in the tab's session storage, so it can still be read once a restore has reloaded the page.
+ */
 async function recordStatusLines(page: Page) {
   await page.evaluate(() => {
     const seen: string[] = [];
-    (window as unknown as { __seen: string[] }).__seen = seen;
+    sessionStorage.setItem('e2e-status-lines', '[]');
     new MutationObserver(() => {
-      for (const el of document.querySelectorAll('[role="status"]')) {
+      for (const el of document.querySelectorAll('[role="status"], [data-sonner-toast] [data-title]')) {
         const text = el.textContent ?? '';
         if (text && seen[seen.length - 1] !== text) seen.push(text);
       }
+      sessionStorage.setItem('e2e-status-lines', JSON.stringify(seen));
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
   });
 }
-const statusLines = (page: Page) => page.evaluate(() => (window as unknown as { __seen: string[] }).__seen);
+const statusLines = (page: Page): Promise<string[]> =>
+  page.evaluate(() => JSON.parse(sessionStorage.getItem('e2e-status-lines') ?? '[]'));
 
 test('a backup is exported and restored, showing its progress', async ({ page, bridge }) => {
   await setChildren(bridge, 'Léa');
@@ -59,10 +64,14 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await scriptDialog(bridge, { open: archive });
   await page.getByRole('button', { name: 'restaurer depuis un fichier' }).click();
   await recordStatusLines(page);
+  // The page reloads a moment after its success is told, which a busy machine can make shorter
+  // than a look at the screen: what it told is read from the record, once it has reloaded.
+  const reloaded = page.waitForEvent('load');
   await page.getByRole('button', { name: 'oui, restaurer' }).click();
-  await expect(page.getByText('restauration réussie. rechargement en cours…')).toBeVisible();
-  expect(await statusLines(page)).toContain('lecture de la sauvegarde…');
-  await page.waitForEvent('load');
+  await reloaded;
+  const told = await statusLines(page);
+  expect(told).toContain('lecture de la sauvegarde…');
+  expect(told).toContain('restauration réussie. rechargement en cours…');
   await page.goto(`${bridge.url}/enfants`);
   await expect(page.getByText('Léa')).toBeVisible();
   await expect(page.getByText('Zoé')).toHaveCount(0);
@@ -117,9 +126,11 @@ test('erasing the children says what stays and where, and removes it when asked'
   await expect(confirm).toContainText(join(local, 'backups'));
   await confirm.getByLabel('supprimer aussi ces comptes-rendus PDF').check();
   await confirm.getByLabel('supprimer aussi ces copies quotidiennes').check();
+  await recordStatusLines(page);
+  const reloaded = page.waitForEvent('load');
   await confirm.getByRole('button', { name: 'oui, effacer' }).click();
-  await expect(page.getByText('réinitialisation effectuée. la fenêtre va se recharger.')).toBeVisible();
-  await page.waitForEvent('load');
+  await reloaded;
+  expect(await statusLines(page)).toContain('réinitialisation effectuée. la fenêtre va se recharger.');
   expect([report, oldCopy].filter(existsSync)).toEqual([]);
   // Only the program's report PDFs and daily copies go: the rest of both folders stays.
   expect([plan, notACopy].filter(existsSync)).toEqual([plan, notACopy]);
@@ -144,8 +155,9 @@ test('report PDFs in a folder she chose are named but never removed', async ({ p
   await expect(confirm).toContainText(chosen);
   await expect(confirm).toContainText("ce dossier est celui que vous avez choisi : le programme n'y supprime rien.");
   await expect(confirm.getByLabel('supprimer aussi ces comptes-rendus PDF')).toHaveCount(0);
+  const reloaded = page.waitForEvent('load');
   await confirm.getByRole('button', { name: 'oui, effacer' }).click();
-  await page.waitForEvent('load');
+  await reloaded;
   expect(existsSync(report)).toBe(true);
 });
 
@@ -153,9 +165,11 @@ async function eraseFromPicker(page: Page, labels: string[]) {
   await page.getByRole('button', { name: 'choisir ce que je veux effacer…' }).click();
   for (const label of labels) await page.getByLabel(label).check();
   await page.getByRole('button', { name: 'effacer la sélection' }).click();
+  await recordStatusLines(page);
+  const reloaded = page.waitForEvent('load');
   await page.getByRole('button', { name: 'oui, effacer' }).click();
-  await expect(page.getByText('réinitialisation effectuée. la fenêtre va se recharger.')).toBeVisible();
-  await page.waitForEvent('load');
+  await reloaded;
+  expect(await statusLines(page)).toContain('réinitialisation effectuée. la fenêtre va se recharger.');
 }
 
 test('erasing the children and the plannings keeps the profile', async ({ page, bridge }) => {

@@ -339,11 +339,9 @@ test.describe('camera', () => {
     expect(constraints).toEqual({ kind: 'video', count: 1 });
 
     await capture.click();
-    await expect(dialog).toBeHidden({ timeout: 20000 });
-    const captures = await page.evaluate(async () => {
-      for (let i = 0; i < 50 && window.__cameraHarness!.captures.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
-      return window.__cameraHarness!.captures;
-    });
+    await expect(dialog).toBeHidden();
+    await expect.poll(() => page.evaluate(() => window.__cameraHarness!.captures.length)).toBeGreaterThan(0);
+    const captures = await page.evaluate(() => window.__cameraHarness!.captures);
     expect(captures).toHaveLength(1);
     expect(captures[0].name).toMatch(/^webcam-\d{13}\.jpg$/);
     expect(captures[0]).toMatchObject({ type: 'image/jpeg', width: 640, height: 480 });

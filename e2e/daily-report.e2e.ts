@@ -82,7 +82,7 @@ function pdfText(path: string): string {
 }
 
 test('generates the PDF into the child’s folder, opens it, and prints the form and the photos that decode', async ({ page, bridge }) => {
-  test.setTimeout(120_000);
+  test.slow();
   const id = await insertChild(bridge, { prenom: 'Léa' });
   // Today: photos of the moment older than 30 days are purged when the program starts.
   const day = localDate();
@@ -203,7 +203,7 @@ async function generateAndSend(page: Page, enfantId: number) {
 const toasts = (page: Page, text: string) => page.locator('[data-sonner-toast]').filter({ hasText: text });
 
 test('sends the report to the parents through the SMTP server, one toast however often it is sent', async ({ page }) => {
-  test.setTimeout(150_000);
+  test.slow();
   const server = await startFakeSmtp({ password: 'secret-smtp' });
   const bridge = await bridgeSendingTo(server);
   try {
@@ -237,7 +237,7 @@ test('sends the report to the parents through the SMTP server, one toast however
 });
 
 test('a parent the mail server refuses is named, the other one gets the report, and it is a warning', async ({ page }) => {
-  test.setTimeout(120_000);
+  test.slow();
   const refusal = '550 5.1.1 <papa@inconnu.fr>: Recipient address rejected';
   const server = await startFakeSmtp({ password: 'secret-smtp', refuse_rcpt: { 'papa@inconnu.fr': refusal } });
   const bridge = await bridgeSendingTo(server);
@@ -266,7 +266,7 @@ test('a parent the mail server refuses is named, the other one gets the report, 
 });
 
 test('without sending set up, writes to the parents through a mail link and shows the PDF in its folder', async ({ page, bridge }) => {
-  test.setTimeout(90_000);
+  test.slow();
   const id = await insertChild(bridge, { prenom: 'Léa', parent1_email: 'maman@exemple.fr', parent2_email: 'papa@exemple.fr' });
   await openApp(page, bridge);
   const dialog = await openReport(page, id);
@@ -287,7 +287,7 @@ test('without sending set up, writes to the parents through a mail link and show
 });
 
 test('an export folder that cannot be written sends the PDF to the downloads and says so', async ({ page, bridge }) => {
-  test.setTimeout(90_000);
+  test.slow();
   const id = await insertChild(bridge, { prenom: 'Léa', parent1_email: 'maman@exemple.fr' });
   // A file where the folder should be: nothing can be created under it.
   const blocked = join(bridge.home, 'not-a-folder');
@@ -408,7 +408,7 @@ for (const timezoneId of ['Pacific/Kiritimati', 'Pacific/Pago_Pago']) {
   test.describe(`a computer at ${timezoneId}`, () => {
     test.use({ timezoneId });
     test('dates the report of 1 May with 1 May', async ({ page, bridge }) => {
-      test.setTimeout(90_000);
+      test.slow();
       const id = await insertChild(bridge, { prenom: 'Léa' });
       await openApp(page, bridge);
       const dialog = await openReport(page, id);

@@ -64,7 +64,7 @@ test('a slot is added, edited and deleted; each refusal keeps the form open', as
     await fillSlot(form, values);
     // One toast per outcome: the one still up from the same refusal is let go first, so that a
     // toast showing again tells this click's refusal.
-    await expect(toast(page, message)).toHaveCount(0, { timeout: 15_000 });
+    await expect(toast(page, message)).toHaveCount(0);
     await add.click();
     await expect(toast(page, message)).toHaveCount(1);
     await expect(form).toBeVisible();

@@ -5,7 +5,7 @@ import { freshHome, openApp, startBridge } from './bridge';
 import { fakeSmtpEnv, startFakeSmtp } from '../ui/test/fakeSmtp';
 
 test('choose a provider, save, test against the server, remove', async ({ page }) => {
-  test.setTimeout(120_000); // two boots of the interface, which take a while on a fresh database
+  test.slow(); // two boots of the interface, which take a while on a fresh database
   const server = await startFakeSmtp({ password: 'abcdefghijklmnop' });
   const bridge = await startBridge(freshHome(), fakeSmtpEnv());
   try {
@@ -64,7 +64,7 @@ test('choose a provider, save, test against the server, remove', async ({ page }
 });
 
 test('leaving the page with settings typed and not stored asks first', async ({ page }) => {
-  test.setTimeout(120_000);
+  test.slow();
   const bridge = await startBridge(freshHome());
   try {
     await openApp(page, bridge, '/reglages/email');

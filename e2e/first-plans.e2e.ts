@@ -26,7 +26,7 @@ async function addChildInWizard(page: Page, prenom: string, naissance: string): 
   await dialog.getByLabel('date de naissance').fill(naissance);
   await dialog.getByRole('button', { name: 'ajouter' }).click();
   // On a loaded machine the closing animation can take seconds.
-  await expect(dialog).toBeHidden({ timeout: 20_000 });
+  await expect(dialog).toBeHidden();
 }
 
 async function planFifteenDays(page: Page): Promise<void> {
@@ -41,7 +41,7 @@ async function planFifteenDays(page: Page): Promise<void> {
 
 test('the wizard\'s three children of 6, 20 and 40 months are expected today and planned every working day', async ({ page, bridge }) => {
   // The whole first run, wizard included, on a loaded machine.
-  test.setTimeout(180_000);
+  test.slow();
   await page.clock.setFixedTime(MAINTENANT);
   await openApp(page, bridge, '/', { asIs: true });
   await page.getByRole('button', { name: "c'est parti" }).click();

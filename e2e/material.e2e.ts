@@ -475,7 +475,7 @@ test('the material page with 300 items shows thumbnails as they scroll into view
   const fullSize = () => pictures.filter((p) => !p.startsWith(`${photos}/thumbs/`));
 
   await openApp(page, bridge, '/materiel');
-  await expect(page.getByText('300 objets disponibles')).toBeVisible({ timeout: 20_000 });
+  await expect(page.getByText('300 objets disponibles')).toBeVisible();
   await expect(cards(page).first().getByRole('img')).toBeVisible();
   await expect.poll(() => thumbnails().length).toBeGreaterThan(0);
   // Only the cards near the window have asked for their picture.

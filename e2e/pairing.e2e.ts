@@ -44,7 +44,7 @@ test('a pairing code: QR code of the link, PIN, countdown to expiry, then a new 
 
   await page.getByRole('button', { name: 'générer un qr code de connexion' }).click();
   const link = page.getByTestId('pairing-link');
-  await expect(link).toHaveText(/^https:\/\/app\.mirabou\.app\/pair\?t=[A-Za-z0-9_-]{322}$/, { timeout: 20_000 });
+  await expect(link).toHaveText(/^https:\/\/app\.mirabou\.app\/pair\?t=[A-Za-z0-9_-]{322}$/);
   const first = (await link.textContent())!;
   expect(await readQrCode(page)).toBe(first);
 
@@ -68,7 +68,7 @@ test('a pairing code: QR code of the link, PIN, countdown to expiry, then a new 
   await expect(link).toHaveCount(0);
 
   await page.getByRole('button', { name: 'générer un nouveau code' }).click();
-  await expect(link).toHaveText(/pair\?t=/, { timeout: 20_000 });
+  await expect(link).toHaveText(/pair\?t=/);
   expect(await link.textContent()).not.toBe(first);
   await expect(remaining).toHaveText('10:00');
 

@@ -104,7 +104,7 @@ async function pickerWarning(page: Page, bridge: Bridge, x: Textes): Promise<voi
   await expect(picker.getByRole('alert')).toContainText(x.avertissement);
   await picker.getByRole('button', { name: x.placer }).click();
   // The editor behind is hidden from the page's roles until the picker's closing animation ends.
-  await expect(picker).toBeHidden({ timeout: 15_000 });
+  await expect(picker).toBeHidden();
   await expect(editor.getByText(x.titre, { exact: true })).toBeVisible();
 }
 

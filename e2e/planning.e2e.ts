@@ -59,7 +59,7 @@ async function waitForForecast(page: Page): Promise<void> {
   // made at once, and the plan is then rightly made without it. It is kept in the hour's cache
   // as it arrives.
   await expect
-    .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))), { timeout: 20_000 })
+    .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))))
     .toBe(true);
 }
 
@@ -238,7 +238,7 @@ test('the day editor: pick through a search without accents, remove an activity,
   await picker.getByRole('button', { name: 'choisir cette activité' }).click();
   // Until the picker's closing animation ends, the editor behind it is hidden from the page's
   // roles; a loaded machine draws that animation slowly.
-  await expect(picker).toBeHidden({ timeout: 15_000 });
+  await expect(picker).toBeHidden();
   await expect(editor.getByText('modifications non enregistrées.')).toBeVisible();
   await expect(editor.getByText(titre, { exact: true })).toBeVisible();
 

@@ -25,7 +25,9 @@ async function check(name, fn) {
   }
 }
 
-async function waitFor(fn, ms = 15000) {
+// Waits on a state of the window or its processes. The bound only ends a check that will not
+// pass: a loaded machine takes many times the usual second to start, draw and answer.
+async function waitFor(fn, ms = 60_000) {
   const end = Date.now() + ms;
   for (;;) {
     try {
@@ -100,7 +102,7 @@ let session;
 async function endSession(driverPid) {
   await fetch(base + session, { method: 'DELETE' });
   session = undefined;
-  await waitFor(() => drivenPrograms(driverPid).length === 0 && !busNameHeld(), 30000);
+  await waitFor(() => drivenPrograms(driverPid).length === 0 && !busNameHeld());
 }
 
 try {
@@ -147,7 +149,7 @@ try {
   });
 
   await check('a second start hands over to the running program and ends, leaving one window', async () => {
-    const code = await Promise.race([secondEnd, new Promise((ok) => setTimeout(() => ok('still running'), 20000))]);
+    const code = await Promise.race([secondEnd, new Promise((ok) => setTimeout(() => ok('still running'), 60_000))]);
     if (code !== 0) {
       second.kill();
       throw new Error(`second program: ${code}`);
@@ -409,7 +411,7 @@ try {
     for (const pid of drivenPrograms(driver.pid)) process.kill(Number(pid), 'SIGKILL');
     await fetch(base + session, { method: 'DELETE' }).catch(() => {});
     session = undefined;
-    await waitFor(() => drivenPrograms(driver.pid).length === 0 && !busNameHeld(), 30000);
+    await waitFor(() => drivenPrograms(driver.pid).length === 0 && !busNameHeld());
     if (readFileSync(archive, 'utf8') !== 'an earlier archive') throw new Error('the chosen name changed');
     const left = readdirSync(documents).filter((n) => n.includes('interrompue'));
     if (left.join() !== 'interrompue.zip') throw new Error(`left in the folder: ${left.join(', ')}`);
@@ -437,7 +439,7 @@ try {
     const allergies = async () => {
       await run(`location.assign('app://localhost/enfants/${seeded}')`);
       const xpath = "//label[normalize-space()='allergies']/following::textarea[1]";
-      const found = await waitFor(() => wd(base, 'POST', `${session}/element`, { using: 'xpath', value: xpath }), 30000);
+      const found = await waitFor(() => wd(base, 'POST', `${session}/element`, { using: 'xpath', value: xpath }));
       return Object.values(found)[0];
     };
     const field = await allergies();
@@ -448,7 +450,7 @@ try {
     execFileSync(probe, ['close', windowId], { env });
     // The program ends on its own once the page has saved: ending the session first would kill
     // it part way through, which no closing of the window does.
-    await waitFor(() => drivenPrograms(driver.pid).length === 0, 15000);
+    await waitFor(() => drivenPrograms(driver.pid).length === 0);
     await endSession(driver.pid);
     const again = await wd(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
@@ -470,7 +472,7 @@ try {
             'return { top: r.top, bottom: r.bottom, right: r.right, fieldTop: f.top, w: innerWidth, h: innerHeight, text: m.textContent };',
         );
         return seen;
-      }, 15000).catch(() => null);
+      }).catch(() => null);
       if (!mark) throw new Error(`no saved mark at ${width}×${height}`);
       if (mark.text.trim() !== 'enregistré') throw new Error(`mark reads ${JSON.stringify(mark.text)}`);
       // Beside the field's label, inside the window.
@@ -525,7 +527,7 @@ try {
       const settled = nx === x && ny === y;
       [x, y] = [nx, ny];
       return settled;
-    }, 30000);
+    });
     const probe = resolve(process.env.MB_ROOT ?? '.', 'build/host/tests/tools/mb-x11-probe');
     const run = (args) =>
       new Promise((ok) => {
@@ -547,7 +549,7 @@ try {
       await run(['click', String(x), String(y)]);
       await new Promise((r) => setTimeout(r, 500));
       return findDialog();
-    }, 40000).catch(async () => {
+    }).catch(async () => {
       const failShot = resolve(process.env.MB_ROOT ?? '.', 'build/test-output/realwindow-print-failure.png');
       mkdirSync(resolve(failShot, '..'), { recursive: true });
       await run(['shot', failShot]);
@@ -561,7 +563,7 @@ try {
     if (shot.code !== 0 || !existsSync(shotFile)) throw new Error('no screenshot of the display');
     console.log(`    screenshot of the print dialog: ${shotFile}`);
     await run(['key', dialog, 'Escape']);
-    await waitFor(async () => (await findDialog()) === null, 10000);
+    await waitFor(async () => (await findDialog()) === null);
     if (alone.exitCode !== null) throw new Error('the program ended with the dialog');
     const ended = new Promise((ok) => alone.on('exit', ok));
     alone.kill('SIGTERM');
@@ -610,7 +612,7 @@ try {
       if (done !== 'done') throw new Error(`page: ${done}`);
       await waitFor(() => existsSync(join(fresh, 'Downloads', 'compte-rendu.pdf')));
       await fetch(freshBase + freshSession, { method: 'DELETE' });
-      await waitFor(() => drivenPrograms(freshDriver.pid).length === 0 && !busNameHeld(), 30000);
+      await waitFor(() => drivenPrograms(freshDriver.pid).length === 0 && !busNameHeld());
     } finally {
       freshDriver.kill();
     }
@@ -649,12 +651,12 @@ try {
       execFileSync(probe, ['close', windowId], { env });
       await new Promise((r) => setTimeout(r, 100));
       later = spawn(binary, [], { env, stdio: 'ignore' });
-      await waitFor(() => drivenPrograms(driver.pid).length === 0, 20000).catch(() => {
+      await waitFor(() => drivenPrograms(driver.pid).length === 0).catch(() => {
         throw new Error('the closing program did not end');
       });
       await fetch(base + session, { method: 'DELETE' }).catch(() => {});
       session = undefined;
-      await waitFor(() => later.exitCode === null && findWindow(), 20000).catch(() => {
+      await waitFor(() => later.exitCode === null && findWindow()).catch(() => {
         throw new Error(later.exitCode === null ? 'no window opened' : `the later start ended (${later.exitCode})`);
       });
     } finally {
@@ -663,7 +665,7 @@ try {
         later.kill('SIGTERM');
         await ended;
       }
-      await waitFor(() => !busNameHeld(), 30000).catch(() => {});
+      await waitFor(() => !busNameHeld()).catch(() => {});
     }
   });
 

@@ -124,7 +124,7 @@ for (const [locale, lang] of OTHER_LANGUAGES) {
     test.use({ locale });
 
     test(`every route shows no French text in ${lang}`, async ({ page, bridge }) => {
-      test.setTimeout(240_000);
+      test.slow();
       const dict = dictionary(lang);
       const french = frenchOnly(lang);
       const loading = [...new Set(Object.entries(dict).filter(([k]) => /loading|chargement/.test(k)).map(([, v]) => v))];
@@ -134,7 +134,7 @@ for (const [locale, lang] of OTHER_LANGUAGES) {
       await expect(page.getByRole('heading', { name: dict['planning.page.title'] })).toBeVisible({ timeout: 30_000 });
       // The plan is made once the forecast is in, so the day cards carry the weather.
       await expect
-        .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))), { timeout: 20_000 })
+        .poll(() => page.evaluate(() => Object.keys(localStorage).some((k) => k.startsWith('mrbu_meteo_'))))
         .toBe(true);
       await page.getByRole('button', { name: dict['planning.page.generate_first'] }).click();
       await expect(page.getByTestId(`jour-${TODAY}`)).toBeVisible({ timeout: 30_000 });

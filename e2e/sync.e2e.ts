@@ -2,9 +2,9 @@
 // plays the browser of the sign-in (it follows the address the opener was given to the stand-in,
 // which sends it back to the host's loopback port) and the companion on the phone, which writes
 // its own journal segments into the same cloud folder.
-import { createServer } from 'node:net';
 import type { Page } from '@playwright/test';
 import { startFakeCloudService, type FakeCloudService } from '../ui/test/fakeCloudService';
+import { signInLoopbackPort } from '../ui/test/loopbackPort';
 import { GoogleDriveProvider } from '../ui/sync/cloud/googleDriveProvider';
 import { encryptSegment, importJournalKey } from '../ui/sync/journal/journalCipher';
 import { encodeJournalEntries, type JournalEntry } from '../ui/sync/journal/journalCodec';
@@ -13,25 +13,20 @@ import { test as base, expect, freshHome, openApp, sql, startBridge, type Bridge
 
 const COMPANION = 'eeeeeeee-0000-4000-8000-000000000000';
 
-function freePort(): Promise<number> {
-  return new Promise((ok) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address() as { port: number };
-      s.close(() => ok(port));
-    });
-  });
-}
-
-const test = base.extend<{ cloud: FakeCloudService; cloudSettings: Record<string, unknown>; bridge: Bridge }>({
+const test = base.extend<
+  { cloud: FakeCloudService; cloudSettings: Record<string, unknown>; bridge: Bridge },
+  { loopbackPort: number }
+>({
+  // One sign-in port for each worker, where no other worker's bridge or stand-in can be listening.
+  loopbackPort: [async ({}, use) => use(await signInLoopbackPort()), { scope: 'worker' }],
   cloud: async ({}, use) => {
     const cloud = await startFakeCloudService();
     await use(cloud);
     await cloud.stop();
   },
   cloudSettings: [{}, { option: true }],
-  bridge: async ({ cloud, cloudSettings }, use) => {
-    const env = cloud.hostEnv(await freePort());
+  bridge: async ({ cloud, cloudSettings, loopbackPort }, use) => {
+    const env = cloud.hostEnv(loopbackPort);
     const settings = { ...JSON.parse(env.MIRABOU_TEST_CLOUD), ...cloudSettings };
     const bridge = await startBridge(freshHome(), { MIRABOU_TEST_CLOUD: JSON.stringify(settings) });
     await use(bridge);
@@ -58,11 +53,12 @@ async function signInThroughBrowser(page: Page, bridge: Bridge, button: string):
   // The listener binds its port a moment after the browser is asked to open: a loaded machine
   // can be quicker than that, and the browser's return is then tried again.
   const back = authorisation.headers.get('location')!;
-  for (let tries = 1; ; tries++) {
+  const giveUp = Date.now() + 60_000;
+  for (;;) {
     try {
       return await (await fetch(back)).text();
     } catch (error) {
-      if ((error as { cause?: { code?: string } }).cause?.code !== 'ECONNREFUSED' || tries === 50) throw error;
+      if ((error as { cause?: { code?: string } }).cause?.code !== 'ECONNREFUSED' || Date.now() > giveUp) throw error;
       await new Promise((r) => setTimeout(r, 100));
     }
   }
@@ -102,7 +98,7 @@ test('connect Google Drive: the library goes out, the companion\'s changes and c
   bridge,
   cloud,
 }) => {
-  test.setTimeout(120_000);
+  test.slow();
   await sql(bridge, "INSERT INTO enfants (prenom, date_naissance, date_creation) VALUES ('Léa', '2023-02-01', '2026-01-10T09:00:00.000Z')");
   const [{ id: leaId }] = await sql<{ id: number }>(bridge, "SELECT id FROM enfants WHERE prenom = 'Léa'");
   await openApp(page, bridge, '/reglages/synchronisation');
@@ -111,7 +107,7 @@ test('connect Google Drive: the library goes out, the companion\'s changes and c
   const shown = await signInThroughBrowser(page, bridge, 'connecter mon Google Drive');
   expect(shown).toContain('Connexion réussie');
   await expect(page.getByRole('heading', { name: 'connecté à Google Drive' })).toBeVisible();
-  await expect(page.getByText('à jour', { exact: true })).toBeVisible({ timeout: 20_000 });
+  await expect(page.getByText('à jour', { exact: true })).toBeVisible();
   await expect(lastSync(page)).not.toHaveText('jamais');
   const deviceUuid = await setting(bridge, 'sync.device_uuid');
   const { google } = await cloud.files();
@@ -130,7 +126,7 @@ test('connect Google Drive: the library goes out, the companion\'s changes and c
   await drive.writeFile(await drive.ensureSyncFolder(), segmentFileName(COMPANION, 1), await encryptSegment(key, encodeJournalEntries(entries)));
 
   await page.getByRole('button', { name: 'synchroniser maintenant' }).click();
-  await expect(page.getByRole('heading', { name: '1 modification(s) en conflit à arbitrer' })).toBeVisible({ timeout: 20_000 });
+  await expect(page.getByRole('heading', { name: '1 modification(s) en conflit à arbitrer' })).toBeVisible();
   const conflict = page.getByRole('listitem').filter({ hasText: 'modifiée des deux côtés' });
   await expect(conflict).toContainText('fiche enfant — Léa');
   // Only what the companion's change carries and differs: the allergy, not the fields it left alone.
@@ -167,7 +163,7 @@ test('connect Dropbox, then disconnect through the dialog: this computer\'s file
   await expect(page.getByText('pas de compte Google ? connectez plutôt votre Dropbox', { exact: false })).toBeVisible();
   expect(await signInThroughBrowser(page, bridge, 'connecter mon Dropbox')).toContain('Connexion réussie');
   await expect(page.getByRole('heading', { name: 'connecté à Dropbox' })).toBeVisible();
-  await expect(page.getByText('à jour', { exact: true })).toBeVisible({ timeout: 20_000 });
+  await expect(page.getByText('à jour', { exact: true })).toBeVisible();
   const deviceUuid = await setting(bridge, 'sync.device_uuid');
   const mine = async () => (await cloud.files()).dropbox.filter((f) => f.name.includes(deviceUuid));
   expect((await mine()).length).toBeGreaterThan(0);

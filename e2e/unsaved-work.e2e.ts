@@ -114,7 +114,7 @@ for (const c of DIALOGS) {
     page,
     bridge,
   }) => {
-    test.setTimeout(90_000);
+    test.slow();
     await c.visit(page, bridge);
     const dialog = page.getByRole('dialog', { name: c.dialog });
     const question = page.getByRole('dialog', { name: 'abandonner vos modifications ?' });
@@ -122,9 +122,10 @@ for (const c of DIALOGS) {
     for (const [, close] of WAYS) {
       await c.open(page);
       await expect(dialog.getByLabel(c.field)).toBeVisible();
-      // A dialog listens for clicks outside from the moment after it shows: asked again until heard.
+      // A dialog listens for clicks outside from the moment after it shows: asked again until heard
+      // (and not once it has gone, which a loaded machine can take longer than a try to show).
       await expect(async () => {
-        await close(page, dialog);
+        if (await dialog.isVisible()) await close(page, dialog);
         await expect(dialog).toBeHidden({ timeout: 2000 });
       }).toPass();
       await expect(question).toHaveCount(0);
@@ -134,7 +135,7 @@ for (const c of DIALOGS) {
     await dialog.getByLabel(c.field).fill('à garder');
     for (const [way, close] of WAYS) {
       await expect(async () => {
-        await close(page, dialog);
+        if (!(await question.isVisible())) await close(page, dialog);
         await expect(question, way).toBeVisible({ timeout: 4000 });
       }).toPass();
       await question.getByRole('button', { name: 'continuer' }).click();

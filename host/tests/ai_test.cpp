@@ -478,9 +478,12 @@ TEST_F(AiCommands, AnEmptyTokenIsStillSentAsAnEmptyHeader) {
 }
 
 TEST_F(AiCommands, TwoCallsRunSideBySide) {
+  // Each answer waits until both requests are in the stand-in, or 10 s: calls made one after the
+  // other would meet only after that, and the count below would tell it.
   for (int i = 0; i < 2; ++i) {
     ScriptedAnswer a = chat_answer(kSuggestion);
-    a.delay = std::chrono::milliseconds(500);
+    a.delay = std::chrono::seconds(10);
+    a.release_at_in_flight = 2;
     service().script(a);
   }
   Invoker invoker(*commands());
@@ -494,7 +497,7 @@ TEST_F(AiCommands, TwoCallsRunSideBySide) {
                         [&](std::string e) { errors.push_back(e), ++answered; });
     invoker.dispatch(std::move(call));
   }
-  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (answered < 2 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(answered, 2);
   EXPECT_TRUE(errors.empty()) << errors.front();

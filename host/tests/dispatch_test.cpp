@@ -28,10 +28,10 @@ CommandRegistry& registry() {
   return r;
 }
 
-// Turns the main loop until `done` or five seconds have passed.
+// Turns the main loop until `done`, or for a minute: that bound only ends a test that will not pass.
 template <class Done>
 void turn_main_loop_until(Done done) {
-  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
 }
 
@@ -47,7 +47,7 @@ Outcome dispatch(const std::string& name, json args, std::optional<std::string> 
   call.reply = ReplyOnce([out, answered](json v) { out->value = std::move(v), *answered = true; },
                       [out, answered](std::string e) { out->error = std::move(e), *answered = true; });
   invoker.dispatch(std::move(call));
-  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (!*answered && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
   EXPECT_TRUE(*answered) << name << " was never answered";
   return *out;
@@ -211,7 +211,7 @@ TEST_F(Dispatch, TasksRunSideBySideAndEachGetsItsOwnAnswer) {
     invoker.dispatch(std::move(call));
   }
   EXPECT_TRUE(answers.empty()) << "task commands answer from the main loop, never inline";
-  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
   while (answers.size() < 2 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
   std::sort(answers.begin(), answers.end());
   EXPECT_EQ(answers, (std::vector<std::string>{"balle", "cube"}));

@@ -192,7 +192,7 @@ TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
     call.reply = ReplyOnce([answer](json v) { *answer = v.dump(); },
                         [answer](std::string e) { *answer = e; });
     invoker.dispatch(std::move(call));
-    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (!*answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
     return answer->value_or("(no answer)");
   };

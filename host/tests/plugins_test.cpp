@@ -80,7 +80,7 @@ class Plugins : public ::testing::Test {
     c.reply = ReplyOnce([out, answered](json v) { out->value = std::move(v), ++*answered; },
                         [out, answered](std::string e) { out->error = std::move(e), ++*answered; });
     invoker.dispatch(std::move(c));
-    const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (*answered == 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(*answered, 1) << name << " must be answered exactly once";
     return *out;

@@ -44,18 +44,21 @@ TEST_F(SingleInstanceLock, AProgramThatDoesNotEndWithinTheWaitIsLeftAlone) {
 }
 
 TEST_F(SingleInstanceLock, AStartGoesOnOnceTheClosingProgramHasEnded) {
-  std::thread ending([this] {
+  Clock::time_point ended;
+  std::thread ending([this, &ended] {
     std::this_thread::sleep_for(200ms);
+    ended = Clock::now();
     ::close(holder_);
     holder_ = -1;
   });
   const auto start = Clock::now();
-  const auto instance = SingleInstance::claim(kNoBusId, folder_, 5s);
-  const auto took = Clock::now() - start;
+  const auto instance = SingleInstance::claim(kNoBusId, folder_, 60s);
+  const auto claimed = Clock::now();
   ending.join();
   EXPECT_EQ(instance->role(), SingleInstance::Role::primary);
-  EXPECT_GE(took, 150ms);
-  EXPECT_LT(took, 2s);
+  EXPECT_GE(claimed - start, 150ms);
+  // Soon after the lock was let go, measured from then: not at the end of the wait.
+  EXPECT_LT(claimed - ended, 2s);
   // And it holds the lock now: the next start waits for it in turn.
   EXPECT_EQ(SingleInstance::claim(kNoBusId, folder_, 100ms)->role(), SingleInstance::Role::not_ended);
 }

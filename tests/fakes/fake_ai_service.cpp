@@ -142,6 +142,7 @@ struct FakeAiService::Impl {
     std::unique_lock lock(mutex);
     requests.push_back(record);
     max_in_flight = std::max(max_in_flight, ++in_flight);
+    released.notify_all();
     struct Leave {
       Impl* self;
       ~Leave() { --self->in_flight; }
@@ -161,7 +162,11 @@ struct FakeAiService::Impl {
     ScriptedAnswer answer = std::move(script.front());
     script.pop_front();
 
-    if (answer.delay.count() > 0) released.wait_for(lock, answer.delay, [this] { return stopping; });
+    if (answer.delay.count() > 0) {
+      released.wait_for(lock, answer.delay, [this, &answer] {
+        return stopping || (answer.release_at_in_flight > 0 && max_in_flight >= answer.release_at_in_flight);
+      });
+    }
     if (answer.mode == ScriptedAnswer::Mode::Hang) released.wait(lock, [this] { return stopping; });
     res.status = answer.status;
     if (!answer.location.empty()) res.set_header("Location", answer.location);

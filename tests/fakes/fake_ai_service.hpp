@@ -34,6 +34,8 @@ struct ScriptedAnswer {
   std::string content_type = "application/json";
   Mode mode = Mode::Normal;
   std::chrono::milliseconds delay{0};
+  // When not 0, the delay ends as soon as this many requests have been in the stand-in at once.
+  int release_at_in_flight = 0;
   std::string location;  // for redirects
 };
 

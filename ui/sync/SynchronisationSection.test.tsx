@@ -93,7 +93,7 @@ describe('SynchronisationSection', () => {
     show({ connected: true, provider: 'google-drive', conflicts: [enfant, conflict(8, 'ratings')] });
     expect(screen.getByRole('heading', { name: '2 modification(s) en conflit à arbitrer' })).toBeTruthy();
     const [first, second] = screen.getAllByRole('listitem');
-    await vi.waitFor(() => expect(first.textContent).toContain('fiche enfant — Léa · modifiée des deux côtés'));
+    await vi.waitFor(() => expect(first.textContent).toContain('fiche enfant — Léa · modifiée des deux côtés'), { timeout: 10_000 });
     expect(second.textContent).toContain('ratings · modifiée des deux côtés');
     await userEvent.click(within(first).getByText('voir les différences'));
     const row = within(first).getByRole('row', { name: /allergies/ });
@@ -125,7 +125,7 @@ describe('SynchronisationSection', () => {
     expect(actions.refresh).toHaveBeenCalledTimes(1);
 
     signedIn({ provider: {} as never, credentials, folderId: '' });
-    await vi.waitFor(() => expect(actions.syncNow).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(actions.syncNow).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(persistCloudConnection).toHaveBeenCalledWith({ provider: 'dropbox', credentials, folderId: '' });
     expect(actions.refresh).toHaveBeenCalledTimes(2);
     expect(actions.refresh.mock.invocationCallOrder[1]).toBeLessThan(actions.syncNow.mock.invocationCallOrder[0]);

@@ -275,7 +275,7 @@ describe('connecting and disconnecting', () => {
       return write(...args);
     };
     const cycle = runSyncIfConnected(deps());
-    await vi.waitFor(() => expect(cloud.calls.some((c) => c.startsWith('listFiles'))).toBe(true));
+    await vi.waitFor(() => expect(cloud.calls.some((c) => c.startsWith('listFiles'))).toBe(true), { timeout: 10_000 });
     const disconnected = disconnectCloud('google-drive', deps());
     const late = runSyncIfConnected(deps());
     release();

@@ -39,7 +39,7 @@ describe('UpdateDialog when the host fails', () => {
     render(<UpdateDialog update={update} onClose={onClose} />);
     await userEvent.click(screen.getByLabelText('ne plus me proposer la version 2.1.0'));
     await userEvent.click(screen.getByRole('button', { name: 'télécharger' }));
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(toast.error).toHaveBeenCalledWith("impossible d'ouvrir la page de téléchargement.");
     expect(calls).toEqual(['plugin:opener|open_url']);
     expect(console.warn).toHaveBeenCalledWith('[update-check] ouverture du lien échouée :', 'no handler for https');
@@ -51,7 +51,7 @@ describe('UpdateDialog when the host fails', () => {
     await userEvent.click(screen.getByLabelText('ne plus me proposer la version 2.1.0'));
     await userEvent.click(screen.getByRole('button', { name: 'plus tard' }));
     await userEvent.keyboard('{Escape}');
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(console.warn).toHaveBeenCalledWith('[update] mémorisation de la version écartée KO :', expect.anything());
     expect(toast.error).not.toHaveBeenCalled();
     expect(calls.every((c) => c.startsWith('plugin:sql'))).toBe(true);
@@ -65,7 +65,7 @@ describe('AproposSection when the host fails', () => {
     await userEvent.click(screen.getByRole('button', { name: 'vérifier les mises à jour' }));
     await screen.findByText('version 2.1.0 disponible');
     await userEvent.click(screen.getByRole('button', { name: 'télécharger' }));
-    await vi.waitFor(() => expect(toast.error).toHaveBeenCalledWith("impossible d'ouvrir la page de téléchargement."));
+    await vi.waitFor(() => expect(toast.error).toHaveBeenCalledWith("impossible d'ouvrir la page de téléchargement."), { timeout: 10_000 });
     expect(screen.getByText('version 2.1.0 disponible')).toBeTruthy();
     expect(screen.getByText('calme')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'télécharger' })).toHaveProperty('disabled', false);

@@ -113,7 +113,7 @@ describe('the manifest on the maker’s site', () => {
     try {
       const check = checkForUpdate();
       const settled = expect(check).rejects.toThrow('12 s');
-      await vi.waitFor(async () => expect(await site.requests()).toHaveLength(1));
+      await vi.waitFor(async () => expect(await site.requests()).toHaveLength(1), { timeout: 10_000 });
       await vi.advanceTimersByTimeAsync(12_000);
       await settled;
     } finally {

@@ -181,9 +181,7 @@ describe('my year section', () => {
         <MonAnneeSection />
       </>,
     );
-    await waitFor(() => expect(screen.getByRole('button', { name: 'tout activer' })).toHaveProperty('disabled', false), {
-      timeout: 5000,
-    });
+    await waitFor(() => expect(screen.getByRole('button', { name: 'tout activer' })).toHaveProperty('disabled', false));
   }
 
   it('opens the current month, counts the defaults and stores a switched row', async () => {

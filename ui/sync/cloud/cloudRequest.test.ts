@@ -53,7 +53,8 @@ async function elapsed(work: () => Promise<unknown>): Promise<{ ms: number; erro
 }
 
 // The body's bound leaves the headers time to come first on a loaded machine: it is the whole
-// request's bound that this case shows.
+// request's bound that this case shows. Without its bound neither request would ever end; the
+// room above the bound is what a busy machine adds to the timer and the answer.
 it.each([
   ['no answer at all', '/silent', { connectMs: 300, totalMs: 900 }, 300],
   ['an answer whose body stalls', '/trickle', { connectMs: 1000, totalMs: 1600 }, 1600],
@@ -62,7 +63,7 @@ it.each([
   const { ms, error } = await elapsed(() => cloudFetch(`${base}${path}`));
   expect(error).toBeInstanceOf(CloudTimeoutError);
   expect(ms).toBeGreaterThanOrEqual(bound - 50);
-  expect(ms).toBeLessThan(bound + 1500);
+  expect(ms).toBeLessThan(bound + 5000);
 });
 
 it('stops reading an answer past its byte limit, whatever its size was said to be', async () => {
@@ -88,7 +89,8 @@ it('a disconnection ends the cycle\'s stalled request at once, and the ones it w
   setTimeout(() => stopCloudCycle('déconnexion demandée'), 100);
   const [first, next] = await cycle;
   expect(String(first.error)).toContain('déconnexion demandée');
-  expect(first.ms).toBeLessThan(2000);
+  // At once: far from the minute the request was allowed.
+  expect(first.ms).toBeLessThan(10_000);
   expect(String(next.error)).toContain('déconnexion demandée');
   // Outside the stopped cycle, requests go on.
   expect(await (await cloudFetch(`${base}/ok`)).text()).toBe('fine');

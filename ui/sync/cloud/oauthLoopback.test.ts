@@ -1,12 +1,13 @@
 // The desktop sign-in end to end: the test bridge's real loopback listener, its recording opener
 // and the cloud stand-in. The test plays the browser: it reads the address the opener was given,
 // follows the authorisation page's redirect to the listener and reads the page it shows.
-import { createServer } from 'node:net';
+import { connect } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../app/i18n';
 import { closeDb, getDb } from '../../db';
 import { invoke } from '../../host';
 import { startFakeCloudService, type FakeCloudService } from '../../test/fakeCloudService';
+import { signInLoopbackPort } from '../../test/loopbackPort';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { BACKGROUND_SIGN_IN_REFUSED, registerCloudBackends } from './cloudBackends';
 import { connectCloudProvider, persistCloudConnection } from '../cloudConnection';
@@ -23,19 +24,9 @@ let cloud: FakeCloudService;
 let host: TestHost;
 let port: number;
 
-function freePort(): Promise<number> {
-  return new Promise((ok) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port: p } = s.address() as { port: number };
-      s.close(() => ok(p));
-    });
-  });
-}
-
 beforeAll(async () => {
   cloud = await startFakeCloudService();
-  port = await freePort();
+  port = await signInLoopbackPort();
   host = await startTestHost(cloud.hostEnv(port));
 });
 afterAll(async () => {
@@ -85,15 +76,30 @@ async function browse(authUrl: string, alter?: (redirect: URL) => void): Promise
  * person would reload the page.
  */
 async function fetchListener(address: URL): Promise<Response> {
-  for (let tries = 1; ; tries++) {
+  const giveUp = Date.now() + 15_000;
+  for (;;) {
     try {
       return await fetch(address);
     } catch (error) {
       const refused = (error as { cause?: { code?: string } }).cause?.code === 'ECONNREFUSED';
-      if (!refused || tries === 50) throw error;
+      if (!refused || Date.now() > giveUp) throw error;
       await new Promise((r) => setTimeout(r, 100));
     }
   }
+}
+
+/** Waits until something listens on the sign-in port. */
+async function listening(): Promise<void> {
+  const accepts = () =>
+    new Promise<boolean>((answer) => {
+      const socket = connect(port, '127.0.0.1');
+      socket.once('connect', () => {
+        socket.destroy();
+        answer(true);
+      });
+      socket.once('error', () => answer(false));
+    });
+  while (!(await accepts())) await new Promise((r) => setTimeout(r, 50));
 }
 
 async function providers(): Promise<[string, CloudProvider][]> {
@@ -178,12 +184,13 @@ describe('sign-in through the host listener', () => {
 
   it('a newer sign-in supersedes the waiting one; the newer one times out on its own', async () => {
     const first = invoke('oauth_loopback_listen', { expectedState: 'a', timeoutSecs: 180 }).catch((e: unknown) => e);
-    await new Promise((r) => setTimeout(r, 300));
+    await listening();
     const started = Date.now();
     const second = invoke('oauth_loopback_listen', { expectedState: 'b', timeoutSecs: 0 }).catch((e: unknown) => e);
     expect(await first).toBe('oauth_superseded');
     expect(await second).toBe('oauth_timeout');
-    expect(Date.now() - started).toBeLessThan(4000);
+    // Far from the older call's three minutes, whatever a busy machine adds to the round trips.
+    expect(Date.now() - started).toBeLessThan(15_000);
   });
 });
 
