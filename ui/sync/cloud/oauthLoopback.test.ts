@@ -187,6 +187,39 @@ describe('sign-in through the host listener', () => {
   });
 });
 
+describe('the browser waits for the listener', () => {
+  it('a port held by another program: no browser is opened, and the busy text is the rejection', async () => {
+    const squatter = createServer();
+    await new Promise<void>((ok) => squatter.listen(port, '127.0.0.1', ok));
+    try {
+      const before = (await opened()).length;
+      const failure = await openAuthUrlLoopback('https://accounts.example/auth?client_id=c&state=s').then(
+        () => 'signed in',
+        (e: Error) => e.message,
+      );
+      expect(failure).toBe(translate('reglages.sync.connect_error_busy'));
+      expect(await opened()).toHaveLength(before);
+      expect(console.warn).toHaveBeenCalledWith(
+        '[oauth-loopback] listener not ready:',
+        expect.stringMatching(/^oauth_port_busy:/),
+      );
+    } finally {
+      await new Promise((ok) => squatter.close(ok));
+    }
+  });
+
+  it('the host answers ready only for a listener that holds the port', async () => {
+    const listening = invoke('oauth_loopback_listen', { expectedState: 'ready-check', timeoutSecs: 30 }).catch(
+      (e: unknown) => e,
+    );
+    expect(await invoke('oauth_loopback_ready', { expectedState: 'ready-check' })).toBe(true);
+    // Held, so the redirect is taken at once: no retry needed.
+    const page = await (await fetch(`http://127.0.0.1:${port}/?code=c&state=ready-check`)).text();
+    expect(page).toContain('Connexion réussie');
+    expect(await listening).toBe('c');
+  });
+});
+
 describe('connecting as the sync page does, then cycles without the user', () => {
   it('signs in to each service with its own redirect and finds its folder, storing nothing yet', async () => {
     for (const [provider, redirect, folder] of [
