@@ -251,7 +251,8 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
     std::optional<UniqueFd> database_fd;
     if (database) {
       database_fd.emplace(open_regular(*database));
-      if (file_size(*database_fd) > limits.database) refuse_backup("database of " + std::to_string(file_size(*database_fd)) + " bytes");
+      const std::uint64_t size = file_size(*database_fd);
+      if (size > limits.database) refuse_backup("database of " + std::to_string(size) + " bytes");
     }
     const auto names = photo_files(photos);
     if (names.size() > limits.photo_count) refuse_backup(std::to_string(names.size()) + " photos");

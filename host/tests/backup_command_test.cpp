@@ -182,7 +182,8 @@ class BackupCommands : public ::testing::Test {
 TEST_F(BackupCommands, ABackupStartedRightAfterAnOkIsNeverBusy) {
   // A database of some size (its copy is removed at the end of each backup) and a few photos.
   ASSERT_TRUE(sql("execute", "INSERT INTO settings (key, value) VALUES ('filler', zeroblob(8000000))").value);
-  for (int i = 0; i < 8; ++i) write_bytes(layout_.live_photos() / (std::to_string(i) + ".jpg"), std::string(64'000, 'a' + i));
+  for (int i = 0; i < 8; ++i)
+    write_bytes(layout_.live_photos() / (std::to_string(i) + ".jpg"), std::string(64'000, 'a' + i));
   constexpr int kBackups = 8;
   std::vector<std::string> answers;
   Invoker invoker(registry_);
@@ -234,7 +235,8 @@ TEST_F(HostileArchives, EntriesSharingTheirBytesAreRefused) {
   shared.entry("mirabou.db", database);
   const Declared first = Declared::deflated("photos/0.jpg", zeros, stream);
   const std::uint32_t at = shared.local(first, stream);
-  for (int i = 0; i < 300; ++i) shared.central({"photos/" + std::to_string(i) + ".jpg", 8, first.crc, first.compressed, first.size}, at);
+  for (int i = 0; i < 300; ++i)
+    shared.central({"photos/" + std::to_string(i) + ".jpg", 8, first.crc, first.compressed, first.size}, at);
 
   // a's declared data runs on over b's header and data.
   RawZip overlapping;

@@ -80,9 +80,8 @@ async function browse(authUrl: string, alter?: (redirect: URL) => void): Promise
 }
 
 /**
- * The listener binds its port on a thread of its own, a moment after the browser is asked to
- * open; a loaded machine can make the test's browser faster than that. It tries again, as a
- * person would reload the page.
+ * A test that starts the listener itself, without waiting until it is ready, can be quicker than
+ * the listener's bind on a loaded machine. It tries again, as a person would reload the page.
  */
 async function fetchListener(address: URL): Promise<Response> {
   for (let tries = 1; ; tries++) {
