@@ -72,14 +72,42 @@ std::function<std::size_t(char*, std::size_t)> reader_of(const UniqueFd& fd, con
   };
 }
 
-// The regular files directly in the photos folder, by name. Links are left out: they could lead
-// anywhere.
+// Reads at most `limit` bytes: a photo that grows while it is read still fits what the restore
+// takes (its entry then ends at the limit).
+std::function<std::size_t(char*, std::size_t)> bounded_reader_of(const UniqueFd& fd, const fs::path& file,
+                                                                  std::uint64_t limit) {
+  auto left = std::make_shared<std::uint64_t>(limit);
+  auto read = reader_of(fd, file);
+  return [read, left](char* buffer, std::size_t size) -> std::size_t {
+    const std::size_t n = read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, *left)));
+    *left -= n;
+    return n;
+  };
+}
+
+std::uint64_t file_size(const UniqueFd& fd) {
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw CommandError(std::string("cannot read the database copy: ") + std::strerror(errno));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+// The restore's own refusal, so that the page shows the same text either way.
+[[noreturn]] void refuse_backup(const std::string& detail) {
+  std::cerr << "[backup] refused, the restore would not take it: " << detail << "\n";
+  throw CommandError(kRestoreTooLarge);
+}
+
+// The files directly in the photos folder that a restore takes back, by name. Links are left out:
+// they could lead anywhere.
 std::vector<std::string> photo_files(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(folder, ec))) return names;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (fs::is_regular_file(it->symlink_status(ec))) names.push_back(it->path().filename().string());
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!fs::is_regular_file(it->symlink_status(ec))) continue;
+    const std::string name = it->path().filename().string();
+    if (photo_entry_name(std::string(kPhotosPrefix) + name)) names.push_back(name);
+  }
   if (ec) throw CommandError("cannot read the photos folder: " + ec.message());
   std::sort(names.begin(), names.end());
   return names;
@@ -164,7 +192,7 @@ void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::pa
 }
 
 void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits& limits,
-            const BackupProgressFn& progress) {
+            const BackupProgressFn& progress, const std::function<void(const fs::path&)>& check_database) {
   progress("reading", 0, 0);
   UniqueFd in = open_regular(archive);
   std::optional<zip::Reader> reader;
@@ -180,6 +208,11 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
   check_free_space(folder, plan.total);
   try {
     extract_to(*reader, *plan.database, folder / kDatabaseEntry);
+    // A database the restore would refuse costs no photo unpacked.
+    if (check_database) {
+      progress("checking", 0, 0);
+      check_database(folder / kDatabaseEntry);
+    }
     for (std::size_t i = 0; i < plan.photos.size(); ++i) {
       progress("photos", i, plan.photos.size());
       extract_to(*reader, *plan.photos[i].first, folder / "photos" / plan.photos[i].second);
@@ -201,23 +234,31 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
 std::optional<std::string> photo_entry_name(std::string_view entry) {
   if (!entry.starts_with(kPhotosPrefix)) return std::nullopt;
   const std::string_view name = entry.substr(kPhotosPrefix.size());
-  if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
+  // "thumbs" and "report" are the program's own folders there, and dot names its temporary files:
+  // a file restored under one of them would stand in their way.
+  if (name.empty() || name.front() == '.' || name == "thumbs" || name == "report" || name.size() > 255)
+    return std::nullopt;
   for (const unsigned char c : name)
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return std::nullopt;
   return std::string(name);
 }
 
 void write_backup_archive(const std::optional<fs::path>& database, const fs::path& photos, const fs::path& target,
-                          std::time_t now, const BackupProgressFn& progress_fn) {
+                          std::time_t now, const BackupProgressFn& progress_fn, const BackupLimits& limits) {
   const BackupProgressFn progress = reporting(progress_fn);
   try {
-    ReplacingFile out(target);
-    zip::Writer zip(out.fd(), now);
+    // Refused here, before anything is written, rather than on the day she restores it.
+    std::optional<UniqueFd> database_fd;
     if (database) {
-      UniqueFd fd = open_regular(*database);
-      zip.add_file(kDatabaseEntry, reader_of(fd, *database));
+      database_fd.emplace(open_regular(*database));
+      const std::uint64_t size = file_size(*database_fd);
+      if (size > limits.database) refuse_backup("database of " + std::to_string(size) + " bytes");
     }
     const auto names = photo_files(photos);
+    if (names.size() > limits.photo_count) refuse_backup(std::to_string(names.size()) + " photos");
+    ReplacingFile out(target);
+    zip::Writer zip(out.fd(), now);
+    if (database) zip.add_file(kDatabaseEntry, reader_of(*database_fd, *database));
     if (!names.empty()) zip.add_folder(std::string(kPhotosPrefix));
     for (std::size_t i = 0; i < names.size(); ++i) {
       progress("photos", i, names.size());
@@ -229,7 +270,13 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
         std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";
         continue;
       }
-      zip.add_file(std::string(kPhotosPrefix) + names[i], reader_of(fd, file));
+      // The program's photos are a few hundred kilobytes: a file over the limit is none of them,
+      // and would make the whole archive one the restore refuses.
+      if (static_cast<std::uint64_t>(st.st_size) > limits.photo) {
+        std::cerr << "[backup] file left out, larger than a photo can be: " << names[i] << "\n";
+        continue;
+      }
+      zip.add_file(std::string(kPhotosPrefix) + names[i], bounded_reader_of(fd, file, limits.photo));
     }
     progress("photos", names.size(), names.size());
     zip.add_bytes("manifest.json", manifest(now));
@@ -244,11 +291,11 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
 }
 
 void unpack_backup_archive(const fs::path& archive, const fs::path& folder, const BackupLimits& limits,
-                           const BackupProgressFn& progress) {
+                           const BackupProgressFn& progress, const std::function<void(const fs::path&)>& check_database) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   try {
-    unpack(archive, folder, limits, reporting(progress));
+    unpack(archive, folder, limits, reporting(progress), check_database);
   } catch (...) {
     fs::remove_all(folder, ec);
     throw;

@@ -120,6 +120,53 @@ void check_recorded_migrations(sqlite3* db, const std::vector<Migration>& migrat
   if (rc != SQLITE_DONE) refuse(kRestoreDamaged, sqlite3_errmsg(db));
 }
 
+// 2^53 - 1: ids reach the interface as JSON numbers, exact up to there.
+constexpr std::int64_t kLargestExactId = 9'007'199'254'740'991;
+
+void exec_or_refuse(sqlite3* db, const std::string& sql) {
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) refuse(kRestoreDamaged, sqlite3_errmsg(db));
+}
+
+// The tables of the program's own schema, by name.
+std::vector<std::string> program_tables(const SchemaShape& shape) {
+  const std::string text = std::to_string(SQLITE_TEXT) + ":";
+  std::vector<std::string> out;
+  for (const auto& row : shape.objects)
+    if (row[0] == text + "table" && row[1].starts_with(text) && !row[1].starts_with(text + "sqlite_"))
+      out.push_back(row[1].substr(text.size()));
+  return out;
+}
+
+// What SQLite keeps about the data rather than data of the program's own, which a file from
+// outside may carry crafted: the statistics the query planner reads (SQLite's own tables; ANALYZE
+// makes them again from the data) are dropped, and the counter AUTOINCREMENT keys continue from
+// is set to the table's largest key when it is no count the program could have reached: not an
+// integer, below that key, or past the largest integer the interface holds exactly (at SQLite's
+// maximum no row could be added again). A counter in range is kept: it stands above keys of rows
+// since deleted, which must not come back under a new row (sync ids are made of them). Runs once
+// the schema is known to be the program's, whose table names alone are used.
+void reset_derived_data(sqlite3* db, const SchemaShape& fresh) {
+  exec_or_refuse(db, "DROP TABLE IF EXISTS sqlite_stat1; DROP TABLE IF EXISTS sqlite_stat4;");
+  if (!table_names(db).count("sqlite_sequence")) return;
+  exec_or_refuse(db,
+                 "DELETE FROM sqlite_sequence WHERE name NOT IN (SELECT name FROM sqlite_schema WHERE type = 'table')"
+                 " OR rowid NOT IN (SELECT min(rowid) FROM sqlite_sequence GROUP BY name)");
+  for (const auto& table : program_tables(fresh)) {
+    std::string quoted = "\"";
+    for (const char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += '"';
+    const std::string largest = "(SELECT coalesce(max(rowid), 0) FROM " + quoted + ")";
+    const std::string sql = "UPDATE sqlite_sequence SET seq = " + largest +
+                            " WHERE name = ?1 AND (typeof(seq) <> 'integer' OR seq < " + largest + " OR seq > " +
+                            std::to_string(kLargestExactId) + ")";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) refuse(kRestoreDamaged, sqlite3_errmsg(db));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_DONE) refuse(kRestoreDamaged, sqlite3_errmsg(db));
+  }
+}
+
 // Checks the copy of the unpacked database and brings it up to date, in place.
 void validate_and_migrate(const fs::path& file, const std::vector<Migration>& migrations) {
   check_header(file);
@@ -143,12 +190,15 @@ void validate_and_migrate(const fs::path& file, const std::vector<Migration>& mi
   // Anything the program itself would not have made (a trigger that rewrites the sync key, a
   // view, a table or a column more or less) never reaches the live file.
   std::optional<std::string> difference;
+  SchemaShape fresh;
   try {
-    difference = schema_difference(db.get(), fresh_schema_shape(migrations));
+    fresh = fresh_schema_shape(migrations);
+    difference = schema_difference(db.get(), fresh);
   } catch (const std::exception& e) {
     refuse(kRestoreDamaged, e.what());
   }
   if (difference) refuse(kRestoreDamaged, "schema differs: " + *difference);
+  reset_derived_data(db.get(), fresh);
 }
 
 // A consistent copy of the live database beside the daily copies, under a name of its own.
@@ -329,10 +379,9 @@ std::string replaced_copy_name(std::time_t now) {
   return std::string("avant-restauration-") + stamp + ".db";
 }
 
-void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migrations, const RestoreHooks& hooks) {
+void check_unpacked_database(const RestoreLayout& l, const std::vector<Migration>& migrations) {
   for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
   if (!fs::is_directory(fs::symlink_status(l.work()))) throw CommandError(kRestoreNothingStaged);
-  std::optional<fs::path> kept;
   try {
     const fs::path staged = l.work() / "mirabou.db";
     std::error_code ec;
@@ -343,12 +392,35 @@ void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migr
     validate_and_migrate(l.incoming_db(), migrations);
     for (const char* s : kCompanions) remove_quietly(with_suffix(l.incoming_db(), s));
     sync_file(l.incoming_db());
+    // Its checked copy is what is swapped in: the disk need not hold both while photos unpack.
+    remove_quietly(staged);
+  } catch (...) {
+    discard_unpacked(l);
+    throw;
+  }
+}
+
+void discard_unpacked(const RestoreLayout& l) {
+  for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
+  remove_quietly(l.work());
+}
+
+void restore_unpacked(const RestoreLayout& l, const std::vector<Migration>& migrations, const RestoreHooks& hooks) {
+  check_unpacked_database(l, migrations);
+  swap_in_checked(l, hooks);
+}
+
+void swap_in_checked(const RestoreLayout& l, const RestoreHooks& hooks) {
+  std::optional<fs::path> kept;
+  try {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(l.incoming_db(), ec)) || !fs::is_directory(fs::symlink_status(l.work(), ec)))
+      throw CommandError(kRestoreNothingStaged);
     keep_plain_photos(l.work() / "photos");
     // Taken while the live file is still in use: the swap below never destroys the only copy.
     if (present(l.live_db())) kept = keep_replaced_database(l);
   } catch (...) {
-    for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
-    remove_quietly(l.work());
+    discard_unpacked(l);
     throw;
   }
 

@@ -64,13 +64,23 @@ struct RestoreHooks {
 
 // Validates the backup unpacked in `layout.work()` and swaps it in. The unpacked database is
 // migrated, then its whole schema must be the one a fresh migration run makes: a table, column,
-// index, trigger or view more, less or other refuses it as damaged. Before the swap the live
+// index, trigger or view more, less or other refuses it as damaged. SQLite's statistics are
+// dropped and out-of-range AUTOINCREMENT counters reset (see reset_derived_data). Before the swap the live
 // database is copied beside the daily copies (see RestoreLayout::backups). Throws CommandError:
 // one of the refusals above with nothing live touched, or the failure of a swap step after the
 // previous data was put back (and reopened), its copy then removed. The work folder is gone
 // afterwards in every case.
 void restore_unpacked(const RestoreLayout& layout, const std::vector<Migration>& migrations,
                           const RestoreHooks& hooks);
+
+// The two halves of restore_unpacked, for a caller that checks the database before it unpacks the
+// photos. The first copies the unpacked database beside the live one, checks and migrates it (its
+// refusals as above, with the copy and the work folder removed); the second keeps the unpacked
+// photos that are plain files, copies the live database aside and swaps both in.
+void check_unpacked_database(const RestoreLayout& layout, const std::vector<Migration>& migrations);
+void swap_in_checked(const RestoreLayout& layout, const RestoreHooks& hooks);
+// Removes what a restore unpacked and checked, when it stops between the two halves.
+void discard_unpacked(const RestoreLayout& layout);
 
 // Run at start-up before the database is first opened: a marker left by a killed restore puts the
 // previous data back; leftovers of any earlier restore are removed.

@@ -87,11 +87,17 @@ std::string normalized_sql(std::string_view sql) {
   return out;
 }
 
+// SQLite's own statistics tables, as ANALYZE makes them, text for text. Any other table of such a
+// name, or one of these names defined otherwise, is part of the schema (and so differs). Compared
+// with IS, so that a NULL in a crafted row never makes the condition unknown.
+constexpr std::string_view kStatisticsTables =
+    "((name IS 'sqlite_stat1' AND sql IS 'CREATE TABLE sqlite_stat1(tbl,idx,stat)')"
+    " OR (name IS 'sqlite_stat4' AND sql IS 'CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)'))";
+
 std::vector<SchemaRow> read_objects(sqlite3* db) {
-  auto rows = read_rows(db,
-                        "SELECT type, name, tbl_name, sql FROM sqlite_schema"
-                        " WHERE NOT (type = 'table' AND name LIKE 'sqlite\\_stat%' ESCAPE '\\')"
-                        " ORDER BY type, name");
+  const std::string sql = "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE NOT (type IS 'table' AND " +
+                          std::string(kStatisticsTables) + ") ORDER BY type, name";
+  auto rows = read_rows(db, sql.c_str());
   const std::string text_type = std::to_string(SQLITE_TEXT) + ":";
   for (auto& row : rows)
     if (row[3].starts_with(text_type))
@@ -101,8 +107,9 @@ std::vector<SchemaRow> read_objects(sqlite3* db) {
 
 std::vector<SchemaRow> read_columns(sqlite3* db) {
   std::vector<SchemaRow> out;
-  for (const auto& table : read_rows(db, "SELECT name FROM sqlite_schema WHERE type = 'table'"
-                                         " AND name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY name")) {
+  const std::string sql =
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND NOT " + std::string(kStatisticsTables) + " ORDER BY name";
+  for (const auto& table : read_rows(db, sql.c_str())) {
     // The cell is "<type>:<name>"; the pragma takes the bare name, bound.
     const std::string name = table.front().substr(table.front().find(':') + 1);
     for (auto& row : read_rows(db, "SELECT * FROM pragma_table_xinfo(?1) ORDER BY cid", &name)) {

@@ -25,8 +25,10 @@ struct SchemaShape {
   bool operator==(const SchemaShape&) const = default;
 };
 
-// SQLite's statistics tables, made by ANALYZE, are left out: they hold neither code nor the
-// program's data. Both throw std::runtime_error when the schema cannot be read.
+// SQLite's statistics tables, made by ANALYZE, are left out when they are exactly what ANALYZE
+// makes (sqlite_stat1 and sqlite_stat4, with their own definitions): they hold neither code nor
+// the program's data. Any other table named like them counts. Both throw std::runtime_error when
+// the schema cannot be read.
 SchemaShape schema_shape(sqlite3* db);
 SchemaShape fresh_schema_shape(const std::vector<Migration>& migrations);
 

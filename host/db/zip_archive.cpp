@@ -26,6 +26,8 @@ constexpr std::uint64_t kMax32 = 0xffffffffu;
 constexpr std::size_t kMaxEntries = 0xffff;
 // A directory of 65,535 photo entries takes a few MiB; more is not one of ours.
 constexpr std::size_t kMaxDirectory = 64u << 20;
+// The most a deflate stream can give per byte: at best two bits make a copy of 258 bytes.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
 constexpr std::size_t kPiece = 256u << 10;
 constexpr std::uint16_t kUtf8Flag = 1u << 11;
 constexpr std::uint16_t kMadeByUnix = (3u << 8) | 20;
@@ -263,13 +265,36 @@ Reader::Reader(int fd) : fd_(fd) {
     entries_.push_back(std::move(e));
     at += kCentralSize + skip;
   }
+  check_layout(dir_offset);
+}
+
+// Each entry's local header and bytes, [local_offset, data_offset + compressed_size), lie before the
+// directory and apart from every other entry's.
+void Reader::check_layout(std::uint64_t dir_offset) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  ranges.reserve(entries_.size());
+  for (Entry& e : entries_) {
+    if (e.local_offset > dir_offset || dir_offset - e.local_offset < kLocalSize)
+      throw FormatError("entry inside the directory: " + e.name);
+    const std::string header = read_at(e.local_offset, kLocalSize);
+    if (u32(header, 0) != kLocalSig) throw FormatError("no local header: " + e.name);
+    e.data_offset = e.local_offset + kLocalSize + u16(header, 26) + u16(header, 28);
+    if (e.data_offset > dir_offset || e.compressed_size > dir_offset - e.data_offset)
+      throw FormatError("entry past its place: " + e.name);
+    const bool possible = e.method == 0 ? e.size == e.compressed_size
+                                        : e.method != 8 || e.size <= e.compressed_size * kMaxInflateRatio;
+    if (!possible) throw TooLargeError("entry declares more than its data can hold: " + e.name);
+    ranges.emplace_back(e.local_offset, e.data_offset + e.compressed_size);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t i = 1; i < ranges.size(); ++i)
+    if (ranges[i].first < ranges[i - 1].second) throw FormatError("entries share their bytes");
 }
 
 void Reader::extract(const Entry& e, const std::function<void(const char*, std::size_t)>& out) const {
-  const std::string header = read_at(e.local_offset, kLocalSize);
-  if (u32(header, 0) != kLocalSig) throw FormatError("no local header: " + e.name);
-  std::uint64_t at = e.local_offset + kLocalSize + u16(header, 26) + u16(header, 28);
-  if (at > file_size_ || e.compressed_size > file_size_ - at) throw FormatError("entry past the end of the file: " + e.name);
+  std::uint64_t at = e.data_offset;
+  if (at < kLocalSize || at > file_size_ || e.compressed_size > file_size_ - at)
+    throw FormatError("entry past the end of the file: " + e.name);
   std::uint64_t left = e.compressed_size;
   std::uint64_t written = 0;
   uLong crc = crc32(0, nullptr, 0);

@@ -40,6 +40,7 @@ struct Entry {
   std::uint64_t compressed_size = 0;
   std::uint64_t size = 0;
   std::uint64_t local_offset = 0;
+  std::uint64_t data_offset = 0;  // where its bytes start, after the local header (read by Reader)
   bool is_folder() const { return !name.empty() && name.back() == '/'; }
 };
 
@@ -77,8 +78,13 @@ class Writer {
 
 class Reader {
  public:
-  // Reads the central directory of the archive open on `fd` (not owned). Throws FormatError, or
-  // TooLargeError for an archive that needs the 64-bit extension.
+  // Reads the central directory of the archive open on `fd` (not owned) and the local header of
+  // every entry. Throws FormatError, or TooLargeError for an archive that needs the 64-bit
+  // extension. Also refused, since no writer makes them: entries whose bytes overlap or are shared
+  // (one small stream named by many entries, each unpacked in full) or reach into the directory,
+  // as FormatError; entries that declare more bytes than their data can inflate to, as
+  // TooLargeError. So what the entries declare, which bounds what is unpacked, is itself bounded
+  // by the file's size.
   explicit Reader(int fd);
   const std::vector<Entry>& entries() const { return entries_; }
   // Writes the entry's bytes to `out`, in pieces. It never writes more than the declared size and
@@ -88,6 +94,7 @@ class Reader {
 
  private:
   std::string read_at(std::uint64_t offset, std::size_t size) const;
+  void check_layout(std::uint64_t dir_offset);
   int fd_;
   std::uint64_t file_size_ = 0;
   std::vector<Entry> entries_;

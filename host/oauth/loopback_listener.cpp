@@ -8,6 +8,7 @@
 #include "framework/excerpt.hpp"
 #include "framework/unicode_text.hpp"
 #include "oauth/loopback_gate.hpp"
+#include "oauth/loopback_readiness.hpp"
 
 namespace mb::oauth {
 
@@ -32,7 +33,8 @@ constexpr auto kPollInterval = 120ms;
 // side, so a client that stays silent or sends a byte now and then delays no other, and is
 // answered 204 when its time is up.
 constexpr auto kConnectionTime = 1s;
-// More connections than this at once are closed unanswered: a browser opens a handful.
+// At most this many connections at once: a browser opens a handful. A new one past it takes the
+// place of an older one (see make_room).
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kReadChunk = 1024;
 constexpr std::size_t kMaxRequestBytes = 65536;
@@ -151,6 +153,18 @@ void read_available(Client& client) {
   }
 }
 
+// Drops one client to let a new connection in. Turning the newcomer away instead would let any
+// program on this computer keep the listener full of silent connections, so that the browser's
+// redirect is never read. The oldest that has sent nothing goes first, then the oldest already
+// answered, then the oldest still being read: a browser sends its request as soon as it connects.
+void make_room(std::list<Client>& clients) {
+  auto victim = std::find_if(clients.begin(), clients.end(), [](const Client& c) { return !c.answered && c.request.empty(); });
+  if (victim == clients.end())
+    victim = std::find_if(clients.begin(), clients.end(), [](const Client& c) { return c.answered; });
+  if (victim == clients.end()) victim = clients.begin();
+  clients.erase(victim);
+}
+
 bool request_done(const Client& client, Clock::time_point now) {
   return client.gone || now >= client.deadline || client.request.size() >= kMaxRequestBytes ||
          headers_complete(client.request);
@@ -197,8 +211,11 @@ void write_html_response(TcpSocket& connection, std::string_view body) {
   send_quietly(connection, response);
 }
 
-LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t timeout_secs,
-                               const LoopbackOptions& options) {
+namespace {
+
+// The listener itself; `bound` is told once it holds the port.
+LoopbackResult listen(const std::string& expected_state, std::uint64_t timeout_secs, const LoopbackOptions& options,
+                      const std::function<void()>& bound) {
   LoopbackGate& gate = LoopbackGate::process();
   const auto claim = gate.claim(kPortWait);
   if (claim.outcome == LoopbackGate::Outcome::superseded) return failure("oauth_superseded");
@@ -212,6 +229,7 @@ LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t 
   } catch (const SocketError& e) {
     return failure(std::string("oauth_port_busy:") + e.what());
   }
+  bound();
   const auto seconds = std::clamp<std::uint64_t>(timeout_secs, 1, kMaxTimeoutSecs);
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
   std::list<Client> clients;
@@ -240,7 +258,11 @@ LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t 
       if (!ready[i]) continue;
       try {
         while (auto connection = listeners[i].accept(now + kConnectionTime)) {
-          if (clients.size() < kMaxConnections) clients.emplace_back(std::move(*connection), now + kConnectionTime);
+          if (clients.size() >= kMaxConnections) make_room(clients);
+          clients.emplace_back(std::move(*connection), now + kConnectionTime);
+          // What has already arrived is taken now: a connection that has sent its request is no
+          // longer one that has sent nothing, whatever connects after it.
+          read_available(clients.back());
         }
       } catch (const SocketError& e) {
         return failure(std::string("oauth_internal:") + e.what());
@@ -261,6 +283,25 @@ LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t 
       client.deadline = now + kLinger;
     }
     std::erase_if(clients, [&](const Client& c) { return c.answered && (c.gone || now >= c.deadline); });
+  }
+}
+
+}  // namespace
+
+LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t timeout_secs,
+                               const LoopbackOptions& options) {
+  LoopbackReadiness& readiness = LoopbackReadiness::process();
+  readiness.starting(expected_state);
+  try {
+    LoopbackResult result = listen(expected_state, timeout_secs, options, [&] { readiness.listening(expected_state); });
+    readiness.ended(expected_state, result.ok ? std::nullopt : std::optional<std::string>(result.text));
+    return result;
+  } catch (const std::exception& e) {
+    readiness.ended(expected_state, std::string("oauth_internal:") + e.what());
+    throw;
+  } catch (...) {
+    readiness.ended(expected_state, std::string("oauth_internal:unknown failure"));
+    throw;
   }
 }
 

@@ -36,7 +36,7 @@ struct LoopbackResult {
 // request that carries the expected state. Requests with another state are shown the failure page
 // and change nothing; when one came and the time runs out, the answer is "oauth_bad_state".
 // Throws only on failures of its own (memory, a test's injected failure); the port is released
-// on every way out.
+// on every way out. Each step is told to LoopbackReadiness, under the expected state.
 LoopbackResult listen_loopback(const std::string& expected_state, std::uint64_t timeout_secs,
                                const LoopbackOptions& options = {});
 

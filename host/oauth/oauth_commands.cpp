@@ -1,10 +1,15 @@
 #include "oauth/oauth_commands.hpp"
 
 #include "oauth/loopback_listener.hpp"
+#include "oauth/loopback_readiness.hpp"
 
 namespace mb::oauth {
 
 namespace {
+
+// Longer than a listener waits for an older one to let the port go, with room for a busy machine
+// to start its thread.
+constexpr std::chrono::milliseconds kReadyWait{30'000};
 
 // The listener's own failures (memory, a thread that cannot go on) still answer with a code the
 // interface knows.
@@ -36,6 +41,18 @@ std::vector<CommandRow> commands(const CloudSettings& settings) {
                    LoopbackResult result = listen_or_internal(args, port);
                    if (result.ok) std::move(reply).resolve(std::move(result.text));
                    else std::move(reply).reject(std::move(result.text));
+                 }},
+      // Answers once the listener of that sign-in holds the port (the browser may be opened), or
+      // the error that listener ended with. Waits on a thread of its own.
+      CommandRow{"oauth_loopback_ready",
+                 {{"expectedState", args::text()}},
+                 RunMode::OwnThread,
+                 std::nullopt,
+                 [](const json& args, ReplyOnce& reply) {
+                   const auto error = LoopbackReadiness::process().wait_listening(
+                       args.at("expectedState").get<std::string>(), kReadyWait);
+                   if (error) std::move(reply).reject(*error);
+                   else std::move(reply).resolve(true);
                  }},
   };
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The rows of the cloud sign-in: "cloud_settings" (the build's cloud settings, as one object) and
-// "oauth_loopback_listen" (the redirect listener, on the settings' loopback port).
+// The rows of the cloud sign-in: "cloud_settings" (the build's cloud settings, as one object),
+// "oauth_loopback_listen" (the redirect listener, on the settings' loopback port) and
+// "oauth_loopback_ready" (answers once that listener holds the port).
 #include <vector>
 
 #include "framework/command_registry.hpp"

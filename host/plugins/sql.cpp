@@ -33,23 +33,29 @@ SqlConnection::Work answering(ReplyOnce reply, Fn fn) {
 }
 
 // The one backup or restore under way, and how far it has gone. A second one is refused while it
-// runs: both would write the same work files. Released when the last holder of the claim lets go.
+// runs: both would write the same work files. It ends when its answer leaves (see
+// answering_after_end), or else when the last holder of the claim lets go.
 class BackupJob {
  public:
   class Claim {
    public:
     explicit Claim(BackupJob& job) : job_(job) {}
-    ~Claim() {
-      std::lock_guard lock(job_.mutex_);
-      job_.running_ = false;
-    }
+    ~Claim() { end(); }
     void report(std::string_view step, std::size_t done, std::size_t total) {
       std::lock_guard lock(job_.mutex_);
-      job_.progress_ = {{"step", step}, {"done", done}, {"total", total}};
+      if (!ended_) job_.progress_ = {{"step", step}, {"done", done}, {"total", total}};
+    }
+    // Frees the job for the next backup. Once only: a later backup may hold it by then.
+    void end() {
+      std::lock_guard lock(job_.mutex_);
+      if (std::exchange(ended_, true)) return;
+      job_.running_ = false;
+      job_.progress_ = nullptr;
     }
 
    private:
     BackupJob& job_;
+    bool ended_ = false;  // under job_.mutex_
   };
 
   std::shared_ptr<Claim> claim() {
@@ -70,6 +76,21 @@ class BackupJob {
   bool running_ = false;
   ojson progress_;
 };
+
+// A reply that ends the job before it answers, whichever way: once the page hears "ok" (or a
+// failure), a new backup may start at once.
+ReplyOnce answering_after_end(ReplyOnce reply, std::shared_ptr<BackupJob::Claim> job) {
+  auto inner = std::make_shared<ReplyOnce>(std::move(reply));
+  return ReplyOnce(
+      [inner, job](ojson value) {
+        job->end();
+        std::move(*inner).resolve(std::move(value));
+      },
+      [inner, job](std::string error) {
+        job->end();
+        std::move(*inner).reject(std::move(error));
+      });
+}
 
 // The plugin's state. Its commands run on the main loop, which alone touches the map; the
 // database work itself runs on each connection's thread.
@@ -135,11 +156,12 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
   // the page's database calls go on meanwhile.
   void export_backup(const json& args, ReplyOnce& reply) {
     const std::filesystem::path target = chosen_path(args, true);
+    SqlConnection& live = connection(args.at("db"));
     auto job = job_.claim();
     job->report("database", 0, 0);
     const std::filesystem::path snapshot = backup_snapshot_path(local_);
-    connection(args.at("db")).submit([reply = via_main_loop(std::move(reply)), job, snapshot, target,
-                                      file = folder_ / "mirabou.db", photos = local_ / "photos"](SqlConnection&) mutable {
+    live.submit([reply = answering_after_end(via_main_loop(std::move(reply)), job), job, snapshot, target,
+                 limits = limits_, file = folder_ / "mirabou.db", photos = local_ / "photos"](SqlConnection&) mutable {
       guard_reply(reply, "sql", [&] {
         std::optional<std::filesystem::path> database;
         std::error_code ec;
@@ -147,19 +169,21 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
           snapshot_database(file, snapshot);
           database = snapshot;
         }
-        std::thread([reply = std::move(reply), job, database, photos, target]() mutable {
+        std::thread([reply = std::move(reply), job, database, photos, target, limits]() mutable {
           guard_reply(reply, "sql", [&] {
-            struct Cleanup {
-              const std::optional<std::filesystem::path>& file;
-              ~Cleanup() {
-                std::error_code ec;
-                if (file) std::filesystem::remove(*file, ec);
-              }
-            } cleanup{database};
-            write_backup_archive(database, photos, target, std::time(nullptr),
-                                 [&job](std::string_view step, std::size_t done, std::size_t total) {
-                                   job->report(step, done, total);
-                                 });
+            {
+              struct Cleanup {
+                const std::optional<std::filesystem::path>& file;
+                ~Cleanup() {
+                  std::error_code ec;
+                  if (file) std::filesystem::remove(*file, ec);
+                }
+              } cleanup{database};
+              write_backup_archive(
+                  database, photos, target, std::time(nullptr),
+                  [&job](std::string_view step, std::size_t done, std::size_t total) { job->report(step, done, total); },
+                  limits);
+            }
             std::move(reply).resolve(true);
           });
         }).detach();
@@ -172,22 +196,29 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
   // closes and reopens the live file.
   void restore_backup(const json& args, ReplyOnce& reply) {
     const std::filesystem::path archive = chosen_path(args, false);
+    SqlConnection* live = &connection(args.at("db"));
     auto job = job_.claim();
     job->report("reading", 0, 0);
-    SqlConnection* live = &connection(args.at("db"));
-    std::thread([self = shared_from_this(), reply = via_main_loop(std::move(reply)), job, archive, live]() mutable {
+    std::thread([self = shared_from_this(), reply = answering_after_end(via_main_loop(std::move(reply)), job), job,
+                 archive, live]() mutable {
       guard_reply(reply, "sql", [&] {
         const RestoreLayout layout{self->folder_, self->local_};
-        unpack_backup_archive(archive, layout.work(), BackupLimits{},
-                              [&job](std::string_view step, std::size_t done, std::size_t total) {
-                                job->report(step, done, total);
-                              });
+        try {
+          // The database is checked (and migrated) as soon as it is unpacked, before any photo.
+          unpack_backup_archive(
+              archive, layout.work(), self->limits_,
+              [&job](std::string_view step, std::size_t done, std::size_t total) { job->report(step, done, total); },
+              [&](const std::filesystem::path&) { check_unpacked_database(layout, self->migrations_); });
+        } catch (...) {
+          discard_unpacked(layout);
+          throw;
+        }
         job->report("checking", 0, 0);
-        live->submit(answering(std::move(reply), [self, layout, job](SqlConnection& c) -> ojson {
+        live->submit(answering(std::move(reply), [self, layout](SqlConnection& c) -> ojson {
           RestoreHooks hooks;
           hooks.close_live = [&c] { c.close(); };
           hooks.reopen_live = [&self, &c] { c.open(self->migrations_); };
-          restore_unpacked(layout, self->migrations_, hooks);
+          swap_in_checked(layout, hooks);
           return true;
         }));
       });
@@ -262,6 +293,9 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
   std::filesystem::path local_;
   std::vector<Migration> migrations_;
   std::shared_ptr<const FileScopes> scopes_;
+  // The same limits for writing an archive and for restoring one: what a backup answers "ok" for,
+  // the restore takes.
+  const BackupLimits limits_{};
   BackupJob job_;
   // By address; created at the first load (or the opening ahead) and kept, closed or open, until
   // the plugin goes.

@@ -67,6 +67,9 @@ std::size_t row_bytes(sqlite3_stmt* stmt) {
   return n;
 }
 
+constexpr const char* kNulText = "requête refusée : le texte contient un caractère nul";
+constexpr const char* kStuckText = "requête refusée : le texte ne peut pas être lu jusqu'au bout";
+
 // True when something other than white space follows (another statement, or a comment).
 bool has_more(const char* tail, const char* end) {
   for (; tail < end; ++tail)
@@ -202,6 +205,9 @@ void SqlConnection::close() {
 
 void SqlConnection::run_statements(const std::string& query, const json& values, std::string* answer,
                                    std::int64_t* changed) {
+  // SQLite stops reading a text at a NUL and hands back the NUL as the rest to run: the loop below
+  // would prepare that rest for ever. Such a text is no statement the page meant.
+  if (query.find('\0') != std::string::npos) throw CommandError(kNulText);
   const char* tail = query.c_str();
   const char* const end = tail + query.size();
   // A text that begins by opening or ending a transaction manages its transaction itself.
@@ -214,6 +220,12 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     auth_.saw_transaction = false;
     if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &next) != SQLITE_OK)
       throw statement_error(db_);
+    // Whatever the text holds, each turn must consume some of it, or the connection would spin
+    // here and never answer another call.
+    if (!next || next <= tail) {
+      sqlite3_finalize(raw);
+      throw CommandError(kStuckText);
+    }
     tail = next;
     if (!raw) continue;  // white space or a comment after the last statement
     Stmt stmt(raw);

@@ -119,6 +119,50 @@ TEST_F(BackupArchive, UnpacksWhatItWrote) {
   EXPECT_EQ(steps_, (std::vector<std::string>{"reading", "photos 0/3", "photos 1/3", "photos 2/3", "photos 3/3"}));
 }
 
+// What the restore would refuse is refused before anything is written, with the restore's own
+// refusal; at the limit itself the archive is written, and unpacks under the same limits.
+TEST_F(BackupArchive, WhatTheRestoreWouldRefuseIsRefusedBeforeAnythingIsWritten) {
+  const auto database_size = static_cast<std::uint32_t>(fs::file_size(database_));
+  struct Case {
+    const char* name;
+    BackupLimits limits;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"a database over the limit", {.database = database_size - 1}, false},
+      {"a database at the limit", {.database = database_size}, true},
+      {"more photos than the restore takes", {.photo_count = 2}, false},
+      {"as many photos as the restore takes", {.photo_count = 3}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(archive_, "an earlier archive");
+    try {
+      write_backup_archive(database_, photos_, archive_, 0, nullptr, c.limits);
+      EXPECT_TRUE(c.written) << "written";
+      unpack_backup_archive(archive_, dir_.path() / "unpacked", c.limits, nullptr);
+    } catch (const CommandError& e) {
+      EXPECT_FALSE(c.written) << e.what();
+      EXPECT_STREQ(e.what(), kRestoreTooLarge);
+      EXPECT_EQ(bytes_of(archive_), "an earlier archive");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(archive_.parent_path()), fs::directory_iterator()), 1)
+        << "nothing beside the chosen file";
+  }
+}
+
+// Files the restore would leave out are left out of the archive: a name the program keeps for
+// itself in the photos folder, and a file larger than a photo can be.
+TEST_F(BackupArchive, LeavesOutWhatTheRestoreWouldLeaveOut) {
+  write_bytes(photos_ / ".c.jpg.part", "a photo still being written");
+  write_bytes(photos_ / "report", "a file where the report copies' folder goes");
+  const BackupLimits limits{.photo = 599'999};  // b.jpg is 600,000 bytes
+  write_backup_archive(database_, photos_, archive_, 0, nullptr, limits);
+  EXPECT_EQ(read_archive(archive_).names,
+            (std::vector<std::string>{"mirabou.db", "photos/", "photos/a.jpg", "photos/empty.jpg", "manifest.json"}));
+  unpack_backup_archive(archive_, dir_.path() / "unpacked", limits, nullptr);
+}
+
 // An archive made by the standard tool, with stored and deflated entries and a name that would
 // leave the photos folder.
 TEST_F(BackupArchive, UnpacksAnArchiveOfAnotherWriterAndLeavesOutNamesOutsideThePhotos) {
@@ -140,6 +184,7 @@ TEST_F(BackupArchive, UnpacksAnArchiveOfAnotherWriterAndLeavesOutNamesOutsideThe
 TEST(BackupPhotoNames, OnlyOnePlainFileOfThePhotosFolder) {
   EXPECT_EQ(photo_entry_name("photos/3f2a.jpg"), "3f2a.jpg");
   for (const std::string& bad : std::vector<std::string>{"photos/../x", "photos/a/b.jpg", "/etc/x", "photos/.", "photos/..", "photos/",
+                                "photos/thumbs", "photos/report", "photos/.hidden", "photos/.a.jpg.part",
                                 std::string("photos/a\0b.jpg", 15), "photos/a\\b.jpg", "photos/c:d.jpg",
                                 "photos/" + std::string(256, 'n'), "other/x.jpg", "mirabou.db"})
     EXPECT_EQ(photo_entry_name(bad), std::nullopt) << bad;

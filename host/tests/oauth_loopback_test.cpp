@@ -2,10 +2,12 @@
 // requests written byte for byte and the answers read back whole.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -206,6 +208,72 @@ TEST(OAuthLoopback, IdleConnectionsDoNotDelayTheRedirect) {
   ASSERT_EQ(result.wait_for(2s - (Clock::now() - start)), std::future_status::ready);
   EXPECT_EQ(outcome(result.get()), "code:c");
   EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// Another program on this computer holding `count` connections that send nothing: each one the
+// listener closes is opened again at once, so the listener stays as full as that program can keep
+// it. Bounded in reconnections; stops with the test.
+class Squatter {
+ public:
+  Squatter(std::uint16_t port, std::size_t count) : port_(port) {
+    for (std::size_t i = 0; i < count; ++i) fds_.push_back(connect_to(port_));
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Squatter() {
+    stop_ = true;
+    thread_.join();
+    for (const int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  std::size_t reopened() const { return reopened_; }
+
+ private:
+  static int connect_to(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    return -1;
+  }
+  void run() {
+    while (!stop_ && reopened_ < 50'000) {
+      std::vector<pollfd> polled;
+      for (const int fd : fds_) polled.push_back({fd, POLLIN, 0});
+      if (::poll(polled.data(), polled.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < fds_.size(); ++i) {
+        if (fds_[i] < 0 || !(polled[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ::close(fds_[i]);
+        fds_[i] = connect_to(port_);
+        ++reopened_;
+      }
+    }
+  }
+
+  std::uint16_t port_;
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> reopened_{0};
+  std::thread thread_;
+};
+
+// Silent connections kept at the listener's limit make room for the browser: the oldest that has
+// sent nothing is dropped, and the redirect is read and taken long before the listener's time-out.
+TEST(OAuthLoopback, AListenerKeptFullOfSilentConnectionsStillTakesTheRedirect) {
+  const auto port = free_port();
+  auto result = listen_async(port, 60);
+  EXPECT_EQ(round_trip(port, request_for("favicon.ico")), kNoContent) << "bound";
+  Squatter squatter(port, 64);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round < 2) {
+      // A wrong state is answered and leaves the listener waiting: the redirect can be tried again.
+      EXPECT_EQ(round_trip(port, request_for("?code=c&state=other")), page_response(oauth::kFailurePage));
+    } else {
+      EXPECT_EQ(round_trip(port, request_for("?code=c&state=" + kState)), page_response(oauth::kSuccessPage));
+    }
+  }
+  ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(outcome(result.get()), "code:c");
 }
 
 // "localhost" in a redirect may reach ::1 first: another program must not be able to listen there

@@ -262,6 +262,14 @@ TEST_F(RestoreFixture, ASchemaOtherThanTheProgramsIsRefused) {
        " DROP TABLE rituels; ALTER TABLE r2 RENAME TO rituels"},
       {"a table the migrations would have made, made otherwise beforehand",
        "CREATE TABLE sync_held_segments (name TEXT PRIMARY KEY, code TEXT)", 29},
+      // SQLite refuses to create such names; a file written by hand has them all the same.
+      {"a table named like SQLite's statistics",
+       "CREATE TABLE x_stat9 (a); PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = 'sqlite_stat9',"
+       " tbl_name = 'sqlite_stat9', sql = 'CREATE TABLE sqlite_stat9(a)' WHERE name = 'x_stat9';"
+       " PRAGMA writable_schema = OFF"},
+      {"SQLite's statistics table defined otherwise",
+       "ANALYZE; PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE sqlite_stat1(tbl,idx,stat,x)'"
+       " WHERE name = 'sqlite_stat1'; PRAGMA writable_schema = OFF"},
   };
   const std::string roaming_before = tree_state(layout_.roaming);
   const std::string local_before = tree_state(layout_.local / "photos");
@@ -282,6 +290,46 @@ TEST_F(RestoreFixture, ASchemaOtherThanTheProgramsIsRefused) {
     EXPECT_FALSE(fs::exists(layout_.backups())) << "nothing replaced, nothing kept";
     EXPECT_EQ(leftovers(layout_), std::vector<std::string>{});
     EXPECT_EQ(closed_, 0);
+  }
+}
+
+// What SQLite keeps about the data, crafted in a backup: the planner's statistics are dropped, and
+// a counter of AUTOINCREMENT keys that the program could not have reached is set to the table's
+// largest key, so that rows can be added again. A counter in range stays, above deleted rows.
+TEST_F(RestoreFixture, StatisticsAreDroppedAndOutOfRangeCountersReset) {
+  struct Case {
+    const char* name;
+    const char* spoil;
+    std::vector<std::string> counters;  // name|seq of the children's and of a stray counter
+    std::string next_id;                // of the next child added
+  };
+  const std::vector<Case> cases = {
+      {"crafted planner statistics", "ANALYZE; UPDATE sqlite_stat1 SET stat = '1000000 1'", {"enfants|1"}, "2"},
+      {"the children's counter at its maximum",
+       "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'enfants'", {"enfants|1"}, "2"},
+      {"a counter past the largest exact number of the interface",
+       "UPDATE sqlite_sequence SET seq = 9007199254740992 WHERE name = 'enfants'", {"enfants|1"}, "2"},
+      {"a counter that is no integer", "UPDATE sqlite_sequence SET seq = 'x' WHERE name = 'enfants'", {"enfants|1"}, "2"},
+      {"a counter below the largest key", "UPDATE sqlite_sequence SET seq = 0 WHERE name = 'enfants'", {"enfants|1"}, "2"},
+      {"a counter of no table, and a second one of the children",
+       "INSERT INTO sqlite_sequence VALUES ('nothing', 5), ('enfants', 9223372036854775807)", {"enfants|1"}, "2"},
+      {"a counter above a deleted child",
+       "INSERT INTO enfants (prenom, date_creation) VALUES ('Zoé', '2026-01-02'); DELETE FROM enfants WHERE prenom = 'Zoé'",
+       {"enfants|2"}, "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(staged_db());
+    make_database(staged_db(), migration_list(), "Noé");
+    write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
+    Db(staged_db()).exec(c.spoil);
+    restore_unpacked(layout_, migration_list(), counting_hooks());
+    Db live(layout_.live_db());
+    EXPECT_EQ(live.value("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"), "0");
+    EXPECT_EQ(live.rows("SELECT name, seq FROM sqlite_sequence WHERE name IN ('enfants', 'nothing') ORDER BY name"),
+              c.counters);
+    live.exec("INSERT INTO enfants (prenom, date_creation) VALUES ('Ada', '2026-02-01')");
+    EXPECT_EQ(live.value("SELECT id FROM enfants WHERE prenom = 'Ada'"), c.next_id);
   }
 }
 

@@ -132,6 +132,24 @@ TEST(SqlPlugin, StatementTextsRunInOrder) {
   EXPECT_EQ(host.rows("SELECT $1 AS a; SELECT $1 AS b", {7}), ojson::parse(R"([{"a":7},{"b":7}])"));
 }
 
+// A NUL ends the text SQLite reads while the rest still waits to be run: such a text is refused,
+// whatever comes before it, and the connection answers the next call.
+TEST(SqlPlugin, ATextWithANulIsRefusedAndTheConnectionGoesOn) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE t (v TEXT)").error);
+  using namespace std::string_literals;
+  for (const std::string& sql : {"SELECT 1\0"s, "\0"s, "INSERT INTO t VALUES ('a');\0INSERT INTO t VALUES ('b')"s,
+                                 "SELECT 1; -- a comment\0 SELECT 2"s, "INSERT INTO t VALUES ('a\0b')"s}) {
+    SCOPED_TRACE(testing::PrintToString(sql));
+    EXPECT_EQ(host.execute(sql).error, "requête refusée : le texte contient un caractère nul");
+    EXPECT_EQ(host.select(sql).error, "requête refusée : le texte contient un caractère nul");
+  }
+  // Bound values may hold one: they are data, not statement text.
+  EXPECT_EQ(host.execute("INSERT INTO t VALUES ($1)", {"a\0b"s}).value, ojson::parse("[1,1]"));
+  EXPECT_EQ(host.rows("SELECT count(*) AS c FROM t"), ojson::parse(R"([{"c":1}])")) << "nothing of the refused texts ran";
+}
+
 TEST(SqlPlugin, TransactionsSpanSeparateCalls) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);

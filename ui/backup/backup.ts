@@ -55,10 +55,24 @@ async function followProgress<T>(work: Promise<T>, onProgress?: ProgressListener
   }
 }
 
-/** Writes the archive of every piece of data to `path` (replacing what is there, once complete). */
+/** The refusal a host error text stands for, if it is one. */
+function hostRefusal(error: unknown): BackupRefusal | undefined {
+  const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
+  return reason ? new BackupRefusal(reason) : undefined;
+}
+
+/**
+ * Writes the archive of every piece of data to `path` (replacing what is there, once complete).
+ * What the restore would refuse is refused here, with the same BackupRefusal, before anything is
+ * written.
+ */
 export async function writeBackupZip(path: string, onProgress?: ProgressListener): Promise<void> {
   onProgress?.({ step: 'database' });
-  await followProgress(invoke('plugin:sql|export_backup', { db: DATABASE_ADDRESS, path }), onProgress);
+  try {
+    await followProgress(invoke('plugin:sql|export_backup', { db: DATABASE_ADDRESS, path }), onProgress);
+  } catch (error) {
+    throw hostRefusal(error) ?? error;
+  }
 }
 
 /** Asks where to save, then has the host write the archive there. False when the user cancelled. */
@@ -84,11 +98,11 @@ export async function restoreBackupZip(path: string, onProgress?: ProgressListen
   try {
     await followProgress(invoke('plugin:sql|restore_backup', { db: DATABASE_ADDRESS, path }), onProgress);
   } catch (error) {
-    const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
+    const refusal = hostRefusal(error);
     // A refusal leaves this computer's database in place. After any other failure the next
     // start looks again (it changes nothing when the database is still this computer's own).
-    if (reason) forgetIdentityForRestore();
-    throw reason ? new BackupRefusal(reason) : error;
+    if (refusal) forgetIdentityForRestore();
+    throw refusal ?? error;
   }
   // The restored database is in place and open from here on: what it needs before the interface
   // reloads on it runs here.

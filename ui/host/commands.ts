@@ -148,6 +148,11 @@ export interface HostCommands {
    * code, or rejects with an "oauth_…" code and, for some, ":" and a detail.
    */
   oauth_loopback_listen: Command<{ expectedState: string; timeoutSecs: number }, string>;
+  /**
+   * Answers once the listener started for `expectedState` holds the loopback port, or rejects with
+   * the error that listener ended with ("oauth_port_busy:…" when it could not bind).
+   */
+  oauth_loopback_ready: Command<{ expectedState: string }, boolean>;
 
   /**
    * Makes the thumbnail of a stored photo ("photos/<uuid>.jpg") or of a picture data URL unless it
@@ -239,6 +244,7 @@ const ARGS: { [K in HostCommandName]: ArgTable<HostCommands[K]['args']> } = {
   weather_service_urls: {},
   cloud_settings: {},
   oauth_loopback_listen: { expectedState: true, timeoutSecs: true },
+  oauth_loopback_ready: { expectedState: true },
   photo_thumbnail: { picture: true },
   photo_thumbnails_missing: {},
   report_picture: { dataUrl: true },

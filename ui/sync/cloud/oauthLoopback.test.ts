@@ -71,9 +71,8 @@ async function browse(authUrl: string, alter?: (redirect: URL) => void): Promise
 }
 
 /**
- * The listener binds its port on a thread of its own, a moment after the browser is asked to
- * open; a loaded machine can make the test's browser faster than that. It tries again, as a
- * person would reload the page.
+ * A test that starts the listener itself, without waiting until it is ready, can be quicker than
+ * the listener's bind on a loaded machine. It tries again, as a person would reload the page.
  */
 async function fetchListener(address: URL): Promise<Response> {
   const giveUp = Date.now() + 15_000;
@@ -191,6 +190,39 @@ describe('sign-in through the host listener', () => {
     expect(await second).toBe('oauth_timeout');
     // Far from the older call's three minutes, whatever a busy machine adds to the round trips.
     expect(Date.now() - started).toBeLessThan(15_000);
+  });
+});
+
+describe('the browser waits for the listener', () => {
+  it('a port held by another program: no browser is opened, and the busy text is the rejection', async () => {
+    const squatter = createServer();
+    await new Promise<void>((ok) => squatter.listen(port, '127.0.0.1', ok));
+    try {
+      const before = (await opened()).length;
+      const failure = await openAuthUrlLoopback('https://accounts.example/auth?client_id=c&state=s').then(
+        () => 'signed in',
+        (e: Error) => e.message,
+      );
+      expect(failure).toBe(translate('reglages.sync.connect_error_busy'));
+      expect(await opened()).toHaveLength(before);
+      expect(console.warn).toHaveBeenCalledWith(
+        '[oauth-loopback] listener not ready:',
+        expect.stringMatching(/^oauth_port_busy:/),
+      );
+    } finally {
+      await new Promise((ok) => squatter.close(ok));
+    }
+  });
+
+  it('the host answers ready only for a listener that holds the port', async () => {
+    const listening = invoke('oauth_loopback_listen', { expectedState: 'ready-check', timeoutSecs: 30 }).catch(
+      (e: unknown) => e,
+    );
+    expect(await invoke('oauth_loopback_ready', { expectedState: 'ready-check' })).toBe(true);
+    // Held, so the redirect is taken at once: no retry needed.
+    const page = await (await fetch(`http://127.0.0.1:${port}/?code=c&state=ready-check`)).text();
+    expect(page).toContain('Connexion réussie');
+    expect(await listening).toBe('c');
   });
 });
 

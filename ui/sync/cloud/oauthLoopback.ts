@@ -24,7 +24,11 @@ export function oauthErrorMessage(error: unknown): string {
   return translate(Object.hasOwn(OAUTH_ERROR_KEYS, code) ? OAUTH_ERROR_KEYS[code] : UNKNOWN_KEY);
 }
 
-/** Opens the authorisation address in the browser and resolves with the code the provider returns. */
+/**
+ * Opens the authorisation address in the browser once the host's listener holds its port, and
+ * resolves with the code the provider returns. When the listener cannot have the port, the browser
+ * is not opened and the listener's error is the rejection.
+ */
 export async function openAuthUrlLoopback(authUrl: string): Promise<string> {
   const state = crypto.randomUUID();
   const url = new URL(authUrl);
@@ -35,8 +39,15 @@ export async function openAuthUrlLoopback(authUrl: string): Promise<string> {
       throw new Error(oauthErrorMessage(error));
     },
   );
-  // Should opening the browser fail, the listener's own end must not surface as unhandled.
+  // Should the listener never be ready, or opening the browser fail, the listener's own end must
+  // not surface as unhandled.
   code.catch(() => undefined);
+  try {
+    await invoke('oauth_loopback_ready', { expectedState: state });
+  } catch (error) {
+    console.warn('[oauth-loopback] listener not ready:', error);
+    throw new Error(oauthErrorMessage(error), { cause: error });
+  }
   await openUrl(url.toString());
   return code;
 }
