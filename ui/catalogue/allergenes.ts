@@ -181,10 +181,20 @@ function correspond(texte: TexteAllergenes, motifs: Motifs): boolean {
   );
 }
 
+// A prepared activity text is kept by its reader and asked about the same families run after run.
+const reponses = new WeakMap<TexteAllergenes, Map<FamilleAllergene, boolean>>();
+
 /** Whether the prepared text names the family (or, for a food, it or the foods of its group). */
 export function texteNommeFamille(texte: TexteAllergenes, famille: FamilleAllergene): boolean {
-  const motifs = MOTIFS.get(famille);
-  return motifs !== undefined && correspond(texte, motifs);
+  let connues = reponses.get(texte);
+  if (!connues) reponses.set(texte, (connues = new Map()));
+  let reponse = connues.get(famille);
+  if (reponse === undefined) {
+    const motifs = MOTIFS.get(famille);
+    reponse = motifs !== undefined && correspond(texte, motifs);
+    connues.set(famille, reponse);
+  }
+  return reponse;
 }
 
 /** An allergies text read both ways: with umlauts as ae, oe, ue, and without their dots. */

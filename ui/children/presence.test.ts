@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { dictionaries, lookup } from '../app/i18n';
 import type { DemiJournees } from './enfant';
-import { basculerDemiJournee, couleurAvatar, etatDuJour, hashPrenom, phrasePresence } from './presence';
+import { basculerDemiJournee, couleurAvatar, etatDuJour, hashPrenom, phrasePresence, presenceDesJoursTravailles } from './presence';
 
 const tIn = (lang: string) => (key: string, options?: Record<string, unknown>) => lookup(dictionaries, lang, key, options);
 
@@ -76,5 +76,17 @@ describe('avatar colour', () => {
   it('stays within 32 bits for long names', () => {
     const h = hashPrenom('Marie-Charlotte-Apolline-Eugénie de la Tour');
     expect(Number.isInteger(h) && h >= 0 && h < 2 ** 32).toBe(true);
+  });
+});
+
+describe('a new child\'s presence before anything is ticked', () => {
+  const J = { matin: true, aprem: true };
+  it.each<[string, DemiJournees, string[], DemiJournees]>([
+    ['her whole days, in weekday order, with no entry', { vendredi: J, lundi: J, mardi: J }, ['lundi', 'mardi', 'vendredi'], {}],
+    ['her half days as the child\'s', { lundi: J, mercredi: M }, ['lundi', 'mercredi'], { mercredi: M }],
+    ['a day stored with both halves off is not hers', { lundi: J, jeudi: { matin: false, aprem: false } }, ['lundi'], {}],
+    ['no working day: none', {}, [], {}],
+  ])('%s', (_nom, travail, jours, demiJournees) => {
+    expect(presenceDesJoursTravailles(travail)).toEqual({ jours, demiJournees });
   });
 });

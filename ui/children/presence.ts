@@ -57,8 +57,12 @@ export function basculerDemiJournee(presence: Presence, jour: JourSemaine, moiti
  */
 export function presenceDesJoursTravailles(joursTravail: DemiJournees): Presence {
   const jours = JOURS_LUNDI_DIMANCHE.filter((jour) => joursTravail[jour]?.matin || joursTravail[jour]?.aprem);
+  // A whole day needs no entry; a half day she works is the child's half day.
   const demiJournees: DemiJournees = {};
-  for (const jour of jours) demiJournees[jour] = { ...(joursTravail[jour] as DemiJournee) };
+  for (const jour of jours) {
+    const moities = joursTravail[jour] as DemiJournee;
+    if (!(moities.matin && moities.aprem)) demiJournees[jour] = { ...moities };
+  }
   return { jours: [...jours], demiJournees };
 }
 
