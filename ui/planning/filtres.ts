@@ -15,6 +15,7 @@ import {
 import { toMinutes, type Plage } from '../day';
 import type { Materiel } from '../material';
 import { ageEnMois } from '../app/dates';
+import { agesDe, raisonExclusion } from './participants';
 import type { BornesAges, ContexteChoix, EnfantPlanning } from './records';
 
 export const MOTS_VIDES_MATERIEL = [
@@ -63,10 +64,8 @@ function textesAllergenes(activite: Activite): TexteAllergenes[] {
 const famillesEnCache = memoParTexte(famillesAllergenes);
 
 // The same list of children or of materials serves every activity it is checked against: its
-// ages, allergens and words are worked out once per list.
+// allergens and words are worked out once per list.
 interface Enfants {
-  /** Ages in months of the children whose birth date is known. */
-  agesConnus: number[];
   familles: FamilleAllergene[];
 }
 const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
@@ -74,10 +73,7 @@ const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
 function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
   let prepares = enfantsPrepares.get(enfants);
   if (!prepares) {
-    // Ages are taken at the moment of the run, not at the planned date.
-    const maintenant = new Date();
     prepares = {
-      agesConnus: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)).filter((age): age is number => age !== null),
       familles: [...new Set(enfants.flatMap((enfant) => famillesEnCache(enfant.allergies ?? '')))],
     };
     enfantsPrepares.set(enfants, prepares);
@@ -115,37 +111,44 @@ export function bornesAgesCatalogue(catalogue: readonly Activite[]): BornesAges 
   return { min, max };
 }
 
-const convient = (activite: Activite, age: number) => age >= activite.age_min_mois && age <= activite.age_max_mois;
-
 /**
- * How many of the children of known age the activity suits. A child younger or older than the
- * whole catalogue counts at its nearest end, so that a baby of a few weeks or a school child is
- * offered the catalogue's youngest or oldest activities rather than none.
+ * How many children of known age the activity does not suit: younger than its minimum age, too
+ * young for its small objects, or older than its maximum. A child older than the whole catalogue
+ * counts as its oldest, so that a school child is offered the catalogue's oldest activities.
  */
-export function nombreEnfantsAdaptes(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  const bornes = ctx.bornesAges;
-  let adaptes = 0;
-  for (const age of preparerEnfants(ctx.enfants).agesConnus) {
-    const ramene = bornes ? Math.min(Math.max(age, bornes.min), bornes.max) : age;
-    if (convient(activite, ramene)) adaptes += 1;
+export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
+  const ages = agesDe(ctx.enfants);
+  let hors = 0;
+  for (const age of ages) {
+    if (age === null) continue;
+    if (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges)) hors += 1;
   }
-  return adaptes;
+  return hors;
 }
 
-/** How many children of known age the activity does not suit. */
-export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  return preparerEnfants(ctx.enfants).agesConnus.length - nombreEnfantsAdaptes(activite, ctx);
+function tropAge(activite: Activite, age: number, bornes: BornesAges | undefined): boolean {
+  return (bornes ? Math.min(age, bornes.max) : age) > activite.age_max_mois;
 }
 
 /**
- * A mixed group is not held to its youngest or oldest child: an activity is a candidate when it
- * suits at least half of the children of known age, and at least one of them.
+ * The children who may take part: none younger than the activity's minimum age, none under three
+ * when it handles small objects. An older child may join an activity of younger ones, but an
+ * activity is not planned for children most of whom it is too young for.
  */
 export function filtreAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): boolean {
-  const connus = preparerEnfants(ctx.enfants).agesConnus.length;
-  if (connus === 0) return true;
-  const adaptes = nombreEnfantsAdaptes(activite, ctx);
-  return adaptes >= 1 && adaptes * 2 >= connus;
+  if (ctx.enfants.length === 0) return true;
+  const ages = agesDe(ctx.enfants);
+  let admis = 0;
+  let connus = 0;
+  let tropAges = 0;
+  for (const age of ages) {
+    if (raisonExclusion(activite, age)) continue;
+    admis += 1;
+    if (age === null) continue;
+    connus += 1;
+    if (tropAge(activite, age, ctx.bornesAges)) tropAges += 1;
+  }
+  return admis > 0 && tropAges * 2 <= connus;
 }
 
 /** A child an activity's age range leaves out, with its age in months at `maintenant`. */
@@ -166,11 +169,16 @@ export function enfantsNonAdaptes<E extends EnfantPlanning>(
   });
 }
 
+/**
+ * Enough children may take part to reach the activity's minimum group. Over its maximum the
+ * activity is not refused: a sub-group takes part (`repartirEnfants`).
+ */
 export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
-  const n = ctx.enfants.length;
-  if (n === 0) return true;
-  if (activite.nb_enfants_min != null && n < activite.nb_enfants_min) return false;
-  return !(activite.nb_enfants_max != null && n > activite.nb_enfants_max);
+  if (ctx.enfants.length === 0 || activite.nb_enfants_min == null) return true;
+  const ages = agesDe(ctx.enfants);
+  let admis = 0;
+  for (const age of ages) if (!raisonExclusion(activite, age)) admis += 1;
+  return admis === 0 || admis >= activite.nb_enfants_min;
 }
 
 // A run asks the length of the same few slots for every candidate activity.
