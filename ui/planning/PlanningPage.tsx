@@ -25,6 +25,7 @@ export function PlanningPage() {
   const { chargement, nombreJours, debut, debutEfface, profils, profilId, plans, generation, jourOuvert } = etat;
   const { premier, dernier } = bornesPeriode(etat);
   const plansParDate = useMemo(() => new Map(plans.map((p) => [p.date, p])), [plans]);
+  const enfantsParId = useMemo(() => new Map(etat.enfants.map((e) => [e.id, e])), [etat.enfants]);
 
   // The start-up runs once; the texts of a later language change are read at the next toast.
   useLoad('PlanningPage load', 'planning.page.load_error', () => store.getState().charger());
@@ -209,6 +210,7 @@ export function PlanningPage() {
             nombreJours={nombreJours}
             plansParDate={plansParDate}
             meteoParDate={etat.meteoParDate}
+            enfantsParId={enfantsParId}
             onOpen={actions.ouvrirJour}
             onRegenerate={(d) => void regenererJour(d)}
             onMarkHoliday={actions.setJourFerie}
@@ -260,6 +262,7 @@ export function PlanningPage() {
         onSave={async (date, plages) => void (await enregistrerEdition(date, plages))}
         onPersonalize={personnaliser}
         enfants={etat.enfantsJourOuvert}
+        enfantsParId={enfantsParId}
       />
       <DuplicateDayDialog
         open={etat.sourceCopie !== null}

@@ -8,6 +8,7 @@ export {
   type ContexteChoix,
   type ContexteScore,
   type ContextePlanning,
+  type EnfantAPart,
   type EnfantPlanning,
   type FeteActive,
   type MeteoPlanning,
@@ -27,7 +28,8 @@ export {
   type MeteoActuelle,
   type MeteoBundle,
 } from './meteo';
-export { texteNonAdaptes } from './adaptation';
+export { texteAPart, texteNonAdaptes } from './adaptation';
+export { enfantsAPartStockes, enfantsDeLActivite, repartirEnfants } from './participants';
 export { ICONES_METEO, ICONE_SANS_PREVISION } from './PlanningDayCard';
 export { ensureFolder, folderExists, getOutputRoot, offerPdfDownload, setOutputRoot } from './outputFolder';
 export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';

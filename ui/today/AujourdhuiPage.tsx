@@ -2,7 +2,7 @@
 // the children's ratings, the daily reports and the next day's material.
 import { CalendarDays, Coffee, FileText, HeartPulse, Printer, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { Link } from 'react-router';
+import { Link, useNavigate } from 'react-router';
 import { useTranslation } from '../app/i18n';
 import { BigButton, Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction, useLoad } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
@@ -10,6 +10,7 @@ import {
   catalogueParId,
   plagesEnLangue,
   showPlanningAlerts,
+  texteAPart,
   texteNonAdaptes,
   type AlertePlanning,
   type EnfantPlanning,
@@ -103,8 +104,9 @@ export function AujourdhuiPage() {
     void ratings.reload();
   };
 
+  const navigate = useNavigate();
   const montrerAlertes = (alertes: AlertePlanning[] | null) => {
-    if (alertes) showPlanningAlerts(alertes, t);
+    if (alertes) showPlanningAlerts(alertes, t, () => void navigate('/materiel'));
     return alertes !== null;
   };
   const genererJournee = async (mood: TypeJournee, profilId: number) => {
@@ -229,6 +231,7 @@ export function AujourdhuiPage() {
                 onUndo={() => void annulerChangement(plage.plageHoraireId)}
                 feteActive={feteActive}
                 horsAge={horsAgeDe(plage, concernes)}
+                aPart={activite ? texteAPart(activite, presentsParId, t) : null}
                 ratingSlot={
                   activite && concernes.length > 0 ? (
                     <NotationsPlage
