@@ -58,8 +58,9 @@ export function enfantsAdmis<E extends EnfantPlanning>(activite: Activite, enfan
 }
 
 /**
- * The children taking part and those kept apart. Over the group size, the children kept apart
- * least so far (`foisAPart`, by child id) take part first, so that a larger group takes turns.
+ * The children taking part and those kept apart. Over the group size, the children who waited
+ * for their turn most often so far (`foisAPart`, by child id) take part first, so that a larger
+ * group takes turns.
  */
 export function repartirEnfants<E extends EnfantPlanning>(
   activite: Activite,
@@ -73,7 +74,7 @@ export function repartirEnfants<E extends EnfantPlanning>(
   const retenus = new Set(
     concernes
       .map((enfant, rang) => ({ enfant, rang, fois: foisAPart.get(enfant.id) ?? 0 }))
-      .sort((a, b) => a.fois - b.fois || a.rang - b.rang)
+      .sort((a, b) => b.fois - a.fois || a.rang - b.rang)
       .slice(0, max)
       .map(({ enfant }) => enfant),
   );
