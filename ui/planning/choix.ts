@@ -7,8 +7,8 @@
 import type { Activite } from '../catalogue';
 import type { Plage } from '../day';
 import { bornesAgesCatalogue, enfantsHorsAge, passeFiltresDurs } from './filtres';
-import { enfantsAdmis } from './participants';
-import { horsSaison } from './saisons';
+import { nombreAdmis } from './participants';
+import { horsDeLaSaison, saisonDuJour } from './saisons';
 import type { ChoixActivite, ContexteChoix, ContexteScore } from './records';
 
 const POIDS_THEME_PRINCIPAL = 3;
@@ -105,17 +105,11 @@ function meilleures(activites: Activite[], score: (activite: Activite) => number
   return gardees;
 }
 
-/** The candidates that meet `critere`, or all of them when none does. */
-function depreference(candidats: Activite[], critere: (activite: Activite) => boolean): Activite[] {
-  const retenus = candidats.filter(critere);
-  return retenus.length > 0 ? retenus : candidats;
-}
-
 /** How many of the children who may take part wait for another turn, over the activity's size. */
 function enAttente(activite: Activite, ctx: ContexteChoix): number {
   const max = activite.nb_enfants_max;
   if (max == null || ctx.enfants.length <= max) return 0;
-  return Math.max(0, enfantsAdmis(activite, ctx.enfants).concernes.length - max);
+  return Math.max(0, nombreAdmis(activite, ctx.enfants) - max);
 }
 
 const estDehors = (activite: Activite) => activite.lieu === 'exterieur' || activite.lieu === 'les_deux';
@@ -146,13 +140,21 @@ export function choisirActivite(plage: PlageChoisie, catalogue: Activite[], ctx:
  */
 export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: Partial<Pick<Plage, 'type'>>): ChoixActivite | null {
   const exclus = new Set(ctx.idsExclus ?? []);
-  const nouveaux = exclus.size > 0 ? candidats.filter((activite) => !exclus.has(activite.id)) : candidats;
-  if (nouveaux.length === 0) return null;
   const { utilisations, utilisationsSemaine } = ctx.scoring;
-  // The week's variety first: an activity of another season is still better than a third time.
-  const sousPlafond = utilisationsSemaine ? depreference(nouveaux, (a) => (utilisationsSemaine.get(a.id) ?? 0) < MAX_PAR_SEMAINE) : nouveaux;
-  const deSaison = depreference(sousPlafond, (a) => !horsSaison(a, ctx.dateDuJour));
-  const restants = dehorsDAbord(deSaison, ctx, plage);
+  const saison = ctx.dateDuJour !== undefined ? saisonDuJour(ctx.dateDuJour) : null;
+  // Candidates in four ranks, the first one not empty wins: under the week's limit and of the
+  // season, under the limit out of season, over the limit of the season, over the limit out of
+  // season. The week's variety first: another season is still better than a third time.
+  const rangs: Activite[][] = [[], [], [], []];
+  for (const activite of candidats) {
+    if (exclus.has(activite.id)) continue;
+    const auPlafond = utilisationsSemaine !== undefined && (utilisationsSemaine.get(activite.id) ?? 0) >= MAX_PAR_SEMAINE;
+    const hors = saison !== null && horsDeLaSaison(activite, saison);
+    rangs[(auPlafond ? 2 : 0) + (hors ? 1 : 0)].push(activite);
+  }
+  const retenus = rangs.find((rang) => rang.length > 0);
+  if (!retenus) return null;
+  const restants = dehorsDAbord(retenus, ctx, plage);
   const score = (activite: Activite) =>
     scoreActivite(activite, ctx.scoring) -
     MALUS_ENFANT_HORS_AGE * enfantsHorsAge(activite, ctx) -

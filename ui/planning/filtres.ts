@@ -56,9 +56,18 @@ const preparerAllergenes = memoParTexte(preparerTexteAllergenes);
  * differs, in French: a translated catalogue cannot hide "lait" behind "milk".
  */
 function textesAllergenes(activite: Activite): TexteAllergenes[] {
-  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-  return sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
+  let textes = allergenesParActivite.get(activite);
+  if (!textes) {
+    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+    textes = sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
+    allergenesParActivite.set(activite, textes);
+  }
+  return textes;
 }
+
+// The texts are joined once per activity record: the text cache above then finds them by a
+// string it has already hashed.
+const allergenesParActivite = new WeakMap<Activite, TexteAllergenes[]>();
 
 // The same few allergies texts come back for every slot of a run.
 const famillesEnCache = memoParTexte(famillesAllergenes);
@@ -117,14 +126,24 @@ export function bornesAgesCatalogue(catalogue: readonly Activite[]): BornesAges 
  * counts as its oldest, so that a school child is offered the catalogue's oldest activities.
  */
 export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  const ages = agesDe(ctx.enfants);
-  let hors = 0;
-  for (const age of ages) {
-    if (age === null) continue;
-    if (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges)) hors += 1;
+  let parActivite = horsAgeParGroupe.get(ctx.enfants);
+  if (!parActivite || parActivite.bornes !== ctx.bornesAges) {
+    parActivite = { bornes: ctx.bornesAges, comptes: new WeakMap() };
+    horsAgeParGroupe.set(ctx.enfants, parActivite);
+  }
+  let hors = parActivite.comptes.get(activite);
+  if (hors === undefined) {
+    hors = 0;
+    for (const age of agesDe(ctx.enfants)) {
+      if (age !== null && (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges))) hors += 1;
+    }
+    parActivite.comptes.set(activite, hors);
   }
   return hors;
 }
+
+// A run scores the same activities for the same group of children slot after slot.
+const horsAgeParGroupe = new WeakMap<readonly EnfantPlanning[], { bornes: BornesAges | undefined; comptes: WeakMap<Activite, number> }>();
 
 function tropAge(activite: Activite, age: number, bornes: BornesAges | undefined): boolean {
   return (bornes ? Math.min(age, bornes.max) : age) > activite.age_max_mois;
@@ -225,7 +244,25 @@ export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'en
 export function famillesDansActivite(activite: Activite, familles: readonly FamilleAllergene[]): FamilleAllergene[] {
   if (familles.length === 0) return [];
   const textes = textesAllergenes(activite);
-  return familles.filter((famille) => textes.some((texte) => texteNommeFamille(texte, famille)));
+  return familles.filter((famille) => textes.some((texte) => nommeFamille(texte, famille)));
+}
+
+// The verdict of a prepared text for a family, kept with the text: the next run, on fresh records
+// of the same catalogue, finds the same prepared texts and asks them the same families.
+const verdictsFamilles = new WeakMap<TexteAllergenes, Map<FamilleAllergene, boolean>>();
+
+function nommeFamille(texte: TexteAllergenes, famille: FamilleAllergene): boolean {
+  let verdicts = verdictsFamilles.get(texte);
+  if (!verdicts) {
+    verdicts = new Map();
+    verdictsFamilles.set(texte, verdicts);
+  }
+  let verdict = verdicts.get(famille);
+  if (verdict === undefined) {
+    verdict = texteNommeFamille(texte, famille);
+    verdicts.set(famille, verdict);
+  }
+  return verdict;
 }
 
 function materielDisponible(activite: Activite, materiels: Materiels, mapping: Map<string, number[]>): boolean {

@@ -17,7 +17,7 @@ import {
   filtresDuJour,
   filtresDuRun,
 } from './filtres';
-import { AGE_MIN_ACTIVITES, agesDe, enfantsAdmis, enfantsAPartStockes, repartirEnfants } from './participants';
+import { AGE_MIN_ACTIVITES, agesDe, enfantsAPartStockes, raisonExclusion, repartirEnfants } from './participants';
 import { meteoDuMois } from './saisons';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from '../app/dates';
 import {
@@ -332,11 +332,15 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
     rng: ctx.rng,
   };
-  const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
-  const candidats = pourLaPlage.filter((activite) => groupe.admises.has(activite));
-  for (const activite of candidats) groupe.candidats.add(activite);
+  const candidats: Activite[] = [];
+  for (const activite of jour.candidats) {
+    if (!groupe.admises.has(activite) || !filtresDeLaPlage(activite, plage, choixCtx)) continue;
+    candidats.push(activite);
+    groupe.candidats.add(activite);
+  }
   const choix = choisirParmi(candidats, choixCtx, plage);
   if (!choix) {
+    const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
     noterCause(etat, causePlageVide(pourLaPlage, choixCtx));
     return planifiee;
   }
@@ -382,8 +386,7 @@ function enfantLeMoinsServi(activites: Activite[], enfants: EnfantPlanning[]): A
   enfants.forEach((enfant, i) => {
     const ageMois = ages[i];
     if (ageMois === null) return;
-    const seul = [enfant];
-    const adaptees = activites.filter((activite) => enfantsAdmis(activite, seul).concernes.length > 0).length;
+    const adaptees = activites.filter((activite) => raisonExclusion(activite, ageMois) === null).length;
     if (!choisi || adaptees < choisi.adaptees) choisi = { prenom: enfant.prenom ?? '', ageMois, adaptees };
   });
   return choisi ? { prenom: (choisi as { prenom: string }).prenom, ageMois: (choisi as { ageMois: number }).ageMois } : undefined;
@@ -418,17 +421,23 @@ function causesDeVariete(etat: EtatRun, catalogue: Activite[]): void {
     const ctx = { enfants: groupe.enfants, bornesAges: etat.bornesAges };
     const seuil = groupe.plages / PART_MIN_CANDIDATS;
     const admises = groupe.admises.size;
-    const sansTaille = { ...ctx, enfants: [] };
+    // What the children's allergies allow, whatever else: each lifting below keeps them.
+    const sansAllergene = catalogue.filter((a) => filtreAllergies(a, ctx));
+    const disponibles = new Set(etat.disponibles);
     const levees: Array<[CausePlageVide, number, AlertePlanning['params']]> = [
       [
         'variete_ages',
-        etat.disponibles.filter((a) => filtreAllergies(a, ctx) && (a.nb_enfants_min ?? 0) <= groupe.enfants.length).length,
+        sansAllergene.filter((a) => disponibles.has(a) && (a.nb_enfants_min ?? 0) <= groupe.enfants.length).length,
         enfantLeMoinsServi(etat.disponibles, groupe.enfants),
       ],
-      ['variete_materiel', catalogue.filter((a) => filtresDuGroupe(a, ctx)).length, { count: groupe.candidats.size, plages: groupe.plages }],
+      [
+        'variete_materiel',
+        sansAllergene.filter((a) => filtreAge(a, ctx) && filtreTailleGroupe(a, ctx)).length,
+        { count: groupe.candidats.size, plages: groupe.plages },
+      ],
       [
         'variete_taille_groupe',
-        etat.disponibles.filter((a) => filtreAge(a, ctx) && filtreTailleGroupe(a, sansTaille) && filtreAllergies(a, ctx)).length,
+        sansAllergene.filter((a) => disponibles.has(a) && filtreAge(a, ctx)).length,
         { count: groupe.candidats.size, n: groupe.enfants.length },
       ],
     ];

@@ -64,6 +64,14 @@ export const texteParlePetitsObjets = memoParTexte((texte: string): boolean =>
  * language it is shown in or in its stored French.
  */
 export function parlePetitsObjets(activite: Activite): boolean {
-  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-  return sources.some((t) => texteParlePetitsObjets(t.materiel_texte) || texteParlePetitsObjets(t.conseils_securite));
+  let verdict = verdicts.get(activite);
+  if (verdict === undefined) {
+    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+    verdict = sources.some((t) => texteParlePetitsObjets(t.materiel_texte) || texteParlePetitsObjets(t.conseils_securite));
+    verdicts.set(activite, verdict);
+  }
+  return verdict;
 }
+
+// A run asks it of the same activity records for every child of every slot.
+const verdicts = new WeakMap<Activite, boolean>();

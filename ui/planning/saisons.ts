@@ -42,9 +42,14 @@ export function saisonDuJour(jour: string | Date): Saison {
  * window of its own is held to that window by the hard filters, and its words are not read again.
  */
 export function horsSaison(activite: Pick<Activite, 'saisonnalite' | 'saison_debut' | 'saison_fin'>, jour: string | Date | undefined): boolean {
-  if (jour === undefined || (activite.saison_debut && activite.saison_fin)) return false;
+  return jour !== undefined && horsDeLaSaison(activite, saisonDuJour(jour));
+}
+
+/** `horsSaison` for a day whose season is known. */
+export function horsDeLaSaison(activite: Pick<Activite, 'saisonnalite' | 'saison_debut' | 'saison_fin'>, saison: Saison): boolean {
+  if (activite.saison_debut && activite.saison_fin) return false;
   const saisons = saisonsDuTexte(activite.saisonnalite ?? '');
-  return saisons !== null && !saisons.has(saisonDuJour(jour));
+  return saisons !== null && !saisons.has(saison);
 }
 
 /**
