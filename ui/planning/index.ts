@@ -8,7 +8,6 @@ export {
   type ContexteChoix,
   type ContexteScore,
   type ContextePlanning,
-  type EnfantAPart,
   type EnfantPlanning,
   type FeteActive,
   type MeteoPlanning,
