@@ -14,7 +14,7 @@ import { activiteManuelle, copierPlages } from './editionJour';
 import { TYPES_PLAGE_ACTIVITE } from './generateur';
 import { PlannedActivitySheet } from './PlannedActivitySheet';
 import type { EnfantPlanning, PlagePlanifiee } from './records';
-import { texteNonAdaptes } from './adaptation';
+import { texteAPart, texteNonAdaptes } from './adaptation';
 
 export interface DayDetailModalProps {
   open: boolean;
@@ -29,6 +29,8 @@ export interface DayDetailModalProps {
   onPersonalize?: (date: string, plages: PlagePlanifiee[]) => Promise<PlagePlanifiee[]>;
   /** The children expected that day, for the ages and allergies an activity does not suit. */
   enfants?: readonly EnfantPlanning[];
+  /** Every active child by id, to name those kept apart from an activity. */
+  enfantsParId?: ReadonlyMap<number, EnfantPlanning>;
 }
 
 function estTypeConnu(type: string): type is PlageType {
@@ -149,7 +151,7 @@ export function DayDetailModal(props: DayDetailModalProps) {
         enfants={props.enfants}
         onPick={(activite) => {
           if (choixPour === null || !plageChoix) return;
-          remplacer(choixPour, { ...plageChoix, activite: activiteManuelle(activite, plageChoix.activite) });
+          remplacer(choixPour, { ...plageChoix, activite: activiteManuelle(activite, plageChoix.activite, props.enfants) });
         }}
       />
       <PlannedActivitySheet
@@ -189,6 +191,7 @@ function LignePlage({ plage, editable, props, onOuvrirFiche, onChoisir, onRetire
   // A manual pick names no children: it concerns every child of the day.
   const concernes = (props.enfants ?? []).filter((e) => !activite?.enfantsConcernes.length || activite.enfantsConcernes.includes(e.id));
   const horsAge = fiche ? texteNonAdaptes(fiche, concernes, t) : null;
+  const aPart = activite ? texteAPart(activite, props.enfantsParId ?? new Map((props.enfants ?? []).map((e) => [e.id, e])), t) : null;
   const ouvrir = ouvrable
     ? {
         role: 'button',
@@ -230,6 +233,11 @@ function LignePlage({ plage, editable, props, onOuvrirFiche, onChoisir, onRetire
           <>
             <p className="font-medium">{activite.titre}</p>
             {horsAge && <p className="text-sm text-muted-foreground">{horsAge}</p>}
+            {aPart && (
+              <p className="rounded-md bg-warning/15 px-2 py-1 text-sm" data-testid="a-part">
+                {aPart}
+              </p>
+            )}
             <MaterielChips
               activiteId={activite.activiteId}
               materielRequis={activite.materielRequis}

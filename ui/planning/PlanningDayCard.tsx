@@ -11,13 +11,15 @@ import {
   HelpCircle,
   MoreVertical,
   Sun,
+  UserMinus,
   type LucideIcon,
 } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn } from '../app/kit';
 import { ThemeChip } from '../catalogue';
-import type { PlagePlanifiee } from './records';
+import { prenomsAPartDuJour } from './adaptation';
+import type { EnfantPlanning, PlagePlanifiee } from './records';
 import { formatTemperature, libelleMeteo } from './meteo';
 import { themesDuJour } from './vuesPlanning';
 
@@ -40,6 +42,8 @@ export interface PlanningDayCardProps extends ActionsJour {
   plages: PlagePlanifiee[] | null;
   estAujourdhui: boolean;
   prevision: PrevisionCarte | null;
+  /** The children by id, to name those kept apart from an activity of the day. */
+  enfantsParId?: ReadonlyMap<number, EnfantPlanning>;
 }
 
 /** The picture of each weather icon key; a missing key is drawn as `ICONE_SANS_PREVISION`. */
@@ -59,8 +63,9 @@ export const ICONE_SANS_PREVISION: LucideIcon = CircleDashed;
 
 const JOURS_COURTS = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'] as const;
 
-export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, prevision, ...actions }: PlanningDayCardProps) {
+export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, prevision, enfantsParId, ...actions }: PlanningDayCardProps) {
   const { t, i18n } = useTranslation();
+  const aPart = plages && enfantsParId ? prenomsAPartDuJour(plages, enfantsParId) : [];
   const [menuOuvert, setMenuOuvert] = useState(false);
   const IconeMeteo = (prevision && ICONES_METEO[prevision.icon]) || ICONE_SANS_PREVISION;
   const temperature = prevision?.tempMaxC ?? null;
@@ -148,6 +153,12 @@ export function PlanningDayCard({ dateIso, date, plages, estAujourdhui, previsio
           themesDuJour(plages).map((theme) => <ThemeChip key={theme} theme={theme} />)}
         {!plages && <span className="text-sm italic text-muted-foreground">{t('planning.day.to_plan')}</span>}
       </div>
+      {aPart.length > 0 && (
+        <span className="flex items-center gap-1 truncate text-xs text-muted-foreground" data-testid="jour-a-part">
+          <UserMinus aria-hidden className="size-3.5 shrink-0" />
+          <span className="truncate">{t('planning.day.a_part', { prenoms: aPart.join(', ') })}</span>
+        </span>
+      )}
       <div className="flex items-center gap-1 text-sm text-muted-foreground">
         <IconeMeteo role="img" aria-label={texteMeteo} className="size-4">
           <title>{texteMeteo}</title>

@@ -32,6 +32,7 @@ export function PlanningPage() {
     const aujourdhui = toIsoDate(new Date());
     return [...joursFeries(plans)].filter((date) => date >= aujourdhui).length;
   }, [plans]);
+  const enfantsParId = useMemo(() => new Map(etat.enfants.map((e) => [e.id, e])), [etat.enfants]);
 
   // The start-up runs once; the texts of a later language change are read at the next toast.
   useLoad('PlanningPage load', 'planning.page.load_error', () => store.getState().charger());
@@ -217,6 +218,7 @@ export function PlanningPage() {
             nombreJours={nombreJours}
             plansParDate={plansParDate}
             meteoParDate={etat.meteoParDate}
+            enfantsParId={enfantsParId}
             onOpen={actions.ouvrirJour}
             onRegenerate={(d) => void regenererJour(d)}
             onMarkHoliday={actions.setJourFerie}
@@ -272,6 +274,7 @@ export function PlanningPage() {
         onSave={async (date, plages) => void (await enregistrerEdition(date, plages))}
         onPersonalize={personnaliser}
         enfants={etat.enfantsJourOuvert}
+        enfantsParId={enfantsParId}
       />
       <DuplicateDayDialog
         open={etat.sourceCopie !== null}

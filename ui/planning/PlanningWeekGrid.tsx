@@ -2,6 +2,7 @@ import { useTranslation } from '../app/i18n';
 import { toIsoDate } from '../app/dates';
 import type { MeteoJour } from './meteo';
 import type { PlanningDuJour } from './planningRepo';
+import type { EnfantPlanning } from './records';
 import { PlanningDayCard, type ActionsJour } from './PlanningDayCard';
 import { semainesDeLaPeriode } from './vuesPlanning';
 
@@ -10,11 +11,13 @@ export interface PlanningWeekGridProps extends ActionsJour {
   nombreJours: number;
   plansParDate: ReadonlyMap<string, PlanningDuJour>;
   meteoParDate: ReadonlyMap<string, MeteoJour>;
+  /** The children by id, to name those kept apart from an activity. */
+  enfantsParId?: ReadonlyMap<number, EnfantPlanning>;
 }
 
 const COLONNES = ['monday', 'tuesday', 'wednesday', 'thursday', 'friday'] as const;
 
-export function PlanningWeekGrid({ debut, nombreJours, plansParDate, meteoParDate, ...actions }: PlanningWeekGridProps) {
+export function PlanningWeekGrid({ debut, nombreJours, plansParDate, meteoParDate, enfantsParId, ...actions }: PlanningWeekGridProps) {
   const { t } = useTranslation();
   const aujourdhui = toIsoDate(new Date());
   return (
@@ -46,6 +49,7 @@ export function PlanningWeekGrid({ debut, nombreJours, plansParDate, meteoParDat
                 plages={plansParDate.get(jour.iso)?.jour.plages ?? null}
                 estAujourdhui={jour.iso === aujourdhui}
                 prevision={meteo ? { icon: meteo.icon, label: meteo.label, tempMaxC: meteo.tempMaxC } : null}
+                enfantsParId={enfantsParId}
                 {...actions}
               />
             );

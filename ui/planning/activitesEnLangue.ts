@@ -3,7 +3,8 @@
 // in the catalogue as last read; a personal activity, or one the catalogue no longer holds, keeps
 // the texts stored with the plan. Only what is shown changes: the stored plan is never rewritten.
 import type { Activite } from '../catalogue';
-import { decouperMateriel } from './generateur';
+import { translate } from '../app/i18n';
+import { ID_MOTRICITE_LIBRE, decouperMateriel } from './generateur';
 import type { PlanningDuJour } from './planningRepo';
 import type { ActivitePlanifiee, PlagePlanifiee } from './records';
 
@@ -23,6 +24,7 @@ const TEXTES_OPTIONNELS = [
 
 /** The planned activity with the texts of its built-in activity; the optional texts it holds only. */
 export function activiteEnLangue(activite: ActivitePlanifiee, catalogue: CatalogueParId): ActivitePlanifiee {
+  if (activite.activiteId === ID_MOTRICITE_LIBRE) return motriciteLibreEnLangue(activite);
   const source = catalogue.get(activite.activiteId);
   if (!source || source.est_personnel) return activite;
   const vue: ActivitePlanifiee = { ...activite, titre: source.titre, materielRequis: decouperMateriel(source.materiel_texte) };
@@ -38,4 +40,14 @@ export function plagesEnLangue(plages: readonly PlagePlanifiee[], catalogue: Cat
 
 export function plansEnLangue(plans: readonly PlanningDuJour[], catalogue: CatalogueParId): PlanningDuJour[] {
   return plans.map((plan) => ({ ...plan, jour: { ...plan.jour, plages: plagesEnLangue(plan.jour.plages, catalogue) } }));
+}
+
+/** The babies' time of free movement, whose texts are the interface's own. */
+function motriciteLibreEnLangue(activite: ActivitePlanifiee): ActivitePlanifiee {
+  const cle = (champ: string) => translate(`planning.motricite_libre.${champ}`);
+  const vue: ActivitePlanifiee = { ...activite, titre: cle('titre'), materielRequis: [cle('materiel')] };
+  if (vue.deroule !== undefined) vue.deroule = cle('deroule');
+  if (vue.benefices !== undefined) vue.benefices = cle('benefices');
+  if (vue.conseilsSecurite !== undefined) vue.conseilsSecurite = cle('conseils');
+  return vue;
 }

@@ -1,10 +1,12 @@
 // What a planned or picked activity means for the children of the day: whom its age range leaves
-// out, and whose allergy it may touch. The day editor, the picker and the today screen show it.
+// out, who is kept apart from it and why, and whose allergy it may touch. The day card and editor,
+// the picker, the today screen and the printed plan show it.
 import { famillesAllergenes, libellesFamilles, type Activite, type FamilleAllergene } from '../catalogue';
 import type { TranslateOptions } from '../app/i18n';
-import { texteAgeMois } from '../app/dates';
+import { ageEnMois, texteAgeMois } from '../app/dates';
 import { enfantsNonAdaptes, famillesDansActivite } from './filtres';
-import type { EnfantPlanning } from './records';
+import { AGE_MIN_ACTIVITES } from './participants';
+import type { ActivitePlanifiee, EnfantAPart, EnfantPlanning, PlagePlanifiee } from './records';
 
 type Traduire = (key: string, options?: TranslateOptions) => string;
 
@@ -42,4 +44,38 @@ export function conflitAllergies(activite: Activite, enfants: readonly EnfantPla
 /** The conflict's names and families as the texts that show it take them. */
 export function valeursConflit(conflit: ConflitAllergies, t: Traduire): { prenoms: string; familles: string } {
   return { prenoms: conflit.prenoms.join(', '), familles: libellesFamilles(conflit.familles, t) };
+}
+
+type EnfantNomme = Pick<EnfantPlanning, 'date_naissance'> & { prenom?: string };
+
+/** "Noah (8 mois, trop jeune pour cette activité)": a child kept apart, its age and why. */
+function texteEnfantAPart(aPart: EnfantAPart, enfant: EnfantNomme, t: Traduire, maintenant: Date): string {
+  const age = ageEnMois(enfant.date_naissance, maintenant);
+  const bebe = aPart.raison === 'age' && age !== null && age < AGE_MIN_ACTIVITES;
+  const raison = t(`planning.a_part.raison.${bebe ? 'bebe' : aPart.raison}`);
+  const details = [aPart.raison !== 'groupe' && age !== null ? texteAgeMois(age, t) : null, raison].filter(Boolean);
+  return `${enfant.prenom ?? ''} (${details.join(', ')})`;
+}
+
+/**
+ * "à part : Noah (8 mois, trop jeune pour cette activité) ; Lina (…)", or null when every child
+ * of the slot takes part. A child no longer among `enfantsParId` is not named.
+ */
+export function texteAPart(
+  activite: Pick<ActivitePlanifiee, 'enfantsAPart'>,
+  enfantsParId: ReadonlyMap<number, EnfantNomme>,
+  t: Traduire,
+  maintenant: Date = new Date(),
+): string | null {
+  const noms = (activite.enfantsAPart ?? []).flatMap((aPart) => {
+    const enfant = enfantsParId.get(aPart.id);
+    return enfant ? [texteEnfantAPart(aPart, enfant, t, maintenant)] : [];
+  });
+  return noms.length > 0 ? t('planning.a_part.ligne', { enfants: noms.join(' ; ') }) : null;
+}
+
+/** The first names of the children kept apart from at least one activity of the day, once each. */
+export function prenomsAPartDuJour(plages: readonly PlagePlanifiee[], enfantsParId: ReadonlyMap<number, { prenom?: string }>): string[] {
+  const ids = new Set(plages.flatMap((p) => (p.activite?.enfantsAPart ?? []).map((e) => e.id)));
+  return [...ids].flatMap((id) => enfantsParId.get(id)?.prenom ?? []);
 }

@@ -1,10 +1,14 @@
 // Scoring and the pick for one slot: among the activities that pass the hard filters and are not
-// yet placed that day, prefer outdoor ones in an outdoor slot when the weather allows, themes not
-// seen lately, balance themes over the period, favour outdoors in fine weather, the seasonal
-// theme and what suits more of the group, avoid what was just used, then draw among the best few.
+// yet placed that day, keep those placed fewer than twice that week and those meant for the
+// season when any are left, prefer outdoor ones in an outdoor slot when the weather allows, themes
+// not seen lately, balance themes over the period, favour outdoors in fine weather, the seasonal
+// theme and what more of the group takes part in, avoid what was just used, then draw among the
+// best few.
 import type { Activite } from '../catalogue';
 import type { Plage } from '../day';
 import { bornesAgesCatalogue, enfantsHorsAge, passeFiltresDurs } from './filtres';
+import { nombreAdmis } from './participants';
+import { horsDeLaSaison, saisonDuJour } from './saisons';
 import type { ChoixActivite, ContexteChoix, ContexteScore } from './records';
 
 const POIDS_THEME_PRINCIPAL = 3;
@@ -18,6 +22,11 @@ const MALUS_ENFANT_HORS_AGE = 2;
 // For each time the activity was already placed in the run: a month of plans draws on the whole
 // catalogue rather than on the few best-scored activities.
 const MALUS_PAR_UTILISATION = 4;
+// For each child waiting for another turn because the group is over the activity's size: a
+// larger group takes turns rather than loses the activity.
+const MALUS_ENFANT_EN_ATTENTE = 1;
+/** An activity comes back at most this many times a week while other candidates remain. */
+export const MAX_PAR_SEMAINE = 2;
 
 /** Penalty for themes placed on the earlier days of the window; the later the day, the heavier. */
 function termeThemesRecents(activite: Activite, scoring: ContexteScore): number {
@@ -96,6 +105,13 @@ function meilleures(activites: Activite[], score: (activite: Activite) => number
   return gardees;
 }
 
+/** How many of the children who may take part wait for another turn, over the activity's size. */
+function enAttente(activite: Activite, ctx: ContexteChoix): number {
+  const max = activite.nb_enfants_max;
+  if (max == null || ctx.enfants.length <= max) return 0;
+  return Math.max(0, nombreAdmis(activite, ctx.enfants) - max);
+}
+
 const estDehors = (activite: Activite) => activite.lieu === 'exterieur' || activite.lieu === 'les_deux';
 
 /** An outdoor slot goes outdoors whenever the day lets the children out. */
@@ -124,13 +140,25 @@ export function choisirActivite(plage: PlageChoisie, catalogue: Activite[], ctx:
  */
 export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: Partial<Pick<Plage, 'type'>>): ChoixActivite | null {
   const exclus = new Set(ctx.idsExclus ?? []);
-  const nouveaux = exclus.size > 0 ? candidats.filter((activite) => !exclus.has(activite.id)) : candidats;
-  if (nouveaux.length === 0) return null;
-  const restants = dehorsDAbord(nouveaux, ctx, plage);
-  const utilisations = ctx.scoring.utilisations;
+  const { utilisations, utilisationsSemaine } = ctx.scoring;
+  const saison = ctx.dateDuJour !== undefined ? saisonDuJour(ctx.dateDuJour) : null;
+  // Candidates in four ranks, the first one not empty wins: under the week's limit and of the
+  // season, under the limit out of season, over the limit of the season, over the limit out of
+  // season. The week's variety first: another season is still better than a third time.
+  const rangs: Activite[][] = [[], [], [], []];
+  for (const activite of candidats) {
+    if (exclus.has(activite.id)) continue;
+    const auPlafond = utilisationsSemaine !== undefined && (utilisationsSemaine.get(activite.id) ?? 0) >= MAX_PAR_SEMAINE;
+    const hors = saison !== null && horsDeLaSaison(activite, saison);
+    rangs[(auPlafond ? 2 : 0) + (hors ? 1 : 0)].push(activite);
+  }
+  const retenus = rangs.find((rang) => rang.length > 0);
+  if (!retenus) return null;
+  const restants = dehorsDAbord(retenus, ctx, plage);
   const score = (activite: Activite) =>
     scoreActivite(activite, ctx.scoring) -
     MALUS_ENFANT_HORS_AGE * enfantsHorsAge(activite, ctx) -
+    MALUS_ENFANT_EN_ATTENTE * enAttente(activite, ctx) -
     MALUS_PAR_UTILISATION * (utilisations?.get(activite.id) ?? 0);
   const gardes = meilleures(restants, score, tailleSelection(ctx.prefs.varieteParJour));
   const tirage = ctx.prefs.varieteParJour === 'basse' ? 0 : Math.floor((ctx.rng ?? Math.random)() * gardes.length);

@@ -1,20 +1,30 @@
 // The day editor's own rules: a manual pick of a catalogue activity and the picker's search.
 import type { Activite } from '../catalogue';
 import { decouperMateriel } from './generateur';
-import type { ActivitePlanifiee, PlagePlanifiee } from './records';
+import { enfantsAPartStockes, enfantsDeLActivite, repartirEnfants } from './participants';
+import type { ActivitePlanifiee, EnfantPlanning, PlagePlanifiee } from './records';
 
 export const RAISON_CHOIX_MANUEL = 'choix manuel';
 
-/** The planned activity that replaces the slot's own; it keeps the children and length it replaces. */
-export function activiteManuelle(activite: Activite, precedente: ActivitePlanifiee | undefined): ActivitePlanifiee {
+/**
+ * The planned activity that replaces the slot's own; it keeps the length it replaces, and the
+ * children of the slot: given the children of the day, those the new activity suits take part
+ * and the others are named as kept apart, as in a generated plan.
+ */
+export function activiteManuelle(activite: Activite, precedente: ActivitePlanifiee | undefined, enfantsDuJour: readonly EnfantPlanning[] = []): ActivitePlanifiee {
+  const duGroupe = precedente ? enfantsDeLActivite(precedente) : [];
+  const groupe = enfantsDuJour.filter((e) => duGroupe.length === 0 || duGroupe.includes(e.id));
+  const repartition = groupe.length > 0 ? repartirEnfants(activite, groupe) : null;
+  const enfantsAPart = repartition ? enfantsAPartStockes(repartition.aPart) : undefined;
   return {
     activiteId: activite.id,
     titre: activite.titre,
     themes: [activite.theme_principal, ...activite.themes_secondaires],
-    enfantsConcernes: precedente ? [...precedente.enfantsConcernes] : [],
+    enfantsConcernes: repartition ? repartition.concernes.map((e) => e.id) : precedente ? [...precedente.enfantsConcernes] : [],
     duree: precedente ? precedente.duree : activite.duree_min_min,
     materielRequis: decouperMateriel(activite.materiel_texte),
     raisonsDuChoix: [RAISON_CHOIX_MANUEL],
+    ...(enfantsAPart ? { enfantsAPart } : {}),
   };
 }
 

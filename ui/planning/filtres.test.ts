@@ -26,11 +26,18 @@ const cas: Cas[] = [
   ['two children of three too old', { age_max_mois: 24 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' }), enfant(2, { date_naissance: '2020-01-01' }), enfant(3, { date_naissance: '2020-01-01' })] }, false],
   ['children without a birth date do not count in the half', { age_max_mois: 24 }, { enfants: [enfant(1, { date_naissance: '2020-01-01' }), enfant(2, { date_naissance: '' }), enfant(3, { date_naissance: '' })] }, false],
   ['a school child is offered the catalogue’s oldest activities', { age_min_mois: 48, age_max_mois: 60 }, { enfants: [enfant(1, { date_naissance: '2018-09-01' })], bornesAges: { min: 6, max: 60 } }, true],
-  ['a newborn is offered the catalogue’s youngest activities', { age_min_mois: 6, age_max_mois: 18 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' })], bornesAges: { min: 6, max: 60 } }, true],
+  ['a newborn takes part in nothing, not even the catalogue’s youngest activities', { age_min_mois: 6, age_max_mois: 18 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' })], bornesAges: { min: 6, max: 60 } }, false],
+  ['a baby too young does not stop the others', { age_min_mois: 12 }, { enfants: [enfant(1, { date_naissance: '2025-01-31' }), enfant(2, { date_naissance: '2023-01-01' })] }, true],
+  // small objects: nobody under three takes part
+  ['small objects and a child of 30 months', { conseils_securite: 'Les pâtes crues peuvent étouffer.' }, { enfants: [enfant(1, { date_naissance: '2022-08-15' })] }, false],
+  ['small objects and a child of 3 years', { conseils_securite: 'Les pâtes crues peuvent étouffer.' }, { enfants: [enfant(1, { date_naissance: '2022-02-01' })] }, true],
+  ['small objects said in the material', { materiel_texte: 'petits objets variés, pince' }, { enfants: [enfant(1, { date_naissance: '2023-01-01' })] }, false],
+  ['objects too big to be swallowed are no hazard', { conseils_securite: 'Objets assez gros pour ne pas être avalés.' }, { enfants: [enfant(1, { date_naissance: '2024-01-01' })] }, true],
   ['a child without a birth date passes', { age_min_mois: 30 }, { enfants: [enfant(1, { date_naissance: '' })] }, true],
   // group size
   ['too few children', { nb_enfants_min: 2 }, {}, false],
-  ['too many children', { nb_enfants_max: 1 }, { enfants: [enfant(1), enfant(2)] }, false],
+  ['more children than the activity takes: a sub-group takes part', { nb_enfants_max: 1 }, { enfants: [enfant(1), enfant(2)] }, true],
+  ['too few children old enough', { nb_enfants_min: 2, age_min_mois: 12 }, { enfants: [enfant(1), enfant(2, { date_naissance: '2025-01-31' })] }, false],
   ['no child: age, group and allergens pass', { age_min_mois: 60, nb_enfants_min: 2, titre: 'lait' }, { enfants: [] }, true],
   // slot length
   ['a slot of no length', {}, {}, false, plage(2, '09:00', '09:00')],

@@ -15,6 +15,7 @@ import {
 import { toMinutes, type Plage } from '../day';
 import type { Materiel } from '../material';
 import { ageEnMois } from '../app/dates';
+import { agesDe, raisonExclusion } from './participants';
 import type { BornesAges, ContexteChoix, EnfantPlanning } from './records';
 
 export const MOTS_VIDES_MATERIEL = [
@@ -55,18 +56,25 @@ const preparerAllergenes = memoParTexte(preparerTexteAllergenes);
  * differs, in French: a translated catalogue cannot hide "lait" behind "milk".
  */
 function textesAllergenes(activite: Activite): TexteAllergenes[] {
-  const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-  return sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
+  let textes = allergenesParActivite.get(activite);
+  if (!textes) {
+    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
+    textes = sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
+    allergenesParActivite.set(activite, textes);
+  }
+  return textes;
 }
+
+// The texts are joined once per activity record: the text cache above then finds them by a
+// string it has already hashed.
+const allergenesParActivite = new WeakMap<Activite, TexteAllergenes[]>();
 
 // The same few allergies texts come back for every slot of a run.
 const famillesEnCache = memoParTexte(famillesAllergenes);
 
 // The same list of children or of materials serves every activity it is checked against: its
-// ages, allergens and words are worked out once per list.
+// allergens and words are worked out once per list.
 interface Enfants {
-  /** Ages in months of the children whose birth date is known. */
-  agesConnus: number[];
   familles: FamilleAllergene[];
 }
 const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
@@ -74,10 +82,7 @@ const enfantsPrepares = new WeakMap<EnfantPlanning[], Enfants>();
 function preparerEnfants(enfants: EnfantPlanning[]): Enfants {
   let prepares = enfantsPrepares.get(enfants);
   if (!prepares) {
-    // Ages are taken at the moment of the run, not at the planned date.
-    const maintenant = new Date();
     prepares = {
-      agesConnus: enfants.map((enfant) => ageEnMois(enfant.date_naissance, maintenant)).filter((age): age is number => age !== null),
       familles: [...new Set(enfants.flatMap((enfant) => famillesEnCache(enfant.allergies ?? '')))],
     };
     enfantsPrepares.set(enfants, prepares);
@@ -115,37 +120,54 @@ export function bornesAgesCatalogue(catalogue: readonly Activite[]): BornesAges 
   return { min, max };
 }
 
-const convient = (activite: Activite, age: number) => age >= activite.age_min_mois && age <= activite.age_max_mois;
-
 /**
- * How many of the children of known age the activity suits. A child younger or older than the
- * whole catalogue counts at its nearest end, so that a baby of a few weeks or a school child is
- * offered the catalogue's youngest or oldest activities rather than none.
+ * How many children of known age the activity does not suit: younger than its minimum age, too
+ * young for its small objects, or older than its maximum. A child older than the whole catalogue
+ * counts as its oldest, so that a school child is offered the catalogue's oldest activities.
  */
-export function nombreEnfantsAdaptes(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  const bornes = ctx.bornesAges;
-  let adaptes = 0;
-  for (const age of preparerEnfants(ctx.enfants).agesConnus) {
-    const ramene = bornes ? Math.min(Math.max(age, bornes.min), bornes.max) : age;
-    if (convient(activite, ramene)) adaptes += 1;
+export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
+  let parActivite = horsAgeParGroupe.get(ctx.enfants);
+  if (!parActivite || parActivite.bornes !== ctx.bornesAges) {
+    parActivite = { bornes: ctx.bornesAges, comptes: new WeakMap() };
+    horsAgeParGroupe.set(ctx.enfants, parActivite);
   }
-  return adaptes;
+  let hors = parActivite.comptes.get(activite);
+  if (hors === undefined) {
+    hors = 0;
+    for (const age of agesDe(ctx.enfants)) {
+      if (age !== null && (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges))) hors += 1;
+    }
+    parActivite.comptes.set(activite, hors);
+  }
+  return hors;
 }
 
-/** How many children of known age the activity does not suit. */
-export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  return preparerEnfants(ctx.enfants).agesConnus.length - nombreEnfantsAdaptes(activite, ctx);
+// A run scores the same activities for the same group of children slot after slot.
+const horsAgeParGroupe = new WeakMap<readonly EnfantPlanning[], { bornes: BornesAges | undefined; comptes: WeakMap<Activite, number> }>();
+
+function tropAge(activite: Activite, age: number, bornes: BornesAges | undefined): boolean {
+  return (bornes ? Math.min(age, bornes.max) : age) > activite.age_max_mois;
 }
 
 /**
- * A mixed group is not held to its youngest or oldest child: an activity is a candidate when it
- * suits at least half of the children of known age, and at least one of them.
+ * The children who may take part: none younger than the activity's minimum age, none under three
+ * when it handles small objects. An older child may join an activity of younger ones, but an
+ * activity is not planned for children most of whom it is too young for.
  */
 export function filtreAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): boolean {
-  const connus = preparerEnfants(ctx.enfants).agesConnus.length;
-  if (connus === 0) return true;
-  const adaptes = nombreEnfantsAdaptes(activite, ctx);
-  return adaptes >= 1 && adaptes * 2 >= connus;
+  if (ctx.enfants.length === 0) return true;
+  const ages = agesDe(ctx.enfants);
+  let admis = 0;
+  let connus = 0;
+  let tropAges = 0;
+  for (const age of ages) {
+    if (raisonExclusion(activite, age)) continue;
+    admis += 1;
+    if (age === null) continue;
+    connus += 1;
+    if (tropAge(activite, age, ctx.bornesAges)) tropAges += 1;
+  }
+  return admis > 0 && tropAges * 2 <= connus;
 }
 
 /** A child an activity's age range leaves out, with its age in months at `maintenant`. */
@@ -166,11 +188,16 @@ export function enfantsNonAdaptes<E extends EnfantPlanning>(
   });
 }
 
+/**
+ * Enough children may take part to reach the activity's minimum group. Over its maximum the
+ * activity is not refused: a sub-group takes part (`repartirEnfants`).
+ */
 export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants'>): boolean {
-  const n = ctx.enfants.length;
-  if (n === 0) return true;
-  if (activite.nb_enfants_min != null && n < activite.nb_enfants_min) return false;
-  return !(activite.nb_enfants_max != null && n > activite.nb_enfants_max);
+  if (ctx.enfants.length === 0 || activite.nb_enfants_min == null) return true;
+  const ages = agesDe(ctx.enfants);
+  let admis = 0;
+  for (const age of ages) if (!raisonExclusion(activite, age)) admis += 1;
+  return admis === 0 || admis >= activite.nb_enfants_min;
 }
 
 // A run asks the length of the same few slots for every candidate activity.
@@ -217,7 +244,25 @@ export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'en
 export function famillesDansActivite(activite: Activite, familles: readonly FamilleAllergene[]): FamilleAllergene[] {
   if (familles.length === 0) return [];
   const textes = textesAllergenes(activite);
-  return familles.filter((famille) => textes.some((texte) => texteNommeFamille(texte, famille)));
+  return familles.filter((famille) => textes.some((texte) => nommeFamille(texte, famille)));
+}
+
+// The verdict of a prepared text for a family, kept with the text: the next run, on fresh records
+// of the same catalogue, finds the same prepared texts and asks them the same families.
+const verdictsFamilles = new WeakMap<TexteAllergenes, Map<FamilleAllergene, boolean>>();
+
+function nommeFamille(texte: TexteAllergenes, famille: FamilleAllergene): boolean {
+  let verdicts = verdictsFamilles.get(texte);
+  if (!verdicts) {
+    verdicts = new Map();
+    verdictsFamilles.set(texte, verdicts);
+  }
+  let verdict = verdicts.get(famille);
+  if (verdict === undefined) {
+    verdict = texteNommeFamille(texte, famille);
+    verdicts.set(famille, verdict);
+  }
+  return verdict;
 }
 
 function materielDisponible(activite: Activite, materiels: Materiels, mapping: Map<string, number[]>): boolean {

@@ -124,13 +124,29 @@ describe('generator run', () => {
     const dehors = activite('O', { lieu: 'exterieur' });
     const dedans = activite('I', { themes_secondaires: ['x'] });
     const pluie = { meteoPrevue: [{ date: new Date(2026, 2, 2, 18), condition: 'pluie' as const }] };
+    const beau = { meteoPrevue: [{ date: new Date(2026, 2, 2, 18), condition: 'favorable' as const }] };
     const prefs = { varieteParJour: 'basse' as const };
-    expect(ids(run([dedans, dehors], { prefs }).joursPlanifies)).toEqual(['O']);
+    expect(ids(run([dedans, dehors], { prefs, demande: beau }).joursPlanifies)).toEqual(['O']);
     expect(ids(run([dedans, dehors], { prefs, demande: pluie }).joursPlanifies)).toEqual(['I']);
     expect(ids(run([dehors], { prefs, demande: pluie }).joursPlanifies)).toEqual(['-']);
     const sansMeteo = { ...prefs, adaptationMeteo: false };
     expect(ids(run([dedans, dehors], { prefs: sansMeteo, demande: pluie }).joursPlanifies)).toEqual(['I']);
     expect(ids(run([dehors], { prefs: sansMeteo, demande: pluie }).joursPlanifies)).toEqual(['O']);
+  });
+
+  it('a day without forecast is judged by its month: too cold outdoors from November to March', () => {
+    const dehors = activite('O', { lieu: 'exterieur' });
+    const dedans = activite('I', { themes_secondaires: ['x'] });
+    const prefs = { varieteParJour: 'basse' as const };
+    for (const [debut, attendu] of [
+      [new Date(2026, 2, 31, 8), 'I'], // a Tuesday at the end of March
+      [new Date(2026, 3, 1, 8), 'O'], // the next day, in April
+      [new Date(2026, 9, 30, 8), 'O'],
+      [new Date(2026, 10, 2, 8), 'I'],
+    ] as const) {
+      expect(ids(run([dedans, dehors], { prefs, debut }).joursPlanifies), String(debut)).toEqual([attendu]);
+    }
+    expect(ids(run([dedans, dehors], { prefs: { ...prefs, adaptationMeteo: false }, debut: new Date(2026, 10, 2, 8) }).joursPlanifies)).toEqual(['I']);
   });
 
   it('uses the day context of the date, the request’s preferences over the context’s', () => {
@@ -179,12 +195,14 @@ describe('statistics and alerts', () => {
     const prefs = { inclureWeekend: true, activitesMin: 2 };
     const cinq = run(dedans, { jours: 5, prefs });
     expect(cinq.alertes).toEqual([
+      { code: 'aucun_materiel' },
       { code: 'aucune_activite_exterieure' },
       { code: 'aucune_motricite_globale' },
       { code: 'jours_sous_minimum', params: { count: 5, min: 2 } },
     ]);
-    expect(run(dedans, { jours: 4, prefs }).alertes).toEqual([{ code: 'jours_sous_minimum', params: { count: 4, min: 2 } }]);
-    const complet = run([activite('M', { theme_principal: 'motricite_globale', lieu: 'les_deux' })], { jours: 5, prefs: { activitesMin: 1 } });
+    expect(run(dedans, { jours: 4, prefs }).alertes).toEqual([{ code: 'aucun_materiel' }, { code: 'jours_sous_minimum', params: { count: 4, min: 2 } }]);
+    const bibliotheque = Array.from({ length: 12 }, (_, i) => materiel(i + 1, `objet ${i}`));
+    const complet = run([activite('M', { theme_principal: 'motricite_globale', lieu: 'les_deux' })], { jours: 5, prefs: { activitesMin: 1 }, ctx: { materielDispo: bibliotheque } });
     expect(complet.alertes).toEqual([]);
   });
 

@@ -1,8 +1,9 @@
 // The generator: day after day, the children present, the kind of day and its weather decide
 // which activity slots are filled, one after the other, carrying what was placed (themes,
-// activities, seasonal picks per week) into the next choices. A slot left empty is explained:
-// the run's alerts name the most specific cause found. Pure: the clock (for ages) and the random
-// source are its only outside inputs.
+// activities, seasonal picks per week) into the next choices. Each activity is planned for the
+// children it suits, and names the others. A slot left empty is explained, and so is a group
+// offered too few activities for its slots: the run's alerts name the most specific cause found.
+// Pure: the clock (for ages) and the random source are its only outside inputs.
 import type { Activite } from '../catalogue';
 import { toMinutes, type Plage, type PlanningPreferences } from '../day';
 import { choisirActivite, choisirParmi } from './choix';
@@ -10,16 +11,19 @@ import {
   bornesAgesCatalogue,
   filtreAge,
   filtreAllergies,
+  filtreTailleGroupe,
   filtresDeLaPlage,
   filtresDuGroupe,
   filtresDuJour,
   filtresDuRun,
-  nombreEnfantsAdaptes,
 } from './filtres';
-import { JOURS_SEMAINE, addDays, ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
+import { AGE_MIN_ACTIVITES, agesDe, enfantsAPartStockes, raisonExclusion, repartirEnfants } from './participants';
+import { meteoDuMois } from './saisons';
+import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from '../app/dates';
 import {
   PREFERENCES_PAR_DEFAUT,
   type ActivitePlanifiee,
+  type EnfantAPart,
   type AlertePlanning,
   type BornesAges,
   type ChoixActivite,
@@ -44,6 +48,13 @@ export const TYPES_PLAGE_ACTIVITE: readonly string[] = ['activite_dirigee', 'act
 const estPlageActivite = (type: string) => TYPES_PLAGE_ACTIVITE.includes(type);
 const MIDI = '12:00';
 const MIN_JOURS_ALERTES_PERIODE = 5;
+/** A group is told why when its candidates are fewer than a third of its activity slots. */
+const PART_MIN_CANDIDATS = 3;
+/** A library with fewer available items than this is named as small. */
+export const BIBLIOTHEQUE_PETITE = 10;
+
+/** The id of the calm free-movement time planned for babies too young for any activity. */
+export const ID_MOTRICITE_LIBRE = 'MOTRICITE_LIBRE';
 
 /** The catalogue's material text as a list: cut at "," and ";", pieces trimmed, empty ones dropped. */
 export function decouperMateriel(texte: string): string[] {
@@ -58,6 +69,7 @@ export function toActivitePlanifiee(
   choix: ChoixActivite,
   enfantsConcernes: number[],
   plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+  enfantsAPart?: EnfantAPart[],
 ): ActivitePlanifiee {
   const a = choix.activite;
   const minutesPlage = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
@@ -80,7 +92,31 @@ export function toActivitePlanifiee(
     ['feteId', a.fete_id],
   ];
   for (const [cle, valeur] of optionnels) if (valeur) (planifiee as unknown as Record<string, unknown>)[cle] = valeur;
+  if (enfantsAPart) planifiee.enfantsAPart = enfantsAPart;
   return planifiee;
+}
+
+/**
+ * A calm time of free movement for babies too young for any activity: on their back or tummy on
+ * a firm mat, free to move as they please. Stored in French like a generated activity; the
+ * screens show it in the language of the moment.
+ */
+export function motriciteLibre(enfantsConcernes: number[], plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): ActivitePlanifiee {
+  return {
+    activiteId: ID_MOTRICITE_LIBRE,
+    titre: 'Motricité libre sur le tapis',
+    themes: ['motricite_globale', 'sensoriel'],
+    enfantsConcernes,
+    duree: Math.max(0, toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut)),
+    materielRequis: ["tapis d'éveil"],
+    raisonsDuChoix: ['moins de 6 mois : motricité libre'],
+    deroule:
+      "1. Poser le bébé sur le dos sur un tapis ferme, au calme\n2. Laisser à portée de main un ou deux objets sûrs à saisir\n3. Le laisser bouger, se tourner et explorer à son rythme\n4. Rester à côté, lui parler et répondre à ses regards",
+    benefices: 'Laisse le bébé découvrir son corps et ses mouvements à son rythme.',
+    conseilsSecurite: 'Toujours sur le dos pour dormir ; sur le ventre seulement éveillé et sous le regard de l’adulte ; rien de petit à portée.',
+    lieu: 'interieur',
+    energieEnfant: 'calme',
+  };
 }
 
 /** Totals of the given days; themes and outdoor days are read from the catalogue. */
@@ -115,7 +151,18 @@ function aMotriciteGlobale(jours: JourPlanifie[]): boolean {
 }
 
 /** Why slots stayed empty, from the most specific cause to the least. */
-export const CAUSES_PLAGES_VIDES = ['aucun_enfant_present', 'aucun_materiel', 'ages_du_groupe', 'allergies', 'trop_peu_activites'] as const;
+export const CAUSES_PLAGES_VIDES = [
+  'aucun_enfant_present',
+  'aucun_materiel',
+  'motricite_libre',
+  'ages_du_groupe',
+  'variete_ages',
+  'allergies',
+  'variete_materiel',
+  'materiel_limite',
+  'variete_taille_groupe',
+  'trop_peu_activites',
+] as const;
 
 export type CausePlageVide = (typeof CAUSES_PLAGES_VIDES)[number];
 
@@ -179,6 +226,10 @@ interface EtatRun {
   semainesSaison: Set<string>;
   joursSousMinimum: number;
   utilisations: Map<string, number>;
+  /** Per Monday-week, how many times each activity was placed in it. */
+  utilisationsParSemaine: Map<string, Map<string, number>>;
+  /** Per child, how many times the child waited for another turn over an activity's group size. */
+  foisAPart: Map<number, number>;
   causes: CausesDuRun;
   bornesAges?: BornesAges;
   /** Whether the library holds any available material. */
@@ -195,6 +246,10 @@ interface Groupe {
   enfants: EnfantPlanning[];
   /** The available activities the group's ages, size and allergies allow. */
   admises: Set<Activite>;
+  /** The activity slots the group was planned in. */
+  plages: number;
+  /** The activities that were candidates in at least one of those slots. */
+  candidats: Set<Activite>;
 }
 
 interface JourDuRun {
@@ -211,6 +266,8 @@ interface JourDuRun {
   candidats: Activite[];
   themes: string[];
   ids: string[];
+  /** Slots given an activity or a time of free movement. */
+  remplies: number;
 }
 
 function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
@@ -218,7 +275,7 @@ function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
   let groupe = etat.groupes.get(cle);
   if (!groupe) {
     const ctx = { enfants, bornesAges: etat.bornesAges };
-    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, ctx))) };
+    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, ctx))), plages: 0, candidats: new Set() };
     etat.groupes.set(cle, groupe);
   }
   return groupe;
@@ -234,11 +291,21 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   };
   const { prefs } = etat;
   // A protected slot (a meal, the nap) is the minder's: the planner leaves it as it is.
-  if (!estPlageActivite(plage.type) || plage.est_protegee || !jour.actif || jour.ids.length >= prefs.activitesMax) return planifiee;
+  if (!estPlageActivite(plage.type) || plage.est_protegee || !jour.actif || jour.remplies >= prefs.activitesMax) return planifiee;
   const concernes = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
   if (concernes.length === 0) return planifiee;
   const groupe = groupeDuRun(etat, concernes);
   const { enfants } = groupe;
+  groupe.plages += 1;
+  noterBebes(etat, enfants);
+  if (tousTropPetits(enfants)) {
+    // No activity of the catalogue is for them yet: a calm time of free movement instead.
+    planifiee.activite = motriciteLibre(enfants.map((e) => e.id), plage);
+    jour.remplies += 1;
+    return planifiee;
+  }
+  const semaine = etat.utilisationsParSemaine.get(jour.semaine) ?? new Map<string, number>();
+  etat.utilisationsParSemaine.set(jour.semaine, semaine);
   const choixCtx: ContexteChoix = {
     enfants,
     bornesAges: etat.bornesAges,
@@ -257,6 +324,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
       meteoFavorable: jour.meteoFavorable,
       feteActive: feteDuJour(ctx.feteActive, jour.iso),
       utilisations: etat.utilisations,
+      utilisationsSemaine: semaine,
     },
     prefs,
     idsExclus: jour.ids,
@@ -264,18 +332,24 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
     rng: ctx.rng,
   };
-  const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
-  const choix = choisirParmi(
-    pourLaPlage.filter((activite) => groupe.admises.has(activite)),
-    choixCtx,
-    plage,
-  );
+  const candidats: Activite[] = [];
+  for (const activite of jour.candidats) {
+    if (!groupe.admises.has(activite) || !filtresDeLaPlage(activite, plage, choixCtx)) continue;
+    candidats.push(activite);
+    groupe.candidats.add(activite);
+  }
+  const choix = choisirParmi(candidats, choixCtx, plage);
   if (!choix) {
-    noterCause(etat, causePlageVide(pourLaPlage, choixCtx, etat));
+    const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
+    noterCause(etat, causePlageVide(pourLaPlage, choixCtx));
     return planifiee;
   }
   const { activite } = choix;
-  planifiee.activite = toActivitePlanifiee(choix, enfants.map((e) => e.id), plage);
+  const { concernes: participants, aPart } = repartirEnfants(activite, enfants, etat.foisAPart);
+  for (const { enfant, raison } of aPart) if (raison === 'groupe') etat.foisAPart.set(enfant.id, (etat.foisAPart.get(enfant.id) ?? 0) + 1);
+  planifiee.activite = toActivitePlanifiee(choix, participants.map((e) => e.id), plage, enfantsAPartStockes(aPart));
+  jour.remplies += 1;
+  semaine.set(activite.id, (semaine.get(activite.id) ?? 0) + 1);
   etat.comptesThemes[activite.theme_principal] = (etat.comptesThemes[activite.theme_principal] ?? 0) + 1;
   etat.totalPlacees += 1;
   etat.utilisations.set(activite.id, (etat.utilisations.get(activite.id) ?? 0) + 1);
@@ -287,12 +361,11 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
 }
 
 /**
- * Why a slot found nothing: the library is empty; or the activities the day and the slot allow
- * all leave out some child of the group by age (the child named is the one the fewest of them
- * suit) or by allergy; or too few activities remain beside those already placed that day.
+ * Why a slot found nothing: the activities the day and the slot allow all leave out some child
+ * of the group by age (the child named is the one the fewest of them suit) or by allergy; or too
+ * few activities remain beside those already placed that day. An empty library is said apart.
  */
-function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix, etat: EtatRun): [CausePlageVide, AlertePlanning['params']?] {
-  if (!etat.avecMateriel) return ['aucun_materiel'];
+function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix): [CausePlageVide, AlertePlanning['params']?] {
   const exclus = new Set(ctx.idsExclus ?? []);
   const nouvelles = pourLaPlage.filter((activite) => !exclus.has(activite.id));
   if (nouvelles.length > 0 && !nouvelles.some((activite) => filtreAge(activite, ctx))) {
@@ -306,21 +379,76 @@ function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix, etat: EtatR
   return ['trop_peu_activites'];
 }
 
-/** The child of known age whom the fewest of the activities suit, with its age in months. */
+/** The child of known age whom the fewest of the activities let take part, with its age in months. */
 function enfantLeMoinsServi(activites: Activite[], enfants: EnfantPlanning[]): AlertePlanning['params'] {
-  const maintenant = new Date();
+  const ages = agesDe(enfants);
   let choisi: { prenom: string; ageMois: number; adaptees: number } | null = null;
-  for (const enfant of enfants) {
-    const ageMois = ageEnMois(enfant.date_naissance, maintenant);
-    if (ageMois === null) continue;
-    const adaptees = activites.filter((activite) => nombreEnfantsAdaptes(activite, { enfants: [enfant] }) > 0).length;
+  enfants.forEach((enfant, i) => {
+    const ageMois = ages[i];
+    if (ageMois === null) return;
+    const adaptees = activites.filter((activite) => raisonExclusion(activite, ageMois) === null).length;
     if (!choisi || adaptees < choisi.adaptees) choisi = { prenom: enfant.prenom ?? '', ageMois, adaptees };
-  }
-  return choisi ? { prenom: choisi.prenom, ageMois: choisi.ageMois } : undefined;
+  });
+  return choisi ? { prenom: (choisi as { prenom: string }).prenom, ageMois: (choisi as { ageMois: number }).ageMois } : undefined;
 }
 
 function noterCause(etat: EtatRun, [cause, params]: [CausePlageVide, AlertePlanning['params']?]): void {
   if (!etat.causes.has(cause)) etat.causes.set(cause, params);
+}
+
+/** Whether every child of the slot is of known age and younger than any activity is meant for. */
+function tousTropPetits(enfants: EnfantPlanning[]): boolean {
+  return agesDe(enfants).every((age) => age !== null && age < AGE_MIN_ACTIVITES);
+}
+
+/** The first baby met too young for the activities is named by the run's alert. */
+function noterBebes(etat: EtatRun, enfants: EnfantPlanning[]): void {
+  if (etat.causes.has('motricite_libre')) return;
+  const ages = agesDe(enfants);
+  const i = ages.findIndex((age) => age !== null && age < AGE_MIN_ACTIVITES);
+  if (i >= 0) etat.causes.set('motricite_libre', { prenom: enfants[i].prenom ?? '', ageMois: ages[i]! });
+}
+
+/**
+ * When a group was offered fewer activities than a third of its slots, why: the activities its
+ * children's ages allow, the library, or the group's size. A cause is the one whose lifting alone
+ * would give the group enough activities, else the one that would give it the most; none when
+ * lifting none of them would change anything (the weather, the season or the slots' length).
+ */
+function causesDeVariete(etat: EtatRun, catalogue: Activite[]): void {
+  for (const groupe of etat.groupes.values()) {
+    if (groupe.plages === 0 || groupe.candidats.size * PART_MIN_CANDIDATS >= groupe.plages || tousTropPetits(groupe.enfants)) continue;
+    const ctx = { enfants: groupe.enfants, bornesAges: etat.bornesAges };
+    const seuil = groupe.plages / PART_MIN_CANDIDATS;
+    const admises = groupe.admises.size;
+    // What the children's allergies allow, whatever else: each lifting below keeps them.
+    const sansAllergene = catalogue.filter((a) => filtreAllergies(a, ctx));
+    const disponibles = new Set(etat.disponibles);
+    const levees: Array<[CausePlageVide, number, AlertePlanning['params']]> = [
+      [
+        'variete_ages',
+        sansAllergene.filter((a) => disponibles.has(a) && (a.nb_enfants_min ?? 0) <= groupe.enfants.length).length,
+        enfantLeMoinsServi(etat.disponibles, groupe.enfants),
+      ],
+      [
+        'variete_materiel',
+        sansAllergene.filter((a) => filtreAge(a, ctx) && filtreTailleGroupe(a, ctx)).length,
+        { count: groupe.candidats.size, plages: groupe.plages },
+      ],
+      [
+        'variete_taille_groupe',
+        sansAllergene.filter((a) => disponibles.has(a) && filtreAge(a, ctx)).length,
+        { count: groupe.candidats.size, n: groupe.enfants.length },
+      ],
+    ];
+    const utiles = levees.filter(([, nombre]) => nombre > admises);
+    const suffisantes = utiles.filter(([, nombre]) => nombre >= seuil);
+    const retenues = suffisantes.length > 0 ? suffisantes : [...utiles].sort((x, y) => y[1] - x[1]).slice(0, 1);
+    for (const [cause, , params] of retenues) noterCause(etat, [cause, params]);
+  }
+  // One cause said once: an empty slot's cause already says what the variety one would.
+  if (etat.causes.has('ages_du_groupe')) etat.causes.delete('variete_ages');
+  if (etat.causes.has('aucun_materiel')) etat.causes.delete('variete_materiel');
 }
 
 function candidatsDuJour(jour: JourDuRun, etat: EtatRun): Activite[] {
@@ -350,6 +478,8 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     semainesSaison: new Set(),
     joursSousMinimum: 0,
     utilisations: new Map(),
+    utilisationsParSemaine: new Map(),
+    foisAPart: new Map(),
     causes: new Map(),
     bornesAges: bornesAgesCatalogue(ctx.catalogue) ?? undefined,
     avecMateriel: ctx.materielDispo.length > 0,
@@ -359,13 +489,15 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
   };
   const joursPlanifies: JourPlanifie[] = [];
   let joursOuvresSansEnfant = 0;
+  let remplies = 0;
   for (let i = 0; i < demande.nombreJours; i++) {
     const date = addDays(demande.dateDebut, i);
     const iso = toIsoDate(date);
     const numero = date.getDay();
     const jourSemaine = JOURS_SEMAINE[numero];
     const presents = demande.enfantsPresents.filter((enfant) => enfant.jours_presence.includes(jourSemaine));
-    const meteo = prefs.adaptationMeteo ? (previsions.get(iso) ?? 'favorable') : 'favorable';
+    // A day without forecast is not taken for fine weather: its month says what to expect.
+    const meteo = prefs.adaptationMeteo ? (previsions.get(iso) ?? meteoDuMois(iso)) : 'favorable';
     const jour: JourDuRun = {
       iso,
       semaine: toIsoDate(startOfWeek(date)),
@@ -379,18 +511,26 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
       candidats: [],
       themes: [],
       ids: [],
+      remplies: 0,
     };
     if (jour.actif) jour.candidats = candidatsDuJour(jour, etat);
     else if (presents.length === 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6))) joursOuvresSansEnfant += 1;
     const plages = ctx.profilPlages.map((plage) => planifierPlage(plage, jour, etat, ctx));
-    if (jour.actif && jour.ids.length < prefs.activitesMin) etat.joursSousMinimum += 1;
+    if (jour.actif && jour.remplies < prefs.activitesMin) etat.joursSousMinimum += 1;
+    remplies += jour.remplies;
     etat.themesParJour.push(jour.themes);
     etat.idsParJour.push(jour.ids);
     joursPlanifies.push({ date: iso, plages });
   }
   const statistiques = computeStatistiques(joursPlanifies, new Map(ctx.catalogue.map((a) => [a.id, a])));
   // Nobody on any working day of the run is the one cause worth naming.
-  if (joursOuvresSansEnfant > 0 && !joursPlanifies.some((_, i) => etat.idsParJour[i].length > 0) && etat.joursSousMinimum === 0) {
+  // An empty or small library is said whenever children were planned, not only when a slot stays empty.
+  if (etat.groupes.size > 0 && !etat.avecMateriel) noterCause(etat, ['aucun_materiel']);
+  causesDeVariete(etat, ctx.catalogue);
+  if (etat.groupes.size > 0 && etat.avecMateriel && ctx.materielDispo.length < BIBLIOTHEQUE_PETITE && !etat.causes.has('variete_materiel')) {
+    noterCause(etat, ['materiel_limite', { count: ctx.materielDispo.length }]);
+  }
+  if (joursOuvresSansEnfant > 0 && remplies === 0 && etat.joursSousMinimum === 0) {
     etat.causes = new Map([['aucun_enfant_present', undefined]]);
   }
   const alertes = alertesPlanning(joursPlanifies, statistiques, demande.nombreJours, etat.joursSousMinimum, prefs.activitesMin, etat.causes);

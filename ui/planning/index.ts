@@ -36,7 +36,9 @@ export {
   type MeteoActuelle,
   type MeteoBundle,
 } from './meteo';
-export { texteNonAdaptes } from './adaptation';
+export { meteoDuMois } from './saisons';
+export { texteAPart, texteNonAdaptes } from './adaptation';
+export { enfantsAPartStockes, enfantsDeLActivite, repartirEnfants } from './participants';
 export { ICONES_METEO, ICONE_SANS_PREVISION } from './PlanningDayCard';
 export { ensureFolder, folderExists, getOutputRoot, offerPdfDownload, setOutputRoot } from './outputFolder';
 export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';

@@ -9,8 +9,11 @@ const isList = (v: unknown): boolean => Array.isArray(v);
 
 const LISTES_ACTIVITE = ['themes', 'enfantsConcernes', 'materielRequis', 'raisonsDuChoix'] as const;
 
+const estEnfantAPart = (v: unknown): boolean => isObject(v) && typeof v.id === 'number' && isText(v.raison);
+
 function estActivitePlanifiee(v: unknown): boolean {
   if (!isObject(v) || !isText(v.activiteId) || !isText(v.titre)) return false;
+  if (v.enfantsAPart !== undefined && !(Array.isArray(v.enfantsAPart) && v.enfantsAPart.every(estEnfantAPart))) return false;
   return LISTES_ACTIVITE.every((key) => isList(v[key]));
 }
 

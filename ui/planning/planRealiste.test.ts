@@ -6,7 +6,7 @@ import { CORE_CATALOGUE, SEASONAL_CATALOGUE, normaliserTexte, type Activite } fr
 import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
 import { activite, enfant, materiel, suite } from '../test/planningFixtures';
 import { ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
-import { enfantsNonAdaptes, filtresDuGroupe, filtresDuRun } from './filtres';
+import { filtresDuGroupe, filtresDuRun } from './filtres';
 import { autreIdee, genererOuRefuser, genererPlanning } from './generateur';
 import { PREFERENCES_PAR_DEFAUT, type ContextePlanning, type EnfantPlanning, type JourPlanifie } from './records';
 
@@ -105,20 +105,17 @@ describe('30 days of a realistic plan', () => {
     }
   });
 
-  it('names each child an activity does not suit, with its age', () => {
+  it('names each child kept apart for its age, and plans for every other child', () => {
     const enfants = GROUPES[0][1];
     const { joursPlanifies } = genererPlanning({ nombreJours: 10, dateDebut: LUNDI, enfantsPresents: enfants }, contexte());
     let nommes = 0;
     for (const planifiee of joursPlanifies.flatMap(activites)) {
       const a = PAR_ID.get(planifiee.activiteId)!;
-      const horsAge = enfantsNonAdaptes(a, enfants).map(({ enfant: e, ageMois }) => `${e.prenom} ${ageMois}`);
-      const attendus = enfants.flatMap((e) => {
-        const mois = ageEnMois(e.date_naissance)!;
-        return mois < a.age_min_mois || mois > a.age_max_mois ? [`${e.prenom} ${mois}`] : [];
-      });
-      expect(horsAge).toEqual(attendus);
-      expect(horsAge.length * 2).toBeLessThanOrEqual(enfants.length);
-      nommes += horsAge.length;
+      const tropJeunes = enfants.filter((e) => ageEnMois(e.date_naissance)! < a.age_min_mois).map((e) => e.id);
+      const aPart = planifiee.enfantsAPart ?? [];
+      expect(aPart.filter((e) => e.raison === 'age').map((e) => e.id)).toEqual(tropJeunes);
+      expect([...planifiee.enfantsConcernes, ...aPart.map((e) => e.id)].sort()).toEqual(enfants.map((e) => e.id).sort());
+      nommes += tropJeunes.length;
     }
     // A group from 6 months to 5 years never has one activity for all.
     expect(nommes).toBeGreaterThan(0);
@@ -228,7 +225,8 @@ describe('the cause of an empty plan', () => {
 
 it('singular and plural names of the library give the same plan', () => {
   const enfants = GROUPES[0][1];
-  const auSingulier = BIBLIOTHEQUE.map((m) => ({ ...m, nom: m.nom.replace(/(\w)s\b/g, '$1') }));
+  // "bois" has no plural mark to drop.
+  const auSingulier = BIBLIOTHEQUE.map((m) => ({ ...m, nom: m.nom.replace(/\b(?!bois\b)(\w+)s\b/g, '$1') }));
   const plan = (materielDispo: typeof BIBLIOTHEQUE) =>
     genererPlanning({ nombreJours: 10, dateDebut: LUNDI, enfantsPresents: enfants }, contexte({ materielDispo, rng: graine(3) })).joursPlanifies.flatMap(activites).map((a) => a.activiteId);
   expect(auSingulier.map((m) => m.nom)).toContain('coussin');

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { groupesDeJours, joursAImprimer, tableDuGroupe, type TextesTable } from './planningPdf';
 import type { PlanningDuJour } from './planningRepo';
 import type { PlagePlanifiee } from './records';
+import { texteAPart } from './adaptation';
+import { translate } from '../app/i18n';
 
 function plage(heureDebut: string, type: string, nom = '', titre?: string): PlagePlanifiee {
   return {
@@ -91,5 +93,18 @@ describe('tableDuGroupe', () => {
   it('a group of days off still has one row saying so', () => {
     const jourOff = { content: 'jour non travaillé', rowSpan: 1 };
     expect(tableDuGroupe([plan('2026-05-04', []), plan('2026-05-05', [])], 'fr-FR', TEXTES).body).toEqual([['', jourOff, jourOff]]);
+  });
+
+  it('prints under an activity the children kept apart from it, with the names of those still known', () => {
+    const avecBebe = plage('09:00', 'activite_dirigee', 'atelier', 'Enfiler des perles');
+    avecBebe.activite!.enfantsAPart = [{ id: 1, raison: 'petits_objets' }, { id: 7, raison: 'age' }];
+    const enfants = new Map([[1, { date_naissance: '2025-08-01', prenom: 'Lou' }]]);
+    const textes: TextesTable = {
+      ...TEXTES,
+      aPart: (activite) => texteAPart(activite, enfants, translate, new Date(2026, 4, 4)),
+    };
+    expect(tableDuGroupe([plan('2026-05-04', [avecBebe])], 'fr-FR', textes).body).toEqual([
+      ['9h00 · atelier', 'Enfiler des perles\nà part : Lou (9 mois, petits objets : à garder à distance)'],
+    ]);
   });
 });

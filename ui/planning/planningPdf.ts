@@ -7,7 +7,8 @@ import { join, openPath, writeFile } from '../host';
 import { ensureFolder, offerPdfDownload, planningsFolder } from './outputFolder';
 import { JOURS_SEMAINE, formatHeure, formatJourCourt, parseIsoDate, toIsoDate } from '../app/dates';
 import type { PlanningDuJour } from './planningRepo';
-import type { PlagePlanifiee } from './records';
+import { texteAPart } from './adaptation';
+import type { ActivitePlanifiee, EnfantPlanning, PlagePlanifiee } from './records';
 
 export type ResultatEcriturePdf = { kind: 'saved'; path: string; folder: string } | { kind: 'downloaded' };
 
@@ -59,6 +60,13 @@ export interface TextesTable {
   jourNonTravaille: string;
   /** The name of a kind of slot, for a slot she left unnamed. */
   libelleType: (type: string) => string;
+  /** The children kept apart from an activity and why, printed under its title; null when none. */
+  aPart?: (activite: ActivitePlanifiee) => string | null;
+}
+
+function texteCellule(activite: ActivitePlanifiee, textes: TextesTable): string {
+  const aPart = textes.aPart?.(activite);
+  return aPart ? `${activite.titre}\n${aPart}` : activite.titre;
 }
 
 /**
@@ -90,7 +98,7 @@ export function tableDuGroupe(groupe: readonly PlanningDuJour[], locale: string,
         continue;
       }
       const plage = ligne && plan.jour.plages.find((p) => p.heureDebut === ligne.heure && nomDe(p) === ligne.nom);
-      cellules.push(plage ? (plage.activite?.titre ?? ligne.nom) : VIDE);
+      cellules.push(plage ? (plage.activite ? texteCellule(plage.activite, textes) : ligne.nom) : VIDE);
     }
     return cellules;
   });
@@ -103,17 +111,19 @@ function dateLongue(date: string, locale: string): string {
 }
 
 /** The document's bytes. The PDF generator is loaded on the first print only. */
-export async function buildPlanningPdf(plans: readonly PlanningDuJour[], preparateur: string): Promise<Uint8Array> {
+export async function buildPlanningPdf(plans: readonly PlanningDuJour[], preparateur: string, enfants: readonly EnfantPlanning[] = []): Promise<Uint8Array> {
   const [{ jsPDF }, { autoTable }, { drawText, loadPlanFonts, tableTextHooks }] = await Promise.all([
     import('jspdf'),
     import('jspdf-autotable'),
     import('./planningPdfText'),
   ]);
   const locale = intlLocale();
+  const parId = new Map(enfants.map((e) => [e.id, e]));
   const textes: TextesTable = {
     colonnePlage: translate('pdf.planning.columnSlot'),
     jourNonTravaille: translate('pdf.planning.dayOff'),
     libelleType: (type) => ((PLAGE_TYPES as readonly string[]).includes(type) ? translate(`reglages.plage_type.${type}`) : type),
+    aPart: (activite) => texteAPart(activite, parId, translate),
   };
   const tables = groupesDeJours(plans).map((groupe) => ({ groupe, table: tableDuGroupe(groupe, locale, textes) }));
   const doc = new jsPDF({ orientation: 'landscape', unit: 'mm', format: 'a4', putOnlyUsedFonts: true });
@@ -153,8 +163,12 @@ export function nomFichierPlanning(aujourdhui = new Date()): string {
 }
 
 /** Builds the document and writes it; errors while building reach the caller. */
-export async function PlanningPdfExport(plans: readonly PlanningDuJour[], preparateur: string): Promise<ResultatEcriturePdf> {
-  const octets = await buildPlanningPdf(plans, preparateur);
+export async function PlanningPdfExport(
+  plans: readonly PlanningDuJour[],
+  preparateur: string,
+  enfants: readonly EnfantPlanning[] = [],
+): Promise<ResultatEcriturePdf> {
+  const octets = await buildPlanningPdf(plans, preparateur, enfants);
   const nom = nomFichierPlanning();
   let ecrit: { path: string; folder: string };
   try {

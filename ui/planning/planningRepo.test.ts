@@ -151,6 +151,7 @@ describe('reading plans', { timeout: 60000 }, () => {
       JSON.stringify([{ ...plageAvec(), heureDebut: 930 }]),
       JSON.stringify([{ ...plageAvec('y'), activite: { activiteId: 'y', titre: 'y', themes: 'langage', enfantsConcernes: [], materielRequis: [], raisonsDuChoix: [] } }]),
       JSON.stringify([{ ...plageAvec(), activite: { titre: 'sans id', themes: [], enfantsConcernes: [], materielRequis: [], raisonsDuChoix: [] } }]),
+      JSON.stringify([{ ...plageAvec('z'), activite: { activiteId: 'z', titre: 'z', themes: [], enfantsConcernes: [], materielRequis: [], raisonsDuChoix: [], enfantsAPart: [{ id: '2', raison: 'age' }] } }]),
     ];
     for (const [i, json] of mauvais.entries()) {
       const date = `2026-03-1${i}`;

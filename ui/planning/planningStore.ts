@@ -49,6 +49,8 @@ export interface PlanningState {
   generation: boolean;
   jourOuvert: string | null;
   enfantsJourOuvert: EnfantPlanning[];
+  /** Every active child, to name those an activity keeps apart. */
+  enfants: EnfantPlanning[];
   sourceCopie: string | null;
   confirmRegen: boolean;
   jourFerie: string | null;
@@ -149,6 +151,7 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
       generation: false,
       jourOuvert: null,
       enfantsJourOuvert: [],
+      enfants: [],
       sourceCopie: null,
       confirmRegen: false,
       jourFerie: null,
@@ -156,12 +159,13 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
       async charger() {
         try {
           await seedCatalogue();
-          const [profils, profil, catalogue, materiels, mapping] = await Promise.all([
+          const [profils, profil, catalogue, materiels, mapping, enfants] = await Promise.all([
             listProfilsJournee(),
             loadProfilComplet(),
             loadActivites(),
             listMateriel(),
             loadActiviteMaterielMapping(),
+            enfantsActifs(),
           ]);
           set({
             profils,
@@ -169,6 +173,7 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
             catalogue,
             materiels,
             mapping,
+            enfants,
             preparateur: nomPreparateur(profil.prenom, profil.nom),
             joursTravail: joursOuvres(profil.jours_travail),
           });
@@ -222,6 +227,7 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
           enfantsActifs(),
           listLatestPlanning(premier, toIsoDate(addDays(periode.debut, periode.nombreJours - 1))),
         ]);
+        set({ enfants });
         const meteoPrevue = previsionsDuRun(periode.debut, periode.nombreJours, meteoParDate);
         const issue = genererOuRefuser(
           {
@@ -244,6 +250,7 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
         if (profilId === null || !jour) return { kind: 'rien' };
         if (!estJourTravaille(date, get().joursTravail)) return { kind: 'jour_non_travaille' };
         const [ctx, enfants] = await Promise.all([contexteDuRun(profilId, date, donnees(feteActive)), enfantsActifs()]);
+        set({ enfants });
         const meteoPrevue = previsionsDuRun(jour, 1, meteoParDate);
         const issue = genererOuRefuser(
           {
@@ -290,11 +297,11 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
       },
 
       async imprimer() {
-        const { plans, catalogue, joursTravail, preparateur } = get();
+        const { plans, catalogue, joursTravail, preparateur, enfants } = get();
         // Titles in the language of the moment; weekends she does not work, left empty, are not printed.
         const aImprimer = joursAImprimer(plansEnLangue(plans, catalogueParId(catalogue)), joursTravail);
         if (aImprimer.length === 0) return null;
-        return PlanningPdfExport(aImprimer, preparateur);
+        return PlanningPdfExport(aImprimer, preparateur, enfants);
       },
     };
   });

@@ -42,6 +42,19 @@ export interface ActivitePlanifiee {
   energieEnfant?: string;
   feteId?: string;
   consignePersonnalisee?: string;
+  /** The children of the slot who take no part in it, and why; absent when every child does. */
+  enfantsAPart?: EnfantAPart[];
+}
+
+/**
+ * Why a child of the slot takes no part in its activity: younger than the activity's minimum age,
+ * too young for its small objects, or left for another turn when the group is over its size.
+ */
+export type RaisonAPart = 'age' | 'petits_objets' | 'groupe';
+
+export interface EnfantAPart {
+  id: number;
+  raison: RaisonAPart;
 }
 
 export interface PlagePlanifiee {
@@ -73,6 +86,11 @@ export type CodeAlerte =
   | 'ages_du_groupe'
   | 'allergies'
   | 'trop_peu_activites'
+  | 'materiel_limite'
+  | 'variete_ages'
+  | 'variete_materiel'
+  | 'variete_taille_groupe'
+  | 'motricite_libre'
   | 'aucune_activite_placee'
   | 'aucune_activite_exterieure'
   | 'aucune_motricite_globale'
@@ -132,6 +150,8 @@ export interface ContexteScore {
   feteActive?: string | null;
   /** How many times each activity was placed so far in the run. */
   utilisations?: ReadonlyMap<string, number>;
+  /** How many times each activity was placed so far in the day's Monday-week. */
+  utilisationsSemaine?: ReadonlyMap<string, number>;
 }
 
 /** The youngest and oldest ages, in months, that a catalogue's activities accept. */

@@ -2,7 +2,7 @@
 // the children's ratings, the daily reports and the next day's material.
 import { CalendarDays, Coffee, FileText, HeartPulse, Printer, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { Link } from 'react-router';
+import { Link, useNavigate } from 'react-router';
 import { useTranslation } from '../app/i18n';
 import { BigButton, Button, ConfirmDialog, Spinner, buttonClasses, toast, useAction, useLoad } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
@@ -10,6 +10,7 @@ import {
   catalogueParId,
   plagesEnLangue,
   showPlanningAlerts,
+  texteAPart,
   texteNonAdaptes,
   type EnfantPlanning,
   type PlagePlanifiee,
@@ -102,12 +103,14 @@ export function AujourdhuiPage() {
     void ratings.reload();
   };
 
+  const navigate = useNavigate();
+  const versMateriel = () => void navigate('/materiel');
   /** What a generation came to, told; true when a new day is shown. */
   const annoncer = (issue: IssueJournee | null) => {
     if (issue?.kind === 'refus') toast.info(t(`planning.refus.${issue.refus}`));
-    if (issue?.kind === 'fait') showPlanningAlerts(issue.alertes, t);
+    if (issue?.kind === 'fait') showPlanningAlerts(issue.alertes, t, versMateriel);
     // The day kept: something must say why nothing new came.
-    if (issue?.kind === 'garde') showPlanningAlerts(issue.alertes.length > 0 ? issue.alertes : [{ code: 'aucune_activite_placee' }], t);
+    if (issue?.kind === 'garde') showPlanningAlerts(issue.alertes.length > 0 ? issue.alertes : [{ code: 'aucune_activite_placee' }], t, versMateriel);
     return issue?.kind === 'fait';
   };
   const genererJournee = async (mood: TypeJournee, profilId: number) => {
@@ -232,6 +235,7 @@ export function AujourdhuiPage() {
                 onUndo={() => void annulerChangement(plage.plageHoraireId)}
                 feteActive={feteActive}
                 horsAge={horsAgeDe(plage, concernes)}
+                aPart={activite ? texteAPart(activite, presentsParId, t) : null}
                 ratingSlot={
                   activite && concernes.length > 0 ? (
                     <NotationsPlage

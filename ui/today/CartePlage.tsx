@@ -24,6 +24,8 @@ export interface CartePlageProps {
   feteActive: string | null;
   /** The children of the slot its activity does not suit ("pas adaptée à Noah, 6 mois"), if any. */
   horsAge?: string | null;
+  /** The children of the slot kept apart from its activity, and why ("à part : Noah (8 mois, …)"), if any. */
+  aPart?: string | null;
 }
 
 const styleDe = (type: string): PlageTypeStyle | undefined => PLAGE_TYPE_STYLES[type as keyof typeof PLAGE_TYPE_STYLES];
@@ -113,6 +115,11 @@ export function CartePlage(props: CartePlageProps) {
         {avec.length > 0 && (
           <p className="text-sm">
             <span className="text-muted-foreground">{t('aujourdhui.detail.avec')}</span> {avec.join(', ')}
+          </p>
+        )}
+        {props.aPart && (
+          <p className="rounded-md bg-warning/15 px-2 py-1 text-sm" data-testid="a-part">
+            {props.aPart}
           </p>
         )}
         {props.ratingSlot && (

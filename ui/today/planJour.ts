@@ -9,9 +9,13 @@ import {
   computeStatistiques,
   conditionMeteoPlanning,
   decouperMateriel,
+  enfantsAPartStockes,
+  enfantsDeLActivite,
   genererPlanning,
+  meteoDuMois,
   recentActiviteIds,
   refusGeneration,
+  repartirEnfants,
   type ContextePlanning,
   type EnfantPlanning,
   type FeteActive,
@@ -111,13 +115,18 @@ export function plageAvecAutreIdee(ctx: ContextePlanning, d: DemandeAutreIdee): 
   const actuelle = planifiee?.activite;
   if (!planifiee || !plage || !actuelle) return null;
   const date = toIsoDate(d.date);
+  // The whole group of the slot, those kept apart from the current activity included: another
+  // activity may suit them.
+  const groupe = enfantsDeLActivite(actuelle);
   const enfants = enfantsPresentsLe(
     d.date,
-    d.presents.filter((e) => actuelle.enfantsConcernes.includes(e.id)),
+    d.presents.filter((e) => groupe.includes(e.id)),
   );
   const prefs = { ...PREFERENCES_PAR_DEFAUT, ...ctx.preferences };
-  const prevue = prefs.adaptationMeteo ? conditionMeteoPlanning(d.condition) : undefined;
-  const meteo: MeteoPlanning = prevue ?? 'favorable';
+  // Without a forecast, the month says what to expect, as in the generation.
+  const meteo: MeteoPlanning = prefs.adaptationMeteo
+    ? (conditionMeteoPlanning(d.condition) ?? meteoDuMois(date))
+    : 'favorable';
   const comptesThemes: Record<string, number> = {};
   let total = 0;
   const recents = new Set(ctx.idsRecemmentUsees ?? []);
@@ -156,6 +165,8 @@ export function plageAvecAutreIdee(ctx: ContextePlanning, d: DemandeAutreIdee): 
   });
   if (!choix) return 'aucune';
   const a = choix.activite;
+  const { concernes, aPart } = repartirEnfants(a, enfants);
+  const enfantsAPart = enfantsAPartStockes(aPart);
   // The replacement carries only what the card needs: none of the generator's optional texts.
   return {
     ...planifiee,
@@ -163,10 +174,11 @@ export function plageAvecAutreIdee(ctx: ContextePlanning, d: DemandeAutreIdee): 
       activiteId: a.id,
       titre: a.titre,
       themes: [a.theme_principal, ...a.themes_secondaires],
-      enfantsConcernes: actuelle.enfantsConcernes,
+      enfantsConcernes: enfants.length > 0 ? concernes.map((e) => e.id) : actuelle.enfantsConcernes,
       duree: Math.min(a.duree_max_min, actuelle.duree),
       materielRequis: a.materiel_texte ? decouperMateriel(a.materiel_texte) : [],
       raisonsDuChoix: choix.raisons,
+      ...(enfantsAPart ? { enfantsAPart } : {}),
     },
   };
 }

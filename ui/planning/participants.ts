@@ -1,0 +1,115 @@
+// Who takes part in an activity among the children of a slot. A child younger than the
+// activity's minimum age never does, nor a child under three when the activity handles small
+// objects; over the activity's group size, a sub-group takes part and the others wait for another
+// turn. Those left out are named with their reason, so that the plan says who is kept apart.
+import type { Activite } from '../catalogue';
+import { ageEnMois } from '../app/dates';
+import { AGE_SANS_PETITS_OBJETS, parlePetitsObjets } from './petitsObjets';
+import type { EnfantAPart, EnfantPlanning, RaisonAPart } from './records';
+
+/** Below this age in months no catalogue activity is offered: the slot is a calm time of free movement. */
+export const AGE_MIN_ACTIVITES = 6;
+
+export interface APart<E extends EnfantPlanning = EnfantPlanning> {
+  enfant: E;
+  raison: RaisonAPart;
+}
+
+export interface Repartition<E extends EnfantPlanning = EnfantPlanning> {
+  /** The children taking part, in the order given. */
+  concernes: E[];
+  /** The others, in the order given. */
+  aPart: APart<E>[];
+}
+
+// The ages of one list of children, taken once, at the moment the list is first read: a run
+// takes ages at its own moment, not at the planned date.
+const agesParListe = new WeakMap<readonly EnfantPlanning[], Array<number | null>>();
+
+export function agesDe(enfants: readonly EnfantPlanning[], maintenant?: Date): Array<number | null> {
+  if (maintenant) return enfants.map((e) => ageEnMois(e.date_naissance, maintenant));
+  let ages = agesParListe.get(enfants);
+  if (!ages) {
+    const instant = new Date();
+    ages = enfants.map((e) => ageEnMois(e.date_naissance, instant));
+    agesParListe.set(enfants, ages);
+  }
+  return ages;
+}
+
+/** Why a child of that age cannot take part, or null when it can (an unknown age can). */
+export function raisonExclusion(activite: Activite, age: number | null): RaisonAPart | null {
+  if (age === null) return null;
+  if (age < activite.age_min_mois) return 'age';
+  if (age < AGE_SANS_PETITS_OBJETS && parlePetitsObjets(activite)) return 'petits_objets';
+  return null;
+}
+
+// A run asks it of the same activities for the same group of children slot after slot.
+const admisParGroupe = new WeakMap<readonly EnfantPlanning[], WeakMap<Activite, number>>();
+
+/** How many of the children the activity's ages and objects allow. */
+export function nombreAdmis(activite: Activite, enfants: readonly EnfantPlanning[]): number {
+  let parActivite = admisParGroupe.get(enfants);
+  if (!parActivite) {
+    parActivite = new WeakMap();
+    admisParGroupe.set(enfants, parActivite);
+  }
+  let nombre = parActivite.get(activite);
+  if (nombre === undefined) {
+    nombre = agesDe(enfants).filter((age) => raisonExclusion(activite, age) === null).length;
+    parActivite.set(activite, nombre);
+  }
+  return nombre;
+}
+
+/** The children the activity's ages and objects allow, and the others with their reason. */
+export function enfantsAdmis<E extends EnfantPlanning>(activite: Activite, enfants: readonly E[], maintenant?: Date): Repartition<E> {
+  const ages = agesDe(enfants, maintenant);
+  const repartition: Repartition<E> = { concernes: [], aPart: [] };
+  enfants.forEach((enfant, i) => {
+    const raison = raisonExclusion(activite, ages[i]);
+    if (raison) repartition.aPart.push({ enfant, raison });
+    else repartition.concernes.push(enfant);
+  });
+  return repartition;
+}
+
+/**
+ * The children taking part and those kept apart. Over the group size, the children who waited
+ * for their turn most often so far (`foisAPart`, by child id) take part first, so that a larger
+ * group takes turns.
+ */
+export function repartirEnfants<E extends EnfantPlanning>(
+  activite: Activite,
+  enfants: readonly E[],
+  foisAPart: ReadonlyMap<number, number> = new Map(),
+  maintenant?: Date,
+): Repartition<E> {
+  const { concernes, aPart } = enfantsAdmis(activite, enfants, maintenant);
+  const max = activite.nb_enfants_max;
+  if (max == null || concernes.length <= max) return { concernes, aPart };
+  const retenus = new Set(
+    concernes
+      .map((enfant, rang) => ({ enfant, rang, fois: foisAPart.get(enfant.id) ?? 0 }))
+      .sort((a, b) => b.fois - a.fois || a.rang - b.rang)
+      .slice(0, max)
+      .map(({ enfant }) => enfant),
+  );
+  const enAttente = concernes.filter((enfant) => !retenus.has(enfant)).map((enfant) => ({ enfant, raison: 'groupe' as const }));
+  const ordre = new Map(enfants.map((enfant, i) => [enfant, i]));
+  return {
+    concernes: concernes.filter((enfant) => retenus.has(enfant)),
+    aPart: [...aPart, ...enAttente].sort((a, b) => ordre.get(a.enfant)! - ordre.get(b.enfant)!),
+  };
+}
+
+/** The stored form of those kept apart: absent when every child takes part. */
+export function enfantsAPartStockes(aPart: readonly APart[]): EnfantAPart[] | undefined {
+  return aPart.length > 0 ? aPart.map(({ enfant, raison }) => ({ id: enfant.id, raison })) : undefined;
+}
+
+/** Every child of the slot a planned activity was made for: those taking part and those kept apart. */
+export function enfantsDeLActivite(activite: { enfantsConcernes: number[]; enfantsAPart?: EnfantAPart[] }): number[] {
+  return [...activite.enfantsConcernes, ...(activite.enfantsAPart ?? []).map((e) => e.id)];
+}
