@@ -261,7 +261,7 @@ test('the daily report keeps what is typed as a draft of that child and day: bac
   await expect(dialog.getByLabel('changes / couches')).toHaveValue('3 changes');
   await expect(dialog.getByRole('button', { name: 'a peu mangé' }).first()).toHaveAttribute('aria-pressed', 'true');
   await expect(dialog.getByText('votre brouillon non terminé a été repris.')).toBeVisible();
-  // Another day of the same child has no draft.
+  // One draft, for that child and day.
   expect(await sql(bridge, "SELECT count(*) AS n FROM settings WHERE key LIKE 'compte_rendu.brouillon.%'")).toEqual([{ n: 1 }]);
 
   await dialog.getByRole('button', { name: 'annuler' }).click();
