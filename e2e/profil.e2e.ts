@@ -128,14 +128,17 @@ test('leaving with unsaved changes is held; the language applies at once and is 
   await expect(page).toHaveURL(/\/reglages\/profil$/);
   await expect(firstName(page)).toHaveValue('Sophie');
 
-  // A reload (like the window's closing) gets the browser view's own question.
-  const asked = page.waitForEvent('dialog');
-  const closing = page.close({ runBeforeUnload: true });
-  const dialog = await asked;
-  expect(dialog.type()).toBe('beforeunload');
-  await dialog.dismiss();
-  await closing;
-  expect(page.isClosed()).toBe(false);
+  // The window's close (as the host asks the page for it) gets the program's own question, with
+  // "continuer" focused; the page puts no browser box of its own.
+  let browserBox = false;
+  page.on('dialog', () => (browserBox = true));
+  expect(await page.evaluate(() => window.__MIRABOU_CLOSE__!('ask'))).toBe('asking');
+  const question = page.getByRole('dialog', { name: 'abandonner vos modifications ?' });
+  await expect(question.getByRole('button', { name: 'continuer' })).toBeFocused();
+  await question.getByRole('button', { name: 'continuer' }).click();
+  await expect(question).toBeHidden();
+  await expect(firstName(page)).toHaveValue('Sophie');
+  expect(browserBox).toBe(false);
 
   await sidebar.getByRole('link', { name: 'aide' }).click();
   await blocker.getByRole('button', { name: 'oui, abandonner' }).click();

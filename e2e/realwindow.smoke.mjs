@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { runSampled, writePhotoFolder } from './harness/backupRun.mjs';
+import { closingChecks, screenChecks } from './harness/closingRun.mjs';
 import { buildHarness } from './harness/build.mjs';
 import { treeRssMiB } from './harness/processes.mjs';
 import { freePort, wd } from './harness/webdriver.mjs';
@@ -668,6 +669,11 @@ try {
       await waitFor(() => !busNameHeld()).catch(() => {});
     }
   });
+
+  // The close as the window manager sends it, SIGTERM and kill -9, then the window on laptop
+  // screens: programs of their own, on data folders of their own.
+  await closingChecks(check, process.env.DISPLAY);
+  await screenChecks(check);
 
 } catch (e) {
   results.failed += 1;

@@ -203,3 +203,24 @@ test.describe('toasts', () => {
       .toBe(0);
   });
 });
+
+// The settings menu is taller than a 720-pixel window: it scrolls on its own, so its last entry
+// is reached from a short section as from a long one, at each size a laptop gives the window.
+for (const viewport of [SMALLEST, { width: 1280, height: 800 }, { width: 1366, height: 768 }]) {
+  test(`every settings entry is within reach at ${viewport.width} × ${viewport.height}`, async ({ page, bridge }) => {
+    await page.setViewportSize(viewport);
+    await openApp(page, bridge, '/reglages/cle-api');
+    const menu = page.getByRole('navigation', { name: 'sections des réglages' });
+    const last = menu.getByRole('link', { name: 'à propos' });
+    await last.scrollIntoViewIfNeeded();
+    const box = (await last.boundingBox())!;
+    expect(box.y).toBeGreaterThanOrEqual(0);
+    expect(box.y + box.height).toBeLessThanOrEqual(viewport.height);
+    await last.click();
+    await expect(page).toHaveURL(/\/reglages\/a-propos$/);
+    // And back up to the first one.
+    const first = menu.getByRole('link', { name: 'profil' });
+    await first.click();
+    await expect(page).toHaveURL(/\/reglages\/profil$/);
+  });
+}

@@ -234,3 +234,43 @@ test('the unsaved-changes bar of the profile never covers the field being typed 
     await page.getByRole('button', { name: 'annuler', exact: true }).click();
   }
 });
+
+test('the daily report keeps what is typed as a draft of that child and day: back after a reload, gone once she cancels', async ({
+  page,
+  bridge,
+}) => {
+  const id = await insertChild(bridge, { prenom: 'Léa' });
+  const open = async () => {
+    await openApp(page, bridge);
+    await page.evaluate(harness);
+    await page.evaluate(
+      (enfantId) => window.__reportHarness!.open({ enfantId, enfantPrenom: 'Léa', amPrenom: 'Nadia', dateIso: '2026-05-01', activites: [] }),
+      id,
+    );
+  };
+  const draft = async () =>
+    (await sql<{ value: string }>(bridge, 'SELECT value FROM settings WHERE key = $1', [`compte_rendu.brouillon.${id}.2026-05-01`]))[0]?.value;
+
+  await open();
+  const dialog = page.getByRole('dialog', { name: 'compte-rendu du jour — Léa' });
+  await dialog.getByLabel('changes / couches').fill('3 changes');
+  await dialog.getByRole('button', { name: 'a peu mangé' }).first().click();
+  await expect.poll(async () => JSON.parse((await draft()) ?? '{}')).toMatchObject({ change: '3 changes', repasAppetit: 'peu' });
+
+  // The page gone without a word (as in a crash): the dialog opens again on the draft, and says so.
+  await open();
+  await expect(dialog.getByLabel('changes / couches')).toHaveValue('3 changes');
+  await expect(dialog.getByRole('button', { name: 'a peu mangé' }).first()).toHaveAttribute('aria-pressed', 'true');
+  await expect(dialog.getByText('votre brouillon non terminé a été repris.')).toBeVisible();
+  // One draft, for that child and day.
+  expect(await sql(bridge, "SELECT count(*) AS n FROM settings WHERE key LIKE 'compte_rendu.brouillon.%'")).toEqual([{ n: 1 }]);
+
+  await dialog.getByRole('button', { name: 'annuler' }).click();
+  await expect(dialog).toBeHidden();
+  await expect.poll(draft).toBeUndefined();
+  await page.evaluate(
+    (enfantId) => window.__reportHarness!.open({ enfantId, enfantPrenom: 'Léa', amPrenom: 'Nadia', dateIso: '2026-05-01', activites: [] }),
+    id,
+  );
+  await expect(dialog.getByLabel('changes / couches')).toHaveValue('');
+});

@@ -42,6 +42,8 @@ int run(int argc, char** argv) {
     services.database_opening = SqlOpening::at_start;
     services.dialogs = gtk_dialogs();
     options.scopes = services.scopes;
+    options.control = services.window;
+    options.app_id = MB_APP_ID;
     CommandRegistry commands;
     register_plugins(commands, services);
     register_program_commands(commands, services);

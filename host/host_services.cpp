@@ -54,6 +54,7 @@ void register_program_commands(CommandRegistry& registry, const HostServices& se
   registry.add(weather::commands(services.weather));
   registry.add(oauth::commands(services.cloud));
   registry.add(photos::commands(services.dirs));
+  registry.add(window_commands(services.window));
 }
 
 }  // namespace mb

@@ -12,6 +12,7 @@
 #include "framework/app_dirs.hpp"
 #include "framework/command_registry.hpp"
 #include "framework/scope.hpp"
+#include "framework/window_control.hpp"
 #include "plugins/sql.hpp"
 
 namespace mb {
@@ -40,6 +41,8 @@ struct HostServices {
   // The program opens its database while its window starts; the test bridge, whose tests set the
   // data folder up around the page's loads, leaves it to the page's first load.
   SqlOpening database_opening = SqlOpening::at_first_load;
+  // What the page tells its window (unsaved work, a close she confirmed); the window attaches to it.
+  std::shared_ptr<WindowControl> window = std::make_shared<WindowControl>();
 };
 
 // Sets up the scopes (the persisted picks restored), then registers the rows of the path, dialog,
@@ -47,7 +50,7 @@ struct HostServices {
 void register_plugins(CommandRegistry& registry, const HostServices& services);
 
 // Registers the program's own commands: credential store, e-mail, AI, the weather addresses,
-// the cloud sign-in and the photo thumbnails.
+// the cloud sign-in, the photo thumbnails and the page's word to its window.
 void register_program_commands(CommandRegistry& registry, const HostServices& services);
 
 }  // namespace mb

@@ -4,7 +4,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './app/i18n';
-import { installSaveOnLeave } from './app/kit';
+import { installSaveOnLeave, installWindowClose } from './app/kit';
 import { AppRoot } from './shell';
 import './app/theme/index.css';
 import { runAutoBackup } from './backup';
@@ -14,6 +14,8 @@ void runAutoBackup();
 
 // Fields saved as they are typed finish their saves when the page goes or the window closes.
 installSaveOnLeave();
+// The window's close lets those saves finish, and asks first while a dialog or page holds typed content.
+installWindowClose();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -5,6 +5,7 @@
 #include "invoke.hpp"
 #include "scope.hpp"
 #include "single_instance.hpp"
+#include "window_control.hpp"
 
 namespace mb {
 
@@ -15,6 +16,10 @@ struct WindowOptions {
   std::shared_ptr<FileScopes> scopes;
   // Told how to bring the window to the front when a second start asks for it.
   SingleInstance* instance = nullptr;
+  // What the page tells the window (unsaved work, a close she confirmed).
+  std::shared_ptr<WindowControl> control;
+  // The name the desktop's session manager knows the program by.
+  std::string app_id;
 };
 
 // Creates the window "main" and runs the event loop until it is closed. Returns the exit code.

@@ -1,12 +1,15 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "assets.hpp"
+#include "desktop_session.hpp"
 #include "gref.hpp"
 #include "languages.hpp"
 #include "media_permission.hpp"
@@ -15,6 +18,8 @@
 #include "photo_route.hpp"
 #include "random_token.hpp"
 #include "window_files.hpp"
+#include "window_geometry.hpp"
+#include "x11_id.hpp"
 
 namespace mb {
 
@@ -34,8 +39,16 @@ struct WindowState {
   unsigned close_request = 0;
   unsigned last_close_request = 0;
   guint close_timeout = 0;
-  // The close button was pressed and no leave prompt holds the window: it is going.
+  // How the waiting close goes: "ask" lets the page put its question when it holds unsaved work
+  // (the close button), "end" only lets it save (a signal, the session's end, her answer).
+  const char* close_mode = "ask";
+  // A close is under way and no question of the page holds the window: it is going.
   bool closing = false;
+  bool gone = false;
+  std::unique_ptr<DesktopSession> session{};
+  // The size and place she gives the window, kept for the next start.
+  std::filesystem::path placement_file{};
+  WindowPlacement placement{};
 };
 
 bool is_own_origin(const char* uri) {
@@ -224,10 +237,10 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 // Fields saved as they are typed may still have a save to make (a pause not yet over) or under
 // way, and a save is several round trips to the database that a closing page would cut short. So
-// the close button first lets the page finish them (its flush function, awaited), then asks the
-// view to close: a page with unsaved changes answers with the browser view's leave prompt, and the
-// window only goes once the view agrees. A page that does not answer in time does not hold the
-// window.
+// every way of ending (the close button, SIGTERM, the desktop's logout) first lets the page finish
+// them, its close function awaited. For the close button the page may answer instead that it asks
+// her first (a dialog or a page holds typed content): the window then stays, and her answer comes
+// back as the `window_close` command. A page that does not answer in time does not hold the window.
 constexpr guint kPageFlushWaitMs = 5000;
 
 struct CloseRequest {
@@ -235,56 +248,151 @@ struct CloseRequest {
   unsigned id;
 };
 
-void close_after_flush(WindowState* state, unsigned id) {
+void keep_placement(WindowState* state) {
+  if (!state->placement_file.empty() && state->placement.rect.width > 0)
+    save_window_placement(state->placement_file, state->placement);
+}
+
+void finish_close(WindowState* state) {
+  if (state->gone) return;
+  state->gone = true;
+  state->closing = true;
+  keep_placement(state);
+  gtk_widget_destroy(state->window);
+}
+
+void settle_close(WindowState* state, unsigned id, bool asking) {
   if (state->close_request != id) return;  // already settled by the other path
   state->close_request = 0;
   if (state->close_timeout != 0) g_source_remove(state->close_timeout);
   state->close_timeout = 0;
-  webkit_web_view_try_close(state->view);
+  // Her question holds the window, unless an ending came meanwhile: that one does not wait.
+  if (asking && std::strcmp(state->close_mode, "ask") == 0) {
+    state->closing = false;
+    return;
+  }
+  finish_close(state);
 }
 
 void on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<CloseRequest> request(static_cast<CloseRequest*>(data));
   GError* error = nullptr;
+  bool asking = false;
   {
-    // Only that the page is done counts; its answer is dropped before the view may go.
     const GRef<JSCValue> answer(
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    if (answer && jsc_value_is_string(answer.get())) {
+      g_autofree char* text = jsc_value_to_string(answer.get());
+      asking = g_strcmp0(text, "asking") == 0;
+    }
   }
   if (error) {
     g_printerr("[window] the page's saves before closing failed: %s\n", error->message);
     g_error_free(error);
   }
-  close_after_flush(request->state, request->id);
+  settle_close(request->state, request->id, asking);
 }
 
 gboolean on_flush_timeout(gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   state->close_timeout = 0;
   g_printerr("[window] the page's saves before closing did not end in time\n");
-  close_after_flush(state, state->close_request);
+  state->close_mode = "end";
+  settle_close(state, state->close_request, false);
   return G_SOURCE_REMOVE;
 }
 
-gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* state = static_cast<WindowState*>(data);
-  if (state->close_request != 0) return TRUE;  // a close already waits for the page
+// `mode` is "ask" or "end" (above).
+void begin_close(WindowState* state, const char* mode) {
+  if (state->gone) return;
+  if (state->close_request != 0) {
+    // A close already waits for the page; an ending makes it one that no question holds.
+    if (std::strcmp(mode, "end") == 0) state->close_mode = "end";
+    return;
+  }
   state->close_request = ++state->last_close_request;
+  state->close_mode = mode;
   state->closing = true;
   state->close_timeout = g_timeout_add(kPageFlushWaitMs, on_flush_timeout, state);
-  static constexpr char kFlush[] = "return window.__MIRABOU_FLUSH__ ? window.__MIRABOU_FLUSH__() : null;";
-  webkit_web_view_call_async_javascript_function(state->view, kFlush, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 on_page_flushed, new CloseRequest{state, state->close_request});
+  // A page without its close function (still loading, or another page) only saves.
+  static constexpr char kClose[] =
+      "if (window.__MIRABOU_CLOSE__) return window.__MIRABOU_CLOSE__(mode);"
+      "return window.__MIRABOU_FLUSH__ ? window.__MIRABOU_FLUSH__().then(() => 'close') : 'close';";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "mode", g_variant_new_string(mode));
+  webkit_web_view_call_async_javascript_function(state->view, kClose, -1, g_variant_builder_end(&args), nullptr,
+                                                 nullptr, nullptr, on_page_flushed,
+                                                 new CloseRequest{state, state->close_request});
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  begin_close(static_cast<WindowState*>(data), "ask");
   return TRUE;
 }
 
-void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<WindowState*>(data)->window); }
+// SIGTERM (the desktop's logout on most desktops, a shutdown), SIGINT and SIGHUP end the program
+// as the close button does, without a question: the page saves, then the window goes.
+gboolean on_end_signal(gpointer data) {
+  begin_close(static_cast<WindowState*>(data), "end");
+  return G_SOURCE_CONTINUE;
+}
 
-// The leave prompt holds the window until the user answers: until then it is not going.
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-    static_cast<WindowState*>(data)->closing = false;
-  return FALSE;  // WebKit shows the dialog
+// She answered the page's question by letting her changes go.
+gboolean on_close_confirmed(gpointer data) {
+  begin_close(static_cast<WindowState*>(data), "end");
+  return G_SOURCE_REMOVE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) { finish_close(static_cast<WindowState*>(data)); }
+
+unsigned toplevel_xid(WindowState* state) { return x11_window_id(state->window); }
+
+// --- size and place ---------------------------------------------------------------------------------
+
+WindowRect work_area_at(GdkDisplay* display, std::optional<WindowRect> near) {
+  GdkMonitor* monitor = nullptr;
+  if (near) monitor = gdk_display_get_monitor_at_point(display, near->x + near->width / 2, near->y + near->height / 2);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {0, 0, 1440, 900};
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.x, area.y, area.width, area.height};
+}
+
+void place_window(WindowState* state, const WindowConfig& config) {
+  GtkWindow* window = GTK_WINDOW(state->window);
+  GdkDisplay* display = gtk_widget_get_display(state->window);
+  const auto saved = load_window_placement(state->placement_file);
+  const WindowRect area = work_area_at(display, saved ? std::optional(saved->rect) : std::nullopt);
+  const WindowRect least = least_size(area, config.min_width, config.min_height);
+  GdkGeometry hints{};
+  hints.min_width = least.width;
+  hints.min_height = least.height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  const WindowRect r = saved ? restored_window_rect(saved->rect, area, config.min_width, config.min_height)
+                             : first_window_rect(area, config.width, config.height, config.min_width, config.min_height);
+  gtk_window_set_default_size(window, r.width, r.height);
+  gtk_window_move(window, r.x, r.y);
+  state->placement = {r, saved && saved->maximized};
+  if (state->placement.maximized) gtk_window_maximize(window);
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  // A maximized window keeps the size it had before, to come back to it.
+  if (!state->placement.maximized) {
+    WindowRect& r = state->placement.rect;
+    gtk_window_get_position(GTK_WINDOW(widget), &r.x, &r.y);
+    gtk_window_get_size(GTK_WINDOW(widget), &r.width, &r.height);
+  }
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  static_cast<WindowState*>(data)->placement.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  return FALSE;
 }
 
 // A later start of the program asks for the window. A window that is going is not handed over:
@@ -413,26 +521,43 @@ int run_window(const AppContext& ctx, const AppDirs& dirs, const Invoker& invoke
   GtkWindow* window = GTK_WINDOW(state.window);
   gtk_window_set_title(window, ctx.product_name.c_str());
   set_window_icon(window);
-  gtk_window_set_default_size(window, ctx.window.width, ctx.window.height);
-  GdkGeometry hints{};
-  hints.min_width = ctx.window.min_width;
-  hints.min_height = ctx.window.min_height;
-  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  state.placement_file = dirs.roaming / "window.ini";
+  place_window(&state, ctx.window);
   gtk_window_set_resizable(window, ctx.window.resizable);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), &state);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), &state);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(state.view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), &state);
   g_signal_connect(state.view, "close", G_CALLBACK(on_view_close), &state);
-  g_signal_connect(state.view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
   if (options.instance) {
     options.instance->on_activate([&state] { return present_window(&state); });
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), options.instance);
   }
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
+  // What the page says of itself reaches the window through its two commands.
+  if (options.control) {
+    options.control->attach({
+        [&state](bool held, const std::string& reason) {
+          if (state.session) state.session->hold_logout(held, reason, toplevel_xid(&state));
+        },
+        [&state] { g_idle_add(on_close_confirmed, &state); },
+    });
+  }
+  state.session = std::make_unique<DesktopSession>(options.app_id, [&state] { begin_close(&state, "end"); });
+  const guint signals[] = {g_unix_signal_add(SIGTERM, on_end_signal, &state), g_unix_signal_add(SIGINT, on_end_signal, &state),
+                           g_unix_signal_add(SIGHUP, on_end_signal, &state)};
+
   webkit_web_view_load_uri(state.view, (std::string(kOrigin) + "/").c_str());
   gtk_widget_show_all(state.window);
   gtk_widget_grab_focus(GTK_WIDGET(state.view));
   gtk_main();
+
+  for (guint id : signals) g_source_remove(id);
+  if (options.control) options.control->detach();
+  // The page has saved and the window is gone: a session that is ending may go on.
+  state.session->ended();
+  state.session.reset();
   return 0;
 }
 

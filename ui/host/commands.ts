@@ -172,6 +172,14 @@ export interface HostCommands {
   /** Removes the report copies written more than `days` days ago; answers how many. */
   report_photo_copies_prune: Command<{ days: number }, number>;
 
+  /**
+   * Tells the window whether the page holds typed content not saved yet; while it does, the
+   * desktop's logout is held where the desktop can, `reason` naming why in its logout dialog.
+   */
+  window_unsaved_work: Command<{ held: boolean; reason: string }, null>;
+  /** She chose to close the window and let what was not saved go: it saves what it can and goes. */
+  window_close: Command<NoArgs, null>;
+
   /** Answers the database's path, the handle the other SQL commands take as `db`. */
   'plugin:sql|load': Command<{ db: string }, string>;
   /** Answers [rows affected, last insert id]. */
@@ -250,6 +258,8 @@ const ARGS: { [K in HostCommandName]: ArgTable<HostCommands[K]['args']> } = {
   report_picture: { dataUrl: true },
   report_photo_copy: { picture: true },
   report_photo_copies_prune: { days: true },
+  window_unsaved_work: { held: true, reason: true },
+  window_close: {},
   'plugin:sql|load': { db: true },
   'plugin:sql|execute': { db: true, query: true, values: true },
   'plugin:sql|select': { db: true, query: true, values: true },

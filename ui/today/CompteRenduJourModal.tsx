@@ -1,6 +1,7 @@
 // The daily report dialog: a form prefilled from the saved report of the child and date, then a
 // closing screen once the PDF is written, from which it goes to the parents by e-mail or through
-// the user's own mail program.
+// the user's own mail program. What she types is kept aside as a draft until the report is
+// generated, and comes back if the dialog is closed by a crash or the program's end.
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
 import { AlertTriangle, RotateCcw } from 'lucide-react';
 import { intlLocale, useTranslation } from '../app/i18n';
@@ -19,11 +20,14 @@ import {
   cn,
   toast,
   useAction,
+  useAutosave,
+  useUnsavedWork,
 } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { formatLongDate, getEnfant, mailtoLink, parentEmails as emailsOfParents } from '../children';
 import { isEmailReady, loadSmtpConfig, noConfigFailure, sendReportEmail } from '../email';
 import { openUrl, revealItemInDir } from '../host';
+import { loadBrouillon, storeBrouillon } from './compteRenduBrouillon';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
 import { ligneManque, resultatDesDestinataires, resultatDUnEchec, type ResultatEnvoi } from './envoiCompteRendu';
 import { getCompteRenduJour, normaliserCompteRendu, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
@@ -98,17 +102,32 @@ export function CompteRenduJourModal({
   const [emailReady, setEmailReady] = useState(false);
   const [filePath, setFilePath] = useState<string | null>(null);
   const [envoi, setEnvoi] = useState<ResultatEnvoi | null>(null);
+  // The draft as stored ('' for none), and whether the form opened on it.
+  const [draftStored, setDraftStored] = useState('');
+  const [restored, setRestored] = useState(false);
+  // She left the report on purpose: a save of the draft still waiting removes it instead.
+  const abandoned = useRef(false);
   const opening = useRef(0);
 
   const readSaved = useCallback(async () => {
     const current = opening.current;
     setSavedRead('loading');
     try {
-      const saved = await getCompteRenduJour(enfantId, dateIso);
+      const [saved, draft] = await Promise.all([
+        getCompteRenduJour(enfantId, dateIso),
+        // An unreadable draft does not keep the saved report off the form.
+        loadBrouillon(enfantId, dateIso).catch((error: unknown) => {
+          console.error('[CompteRenduJourModal] draft read failed:', error);
+          return null;
+        }),
+      ]);
       if (current !== opening.current) return;
       const read = formFromCompteRendu(saved);
-      setForm(read);
+      const differs = draft !== null && JSON.stringify(draft) !== JSON.stringify(read);
+      setForm(differs ? draft : read);
       setLoadedForm(read);
+      setRestored(differs);
+      setDraftStored(draft !== null ? JSON.stringify(draft) : '');
       setSavedRead('ready');
     } catch (error) {
       console.error('[CompteRenduJourModal] saved report read failed:', error);
@@ -143,12 +162,42 @@ export function CompteRenduJourModal({
     setEnvoi(null);
     setForm(COMPTE_RENDU_VIDE);
     setLoadedForm(COMPTE_RENDU_VIDE);
+    setDraftStored('');
+    setRestored(false);
+    abandoned.current = false;
     setParentEmails([]);
     setEmailReady(false);
     void readSaved();
     void readParents(current);
     void readEmailReady(current);
   }, [open, enfantId, dateIso, readSaved, readParents, readEmailReady]);
+
+  // What was typed beyond the stored report is the draft, saved a moment after each change, and
+  // at once when the window closes; a form back to the stored report, or a generated one, has none.
+  const formChanged = JSON.stringify(form) !== JSON.stringify(loadedForm);
+  const draftText =
+    savedRead !== 'ready' ? draftStored : step !== 'done' && formChanged ? JSON.stringify(form) : '';
+  useAutosave({
+    value: draftText,
+    stored: draftStored,
+    save: async (text: string) => {
+      try {
+        await storeBrouillon(enfantId, dateIso, abandoned.current ? '' : text);
+        return true;
+      } catch (error) {
+        console.error('[CompteRenduJourModal] draft save failed:', error);
+        return false;
+      }
+    },
+  });
+  const dropDraft = async () => {
+    abandoned.current = true;
+    await storeBrouillon(enfantId, dateIso, '').catch((error: unknown) =>
+      console.error('[CompteRenduJourModal] draft removal failed:', error),
+    );
+  };
+  const dirty = step === 'form' && formChanged;
+  useUnsavedWork(open && dirty, dropDraft);
 
   const update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRenduFormState[K]) =>
     setForm((f) => ({ ...f, [field]: value }));
@@ -245,14 +294,22 @@ export function CompteRenduJourModal({
     await reveal();
   }
 
-  const close = () => onOpenChange(false);
+  // Leaving the dialog (cancel, or abandoning what was typed) lets the draft go with it.
+  const close = () => {
+    void dropDraft();
+    onOpenChange(false);
+  };
 
   return (
     <Modal
       open={open}
-      onOpenChange={(next) => step !== 'generating' && onOpenChange(next)}
+      onOpenChange={(next) => {
+        if (step === 'generating') return;
+        if (next) onOpenChange(next);
+        else close();
+      }}
       size="md"
-      dirty={step === 'form' && JSON.stringify(form) !== JSON.stringify(loadedForm)}
+      dirty={dirty}
     >
       <ModalHeader>
         <ModalTitle>{t('aujourdhui.crj.titre', { prenom: enfantPrenom })}</ModalTitle>
@@ -284,6 +341,11 @@ export function CompteRenduJourModal({
                   {t('aujourdhui.crj.reessayer')}
                 </Button>
               </div>
+            )}
+            {restored && (
+              <p role="status" className="mb-4 rounded-xl border border-primary/40 bg-primary/5 p-3 text-sm">
+                {t('aujourdhui.crj.brouillon_repris')}
+              </p>
             )}
             <CompteRenduForm form={form} update={update} activites={activites} />
           </ModalScrollBody>

@@ -4,6 +4,7 @@ import { createContext, useContext, useEffect, useLayoutEffect, useState, type H
 import { useTranslation } from '../i18n';
 import { Button } from './Button';
 import { cn } from './cn';
+import { useUnsavedWork } from './unsavedWork';
 
 const WIDTHS = { sm: 'max-w-md', md: 'max-w-xl', lg: 'max-w-3xl' } as const;
 
@@ -19,7 +20,8 @@ export interface ModalProps {
   className?: string;
   /**
    * The dialog holds typed content: Escape, a click outside and the close button ask whether to
-   * discard it before closing. The caller's own buttons close as they please.
+   * discard it before closing, and so does the window's close. The caller's own buttons close as
+   * they please.
    */
   dirty?: boolean;
   children: ReactNode;
@@ -32,6 +34,7 @@ export function Modal({ open, onOpenChange, size = 'md', closeLabel, className, 
   const { t } = useTranslation();
   const [hasDescription, setHasDescription] = useState(false);
   const [askingDiscard, setAskingDiscard] = useState(false);
+  useUnsavedWork(open && dirty);
   useEffect(() => {
     if (!open) setAskingDiscard(false);
   }, [open]);
@@ -80,7 +83,7 @@ export function Modal({ open, onOpenChange, size = 'md', closeLabel, className, 
 }
 
 /** "Discard your changes?": "continue" goes back to the dialog with everything typed. */
-function DiscardQuestion({ open, onKeep, onDiscard }: { open: boolean; onKeep: () => void; onDiscard: () => void }) {
+export function DiscardQuestion({ open, onKeep, onDiscard }: { open: boolean; onKeep: () => void; onDiscard: () => void }) {
   const { t } = useTranslation();
   return (
     <Modal open={open} onOpenChange={(next) => !next && onKeep()} size="sm">

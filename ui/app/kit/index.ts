@@ -27,6 +27,8 @@ export {
   overlayClasses,
 } from './Modal';
 export { SavedMark } from './SavedMark';
+export { discardUnsavedWork, hasUnsavedWork, useUnsavedWork } from './unsavedWork';
+export { WindowCloseQuestion, closeRequested, installWindowClose } from './windowClose';
 export { SectionHeader, SectionTitle } from './SectionHeader';
 export { SelectItem } from './Select';
 export { SelectField } from './SelectField';

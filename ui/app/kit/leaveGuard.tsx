@@ -1,25 +1,13 @@
 // A page edited as a copy and saved on demand: while it holds unsaved changes, a move to another
-// page asks first, and a reload or the window's closing gets the browser view's own prompt.
-import { useEffect } from 'react';
+// page asks first, and the window's close puts the program's own question (unsavedWork.ts).
 import { useBlocker } from 'react-router';
 import { useTranslation } from '../i18n';
 import { ConfirmDialog } from './ConfirmDialog';
+import { useUnsavedWork } from './unsavedWork';
 
-/** While dirty, a reload or the window's closing asks the browser view's confirmation. */
+/** While dirty, the window's close asks her first, and the desktop's logout is held. */
 export function useLeaveGuards(dirty: boolean): void {
-  const { t } = useTranslation();
-  const message = t('reglages.profil.blocker.description');
-  useEffect(() => {
-    if (!dirty) return;
-    const ask = (event: BeforeUnloadEvent) => {
-      event.preventDefault();
-      // WebKit asks only when the return value is a non-empty text, and shows it under its own
-      // question; other engines show their own text alone.
-      event.returnValue = message;
-    };
-    window.addEventListener('beforeunload', ask);
-    return () => window.removeEventListener('beforeunload', ask);
-  }, [dirty, message]);
+  useUnsavedWork(dirty);
 }
 
 /** Holds a move to another path while dirty, until the user abandons the changes or stays. */

@@ -3,7 +3,7 @@
 // away, forms that stop on a field they cannot read, and fields saved as they are typed.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage } from '../i18n';
 import {
   EmailInput,
@@ -12,11 +12,15 @@ import {
   ModalHeader,
   ModalTitle,
   TimeField,
+  WindowCloseQuestion,
   checkFields,
   flushPendingSaves,
   installSaveOnLeave,
+  installWindowClose,
   isEmailAddress,
   useAutosave,
+  useLeaveGuards,
+  useUnsavedWork,
 } from './index';
 
 beforeAll(() => changeLanguage('fr'));
@@ -185,5 +189,100 @@ describe('a field saved as it is typed', () => {
     await act(() => flushPendingSaves());
     await act(async () => {});
     expect(save.mock.calls).toEqual([['kiwi']]);
+  });
+});
+
+describe("the window's close", () => {
+  // The host's side: every command the page sends it, in order.
+  let sent: Array<[string, unknown]>;
+  beforeEach(() => {
+    sent = [];
+    window.__MIRABOU_IPC__ = {
+      invoke: async (cmd: string, args?: unknown) => {
+        sent.push([cmd, args]);
+        return null;
+      },
+    };
+  });
+  afterEach(() => {
+    delete window.__MIRABOU_IPC__;
+  });
+
+  function Screen({ page = false, discard }: { page?: boolean; discard?: () => void }) {
+    // A page's own guard is shown alone: an open dialog hides the page behind it.
+    const [pageDirty, setPageDirty] = useState(page);
+    useLeaveGuards(pageDirty);
+    useUnsavedWork(discard !== undefined, discard);
+    return (
+      <>
+        <button type="button" onClick={() => setPageDirty(false)}>
+          enregistrer la page
+        </button>
+        {!page && <DialogHarness initial="Léa" />}
+        <WindowCloseQuestion />
+      </>
+    );
+  }
+  const question = () => screen.queryByRole('dialog', { name: 'abandonner vos modifications ?' });
+  const close = (mode: 'ask' | 'end') => act(() => window.__MIRABOU_CLOSE__!(mode));
+
+  it('closes at once when nothing is held, once the fields saved as typed have saved', async () => {
+    const uninstall = installWindowClose();
+    const save = vi.fn(async () => true);
+    function Field() {
+      const [value, setValue] = useState('');
+      useAutosave({ value, stored: '', save });
+      return <input aria-label="mot du jour" value={value} onChange={(e) => setValue(e.target.value)} />;
+    }
+    render(<Field />);
+    fireEvent.change(screen.getByLabelText('mot du jour'), { target: { value: 'soleil' } });
+    expect(await close('ask')).toBe('close');
+    expect(save.mock.calls).toEqual([['soleil']]);
+    expect(sent).toEqual([]);
+    uninstall();
+  });
+
+  it('asks while a dialog holds typed text: "continuer" is focused and keeps the text; the host holds the logout meanwhile', async () => {
+    const uninstall = installWindowClose();
+    render(<Screen />);
+    fireEvent.change(screen.getByLabelText('nom'), { target: { value: 'Léa Martin' } });
+    expect(sent).toEqual([['window_unsaved_work', { held: true, reason: 'des modifications ne sont pas encore enregistrées dans Mirabou' }]]);
+
+    expect(await close('ask')).toBe('asking');
+    expect(question()).toBeTruthy();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'continuer' }));
+    fireEvent.click(screen.getByRole('button', { name: 'continuer' }));
+    expect(question()).toBeNull();
+    expect(screen.getByLabelText('nom')).toHaveProperty('value', 'Léa Martin');
+    expect(sent.map(([cmd]) => cmd)).not.toContain('window_close');
+
+    // A close that must not wait (a signal, the session's end) puts no question.
+    expect(await close('end')).toBe('close');
+    expect(question()).toBeNull();
+    uninstall();
+  });
+
+  it('"abandonner" lets the held content go, then has the window closed', async () => {
+    const uninstall = installWindowClose();
+    const discard = vi.fn();
+    render(<Screen discard={discard} />);
+    expect(await close('ask')).toBe('asking');
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'abandonner' }));
+    });
+    expect(discard).toHaveBeenCalledTimes(1);
+    expect(sent.at(-1)).toEqual(['window_close', {}]);
+    uninstall();
+  });
+
+  it('a page edited as a copy holds the close until it is saved; the host is told when nothing is held any more', async () => {
+    const uninstall = installWindowClose();
+    render(<Screen page />);
+    expect(await close('ask')).toBe('asking');
+    fireEvent.click(screen.getByRole('button', { name: 'continuer' }));
+    fireEvent.click(screen.getByRole('button', { name: 'enregistrer la page' }));
+    expect(sent.at(-1)).toEqual(['window_unsaved_work', { held: false, reason: '' }]);
+    expect(await close('ask')).toBe('close');
+    uninstall();
   });
 });

@@ -3,7 +3,7 @@ import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
 import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
-import { AppToaster } from '../../app/kit';
+import { AppToaster, WindowCloseQuestion } from '../../app/kit';
 import { appRouter } from '../appRouter';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
@@ -55,6 +55,7 @@ export function AppRoot() {
         <RouterProvider router={appRouter} />
         <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />
         <AppToaster />
+        <WindowCloseQuestion />
       </>
     );
   }
@@ -63,6 +64,7 @@ export function AppRoot() {
       <>
         <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
         <AppToaster />
+        <WindowCloseQuestion />
       </>
     );
   }

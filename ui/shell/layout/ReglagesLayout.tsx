@@ -11,7 +11,13 @@ export function ReglagesLayout() {
     <div className="flex flex-col gap-6">
       <h1 className="text-3xl font-bold tracking-tight text-primary">{t('reglages.layout.title')}</h1>
       <div className="grid grid-cols-1 gap-8 md:grid-cols-[220px_1fr]">
-        <nav aria-label={t('reglages.layout.nav.aria')} className="flex flex-col gap-1 self-start md:sticky md:top-8">
+        {/* Held beside the section while it scrolls, but never taller than the window: on a low
+            screen the list scrolls itself, so its last entries stay within reach. The padding
+            keeps the focus ring inside the scrolled box. */}
+        <nav
+          aria-label={t('reglages.layout.nav.aria')}
+          className="flex flex-col gap-1 self-start md:sticky md:top-8 md:-m-1 md:max-h-[calc(100vh-4rem)] md:overflow-y-auto md:p-1"
+        >
           {SETTINGS_SECTIONS.map((to) => (
             <NavLink
               key={to}
