@@ -1,7 +1,7 @@
 // The desktop sign-in end to end: the test bridge's real loopback listener, its recording opener
 // and the cloud stand-in. The test plays the browser: it reads the address the opener was given,
 // follows the authorisation page's redirect to the listener and reads the page it shows.
-import { connect } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../app/i18n';
 import { closeDb, getDb } from '../../db';
