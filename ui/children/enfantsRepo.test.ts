@@ -307,7 +307,6 @@ describe('the write journal', () => {
     await updateEnfant(id, {});
     await archiveEnfant(id);
     await unarchiveEnfant(id);
-    await deleteEnfant(id);
 
     const ops = await operations();
     const row = `${DEVICE}:${id}`;
@@ -316,9 +315,13 @@ describe('the write journal', () => {
       [row, 'update'],
       [row, 'update'],
       [row, 'update'],
-      [row, 'delete'],
     ]);
-    const [created, updated, archived, reactivated, deleted] = ops;
+    const [created, updated, archived, reactivated] = ops;
+    // An erasure keeps nothing of what the journal held of the child: the deletion alone goes out.
+    await deleteEnfant(id);
+    const [deleted, ...others] = await operations();
+    expect(others).toEqual([]);
+    expect(deleted).toMatchObject({ rowId: row, op: 'delete' });
     expect(created.payload).toMatchObject({ id, prenom: ' Léo ', nom: '  ', jours_presence: ['lundi', 'mardi'] });
     expect(created.payload.date_creation).toMatch(ISO_MS);
     expect(created.at).toBe(created.payload.date_creation);

@@ -31,6 +31,7 @@ const actions = {
   resendLibrary: vi.fn(async () => {}),
   disconnect: vi.fn(async () => {}),
   resolveConflict: vi.fn(async () => {}),
+  discardUnreadable: vi.fn(async () => {}),
 };
 
 const conflict = (id: number, tableName: string, mine: object = {}, theirs: object = {}): SyncConflict =>
@@ -71,6 +72,15 @@ describe('SynchronisationSection', () => {
     expect(screen.getByText('chiffrement à renouveler entre vos appareils')).toBeTruthy();
     await userEvent.click(screen.getByRole('button', { name: 'synchroniser maintenant' }));
     expect(actions.syncNow).toHaveBeenCalledTimes(1);
+  });
+
+  it('tells files set aside apart from a pairing to renew, and discards them on request', async () => {
+    show({ connected: true, provider: 'dropbox', folderId: '', unreadableFiles: 2, encryptionIncomplete: false });
+    expect(screen.getByText("fichiers d'un autre appareil mis de côté")).toBeTruthy();
+    expect(screen.getByText(/^2 fichier\(s\) du dossier/)).toBeTruthy();
+    expect(screen.queryByText(/ré-appairez/)).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'les écarter maintenant' }));
+    expect(actions.discardUnreadable).toHaveBeenCalledTimes(1);
   });
 
   it('disconnects only after the confirmation', async () => {

@@ -159,12 +159,25 @@ export class FakeCompanion {
     // conflicts, so a change that loses is dropped.
     if (from !== this.deviceUuid && current && !remoteWins(e.rowUpdatedAt, from, current.updatedAt, current.writer)) return;
     const payload = typeof e.payload === 'object' && e.payload !== null ? (e.payload as Record<string, unknown>) : {};
+    if (e.tableName === 'enfants' && e.op === 'delete') this.dropRowsOfChild(e.rowId);
     table.set(e.rowId, {
       payload: e.op === 'delete' ? {} : { ...(current && !current.deleted ? current.payload : {}), ...payload },
       updatedAt: e.rowUpdatedAt,
       deleted: e.op === 'delete',
       writer: from,
     });
+  }
+
+  /**
+   * A child goes with its ratings, daily reports and moment photos, as on every device: a device
+   * that keeps the child after all sends them again.
+   */
+  private dropRowsOfChild(childSyncId: string): void {
+    for (const table of ['ratings', 'comptes_rendus_jour']) {
+      for (const id of [...(this.rows.get(table)?.keys() ?? [])]) if (id.startsWith(`${childSyncId}#`)) this.rows.get(table)!.delete(id);
+    }
+    const photos = this.rows.get('photos_moment');
+    for (const [id, row] of [...(photos?.entries() ?? [])]) if (row.payload.enfant_sync_id === childSyncId) photos!.delete(id);
   }
 
   /** Applies, in arrival order, the waiting updates whose row has arrived since. */

@@ -82,6 +82,11 @@ describe('erasing a child', () => {
        VALUES ($1, 'ratings', $2, 'update', 'b', '{"note":"note-qz"}', 'enfants', $3, 'c')`,
       [E, `${syncId}#2025-03-05#2`, syncId],
     );
+    // A material that happens to share the child's sync id keeps its own journal.
+    await db.execute(
+      "INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at) VALUES ('materiel', $1, 'insert', '{}', 'a', 'b')",
+      [syncId],
+    );
     const markers = ['Zéphyrine', 'Quartzelle', 'arachides-qz', '0611223344', 'famille-qz', 'fièvre-qz', 'au parc-qz', 'note-qz', picture.slice(30, 90)];
     expect((await rowsHolding(markers)).length).toBeGreaterThan(8);
 
@@ -90,8 +95,9 @@ describe('erasing a child', () => {
     expect(await rowsHolding(markers)).toEqual([]);
     for (const table of KEPT) expect(await count(table)).toBe(0);
     // The deletion alone goes out, for the other devices.
-    expect(await rows("SELECT op, payload_json FROM sync_operations WHERE table_name = 'enfants'")).toEqual([
-      { op: 'delete', payload_json: JSON.stringify({ id: child.id }) },
+    expect(await rows("SELECT table_name, op FROM sync_operations WHERE table_name IN ('enfants', 'materiel') ORDER BY id")).toEqual([
+      { table_name: 'materiel', op: 'insert' },
+      { table_name: 'enfants', op: 'delete' },
     ]);
     expect(existsSync(reportCopy)).toBe(false);
   });

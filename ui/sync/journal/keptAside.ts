@@ -43,7 +43,9 @@ export async function eraseChildTraces(tx: Transaction, enfantId: number): Promi
   for (const syncId of await childSyncIds(tx, enfantId)) {
     // Its own rows, those keyed by it (ratings, daily reports), and those naming it in their
     // payload (moment photos, a conflict's local side holds the local child id instead).
-    const names = `(row_id = $1 OR substr(row_id, 1, length($1) + 1) = $1 || '${SYNC_ID_SEPARATOR}')`;
+    // (A child's sync id may also be a material's or a photo's: the table is part of the name.)
+    const names = `((table_name = 'enfants' AND row_id = $1)
+      OR (table_name IN ('ratings', 'comptes_rendus_jour') AND substr(row_id, 1, length($1) + 1) = $1 || '${SYNC_ID_SEPARATOR}'))`;
     const mentions = (column: string) => `instr(${column}, '"enfant_sync_id":' || json_quote($1)) > 0`;
     await tx.execute(
       `DELETE FROM sync_operations WHERE op <> 'delete' AND (${names} OR (table_name = 'photos_moment' AND ${mentions('payload_json')}))`,
@@ -55,7 +57,8 @@ export async function eraseChildTraces(tx: Transaction, enfantId: number): Promi
       [syncId, enfantId],
     );
     await tx.execute(
-      `DELETE FROM sync_deferred_entries WHERE ${names} OR (wait_table = 'enfants' AND wait_sync_id = $1) OR ${mentions('payload_json')}`,
+      `DELETE FROM sync_deferred_entries WHERE ${names} OR (wait_table = 'enfants' AND wait_sync_id = $1)
+         OR (table_name = 'photos_moment' AND ${mentions('payload_json')})`,
       [syncId],
     );
   }
