@@ -459,6 +459,9 @@ export class SyncEngine {
       remoteDeviceUuid: deviceUuid,
       localDeviceUuid: version?.writerUuid ?? this.config.thisDeviceUuid,
     });
+    // A device's own later version stands for its earlier ones (an entry that waited, one read
+    // again): nothing to choose.
+    if (kind === 'keep_local_and_record' && version?.writerUuid === deviceUuid) kind = 'noop';
     // An edit made on another device after a deletion made here: the user chooses.
     if (kind === 'apply_remote' && version?.deleted && entry.op === 'update' && PARTIAL_EDIT_TABLES.has(entry.tableName)) {
       kind = 'keep_local_and_record';
