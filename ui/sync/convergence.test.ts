@@ -601,7 +601,6 @@ describe('convergence', () => {
     // Settled once, on one desktop then the other: no card is left open anywhere.
     await settleAll(w);
     await syncUntilQuiet(w);
-    if (process.env.MB_DEBUG) for (const d of desktops) await on(d, async () => console.log(d.name, JSON.stringify(await d.sync.listUnresolvedSyncConflicts(), null, 1), JSON.stringify(await (await d.db.getDb()).select("SELECT * FROM sync_row_state WHERE sync_id LIKE '%:3#2025-03-05#2'"))));
     expect([...(await openConflicts())]).toEqual([]);
     const [a, b] = [await snapshot(desktops[0]), await snapshot(desktops[1])];
     expect(b).toEqual(a);
@@ -720,7 +719,7 @@ describe('convergence, scripted', () => {
     await quiet();
     for (const d of all) expect(await planOf(d)).toBe('Matin S');
 
-    // Three computers edit one child; A deletes another that B edits, while the phone rates it.
+    // Three computers edit one child; A deletes another, which the phone rates meanwhile.
     for (const [d, nom] of [[a, 'A'], [b, 'B'], [slow, 'S']] as const) {
       later();
       await on(d, async () => d.children.updateEnfant((await idOf(d, 'Noé'))!, { nom }));
@@ -728,8 +727,9 @@ describe('convergence, scripted', () => {
     const zoe = await on(a, async () => a.sync.syncIdDeLEnfant((await idOf(a, 'Zoé'))!));
     later();
     await on(a, async () => a.children.deleteEnfant((await idOf(a, 'Zoé'))!));
+    // The tablet, not knowing of the deletion, edits the child: on A it asks to keep it.
     later();
-    await on(b, async () => b.children.updateEnfant((await idOf(b, 'Zoé'))!, { nom: 'Gardée' }));
+    await tablet.writeSegment([tablet.entry('enfants', zoe, 'update', { nom: 'Gardée' }, tablet.now())]);
     later();
     await phone.writeSegment([
       phone.entry('ratings', `${zoe}#2025-03-03#1`, 'update', {
