@@ -126,6 +126,8 @@ async function equalsHeld(entry: JournalEntry, localRow: Row | null): Promise<bo
   return (await differingFields(entry.tableName, localRow, payload as Record<string, unknown>)).length === 0;
 }
 
+const cardKey = (entry: JournalEntry) => `${entry.tableName}\u0000${entry.rowId}`;
+
 function toEntry(op: PendingSyncOperation): JournalEntry {
   let payload: unknown;
   try {
@@ -139,6 +141,8 @@ function toEntry(op: PendingSyncOperation): JournalEntry {
 export class SyncEngine {
   private readonly me: string;
   private progress: SyncProgress = { pendingAtStart: 0, sent: 0, filesToRead: 0, filesRead: 0 };
+  /** The rows with an open conflict, read once per merge transaction (most rows have none). */
+  private openCards: Set<string> | null = null;
 
   constructor(private readonly config: SyncEngineConfig) {
     this.me = sanitizeDeviceId(config.thisDeviceUuid);
@@ -382,6 +386,7 @@ export class SyncEngine {
   ): Promise<{ pulledCount: number; conflictsCount: number }> {
     const run = (guarded: boolean) =>
       withTransaction(async (tx) => {
+        this.openCards = null;
         const merger = this.config.merger.bind(tx);
         await merger.preload(entries);
         const counts = { pulledCount: 0, conflictsCount: 0 };
@@ -475,7 +480,7 @@ export class SyncEngine {
       }
       // Both sides of an open conflict about the row are older than what is held now: the
       // question was settled elsewhere (or the row changed again there) and is asked no more.
-      if (outcome.status === 'applied') await closeSyncConflictsOfRow(entry.tableName, entry.rowId, tx);
+      if (outcome.status === 'applied' && (await this.hasOpenCard(tx, entry))) await closeSyncConflictsOfRow(entry.tableName, entry.rowId, tx);
       result = 'applied';
     } else if (kind === 'keep_local_and_record') {
       result = await this.recordLosingChange(entry, merger, tx, local);
@@ -510,12 +515,26 @@ export class SyncEngine {
       },
       tx,
     );
+    (await this.openCardsOf(tx)).add(cardKey(entry));
     return 'conflict';
+  }
+
+  private async openCardsOf(tx: Transaction): Promise<Set<string>> {
+    this.openCards ??= new Set(
+      (await tx.select<{ table_name: string; row_id: string }>('SELECT table_name, row_id FROM sync_conflicts WHERE resolved_at IS NULL'))
+        .map((r) => `${r.table_name}\u0000${r.row_id}`),
+    );
+    return this.openCards;
+  }
+
+  private async hasOpenCard(tx: Transaction, entry: JournalEntry): Promise<boolean> {
+    return (await this.openCardsOf(tx)).has(cardKey(entry));
   }
 
   /** Tries again, in arrival order, the entries that waited for something to arrive. */
   async retryDeferredEntries(): Promise<{ pulledCount: number; conflictsCount: number }> {
     return withTransaction(async (tx) => {
+      this.openCards = null;
       const merger = this.config.merger.bind(tx);
       const counts = { pulledCount: 0, conflictsCount: 0 };
       for (const waiting of await takeLiveDeferredEntries(tx)) {
