@@ -91,7 +91,7 @@ async function localEntryOf(tx: Transaction, conflict: SyncConflict, myUuid: str
   const held = await getRowVersion(conflict.tableName, conflict.rowId, tx);
   if ((held?.rowUpdatedAt ?? '') === conflict.localUpdatedAt) return null;
   const entry = { sourceId: 0, tableName: conflict.tableName, rowId: conflict.rowId, rowUpdatedAt: settledAt };
-  let shown: unknown = null;
+  let shown: unknown;
   try {
     shown = JSON.parse(conflict.localPayloadJson);
   } catch {
