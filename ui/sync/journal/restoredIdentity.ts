@@ -61,12 +61,15 @@ function readStash(): Identity | null {
 
 /** Called before a restore replaces the database: keeps what the restored one must take over. */
 export async function keepIdentityForRestore(): Promise<void> {
-  const identity: Identity = {
-    retired: [await getDeviceUuid(), ...(await readRetiredDevices())],
-    nextUuid: newUuidV4(),
-    mark: newUuidV4(),
-  };
-  await setSettings(REPLACED_MARK_KEY, identity.mark);
+  const identity: Identity = { retired: [], nextUuid: newUuidV4(), mark: newUuidV4() };
+  // A database that can no longer be read is a reason to restore: the restore goes on without
+  // what it could not read (the mark only spares a new id to a database the restore left in place).
+  try {
+    identity.retired = [await getDeviceUuid(), ...(await readRetiredDevices())];
+    await setSettings(REPLACED_MARK_KEY, identity.mark);
+  } catch (error) {
+    console.warn('[restore] identité de cet ordinateur illisible avant la restauration :', error);
+  }
   storage()?.setItem(STASH_KEY, JSON.stringify(identity));
 }
 
