@@ -103,18 +103,32 @@ async function localEntryOf(tx: Transaction, conflict: SyncConflict, myUuid: str
   return payload ? { ...entry, op: wholeRowOp(conflict.tableName), payload } : null;
 }
 
-/** Journals again, whole, the ratings, daily reports and moment photos of a child held here. */
-async function journalChildRows(tx: Transaction, enfantId: number, childSyncId: string, myUuid: string, at: string): Promise<void> {
+/**
+ * Journals again, whole, the ratings, daily reports and moment photos of a child held here, each
+ * under its own time (just after it): a later version written elsewhere, which may be waiting here
+ * for the child, still wins over it.
+ */
+async function journalChildRows(tx: Transaction, enfantId: number, childSyncId: string, myUuid: string): Promise<void> {
+  const at = async (table: string, syncId: string) => (await getRowVersion(table, syncId, tx))?.rowUpdatedAt ?? new Date().toISOString();
   const join = (...parts: (string | number)[]) => parts.join(SYNC_ID_SEPARATOR);
   const ratings = await tx.select<{ planning_date: string; plage_id: number }>(
     'SELECT planning_date, plage_id FROM ratings WHERE enfant_id = $1 ORDER BY id',
     [enfantId],
   );
-  for (const r of ratings) await journalWhole(tx, 'ratings', join(childSyncId, r.planning_date, r.plage_id), myUuid, at);
+  for (const r of ratings) {
+    const syncId = join(childSyncId, r.planning_date, r.plage_id);
+    await journalWhole(tx, 'ratings', syncId, myUuid, await at('ratings', syncId));
+  }
   const reports = await tx.select<{ date: string }>('SELECT date FROM comptes_rendus_jour WHERE enfant_id = $1 ORDER BY id', [enfantId]);
-  for (const r of reports) await journalWhole(tx, 'comptes_rendus_jour', join(childSyncId, r.date), myUuid, at);
+  for (const r of reports) {
+    const syncId = join(childSyncId, r.date);
+    await journalWhole(tx, 'comptes_rendus_jour', syncId, myUuid, await at('comptes_rendus_jour', syncId));
+  }
   const photos = await tx.select<{ id: number }>('SELECT id FROM photos_moment WHERE enfant_id = $1 ORDER BY id', [enfantId]);
-  for (const p of photos) await journalWhole(tx, 'photos_moment', String(p.id), myUuid, at);
+  for (const p of photos) {
+    const syncId = await toSyncId('photos_moment', String(p.id), myUuid, tx);
+    await journalWhole(tx, 'photos_moment', String(p.id), myUuid, await at('photos_moment', syncId), syncId);
+  }
 }
 
 /** Journals the row as it stands here, whole (its deletion when it is gone); answers whether it stands. */
@@ -160,7 +174,7 @@ export async function resolveSyncConflict(id: number, choice: 'local' | 'remote'
     if (chosen) await new RepoMergeHandler(myUuid, tx).applyRemote(chosen, myUuid);
     const localId = (await toLocalId(tableName, rowId, myUuid, tx)) ?? '';
     const stands = await journalWhole(tx, tableName, localId, myUuid, settledAt, rowId);
-    if (stands && tableName === 'enfants') await journalChildRows(tx, Number(localId), rowId, myUuid, settledAt);
+    if (stands && tableName === 'enfants') await journalChildRows(tx, Number(localId), rowId, myUuid);
     await closeSyncConflictsOfRow(tableName, rowId, tx);
     await markSyncConflictResolved(id, choice, tx);
   });
