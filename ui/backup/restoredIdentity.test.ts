@@ -1,5 +1,6 @@
-// A backup made on computer A and restored on computer B: B keeps its own device id, A's rows keep
-// the sync ids the other devices know them by, and B's next rows never reuse an id of its own.
+// A restored backup, made on another computer or on this one: this computer takes a new device id,
+// the rows keep the sync ids the other devices know them by, and what the backup knows of this
+// computer's own segments counts as read.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -56,7 +57,8 @@ const x = async (sql: string, values: unknown[] = []) => (await getDb()).execute
 
 // A computer's database: its id, `children` children (the highest id ever handed out is `lastId`).
 async function becomeComputer(id: string, children: string[], lastId: number) {
-  for (const table of ['enfants', 'sync_operations', 'sync_row_state', 'cloud_credentials']) await x(`DELETE FROM ${table}`);
+  for (const table of ['enfants', 'sync_operations', 'sync_row_state', 'cloud_credentials', 'cloud_journal_cursors']) await x(`DELETE FROM ${table}`);
+  await x("DELETE FROM settings WHERE key LIKE 'sync.%' AND key <> $1", [DEVICE_UUID_SETTINGS_KEY]);
   await setSettings(DEVICE_UUID_SETTINGS_KEY, id);
   _resetDeviceUuidCache();
   for (const prenom of children) await x("INSERT INTO enfants (prenom, date_creation) VALUES ($1, 'x')", [prenom]);
@@ -68,8 +70,10 @@ async function becomeComputer(id: string, children: string[], lastId: number) {
   );
 }
 
-describe('a backup restored on another computer', { timeout: 120_000 }, () => {
-  it('takes this computer id and keeps every row under the sync id the others know', async () => {
+const setting = (key: string) => getSettings(key);
+
+describe('a restored backup', { timeout: 120_000 }, () => {
+  it("from another computer: this computer syncs under a new id, the other's rows keep the sync ids the others know", async () => {
     // On A: Léa was made there, Noé came from B (B's row 7), one change waits to be pushed.
     await becomeComputer(A, ['Léa', 'Noé'], 2);
     const [lea, noe] = (await q<{ id: number }>('SELECT id FROM enfants ORDER BY id')).map((r) => r.id);
@@ -81,46 +85,67 @@ describe('a backup restored on another computer', { timeout: 120_000 }, () => {
       "INSERT INTO sync_operations (table_name, row_id, op, payload_json, row_updated_at, created_at) VALUES ('enfants', $1, 'update', '{}', 'x', 'x')",
       [`${A}:${lea}`],
     );
+    await setSettings('sync.journal.next_seq', '12');
+    await setSettings('sync.known_peers', JSON.stringify([B]));
+    await setSettings('sync.reseed_pending', '1');
     const archive = await backupFile();
 
-    // B had handed out ids up to 9 before the restore.
     await becomeComputer(B, ['Zoé'], 9);
     await restoreBackupZip(archive);
 
-    expect(await getSettings(DEVICE_UUID_SETTINGS_KEY)).toBe(B);
-    expect(await getDeviceUuid()).toBe(B);
-    expect(await q('SELECT device_uuid FROM cloud_credentials')).toEqual([{ device_uuid: B }]);
+    const mine = await getDeviceUuid();
+    expect([A, B]).not.toContain(mine);
+    expect(await setting(DEVICE_UUID_SETTINGS_KEY)).toBe(mine);
+    expect(await q('SELECT device_uuid FROM cloud_credentials')).toEqual([{ device_uuid: mine }]);
     expect(await syncIdDeLEnfant(lea)).toBe(`${A}:${lea}`);
     expect(await syncIdDeLEnfant(noe)).toBe(`${B}:7`);
-    expect(await enfantLocalIdDepuisSyncId(`${B}:7`)).toBe(noe);
     expect(await enfantLocalIdDepuisSyncId(`${A}:${lea}`)).toBe(lea);
+    // B's files in the folder are another device's from now on, cleared by this computer.
+    expect(JSON.parse((await setting('sync.retired_device_ids')) ?? '[]')).toEqual([B]);
+    // Numbering starts afresh; the devices present are met without sending the older library.
+    for (const key of ['sync.journal.next_seq', 'sync.known_peers', 'sync.reseed_pending']) expect(await setting(key)).toBeNull();
     // The waiting change goes out once, nothing else was journaled.
     expect(await q('SELECT row_id FROM sync_operations')).toEqual([{ row_id: `${A}:${lea}` }]);
-    // B's next child does not take an id B used before.
+    // A child made now is this computer's, under its new id.
     const { lastInsertId } = await x("INSERT INTO enfants (prenom, date_creation) VALUES ('Ana', 'x')");
-    expect(lastInsertId).toBe(10);
+    expect(await syncIdDeLEnfant(lastInsertId)).toBe(`${mine}:${lastInsertId}`);
     expect(localStorage.getItem('mrbu.restore_identity')).toBeNull();
   });
 
-  it('changes nothing when the backup was made on this computer', async () => {
+  it('from this computer: a new id too, its own rows pinned, the segments the backup holds counted as read', async () => {
     await becomeComputer(B, ['Léa'], 1);
+    const [{ id: lea }] = await q<{ id: number }>('SELECT id FROM enfants');
+    await setSettings('sync.journal.next_seq', '3');
     const archive = await backupFile();
+    await setSettings('sync.journal.next_seq', '9');
     await restoreBackupZip(archive);
-    expect(await getSettings(DEVICE_UUID_SETTINGS_KEY)).toBe(B);
-    expect(await q('SELECT count(*) AS n FROM sync_row_state')).toEqual([{ n: 0 }]);
+    const mine = await getDeviceUuid();
+    expect(mine).not.toBe(B);
+    expect(await q("SELECT sync_id, local_id FROM sync_row_state WHERE table_name = 'enfants'")).toEqual([{ sync_id: `${B}:${lea}`, local_id: String(lea) }]);
+    expect(await q('SELECT device_uuid, last_offset FROM cloud_journal_cursors ORDER BY device_uuid')).toEqual(
+      [1, 2, 3].map((n) => ({ device_uuid: `journal-${B}.00000000000${n}.ndjson`, last_offset: 1 })),
+    );
+    expect(JSON.parse((await setting('sync.retired_device_ids')) ?? '[]')).toEqual([B]);
   });
 
-  it('is finished by the next start when the restore was killed after its swap', async () => {
+  it('is finished by the next start when killed after its swap, and changes nothing when the swap never came', async () => {
     await becomeComputer(B, [], 4);
     await keepIdentityForRestore();
-    // The swap put A's database in place; the process ended before taking the id back.
+    // The swap put A's database in place; the process ended before the new id was taken.
     await becomeComputer(A, ['Léa'], 1);
     await adoptRestoredDatabase();
-    expect(await getSettings(DEVICE_UUID_SETTINGS_KEY)).toBe(B);
-    expect(await q("SELECT seq FROM sqlite_sequence WHERE name = 'enfants'")).toEqual([{ seq: 4 }]);
+    const mine = await setting(DEVICE_UUID_SETTINGS_KEY);
+    expect([A, B]).not.toContain(mine);
     // Nothing is left to do at the start after.
-    await setSettings(DEVICE_UUID_SETTINGS_KEY, A);
     await adoptRestoredDatabase();
-    expect(await getSettings(DEVICE_UUID_SETTINGS_KEY)).toBe(A);
+    expect(await setting(DEVICE_UUID_SETTINGS_KEY)).toBe(mine);
+
+    // A restore that failed before its swap leaves the database in place, and its id.
+    await becomeComputer(B, ['Zoé'], 1);
+    await keepIdentityForRestore();
+    await adoptRestoredDatabase();
+    expect(await setting(DEVICE_UUID_SETTINGS_KEY)).toBe(B);
+    expect(await setting('sync.restore_replaced_mark')).toBeNull();
+    expect(localStorage.getItem('mrbu.restore_identity')).toBeNull();
   });
 });

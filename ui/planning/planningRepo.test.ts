@@ -76,6 +76,28 @@ describe('saving a run', { timeout: 60000 }, () => {
     });
   });
 
+  it('on a clock behind the plan held, stores the edit after it, under the time its journal entry carries', async () => {
+    await openJournal('device-a');
+    // The 3rd's plan came from a computer whose clock runs an hour ahead of this one; the 4th's
+    // row state is later still than its plan (a deletion that came from such a device).
+    await enregistrer('2026-03-03', JSON.stringify([plageAvec('ailleurs')]), '2026-03-02T08:00:00.000Z');
+    await exec(
+      `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted)
+       VALUES ('planning', '2026-03-04', '2026-03-04', '2026-03-02T09:00:00.000Z', 1)`,
+    );
+    await saveDayPlanning(1, '2026-03-03', [plageAvec('ici')]);
+    await savePlanningResult(1, resultat('2026-03-03', 2), {});
+    expect(activitesDe((await loadLatestDayPlanning('2026-03-03'))?.jour)).toEqual(['A-2026-03-03']);
+    const rows = await sql("SELECT date, date_generation FROM planning WHERE date_generation > '2026-03-02T08:00:00.000Z' ORDER BY id");
+    expect(rows).toEqual([
+      { date: '2026-03-03', date_generation: '2026-03-02T08:00:00.001Z' },
+      { date: '2026-03-03', date_generation: '2026-03-02T08:00:00.002Z' },
+      { date: '2026-03-04', date_generation: '2026-03-02T09:00:00.001Z' },
+    ]);
+    const ops = await sql('SELECT row_id, row_updated_at FROM sync_operations ORDER BY id');
+    expect(ops).toEqual(rows.map((r) => ({ row_id: r.date, row_updated_at: r.date_generation })));
+  });
+
   it('prunes only superseded generations older than a week', async () => {
     vi.setSystemTime(new Date('2026-02-20T07:00:00.000Z'));
     await savePlanningResult(1, resultat('2026-02-20', 30), {});

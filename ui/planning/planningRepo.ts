@@ -37,22 +37,40 @@ const INSERT_LIGNE =
   'INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation) ' +
   'VALUES ($1, $2, $3, $4, $5, $6)';
 
-async function journaliser(journal: Journal, profilId: number, jours: JourPlanifie[], now: string): Promise<void> {
-  for (const jour of jours) {
-    await journal.record({
-      tableName: 'planning',
-      rowId: jour.date,
-      op: 'update',
-      payload: { date: jour.date, profil_id: profilId, plages: jour.plages },
-      rowUpdatedAt: now,
-    });
-  }
+/**
+ * The generation time of a new plan of `date`: now, or just after the date's newest plan when
+ * that one is later (it came from a device whose clock runs ahead), as the journal stamps it. The
+ * plan shown here is then the one every device keeps, whatever this computer's clock says.
+ */
+async function horodatage(tx: Transaction, journal: Journal, date: string, now: string): Promise<string> {
+  const rows = await tx.select<{ g: string | null }>('SELECT max(date_generation) AS g FROM planning WHERE date = $1', [date]);
+  const apres = rows[0]?.g ? Date.parse(rows[0].g) + 1 : Number.NaN;
+  const voulu = Number.isFinite(apres) && apres > Date.parse(now) ? new Date(apres).toISOString() : now;
+  return journal.stamp('planning', date, voulu);
+}
+
+async function enregistrerJour(
+  tx: Transaction,
+  journal: Journal,
+  profilId: number,
+  jour: JourPlanifie,
+  extras: { statistiques: string | null; contexte: string | null; now: string },
+): Promise<void> {
+  const generation = await horodatage(tx, journal, jour.date, extras.now);
+  await tx.execute(INSERT_LIGNE, [jour.date, profilId, JSON.stringify(jour.plages), extras.statistiques, extras.contexte, generation]);
+  await journal.record({
+    tableName: 'planning',
+    rowId: jour.date,
+    op: 'update',
+    payload: { date: jour.date, profil_id: profilId, plages: jour.plages },
+    rowUpdatedAt: generation,
+  });
 }
 
 /**
  * Stores a generator run: superseded generations older than a week go, one row per planned day
  * comes in, all in one transaction with their journal entries, so that a failure leaves the plans
- * as they were.
+ * as they were. The days share one time, but for a day whose plan held here is later still.
  */
 export async function savePlanningResult(profilId: number, resultat: ResultatPlanning, contexte: object): Promise<void> {
   const now = new Date().toISOString();
@@ -62,19 +80,15 @@ export async function savePlanningResult(profilId: number, resultat: ResultatPla
   await withJournal(async (tx: Transaction, journal) => {
     await tx.execute(PRUNE_ANCIENNES, [limite]);
     for (const jour of resultat.joursPlanifies) {
-      await tx.execute(INSERT_LIGNE, [jour.date, profilId, JSON.stringify(jour.plages), statistiques, contexteJson, now]);
+      await enregistrerJour(tx, journal, profilId, jour, { statistiques, contexte: contexteJson, now });
     }
-    await journaliser(journal, profilId, resultat.joursPlanifies, now);
   });
 }
 
 /** Stores one day's slots as its newest plan (an edit, a regenerated day, a day off, a copy). */
 export async function saveDayPlanning(profilId: number, date: string, plages: PlagePlanifiee[]): Promise<void> {
   const now = new Date().toISOString();
-  await withJournal(async (tx, journal) => {
-    await tx.execute(INSERT_LIGNE, [date, profilId, JSON.stringify(plages), null, null, now]);
-    await journaliser(journal, profilId, [{ date, plages }], now);
-  });
+  await withJournal((tx, journal) => enregistrerJour(tx, journal, profilId, { date, plages }, { statistiques: null, contexte: null, now }));
 }
 
 /** The row as a plan, or null (with a console line) when its slots cannot be read. */

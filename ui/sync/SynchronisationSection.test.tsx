@@ -10,6 +10,8 @@ import { connectCloudProvider, persistCloudConnection } from './cloudConnection'
 import { loadCloudSettings } from './cloud/cloudSettings';
 import { SynchronisationSection, formatSyncDate, providerLabel, shortFolderId } from './SynchronisationSection';
 import { useSyncStore, type SyncState } from './syncStore';
+import { ConflictSettledElsewhereError } from './journal/conflictResolution';
+import { AppToaster } from '../app/kit';
 
 vi.mock('../host', async (original) => ({ ...(await original<typeof import('../host')>()), isDesktopRuntime: () => true }));
 vi.mock('./cloudConnection', async (original) => ({
@@ -113,6 +115,15 @@ describe('SynchronisationSection', () => {
     expect(within(first).queryByRole('row', { name: /jours de présence/ })).toBeNull();
     await userEvent.click(within(second).getByRole('button', { name: "prendre l'autre" }));
     expect(actions.resolveConflict).toHaveBeenCalledWith(8, 'remote');
+  });
+
+  it('tells a card settled on another device meanwhile as such, not as a failure', async () => {
+    actions.resolveConflict.mockRejectedValueOnce(new ConflictSettledElsewhereError());
+    show({ connected: true, provider: 'google-drive', conflicts: [conflict(8, 'ratings')] });
+    render(<AppToaster />);
+    await userEvent.click(screen.getByRole('button', { name: 'garder ma version' }));
+    await vi.waitFor(() => expect(screen.getByText('réglé sur un autre appareil')).toBeTruthy());
+    expect(screen.queryByText("le choix n'a pas pu être enregistré. réessayez dans un instant.")).toBeNull();
   });
 
   it('shows the block without a connection, and a failed refresh in red', async () => {

@@ -5,11 +5,12 @@ import { Cloud, CloudOff, RefreshCw, TriangleAlert } from 'lucide-react';
 import { useEffect, useState } from 'react';
 import { isDesktopRuntime } from '../host';
 import { intlLocale, useTranslation } from '../app/i18n';
-import { Button, Card, ConfirmDialog, SectionHeader, cn, useAction } from '../app/kit';
+import { Button, Card, ConfirmDialog, SectionHeader, cn, toast, useAction } from '../app/kit';
 import type { SyncConflict } from './journal/bookkeeping';
 import { connectCloudProvider, persistCloudConnection } from './cloudConnection';
 import type { CloudProviderId } from './cloud/cloudSettings';
 import { describeSyncConflict, type ConflictDetails, type ConflictSides, type ShownValue } from './journal/conflictDetails';
+import { ConflictSettledElsewhereError } from './journal/conflictResolution';
 import type { SyncProgress } from './syncEngine';
 import { useSyncStore } from './syncStore';
 import { SyncUnavailable } from './SyncUnavailable';
@@ -278,7 +279,15 @@ function ConflictsCard({ conflicts }: { conflicts: SyncConflict[] }) {
   const { t } = useTranslation();
   const [resolve] = useAction(
     { tag: 'SynchronisationSection resolve', errorKey: 'reglages.sync.resolve_error' },
-    (id: number, choice: 'local' | 'remote') => useSyncStore.getState().resolveConflict(id, choice),
+    (id: number, choice: 'local' | 'remote') =>
+      useSyncStore
+        .getState()
+        .resolveConflict(id, choice)
+        .catch((error: unknown) => {
+          // A later version from another device closed it meanwhile: nothing failed.
+          if (!(error instanceof ConflictSettledElsewhereError)) throw error;
+          toast.info(t('reglages.sync.settled_elsewhere'));
+        }),
   );
   return (
     <Card className="flex flex-col gap-3">

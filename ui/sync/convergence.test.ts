@@ -7,7 +7,13 @@
 // profile) under a clock that moves in random steps, ties included; the companions create, edit
 // and delete children. Any device may edit or delete a child that another has deleted or edited
 // meanwhile, and a child goes with its ratings, daily reports and moment photos.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+//
+// A scripted run adds a third desktop whose clock runs an hour behind: two desktops restore a
+// backup (one its own, one another computer's) and every device writes after it; the slow
+// computer edits a plan another made just before; conflicts are settled on one computer, then on
+// another before any sync; a phone rates a child that a desktop deletes meanwhile and that is
+// kept after all. Every device must end with the same rows and pictures, and no card left open.
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { FakeCompanion } from '../test/fakeCompanion';
@@ -18,7 +24,10 @@ type Ipc = unknown;
 
 interface Desktop {
   name: string;
+  /** The device id; a restore gives the desktop a new one. */
   uuid: string;
+  /** How far its clock runs from the true time (behind when negative). */
+  skewMs: number;
   host: TestHost;
   ipc: Ipc;
   db: typeof import('../db');
@@ -33,11 +42,13 @@ interface Desktop {
   profile: typeof import('../profile');
   saison: typeof import('../catalogue/saison');
   planning: typeof import('../planning');
+  backup: typeof import('../backup');
 }
 
 const A = 'aaaaaaaa-0000-4000-8000-000000000000';
 const B = 'bbbbbbbb-0000-4000-8000-000000000000';
 const C = 'cccccccc-0000-4000-8000-000000000000';
+const S = '55555555-0000-4000-8000-000000000000';
 const G = '99999999-0000-4000-8000-000000000000';
 const HOUR = 3_600_000;
 const KEY = 'AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=';
@@ -64,7 +75,7 @@ function rng(seed: number) {
   return { next, int: (n: number) => Math.floor(next() * n), pick: <T>(xs: T[]) => xs[Math.floor(next() * xs.length)] };
 }
 
-async function startDesktop(name: string, uuid: string): Promise<Desktop> {
+async function startDesktop(name: string, uuid: string, skewMs = 0): Promise<Desktop> {
   vi.resetModules();
   const host = await startTestHost();
   const ipc = win().__MIRABOU_IPC__;
@@ -78,29 +89,49 @@ async function startDesktop(name: string, uuid: string): Promise<Desktop> {
   const children = await import('../children');
   // As the boot wires it: the journal sends stored pictures, not their paths.
   sync.setPhotoDataUrlReader((await import('../photos')).photoPathToDataUrl);
-  const [material, today, profile, saison, planning] = await Promise.all([
-    import('../material'), import('../today'), import('../profile'), import('../catalogue/saison'), import('../planning'),
+  const [material, today, profile, saison, planning, backup] = await Promise.all([
+    import('../material'), import('../today'), import('../profile'), import('../catalogue/saison'), import('../planning'), import('../backup'),
   ]);
-  return { name, uuid, host, ipc, db, sync, children, material, today, profile, saison, planning };
+  return { name, uuid, skewMs, host, ipc, db, sync, children, material, today, profile, saison, planning, backup };
 }
 
+/** The two desktops of the randomized runs, and the third, whose clock runs an hour behind. */
 let desktops: Desktop[] = [];
-// Two hosts start one after the other: on a busy machine that takes more than the default 10 s.
+let slow: Desktop;
+// Hosts start one after the other: on a busy machine that takes more than the default 10 s.
 beforeAll(async () => {
   desktops = [await startDesktop('A', A), await startDesktop('B', B)];
-}, 60_000);
+  slow = await startDesktop('S', S, -HOUR);
+}, 90_000);
 afterAll(async () => {
-  for (const d of desktops) {
+  for (const d of [...desktops, slow]) {
     win().__MIRABOU_IPC__ = d.ipc;
     await d.db.closeDb();
     await d.host.stop();
   }
 });
 
-/** Runs `fn` against desktop `d`: its host answers every call meanwhile. */
+/** The true time; each desktop reads it through its own clock. */
+let trueNow = 0;
+let current: Desktop | null = null;
+function setNow(ms: number) {
+  trueNow = ms;
+  vi.setSystemTime(ms + (current?.skewMs ?? 0));
+}
+
+/** Runs `fn` against desktop `d`: its host answers every call meanwhile, and its clock tells the time. */
 async function on<T>(d: Desktop, fn: () => Promise<T>): Promise<T> {
+  const before = current;
   win().__MIRABOU_IPC__ = d.ipc;
-  return fn();
+  current = d;
+  vi.setSystemTime(trueNow + d.skewMs);
+  try {
+    return await fn();
+  } finally {
+    current = before;
+    if (before) win().__MIRABOU_IPC__ = before.ipc;
+    vi.setSystemTime(trueNow + (before?.skewMs ?? 0));
+  }
 }
 
 const TABLES = ['ratings', 'reports', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'profil_am', 'sync_row_state',
@@ -135,7 +166,7 @@ const iso = (ms: number) => new Date(ms).toISOString();
 /** Moves the clock on by 0, 1 or 2 seconds; the repositories read it as the time of their write. */
 function tick(w: World): string {
   w.clock += w.r.int(3) * 1000;
-  vi.setSystemTime(w.clock);
+  setNow(w.clock);
   return iso(w.clock);
 }
 const DATES = ['2025-03-03', '2025-03-04', '2025-03-05'];
@@ -335,12 +366,23 @@ function engine(d: Desktop, cloud: MemoryCloud) {
   );
 }
 
-async function syncUntilQuiet(w: World) {
+/** One cycle as the runner makes it: the library sent again first when a new device was met. */
+async function cycle(d: Desktop, cloud: MemoryCloud) {
+  return on(d, async () => {
+    if ((await d.db.getSettings('sync.reseed_pending')) === '1') {
+      await d.sync.seedExistingRowsForSync(true);
+      await d.db.deleteSettings('sync.reseed_pending');
+    }
+    return (await engine(d, cloud)).syncOnce();
+  });
+}
+
+async function syncUntilQuiet(w: World, all: Desktop[] = desktops) {
   w.cloud.clearFailures();
   for (let round = 0; round < 12; round++) {
     let moved = 0;
-    for (const d of desktops) {
-      const result = await on(d, async () => (await engine(d, w.cloud)).syncOnce());
+    for (const d of all) {
+      const result = await cycle(d, w.cloud);
       moved += result.pushedCount + result.pulledCount + result.errorCount;
     }
     for (const c of w.companions) await c.sync();
@@ -429,9 +471,9 @@ function differingRows(a: Snapshot, b: Snapshot): string[] {
   return [...names].filter((n) => JSON.stringify(ra.get(n)) !== JSON.stringify(rb.get(n))).sort();
 }
 
-async function openConflicts(): Promise<Set<string>> {
+async function openConflicts(all: Desktop[] = desktops): Promise<Set<string>> {
   const open = new Set<string>();
-  for (const d of desktops) {
+  for (const d of all) {
     await on(d, async () => {
       for (const c of await d.sync.listUnresolvedSyncConflicts()) open.add(`${c.tableName} ${c.rowId}`);
     });
@@ -451,16 +493,17 @@ function awaitsChoice(row: string, open: Set<string>, photoChild: Map<string, st
   return (table === 'ratings' || table === 'comptes_rendus_jour') && open.has(`enfants ${child}`);
 }
 
-async function settleAll(w: World) {
-  for (const d of desktops) {
-    await on(d, async () => {
-      for (const c of await d.sync.listUnresolvedSyncConflicts()) {
-        // A choice is made later than the writes it weighs.
-        w.clock += 1000;
-        vi.setSystemTime(w.clock);
-        await d.sync.resolveSyncConflict(c.id, w.r.next() < 0.5 ? 'local' : 'remote');
-      }
-    });
+type Choice = (d: Desktop, c: { remoteOp: string; localPayloadJson: string }) => 'local' | 'remote';
+
+/** Every desktop settles its open cards in turn, with no sync in between. */
+async function settleAll(w: World, all: Desktop[] = desktops, choose: Choice = () => (w.r.next() < 0.5 ? 'local' : 'remote')) {
+  for (const d of all) {
+    for (const c of await on(d, () => d.sync.listUnresolvedSyncConflicts())) {
+      // A choice is made later than the writes it weighs.
+      w.clock += 1000;
+      setNow(w.clock);
+      await on(d, () => d.sync.resolveSyncConflict(c.id, choose(d, c)));
+    }
   }
 }
 
@@ -524,7 +567,7 @@ describe('convergence', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(console, 'info').mockImplementation(() => {});
     const clock = Date.UTC(2025, 0, 1);
-    vi.setSystemTime(clock);
+    setNow(clock);
     for (const d of desktops) await reset(d);
     const cloud = new MemoryCloud();
     const companions = [new FakeCompanion(cloud, C, KEY, HOUR), new FakeCompanion(cloud, G, KEY, -HOUR)];
@@ -555,10 +598,10 @@ describe('convergence', () => {
     const photoChild = new Map(before.flatMap((s) => s.photos).map((p) => [`photos_moment ${String(p.sync_id)}`, String(p.enfant)]));
     const unsettled = differingRows(before[0], before[1]);
     expect(unsettled.filter((row) => !awaitsChoice(row, open, photoChild))).toEqual([]);
-    for (let i = 0; i < 4; i++) {
-      await settleAll(w);
-      await syncUntilQuiet(w);
-    }
+    // Settled once, on one desktop then the other: no card is left open anywhere.
+    await settleAll(w);
+    await syncUntilQuiet(w);
+    expect([...(await openConflicts())]).toEqual([]);
     const [a, b] = [await snapshot(desktops[0]), await snapshot(desktops[1])];
     expect(b).toEqual(a);
     const expected = expectedOnCompanion(a);
@@ -626,4 +669,149 @@ describe('a device joining after 30 days of reports', () => {
     expect(reports).toHaveLength(60);
     vi.restoreAllMocks();
   }, 180_000);
+});
+
+describe('convergence, scripted', () => {
+  beforeAll(() => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+  });
+  afterAll(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  /** A child's local id on a desktop, by first name. */
+  const idOf = (d: Desktop, prenom: string) =>
+    on(d, async () => (await (await d.db.getDb()).select<{ id: number }>('SELECT id FROM enfants WHERE prenom = $1', [prenom]))[0]?.id);
+  const plage = (nom: string) => [{ plageHoraireId: 1, heureDebut: '09:00', heureFin: '12:00', type: 'activite', nom }];
+
+  /** The desktop's backup archive, copied where `into` keeps its files; answers the copy's path. */
+  async function backupOf(d: Desktop, into: Desktop): Promise<string> {
+    mkdirSync(join(d.host.home, 'Documents'), { recursive: true });
+    mkdirSync(join(into.host.home, 'Documents'), { recursive: true });
+    const made = join(d.host.home, 'Documents', `backup-${d.name}.zip`);
+    await on(d, () => d.backup.writeBackupZip(made));
+    const copy = join(into.host.home, 'Documents', `from-${d.name}.zip`);
+    copyFileSync(made, copy);
+    return copy;
+  }
+
+  async function restore(d: Desktop, archive: string) {
+    await on(d, () => d.backup.restoreBackupZip(archive));
+    d.uuid = await on(d, () => d.sync.getDeviceUuid());
+  }
+
+  it('restores, a slow clock, settlements on two computers and a child kept after a phone rated it', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const stored = new Map<string, string>();
+    vi.stubGlobal('localStorage', {
+      getItem: (k: string) => stored.get(k) ?? null,
+      setItem: (k: string, v: string) => void stored.set(k, v),
+      removeItem: (k: string) => void stored.delete(k),
+    });
+    const all = [...desktops, slow];
+    const [a, b] = desktops;
+    const cloud = new MemoryCloud();
+    const phone = new FakeCompanion(cloud, C, KEY, HOUR);
+    const tablet = new FakeCompanion(cloud, G, KEY, -HOUR);
+    const w: World = { r: rng(7), clock: Date.UTC(2025, 1, 3, 8), cloud, companions: [phone, tablet], names: 0, pictures: 0 };
+    setNow(w.clock);
+    for (const d of all) await reset(d);
+    const later = () => setNow((w.clock += 10_000));
+    const quiet = () => syncUntilQuiet(w, all);
+    const child = (d: Desktop, prenom: string) =>
+      on(d, () => d.children.createEnfant({ ...CHILD, jours_presence: [...CHILD.jours_presence], prenom }));
+    const formerIds = all.map((d) => d.uuid);
+
+    await quiet();
+    await child(a, 'Léa');
+    later();
+    await on(a, () => a.material.createMateriel({
+      nom: 'Ballon', photo_path: storePicture(w, a), themes: [], categories: [], age_min_mois: null, lieu: null, notes: null,
+    }));
+    later();
+    await child(b, 'Noé');
+    later();
+    await child(slow, 'Zoé');
+    await quiet();
+
+    // Backups, then changes they do not hold, read everywhere and deleted from the folder.
+    const ownArchive = await backupOf(a, a);
+    const otherArchive = await backupOf(b, slow);
+    later();
+    await on(a, async () => a.children.updateEnfant((await idOf(a, 'Léa'))!, { nom: 'Martin' }));
+    later();
+    await child(a, 'Avant');
+    await quiet();
+
+    // A restores its own backup, S another computer's; then every device writes.
+    await restore(a, ownArchive);
+    await restore(slow, otherArchive);
+    expect(new Set(all.map((d) => d.uuid)).size).toBe(3);
+    expect([a.uuid, slow.uuid]).not.toContain(formerIds[0]);
+    expect([a.uuid, slow.uuid]).not.toContain(formerIds[2]);
+    later();
+    await child(a, 'Après A');
+    later();
+    await child(slow, 'Après S');
+    later();
+    await child(b, 'Après B');
+    later();
+    await phone.writeSegment([phone.entry('enfants', `${C}:1`, 'insert', { id: 1, prenom: 'Téléphone', nom: null, date_creation: phone.now() }, phone.now())]);
+    await quiet();
+    const names = async (d: Desktop) =>
+      on(d, async () => (await (await d.db.getDb()).select<{ p: string }>("SELECT prenom || ' ' || coalesce(nom, '') AS p FROM enfants ORDER BY prenom")).map((r) => r.p.trim()));
+    for (const d of all) {
+      expect(await names(d)).toEqual(['Après A', 'Après B', 'Après S', 'Avant', 'Léa Martin', 'Noé', 'Téléphone', 'Zoé']);
+    }
+    // What the former ids wrote has been read everywhere and cleared from the folder.
+    const files = cloud.names();
+    for (const id of [formerIds[0], formerIds[2]]) expect(files.filter((n) => n.includes(id))).toEqual([]);
+
+    // The slow computer edits a plan made just before on a computer an hour ahead of it.
+    later();
+    await on(a, () => a.planning.saveDayPlanning(1, '2025-03-03', plage('Matin A')));
+    await quiet();
+    later();
+    await on(slow, () => slow.planning.saveDayPlanning(1, '2025-03-03', plage('Matin S')));
+    const planOf = (d: Desktop) => on(d, async () => (await d.planning.loadLatestDayPlanning('2025-03-03'))?.jour.plages[0]?.nom);
+    expect(await planOf(slow)).toBe('Matin S');
+    await quiet();
+    for (const d of all) expect(await planOf(d)).toBe('Matin S');
+
+    // Three computers edit one child; A deletes another, which the phone rates meanwhile.
+    for (const [d, nom] of [[a, 'A'], [b, 'B'], [slow, 'S']] as const) {
+      later();
+      await on(d, async () => d.children.updateEnfant((await idOf(d, 'Noé'))!, { nom }));
+    }
+    const zoe = await on(a, async () => a.sync.syncIdDeLEnfant((await idOf(a, 'Zoé'))!));
+    later();
+    await on(a, async () => a.children.deleteEnfant((await idOf(a, 'Zoé'))!));
+    // The tablet, not knowing of the deletion, edits the child: on A it asks to keep it.
+    later();
+    await tablet.writeSegment([tablet.entry('enfants', zoe, 'update', { nom: 'Gardée' }, tablet.now())]);
+    later();
+    await phone.writeSegment([
+      phone.entry('ratings', `${zoe}#2025-03-03#1`, 'update', {
+        enfant_sync_id: zoe, planning_date: '2025-03-03', plage_id: 1, activite_id: 'A', value: 'LOVED', note: null, created_at: phone.now(),
+      }, phone.now()),
+    ]);
+    await quiet();
+    expect((await openConflicts(all)).size).toBeGreaterThan(0);
+    // Settled on one computer, then on the others before any sync; the child is kept everywhere.
+    await settleAll(w, all, (d, c) => (c.remoteOp === 'delete' ? 'local' : c.localPayloadJson === 'null' ? 'remote' : d === a ? 'local' : 'remote'));
+    await quiet();
+    expect([...(await openConflicts(all))]).toEqual([]);
+
+    const snapshots = await Promise.all(all.map((d) => snapshot(d)));
+    expect(snapshots[1]).toEqual(snapshots[0]);
+    expect(snapshots[2]).toEqual(snapshots[0]);
+    expect(snapshots[0].ratings).toContainEqual(expect.objectContaining({ enfant: zoe, planning_date: '2025-03-03', value: 'LOVED' }));
+    expect(snapshots[0].enfants).toContainEqual(expect.objectContaining({ sync_id: zoe, prenom: 'Zoé', nom: 'Gardée' }));
+    expect(snapshots[0].materiel).toEqual([expect.objectContaining({ nom: 'Ballon', photo: expect.stringMatching(/^bytes /) })]);
+    const expected = expectedOnCompanion(snapshots[0]);
+    for (const c of w.companions) expect(Object.fromEntries(heldByCompanion(c, expected))).toEqual(Object.fromEntries(expected));
+    vi.restoreAllMocks();
+  }, 300_000);
 });

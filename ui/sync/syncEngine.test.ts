@@ -9,7 +9,7 @@ import { decryptSegment } from './journal/journalCipher';
 import { decodeJournalEntries } from './journal/journalCodec';
 import { getOrCreateJournalKeyBase64, loadJournalKeyring, type JournalKeyring } from './journal/journalKeys';
 import { bytesToBase64, importJournalKey } from './journal/journalCipher';
-import { resolveSyncConflict } from './journal/conflictResolution';
+import { ConflictSettledElsewhereError, resolveSyncConflict } from './journal/conflictResolution';
 import { RepoMergeHandler } from './journal/repoMerge';
 import { upsertRowState } from './journal/rowState';
 import { SyncEngine, _resetTriedLaterFormats } from './syncEngine';
@@ -312,6 +312,66 @@ describe('pull', () => {
     await engine().syncOnce();
     await g.sync();
     expect(g.row('enfants', `${D}:7`)).toMatchObject({ prenom: 'Léa', nom: 'Martin' });
+  });
+
+  it('keeps one open card per row, none for a held version or a settlement, and closes it when a later version arrives', async () => {
+    const T3 = '2025-03-03T10:00:00.000Z';
+    await (await getDb()).execute("INSERT INTO enfants (id, prenom, nom, date_creation) VALUES (7, 'Léa', 'Martin', $1)", [T1]);
+    await upsertRowState({ tableName: 'enfants', syncId: `${D}:7`, localId: '7', rowUpdatedAt: T2, deleted: false });
+    const [e, f] = [companion(E), companion(F)];
+    const edit = (c: FakeCompanion, payload: object, at: string) => c.entry('enfants', `${D}:7`, 'update', payload, at);
+    await e.writeSegment([edit(e, { nom: 'x' }, T1), edit(e, { nom: 'y' }, '2025-03-01T11:00:00.000Z')]);
+    // Older, but the same values as held here; and another device's settlement older than the version held.
+    await f.writeSegment([edit(f, { prenom: 'Léa', nom: 'Martin' }, T1), edit(f, { nom: 'z', arbitrage: true }, T1)]);
+    await engine().syncOnce();
+    const open = () => rows('SELECT id, remote_payload_json FROM sync_conflicts WHERE resolved_at IS NULL');
+    expect(await open()).toEqual([{ id: expect.any(Number), remote_payload_json: '{"nom":"y"}' }]);
+    const [{ id }] = await open();
+
+    await f.writeSegment([edit(f, { nom: 'Dupont', arbitrage: true }, T3)]);
+    await engine().syncOnce();
+    expect(await open()).toEqual([]);
+    expect(await rows('SELECT resolution FROM sync_conflicts')).toEqual([{ resolution: null }]);
+    await expect(resolveSyncConflict(id as number, 'local')).rejects.toBeInstanceOf(ConflictSettledElsewhereError);
+    expect(await rows('SELECT nom FROM enfants')).toEqual([{ nom: 'Dupont' }]);
+  });
+
+  it('keeps, as this device\'s version, the one the card shows even when the row changed here since', async () => {
+    await (await getDb()).execute("INSERT INTO enfants (id, prenom, allergies, date_creation) VALUES (7, 'Léa', 'arachide', $1)", [T1]);
+    await upsertRowState({ tableName: 'enfants', syncId: `${D}:7`, localId: '7', rowUpdatedAt: T2, deleted: false });
+    const e = companion(E);
+    await e.writeSegment([e.entry('enfants', `${D}:7`, 'update', { allergies: 'lait' }, T1)]);
+    await engine().syncOnce();
+    const [{ id }] = await rows('SELECT id FROM sync_conflicts');
+    // Changed here after the card was recorded.
+    await (await getDb()).execute("UPDATE enfants SET allergies = 'oeuf' WHERE id = 7");
+    await upsertRowState({ tableName: 'enfants', syncId: `${D}:7`, localId: '7', rowUpdatedAt: '2025-03-03T10:00:00.000Z', deleted: false });
+    await resolveSyncConflict(id as number, 'local');
+    expect(await rows('SELECT allergies FROM enfants')).toEqual([{ allergies: 'arachide' }]);
+    const [op] = await rows("SELECT payload_json FROM sync_operations WHERE table_name = 'enfants'");
+    expect(JSON.parse(String(op.payload_json))).toMatchObject({ allergies: 'arachide', arbitrage: true });
+  });
+
+  it('holds a phone rating for a child deleted here until the deletion is settled, and applies it once the child is kept', async () => {
+    const T3 = '2025-03-03T10:00:00.000Z';
+    await (await getDb()).execute("INSERT INTO enfants (id, prenom, date_creation) VALUES (7, 'Léa', $1)", [T1]);
+    await (await getDb()).execute('DELETE FROM enfants WHERE id = 7');
+    await upsertRowState({ tableName: 'enfants', syncId: `${D}:7`, localId: '7', rowUpdatedAt: T2, deleted: true });
+    const e = companion(E);
+    await e.writeSegment([
+      e.entry('enfants', `${D}:7`, 'update', { nom: 'Martin' }, T3),
+      e.entry('ratings', `${D}:7#2025-03-03#2`, 'update', { value: 'LOVED', activite_id: 'A', created_at: T3 }, T3),
+    ]);
+    await engine().syncOnce();
+    await engine().syncOnce();
+    expect(await rows('SELECT count(*) AS n FROM sync_deferred_entries')).toEqual([{ n: 1 }]);
+    const [{ id }] = await rows('SELECT id FROM sync_conflicts');
+    await resolveSyncConflict(id as number, 'remote');
+    await engine().syncOnce();
+    expect(await rows('SELECT e.prenom, e.nom, r.value FROM ratings r JOIN enfants e ON e.id = r.enfant_id')).toEqual([
+      { prenom: 'Léa', nom: 'Martin', value: 'LOVED' },
+    ]);
+    expect(await rows('SELECT count(*) AS n FROM sync_deferred_entries')).toEqual([{ n: 0 }]);
   });
 
   it('skips a peer file above 64 MiB unread and unconsumed', async () => {

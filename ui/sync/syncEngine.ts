@@ -1,19 +1,22 @@
 // One sync cycle: push this device's pending operations as journal segments, pull the other
 // devices' files through the conflict rule and the merger, publish what was consumed, delete
 // own segments every peer has consumed, and purge old pushed operations.
-import { deleteSettings, getSettings, setSettings, withTransaction, type Transaction } from '../db';
+import { deleteSettings, getSettings, setSettings, withTransaction, type Row, type Transaction } from '../db';
 import {
+  closeSyncConflictsOfRow,
   countPendingSyncOperations,
   deleteJournalCursors,
   getJournalCursor,
-  insertSyncConflict,
   listJournalCursors,
   listPendingSyncOperations,
   markSyncOperationsSynced,
   purgeSyncedOperations,
+  recordOpenSyncConflict,
   setJournalCursor,
   type PendingSyncOperation,
 } from './journal/bookkeeping';
+import { differingFields } from './journal/conflictDetails';
+import { isSettlement } from './journal/journalPayloads';
 import type { CloudFile, CloudProvider } from './cloud/cloudProvider';
 import { CloudAnswerTooLargeError } from './cloud/cloudRequest';
 import { decideConflict } from './journal/conflictRule';
@@ -34,6 +37,7 @@ import {
 import { decryptSegment, encryptSegment, isEncipheredSegment, isLaterSegmentFormat, selectSegmentKey } from './journal/journalCipher';
 import { concatBytes, decodeJournalEntries, encodeJournalEntries, type JournalEntry } from './journal/journalCodec';
 import { parseTextList } from './journal/jsonText';
+import { readRetiredDevices, writeRetiredDevices } from './journal/retiredDevices';
 import { markJournalKeyShared, type JournalKeyring } from './journal/journalKeys';
 import {
   cursorsFileName,
@@ -134,6 +138,16 @@ function parseFloors(value: string | null): Record<string, number> {
   }
 }
 
+/** The losing change would leave the row as it is held here: a deletion of a row gone, or the same values. */
+async function equalsHeld(entry: JournalEntry, localRow: Row | null): Promise<boolean> {
+  if (entry.op === 'delete') return localRow === null;
+  if (localRow === null) return false;
+  const payload = typeof entry.payload === 'object' && entry.payload !== null && !Array.isArray(entry.payload) ? entry.payload : {};
+  return (await differingFields(entry.tableName, localRow, payload as Record<string, unknown>)).length === 0;
+}
+
+const cardKey = (entry: JournalEntry) => `${entry.tableName}\u0000${entry.rowId}`;
+
 function toEntry(op: PendingSyncOperation): JournalEntry {
   let payload: unknown;
   try {
@@ -149,6 +163,8 @@ export class SyncEngine {
   private progress: SyncProgress = { pendingAtStart: 0, sent: 0, filesToRead: 0, filesRead: 0 };
   /** Set by the maintenance when every other device has read all this device has sent. */
   private journalReadByAll = false;
+  /** The rows with an open conflict, read once per merge transaction (most rows have none). */
+  private openCards: Set<string> | null = null;
 
   constructor(private readonly config: SyncEngineConfig) {
     this.me = sanitizeDeviceId(config.thisDeviceUuid);
@@ -437,6 +453,7 @@ export class SyncEngine {
   ): Promise<{ pulledCount: number; conflictsCount: number }> {
     const run = (guarded: boolean) =>
       withTransaction(async (tx) => {
+        this.openCards = null;
         const merger = this.config.merger.bind(tx);
         await merger.preload(entries);
         const counts = { pulledCount: 0, conflictsCount: 0 };
@@ -514,6 +531,9 @@ export class SyncEngine {
       remoteDeviceUuid: deviceUuid,
       localDeviceUuid: version?.writerUuid ?? this.config.thisDeviceUuid,
     });
+    // A device's own later version stands for its earlier ones (an entry that waited, one read
+    // again): nothing to choose.
+    if (kind === 'keep_local_and_record' && version?.writerUuid === deviceUuid) kind = 'noop';
     // An edit made on another device after a deletion made here: the user chooses.
     if (kind === 'apply_remote' && version?.deleted && entry.op === 'update' && PARTIAL_EDIT_TABLES.has(entry.tableName)) {
       kind = 'keep_local_and_record';
@@ -525,28 +545,63 @@ export class SyncEngine {
         if (deferredId === null) await deferEntry(tx, entry, deviceUuid, outcome.waitTable, outcome.waitSyncId);
         return 'deferred';
       }
+      // Both sides of an open conflict about the row are older than what is held now: the
+      // question was settled elsewhere (or the row changed again there) and is asked no more.
+      if (outcome.status === 'applied' && (await this.hasOpenCard(tx, entry))) await closeSyncConflictsOfRow(entry.tableName, entry.rowId, tx);
       result = 'applied';
     } else if (kind === 'keep_local_and_record') {
-      const localRow = await merger.getLocalPayload(entry.tableName, entry.rowId);
-      await insertSyncConflict(
-        entry.tableName,
-        entry.rowId,
-        JSON.stringify(localRow),
-        JSON.stringify(entry.payload),
-        local ?? '',
-        entry.rowUpdatedAt,
-        entry.op,
-        tx,
-      );
-      result = 'conflict';
+      result = await this.recordLosingChange(entry, merger, tx, local);
     }
     if (deferredId !== null) await forgetDeferredEntry(tx, deferredId);
     return result;
   }
 
+  /**
+   * A change that lost against the version held here becomes the row's open conflict, unless it
+   * asks nothing: a settlement made on another device (the later one made here or elsewhere
+   * stands), or a version equal to the one held.
+   */
+  private async recordLosingChange(
+    entry: JournalEntry,
+    merger: RepoMergeHandler,
+    tx: Transaction,
+    local: string | null,
+  ): Promise<EntryResult> {
+    if (isSettlement(entry.payload)) return 'noop';
+    const localRow = await merger.getLocalPayload(entry.tableName, entry.rowId);
+    if (await equalsHeld(entry, localRow)) return 'noop';
+    await recordOpenSyncConflict(
+      {
+        tableName: entry.tableName,
+        rowId: entry.rowId,
+        localPayloadJson: JSON.stringify(localRow),
+        localUpdatedAt: local ?? '',
+        remotePayloadJson: JSON.stringify(entry.payload),
+        remoteUpdatedAt: entry.rowUpdatedAt,
+        remoteOp: entry.op,
+      },
+      tx,
+    );
+    (await this.openCardsOf(tx)).add(cardKey(entry));
+    return 'conflict';
+  }
+
+  private async openCardsOf(tx: Transaction): Promise<Set<string>> {
+    this.openCards ??= new Set(
+      (await tx.select<{ table_name: string; row_id: string }>('SELECT table_name, row_id FROM sync_conflicts WHERE resolved_at IS NULL'))
+        .map((r) => `${r.table_name}\u0000${r.row_id}`),
+    );
+    return this.openCards;
+  }
+
+  private async hasOpenCard(tx: Transaction, entry: JournalEntry): Promise<boolean> {
+    return (await this.openCardsOf(tx)).has(cardKey(entry));
+  }
+
   /** Tries again, in arrival order, the entries that waited for something to arrive. */
   async retryDeferredEntries(): Promise<{ pulledCount: number; conflictsCount: number }> {
     return withTransaction(async (tx) => {
+      this.openCards = null;
       const merger = this.config.merger.bind(tx);
       const counts = { pulledCount: 0, conflictsCount: 0 };
       for (const waiting of await takeLiveDeferredEntries(tx)) {
@@ -567,7 +622,7 @@ export class SyncEngine {
 
   async maintainJournal(folderId: string, listing: CloudFile[], listingOk: boolean): Promise<void> {
     if (listingOk) await this.raiseAckFloors(listing);
-    await this.publishManifest(folderId);
+    const acked = await this.publishManifest(folderId);
     if (listingOk) {
       try {
         await this.noteNewPeers(listing);
@@ -575,8 +630,13 @@ export class SyncEngine {
         console.warn('[sync-engine] détection de pair neuf KO (ignorée) :', error);
       }
     }
-    await this.purgeAckedSegments(listing);
-    if (listingOk) await this.pruneStaleCursors(listing);
+    const retired = await readRetiredDevices();
+    const manifests = await this.readPeerManifests(listing);
+    await this.purgeAckedSegments(listing, retired, manifests);
+    if (listingOk) {
+      await this.pruneStaleCursors(listing);
+      await this.clearRetiredDevices(listing, acked, retired, manifests);
+    }
   }
 
   /**
@@ -602,7 +662,8 @@ export class SyncEngine {
     if (changed) await setSettings(ACK_FLOOR_SETTINGS_KEY, JSON.stringify(floors));
   }
 
-  async publishManifest(folderId: string): Promise<void> {
+  /** Publishes what this device has read of each other device; answers it. */
+  async publishManifest(folderId: string): Promise<Record<string, number>> {
     const floors = parseFloors(await getSettings(ACK_FLOOR_SETTINGS_KEY));
     const consumed = new Map<string, Set<number>>();
     for (const cursor of await listJournalCursors()) {
@@ -632,6 +693,7 @@ export class SyncEngine {
     // What was published never goes back, even once the cursors behind it are dropped.
     const raised = { ...floors, ...acked };
     if (JSON.stringify(raised) !== JSON.stringify(floors)) await setSettings(ACK_FLOOR_SETTINGS_KEY, JSON.stringify(raised));
+    return acked;
   }
 
   /** The other devices present in the listing, in the order it first shows them. */
@@ -666,25 +728,40 @@ export class SyncEngine {
     return !Number.isFinite(last) || last <= floor;
   }
 
-  async purgeAckedSegments(listing: CloudFile[]): Promise<number> {
-    const peers = this.peersIn(listing);
-    if (peers.length === 0) {
-      // No other device: none can still send an edit that crossed a deletion.
-      this.journalReadByAll = (await countPendingSyncOperations()) === 0;
-      return 0;
-    }
-    const acks = new Map<string, number>();
+  /** What each other device's manifest in the listing acknowledges; an unreadable one is left out. */
+  private async readPeerManifests(listing: CloudFile[]): Promise<Map<string, Record<string, number>>> {
+    const manifests = new Map<string, Record<string, number>>();
     for (const file of listing) {
       const device = parseCursorsFileName(file.name);
       if (device === null || device === this.me) continue;
       try {
         const manifest = decodeCursorsManifest(await this.config.cloud.readFile(file.id));
-        if (manifest) acks.set(device, manifest.acked[this.me] ?? 0);
+        if (manifest) manifests.set(device, manifest.acked);
       } catch {
         // An unreadable manifest acknowledges nothing.
       }
     }
-    const floor = Math.min(...peers.map((p) => acks.get(p) ?? 0));
+    return manifests;
+  }
+
+  /**
+   * Deletes this device's segments that every other device present has read. Ids this computer
+   * had before a restore read nothing any more: they hold nothing back.
+   */
+  async purgeAckedSegments(
+    listing: CloudFile[],
+    retired: readonly string[] = [],
+    manifests?: Map<string, Record<string, number>>,
+  ): Promise<number> {
+    const gone = new Set(retired.map(sanitizeDeviceId));
+    const peers = this.peersIn(listing).filter((p) => !gone.has(p));
+    if (peers.length === 0) {
+      // No other device: none can still send an edit that crossed a deletion.
+      this.journalReadByAll = (await countPendingSyncOperations()) === 0;
+      return 0;
+    }
+    const acks = manifests ?? (await this.readPeerManifests(listing));
+    const floor = Math.min(...peers.map((p) => acks.get(p)?.[this.me] ?? 0));
     this.journalReadByAll = await this.sentAllUpTo(floor);
     if (floor <= 0) return 0;
     let deleted = 0;
@@ -699,6 +776,40 @@ export class SyncEngine {
       }
     }
     return deleted;
+  }
+
+  /**
+   * Clears from the folder what the ids this computer had before a restore left there: their
+   * manifest at once (it acknowledges nothing any more), their segments once this device and
+   * every other device present have read them. An id whose files are all gone is forgotten.
+   */
+  private async clearRetiredDevices(
+    listing: CloudFile[],
+    mine: Record<string, number>,
+    retired: readonly string[],
+    manifests: Map<string, Record<string, number>>,
+  ): Promise<void> {
+    if (retired.length === 0) return;
+    const gone = new Set(retired.map(sanitizeDeviceId));
+    const readers = this.peersIn(listing).filter((p) => !gone.has(p));
+    const left: string[] = [];
+    for (const id of retired) {
+      const device = sanitizeDeviceId(id);
+      const files = listing.filter((f) => (parseJournalFileName(f.name)?.deviceUuid ?? parseCursorsFileName(f.name)) === device);
+      if (files.length === 0) continue;
+      left.push(id);
+      const floor = Math.min(mine[device] ?? 0, ...readers.map((p) => manifests.get(p)?.[device] ?? 0));
+      for (const file of files) {
+        const seq = parseJournalFileName(file.name)?.seq ?? null;
+        if (parseCursorsFileName(file.name) === null && (seq === null || seq > floor)) continue;
+        try {
+          await this.config.cloud.deleteFile(file.id);
+        } catch (error) {
+          console.warn(`[sync-engine] ménage de l'ancien identifiant KO : ${file.name}`, error);
+        }
+      }
+    }
+    if (left.length !== retired.length) await writeRetiredDevices(left);
   }
 
   async pruneStaleCursors(listing: CloudFile[]): Promise<number> {

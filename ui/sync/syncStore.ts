@@ -145,8 +145,12 @@ export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
     },
 
     async resolveConflict(id, choice) {
-      await resolveSyncConflict(id, choice);
-      await get().refresh();
+      try {
+        await resolveSyncConflict(id, choice);
+      } finally {
+        // Settled elsewhere meanwhile, the conflict leaves the page all the same.
+        await get().refresh();
+      }
     },
   };
 });

@@ -2,6 +2,7 @@
 // for the user, and how far the other devices' journal files have been read. Database failures
 // reach the caller.
 import { executorOf, type Transaction } from '../../db';
+import { parseSyncTime } from './syncTime';
 import type { SyncOp } from './trackWrite';
 
 export interface PendingSyncOperation {
@@ -173,6 +174,63 @@ export async function insertSyncConflict(
     [tableName, rowId, localPayloadJson, remotePayloadJson, localUpdatedAt, remoteUpdatedAt, now(), remoteOp],
   );
   return result.lastInsertId;
+}
+
+/** A losing change to record: the row held here (its stored columns) against the change that lost. */
+export interface LosingChange {
+  tableName: string;
+  rowId: string;
+  localPayloadJson: string;
+  localUpdatedAt: string;
+  remotePayloadJson: string;
+  remoteUpdatedAt: string;
+  remoteOp: SyncOp;
+}
+
+/**
+ * Records a losing change as the row's one open conflict: a row that already has one gets its
+ * local side brought up to date, and its other side replaced when this change is the later one
+ * (at equal times the newer arrival). Answers the conflict's id.
+ */
+export async function recordOpenSyncConflict(change: LosingChange, tx?: Transaction): Promise<number> {
+  const db = await executorOf(tx);
+  const open = await db.select<{ id: number; remote_updated_at: string }>(
+    'SELECT id, remote_updated_at FROM sync_conflicts WHERE table_name = $1 AND row_id = $2 AND resolved_at IS NULL ORDER BY id DESC',
+    [change.tableName, change.rowId],
+  );
+  if (open.length === 0) {
+    return insertSyncConflict(
+      change.tableName, change.rowId, change.localPayloadJson, change.remotePayloadJson, change.localUpdatedAt,
+      change.remoteUpdatedAt, change.remoteOp, tx,
+    );
+  }
+  const [card, ...extra] = open;
+  // Several open cards for one row were possible before: the newest one stays.
+  for (const other of extra) await db.execute('UPDATE sync_conflicts SET resolved_at = $1 WHERE id = $2', [now(), other.id]);
+  const later = (parseSyncTime(change.remoteUpdatedAt) ?? -Infinity) >= (parseSyncTime(card.remote_updated_at) ?? -Infinity);
+  await db.execute(
+    `UPDATE sync_conflicts SET local_payload_json = $2, local_updated_at = $3, detected_at = $4,
+       remote_payload_json = CASE WHEN $5 THEN $6 ELSE remote_payload_json END,
+       remote_updated_at = CASE WHEN $5 THEN $7 ELSE remote_updated_at END,
+       remote_op = CASE WHEN $5 THEN $8 ELSE remote_op END
+     WHERE id = $1`,
+    [card.id, change.localPayloadJson, change.localUpdatedAt, now(), later ? 1 : 0, change.remotePayloadJson,
+      change.remoteUpdatedAt, change.remoteOp],
+  );
+  return card.id;
+}
+
+/**
+ * Closes the open conflicts of a row without a choice of this device: a later version of the row
+ * has been applied here (settled on another device, or changed again there). Answers how many.
+ */
+export async function closeSyncConflictsOfRow(tableName: string, rowId: string, tx?: Transaction): Promise<number> {
+  const db = await executorOf(tx);
+  const result = await db.execute(
+    'UPDATE sync_conflicts SET resolved_at = $1 WHERE table_name = $2 AND row_id = $3 AND resolved_at IS NULL',
+    [now(), tableName, rowId],
+  );
+  return result.rowsAffected;
 }
 
 /** The conflicts the user has not settled, newest first. */

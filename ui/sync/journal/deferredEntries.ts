@@ -1,7 +1,9 @@
 // Entries that name what has not arrived here yet (a rating before its child, an update before
 // the row's insert). With more than one other device, files can arrive in any order; such an
 // entry waits here and is tried again after every pull, until what it waits for arrives, turns
-// out to be deleted, or 30 days have passed.
+// out to be deleted, or 30 days have passed. An entry of a child deleted here (a phone's rating
+// or photo of the day) waits while the child's copy is kept aside, that is until the deletion is
+// settled: a child kept after all takes it.
 import type { Transaction } from '../../db';
 import type { JournalEntry } from './journalCodec';
 
@@ -46,14 +48,18 @@ interface DeferredRow {
   deferred_at: string;
 }
 
-/** Drops the entries too old to wait, or waiting for a row deleted here; answers the others in arrival order. */
+/**
+ * Drops the entries too old to wait, or waiting for a row deleted for good (a child's deletion
+ * whose copy is no longer kept aside); answers the others in arrival order.
+ */
 export async function takeLiveDeferredEntries(tx: Transaction): Promise<DeferredEntry[]> {
   const cutoff = new Date(Date.now() - DEFERRED_MAX_AGE_DAYS * DAY_MS).toISOString();
   await tx.execute(
     `DELETE FROM sync_deferred_entries WHERE deferred_at < $1 OR EXISTS (
        SELECT 1 FROM sync_row_state s
        WHERE s.table_name = sync_deferred_entries.wait_table AND s.sync_id = sync_deferred_entries.wait_sync_id
-         AND s.deleted = 1)`,
+         AND s.deleted = 1
+         AND NOT (s.table_name = 'enfants' AND EXISTS (SELECT 1 FROM sync_deleted_enfants k WHERE CAST(k.id AS TEXT) = s.local_id)))`,
     [cutoff],
   );
   const rows = await tx.select<DeferredRow>('SELECT * FROM sync_deferred_entries ORDER BY id ASC');

@@ -7,6 +7,17 @@ import { toSyncId, type RowStateCache } from './rowState';
 
 export type Payload = Record<string, unknown>;
 
+/**
+ * The payload key that marks a version chosen when settling a conflict. Settled on two devices,
+ * the later choice stands everywhere; the earlier one, arriving where the later was made, is no
+ * new conflict. The merger and the other devices' readers ignore keys they do not know.
+ */
+export const SETTLEMENT_KEY = 'arbitrage';
+
+export function isSettlement(payload: unknown): boolean {
+  return typeof payload === 'object' && payload !== null && (payload as Payload)[SETTLEMENT_KEY] === true;
+}
+
 function parseJson(text: unknown, fallback: unknown): unknown {
   if (typeof text !== 'string') return fallback;
   try {
@@ -90,7 +101,11 @@ export async function journalPayloadOf(
   cache?: RowStateCache,
 ): Promise<Payload | null> {
   const row = await readLocalRow(db, table, syncId, localId, myUuid, cache);
-  if (!row) return null;
+  return row ? payloadOfRow(db, table, row, myUuid) : null;
+}
+
+/** A stored row (every column under its name) as the whole payload of its table. */
+export async function payloadOfRow(db: Transaction, table: string, row: Row, myUuid: string): Promise<Payload | null> {
   const childSyncId = async () => toSyncId('enfants', String(row.enfant_id), myUuid, db);
   switch (table) {
     case 'enfants':

@@ -134,7 +134,7 @@ describe('children', () => {
   it.each([
     ['comptes_rendus_jour', '#2025-03-03', { humeur: 'gaie' }],
     ['ratings', '#2025-03-03#2', { value: 'OK' }],
-  ])('sets aside a %s entry of a child deleted here, and lets it go with the tombstone', async (table, suffix, payload) => {
+  ])('sets aside a %s entry of a child deleted here while the child is kept aside, and lets it go with it', async (table, suffix, payload) => {
     const id = await localChild('Léa');
     const child = `${D}:${id}`;
     await upsertRowState({ tableName: 'enfants', syncId: child, localId: String(id), rowUpdatedAt: T1, deleted: false });
@@ -146,6 +146,9 @@ describe('children', () => {
     expect(await rows(`SELECT count(*) AS n FROM ${table}`)).toEqual([{ n: 0 }]);
     await withTransaction(async (tx) => {
       await deferEntry(tx, late, E, 'enfants', child);
+      // Until the deletion is settled the child may be kept after all: the entry waits.
+      expect((await takeLiveDeferredEntries(tx)).map((d) => d.entry.rowId)).toEqual([late.rowId]);
+      await tx.execute('DELETE FROM sync_deleted_enfants WHERE id = $1', [id]);
       expect(await takeLiveDeferredEntries(tx)).toEqual([]);
     });
   });

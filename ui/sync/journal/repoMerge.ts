@@ -29,7 +29,7 @@ import { readLocalRow, resolveChild, resolveKeyedIdentity } from './localRows';
 import { announcePictureArrival } from './pictureArrivals';
 import { RowStateCache, getRowUpdatedAt, getRowVersion, toLocalId, toSyncId, upsertRowState, type RowVersion } from './rowState';
 import { estReglagePartage } from './sharedSettings';
-import { journalPayloadOf } from './journalPayloads';
+import { journalPayloadOf, SETTLEMENT_KEY, type Payload } from './journalPayloads';
 import { recordWrite } from './trackWrite';
 
 /** What became of an entry: applied, skipped for good, or set aside until what it names arrives. */
@@ -53,6 +53,7 @@ interface Context {
 const now = () => new Date().toISOString();
 // A day's slots with their activities: a few kilobytes; a peer's day of megabytes is refused.
 const PLANNING_MAX_CHARS = 1_000_000;
+const settled = (payload: Payload): Payload => ({ ...payload, [SETTLEMENT_KEY]: true });
 const applied = (localId: string): MergeOutcome => ({ status: 'applied', localId });
 const SKIPPED: MergeOutcome = { status: 'skipped' };
 const waitFor = (waitTable: string, waitSyncId: string): MergeOutcome => ({ status: 'deferred', waitTable, waitSyncId });
@@ -113,7 +114,10 @@ async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: str
     [enfantId, childSyncId],
   );
   // Put back here only, they would be held by this device alone: they go out again, whole, the
-  // photos with their picture (a device that took the deletion dropped them).
+  // photos with their picture (a device that took the deletion dropped them). They follow from the
+  // child being kept, a settlement: where a later version is held, they ask nothing. Each keeps its
+  // own time (just after it), so that a later version written elsewhere, which may be waiting here
+  // for the child, still wins over it.
   const back = [
     ...(await db.select<{ d: string; p: number }>('SELECT planning_date AS d, plage_id AS p FROM ratings WHERE enfant_id = $1', [enfantId]))
       .map((r) => ['ratings', `${childSyncId}#${r.d}#${r.p}`] as const),
@@ -123,15 +127,19 @@ async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: str
   for (const [table, syncId] of back) {
     const payload = await journalPayloadOf(db, table, syncId, syncId, ctx.myUuid, ctx.cache);
     if (!payload) continue;
-    await recordWrite({ tableName: table, rowId: syncId, op: 'update', payload }, db, { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache });
+    const rowUpdatedAt = (await getRowVersion(table, syncId, db, ctx.cache))?.rowUpdatedAt;
+    await recordWrite({ tableName: table, rowId: syncId, op: 'update', payload: settled(payload), rowUpdatedAt }, db, {
+      syncId, deviceUuid: ctx.myUuid, cache: ctx.cache,
+    });
   }
   for (const { id } of await db.select<{ id: number }>('SELECT id FROM photos_moment WHERE enfant_id = $1 ORDER BY id', [enfantId])) {
     const localId = String(id);
     const syncId = await toSyncId('photos_moment', localId, ctx.myUuid, db);
     const payload = await journalPayloadOf(db, 'photos_moment', syncId, localId, ctx.myUuid, ctx.cache);
     if (!payload) continue;
+    const rowUpdatedAt = (await getRowVersion('photos_moment', syncId, db, ctx.cache))?.rowUpdatedAt;
     await recordWrite(
-      { tableName: 'photos_moment', rowId: localId, op: 'insert', payload },
+      { tableName: 'photos_moment', rowId: localId, op: 'insert', payload: settled(payload), rowUpdatedAt },
       db,
       { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache, keepQueuedPhoto: true },
     );

@@ -1,25 +1,42 @@
-// A backup restored from another computer carries that computer's device id. Two computers with
-// one id would each take the other's journal files for their own, so the restored database is
-// given this computer's id back, and:
-// - the rows made on the other computer keep the sync ids the other devices know them by (their
-//   row states are written now, as for rows adopted from another device);
-// - the ids this computer hands out next stay above every id it had handed out before the
-//   restore, so that no sync id of this computer ever names two rows;
-// - its pending journal entries stay as they are: they go out once, under this computer's id.
+// After a restore, this computer writes its journal under a new device id, whatever the backup:
+// - its own: the other devices have read, and acknowledged, segments numbered past the ones the
+//   backup knows of; numbered again from there, its next segments would be taken as read already
+//   and deleted unread;
+// - another computer's: two computers with one id would each take the other's files for their own.
+// A new id numbers from 1 where no number was ever used, and it shows in the folder as a device
+// the others have not met: they send their whole library again, which brings back what the backup
+// lacks and was since deleted from the folder. The id the computer had before (and any it had
+// retired) is retired: its segments still in the folder are read as another device's (those the
+// restored database already holds excepted), and this computer clears its files from the folder
+// once every device has read them (see ./retiredDevices).
+//
+// Rows made under the database's own id keep the sync ids the other devices know them by: their
+// row states are written now, as for rows adopted from another device. The computer does not send
+// its library on meeting the devices present (the older library would win over their newer
+// versions): they are recorded as known, as at a first connection.
+//
 // The identity is kept in local storage across the swap, so that a restore killed before its end
-// is finished by the next start.
-import { executorOf, getSettings, setSettings, withTransaction, type Transaction } from '../../db';
-import { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, _resetDeviceUuidCache } from './deviceIdentity';
+// is finished by the next start. A mark written into the database the restore replaces tells a
+// database still in place (the restore failed) from the restored one.
+import { deleteSettings, getSettings, setSettings, withTransaction, type Transaction } from '../../db';
+import { KNOWN_PEERS_SETTINGS_KEY, NEXT_SEQ_SETTINGS_KEY, RESEED_PENDING_SETTINGS_KEY } from '../syncEngine';
+import { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, newUuidV4, _resetDeviceUuidCache } from './deviceIdentity';
+import { segmentFileName } from './journalNames';
+import { readRetiredDevices, writeRetiredDevices } from './retiredDevices';
 
 /** The tables whose sync ids carry the id of the device that created the row. */
 const DEVICE_ID_TABLES = ['enfants', 'materiel', 'photos_moment'] as const;
 
 const STASH_KEY = 'mrbu.restore_identity';
+const REPLACED_MARK_KEY = 'sync.restore_replaced_mark';
 
-/** This computer's id and the last row id it handed out in each table. */
 interface Identity {
-  deviceUuid: string;
-  lastIds: Record<string, number>;
+  /** The id this computer had before the restore, and those it had retired. */
+  retired: string[];
+  /** The id it takes on the restored database. */
+  nextUuid: string;
+  /** Written into the database the restore replaces. */
+  mark: string;
 }
 
 function storage(): Storage | null {
@@ -35,25 +52,24 @@ function readStash(): Identity | null {
   if (!text) return null;
   try {
     const parsed = JSON.parse(text) as Partial<Identity>;
-    if (typeof parsed.deviceUuid !== 'string' || parsed.deviceUuid === '') return null;
-    return { deviceUuid: parsed.deviceUuid, lastIds: parsed.lastIds ?? {} };
+    if (typeof parsed.nextUuid !== 'string' || typeof parsed.mark !== 'string' || !Array.isArray(parsed.retired)) return null;
+    return { nextUuid: parsed.nextUuid, mark: parsed.mark, retired: parsed.retired.filter((x) => typeof x === 'string') };
   } catch {
     return null;
   }
 }
 
-async function lastIds(tx?: Transaction): Promise<Record<string, number>> {
-  const db = await executorOf(tx);
-  const rows = await db.select<{ name: string; seq: number }>(
-    `SELECT name, seq FROM sqlite_sequence WHERE name IN (${DEVICE_ID_TABLES.map((_, i) => `$${i + 1}`).join(', ')})`,
-    [...DEVICE_ID_TABLES],
-  );
-  return Object.fromEntries(rows.map((r) => [r.name, Number(r.seq)]));
-}
-
 /** Called before a restore replaces the database: keeps what the restored one must take over. */
 export async function keepIdentityForRestore(): Promise<void> {
-  const identity: Identity = { deviceUuid: await getDeviceUuid(), lastIds: await lastIds() };
+  const identity: Identity = { retired: [], nextUuid: newUuidV4(), mark: newUuidV4() };
+  // A database that can no longer be read is a reason to restore: the restore goes on without
+  // what it could not read (the mark only spares a new id to a database the restore left in place).
+  try {
+    identity.retired = [await getDeviceUuid(), ...(await readRetiredDevices())];
+    await setSettings(REPLACED_MARK_KEY, identity.mark);
+  } catch (error) {
+    console.warn('[restore] identité de cet ordinateur illisible avant la restauration :', error);
+  }
   storage()?.setItem(STASH_KEY, JSON.stringify(identity));
 }
 
@@ -62,10 +78,11 @@ export function forgetIdentityForRestore(): void {
   storage()?.removeItem(STASH_KEY);
 }
 
-// The rows made elsewhere and never mapped here are known to the other devices under the
-// restored id: their row states say so before the id changes. The time is the earliest there
-// is, so that any version another device holds of them wins as it would without a state.
-async function pinForeignRows(tx: Transaction, restoredUuid: string): Promise<void> {
+// The rows made on the device whose database this is and never mapped here are known to the
+// other devices under its id: their row states say so before the id changes. The time is the
+// earliest there is, so that any version another device holds of them wins as it would without
+// a state.
+async function pinOwnRows(tx: Transaction, restoredUuid: string): Promise<void> {
   for (const table of DEVICE_ID_TABLES) {
     await tx.execute(
       `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted, writer_uuid)
@@ -77,32 +94,50 @@ async function pinForeignRows(tx: Transaction, restoredUuid: string): Promise<vo
   }
 }
 
-async function raiseRowIds(tx: Transaction, before: Record<string, number>): Promise<void> {
-  const now = await lastIds(tx);
-  for (const table of DEVICE_ID_TABLES) {
-    const floor = before[table] ?? 0;
-    if (floor <= (now[table] ?? 0)) continue;
-    const { rowsAffected } = await tx.execute('UPDATE sqlite_sequence SET seq = $2 WHERE name = $1', [table, floor]);
-    if (rowsAffected === 0) await tx.execute('INSERT INTO sqlite_sequence (name, seq) VALUES ($1, $2)', [table, floor]);
-  }
+/**
+ * The segments the database's own id had written when the backup was made are in it already:
+ * they count as read, so that only the later ones are read from the folder.
+ */
+async function markOwnSegmentsRead(tx: Transaction, restoredUuid: string): Promise<void> {
+  const last = Number.parseInt((await getSettings(NEXT_SEQ_SETTINGS_KEY, tx)) ?? '', 10);
+  if (!Number.isFinite(last) || last <= 0) return;
+  const names = Array.from({ length: last }, (_, i) => segmentFileName(restoredUuid, i + 1));
+  await tx.execute(
+    `INSERT INTO cloud_journal_cursors (device_uuid, last_offset, last_seen_at)
+     SELECT value, 1, $2 FROM json_each($1) WHERE true
+     ON CONFLICT(device_uuid) DO NOTHING`,
+    [JSON.stringify(names), new Date().toISOString()],
+  );
 }
 
 /**
- * Gives the database in place this computer's id when a restore left it another one; does
- * nothing when no restore is pending. Runs at every start, and right after a restore.
+ * Gives the database in place a new device id when a restore put it there; does nothing when no
+ * restore is pending. Runs at every start, and right after a restore.
  */
 export async function adoptRestoredDatabase(): Promise<void> {
   const mine = readStash();
   if (!mine) return;
-  const restored = await getSettings(DEVICE_UUID_SETTINGS_KEY);
-  if (restored !== mine.deviceUuid) {
+  const [restored, mark] = [await getSettings(DEVICE_UUID_SETTINGS_KEY), await getSettings(REPLACED_MARK_KEY)];
+  if (mark === mine.mark) {
+    // The restore did not get as far as replacing the database.
+    await deleteSettings(REPLACED_MARK_KEY);
+  } else if (restored !== mine.nextUuid) {
     await withTransaction(async (tx) => {
-      if (restored) await pinForeignRows(tx, restored);
-      await raiseRowIds(tx, mine.lastIds);
-      await tx.execute('UPDATE cloud_credentials SET device_uuid = $1', [mine.deviceUuid]);
-      await setSettings(DEVICE_UUID_SETTINGS_KEY, mine.deviceUuid, tx);
+      const retired = new Set([...mine.retired, ...(await readRetiredDevices(tx))]);
+      if (restored) {
+        await pinOwnRows(tx, restored);
+        // A backup of this computer: what it read of its own segments is in it.
+        if (retired.has(restored)) await markOwnSegmentsRead(tx, restored);
+      }
+      retired.delete(mine.nextUuid);
+      await writeRetiredDevices([...retired], tx);
+      await tx.execute('UPDATE cloud_credentials SET device_uuid = $1', [mine.nextUuid]);
+      for (const key of [NEXT_SEQ_SETTINGS_KEY, KNOWN_PEERS_SETTINGS_KEY, RESEED_PENDING_SETTINGS_KEY, REPLACED_MARK_KEY]) {
+        await deleteSettings(key, tx);
+      }
+      await setSettings(DEVICE_UUID_SETTINGS_KEY, mine.nextUuid, tx);
     });
-    console.info(`[restore] identifiant d'appareil ${restored ?? '(aucun)'} remplacé par celui de cet ordinateur`);
+    console.info(`[restore] cet ordinateur synchronise désormais sous un identifiant neuf (${restored ?? 'aucun'} → ${mine.nextUuid})`);
   }
   _resetDeviceUuidCache();
   forgetIdentityForRestore();

@@ -63,6 +63,13 @@ export function _resetPairingActiveCache(): void {
 export interface Journal {
   readonly deviceUuid: string | null;
   record(write: TrackedWrite | ((deviceUuid: string) => Promise<TrackedWrite>)): Promise<void>;
+  /**
+   * The time a write of this row stamped `wanted` carries in the journal: `wanted`, or just after
+   * the version held here when that one is later (written by a device whose clock runs ahead). A
+   * table that keeps its own time (a plan's generation) stores this one, so that the version shown
+   * here is the one that wins on every device.
+   */
+  stamp(tableName: string, rowId: number | string, wanted: string): Promise<string>;
 }
 
 /**
@@ -80,6 +87,10 @@ export async function withJournal<T>(fn: (tx: Transaction, journal: Journal) => 
         if (deviceUuid === null) return;
         const built = typeof write === 'function' ? await write(deviceUuid) : write;
         await recordWrite(built, tx, { deviceUuid });
+      },
+      async stamp(tableName, rowId, wanted) {
+        const syncId = await toSyncId(tableName, String(rowId), deviceUuid ?? '', tx);
+        return localWriteStamp((await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null, wanted);
       },
     }),
   );
