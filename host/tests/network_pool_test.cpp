@@ -163,7 +163,7 @@ TEST(NetworkWork, ATricklingServerIsEndedByTheDeadlineWhileFileCommandsAnswer) {
   EXPECT_EQ(*answered_meanwhile, 0u) << "the file command waited behind the mail tests";
 
   ASSERT_TRUE(wait_until([&] { return answers->size() >= kTests; }, 120'000'000)) << "a trickled test was never ended";
-  for (const auto& a : *answers) EXPECT_EQ(a.rfind("network error: ", 0), 0u) << a;
+  for (const auto& a : *answers) EXPECT_EQ(a.rfind("timeout: network error: ", 0), 0u) << a;
   // Each connection was let go by the 2-second deadline, read by the server: without it the
   // trickle, one byte well within each read's time-out, would hold the connection until the
   // server stops. The room above the deadline is for a busy machine's scheduling.

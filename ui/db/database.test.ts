@@ -50,7 +50,7 @@ describe('database handle', () => {
     const c = await getDb();
     expect(c).not.toBe(a);
     expect(loads()).toBe(2);
-    expect(await c.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: 31 }]);
+    expect(await c.select('SELECT count(*) AS n FROM _schema_migrations')).toEqual([{ n: 32 }]);
   });
 
   it('keeps a failed load until closeDb', async () => {

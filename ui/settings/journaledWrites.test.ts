@@ -94,7 +94,13 @@ describe('a journaled write', { timeout: 120_000 }, () => {
       if (name === 'a new material item') materiel = result as number;
       if (name === 'a photo of the moment') photo = (result as { id: number }).id;
       expect(await dump(table), name).not.toEqual(before);
-      expect(await journalCount(), name).toBe(entries + 1);
+      if (name === 'a child deleted') {
+        // An erasure leaves the deletion as the child's only trace in the journal.
+        const ops = await (await db()).select("SELECT table_name, op FROM sync_operations WHERE table_name = 'enfants'");
+        expect(ops, name).toEqual([{ table_name: 'enfants', op: 'delete' }]);
+      } else {
+        expect(await journalCount(), name).toBe(entries + 1);
+      }
     }
   });
 
