@@ -29,6 +29,8 @@ export const words = (text: string): string[] => text.toLowerCase().match(/\p{L}
 const NOT_FRENCH_ONLY = new Set([
   'mirabou', 'google', 'drive', 'dropbox', 'gemini', 'studio', 'montessori', 'pikler', 'reggio', 'smtp', 'free',
   'compatible', 'email', 'local', 'sqlite', 'base', 'adresse', 'nationale',
+  // Also English ("a quick tour"): the planner's "au prochain tour" brought it into the French texts.
+  'tour',
   // The page the host shows in the browser after a cloud sign-in, quoted by the help as it reads.
   'connexion', 'réussie',
 ]);

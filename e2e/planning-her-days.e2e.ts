@@ -28,7 +28,7 @@ interface Langue {
 
 const LANGUES: Langue[] = [
   { code: 'fr', locale: 'fr-FR', allergies: 'allergie au gluten, fraises', familles: 'gluten', aliments: 'fraises', mercredi: /mercredi/i, jeudi: 'jeudi 5/3' },
-  { code: 'de', locale: 'de-DE', allergies: 'Glutenunverträglichkeit, Erdbeeren', familles: 'Gluten', aliments: 'Erdbeeren', mercredi: /mittwoch/i, jeudi: 'Donnerstag 5/3' },
+  { code: 'de', locale: 'de-DE', allergies: 'Glutenunverträglichkeit, Erdbeeren', familles: 'Gluten', aliments: 'Erdbeeren', mercredi: /mittwoch/i, jeudi: 'Donnerstag, 5.3.' },
 ];
 
 /** The French text of a key, its placeholders filled. */

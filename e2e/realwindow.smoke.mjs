@@ -9,7 +9,7 @@ import { runSampled, writePhotoFolder } from './harness/backupRun.mjs';
 import { closingChecks, screenChecks } from './harness/closingRun.mjs';
 import { buildHarness } from './harness/build.mjs';
 import { treeRssMiB } from './harness/processes.mjs';
-import { freePort, wd } from './harness/webdriver.mjs';
+import { freePort, waitFor, wd } from './harness/webdriver.mjs';
 
 const resultFile = process.argv[2] ?? join(tmpdir(), 'realwindow.json');
 const binary = resolve(process.env.MB_ROOT ?? '.', 'build/host/host/mira-bou');
@@ -26,21 +26,6 @@ async function check(name, fn) {
   }
 }
 
-// Waits on a state of the window or its processes. The bound only ends a check that will not
-// pass: a loaded machine takes many times the usual second to start, draw and answer.
-async function waitFor(fn, ms = 60_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      const v = await fn();
-      if (v) return v;
-    } catch {
-      // not ready yet: tried again until the time is up
-    }
-    if (Date.now() > end) throw new Error('timed out');
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
 
 const home = mkdtempSync(join(tmpdir(), 'mirabou-window-'));
 for (const d of ['config', 'data', 'cache', 'Downloads']) mkdirSync(join(home, d));

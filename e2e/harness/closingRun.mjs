@@ -5,7 +5,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { freePort, wd } from './webdriver.mjs';
+import { freePort, waitFor, wd } from './webdriver.mjs';
 
 const root = resolve(process.env.MB_ROOT ?? '.');
 const binary = join(root, 'build/host/host/mira-bou');
@@ -21,20 +21,6 @@ function tr(lang, key) {
   const text = DICTIONARIES[lang][key];
   if (text === undefined) throw new Error(`no text ${key} in ${lang}`);
   return text;
-}
-
-async function waitFor(fn, ms = 20000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      const v = await fn();
-      if (v) return v;
-    } catch {
-      // not ready yet: tried again until the time is up
-    }
-    if (Date.now() > end) throw new Error('timed out');
-    await new Promise((r) => setTimeout(r, 200));
-  }
 }
 
 // The programs a driver started that still run.
@@ -202,7 +188,7 @@ async function settleToday(p) {
   const [{ id }] = await p.sql('SELECT max(id) AS id FROM enfants');
   await goTo(p, '/');
   await click(p, tr('fr', 'aujourdhui.empty.first-run.cta'));
-  await waitFor(() => p.exec("return !!document.querySelector('button[aria-label^=\"noter Léa\"]')"), 40000);
+  await waitFor(() => p.exec("return !!document.querySelector('button[aria-label^=\"noter Léa\"]')"));
   return id;
 }
 
@@ -224,7 +210,7 @@ export async function closingChecks(check, display) {
             const typed = `à garder ${lang}`;
             const id = await type(p, label, typed);
             execFileSync(probe, ['close', await p.windowId()], { env: p.env });
-            const asked = await waitFor(() => p.exec(QUESTION, [tr(lang, 'common.modal.discard.title'), tr(lang, 'common.modal.discard.cancel')]), 15000).catch(() => null);
+            const asked = await waitFor(() => p.exec(QUESTION, [tr(lang, 'common.modal.discard.title'), tr(lang, 'common.modal.discard.cancel')])).catch(() => null);
             if (!asked) throw new Error('no question');
             if (!asked.keep) throw new Error(`focus on ${JSON.stringify(asked.focused)}`);
             await p.exec('document.activeElement.click()');
@@ -253,8 +239,11 @@ export async function closingChecks(check, display) {
       await goTo(p, '/');
       await openReport(p, 'fr');
       const id = await field(p, tr('fr', 'aujourdhui.crj.changes'));
-      const value = await p.call('GET', `/element/${id}/property/value`);
-      if (value !== '3 changes, RAS') throw new Error(`after the restart the field holds ${JSON.stringify(value)}`);
+      // The form shows at once and takes the draft when its read answers.
+      let value;
+      await waitFor(async () => (value = await p.call('GET', `/element/${id}/property/value`)) === '3 changes, RAS').catch(() => {
+        throw new Error(`after the restart the field holds ${JSON.stringify(value)}`);
+      });
       await leaveReport(p, 'fr', childId);
     });
 
@@ -291,7 +280,7 @@ async function screenOf(width, height) {
   });
   let out = '';
   xvfb.stdio[3].on('data', (c) => (out += c));
-  await waitFor(() => out.includes('\n'), 10000);
+  await waitFor(() => out.includes('\n'));
   return { display: `:${out.trim()}`, stop: () => xvfb.kill() };
 }
 
@@ -333,7 +322,7 @@ export async function screenChecks(check) {
         // The size and place she gives it are there again at the next start.
         const given = { x: 10, y: 20, width: 1100, height: 730 };
         await p.call('POST', '/window/rect', given);
-        await waitFor(async () => JSON.stringify(await p.call('GET', '/window/rect')) === JSON.stringify(given), 10000).catch(() => {});
+        await waitFor(async () => JSON.stringify(await p.call('GET', '/window/rect')) === JSON.stringify(given)).catch(() => {});
         await p.exec('document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))');
         await p.end('close').catch(async () => p.end('SIGTERM'));
         await p.start();

@@ -23,3 +23,19 @@ export async function wd(base, method, path, body) {
   if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value ?? json)}`);
   return json.value;
 }
+
+// Waits on a state of the window or its processes. The bound only ends a check that will not
+// pass: a loaded machine takes many times the usual second to start, draw and answer.
+export async function waitFor(fn, ms = 60_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch {
+      // not ready yet: tried again until the time is up
+    }
+    if (Date.now() > end) throw new Error('timed out');
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
