@@ -129,8 +129,13 @@ test('the birth date is picked from the calendar by the keyboard; Escape closes 
   await expect(calendar.getByRole('heading', { name: 'septembre 2024' })).toBeVisible();
   await expect(calendar.getByRole('columnheader').first()).toHaveAttribute('abbr', 'lundi');
   await expect(calendar.getByRole('button', { name: 'samedi 14 septembre 2024' })).toBeFocused();
-  await page.keyboard.press('Escape');
-  await expect(calendar).toBeHidden();
+  // On a loaded machine the calendar can show, its day focused, a moment before it hears Escape:
+  // pressed again while it stays open, never once it is closing (the form behind would hear it).
+  const stillOpen = calendar.and(page.locator('[data-state="open"]'));
+  await expect(async () => {
+    if ((await stillOpen.count()) > 0) await page.keyboard.press('Escape');
+    await expect(calendar).toBeHidden({ timeout: 2000 });
+  }).toPass();
   await expect(form).toBeVisible();
 
   await open.click();

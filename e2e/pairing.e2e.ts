@@ -78,8 +78,10 @@ test('a pairing code: QR code of the link, PIN, countdown to expiry, then a new 
   expect(await sql(bridge, "SELECT key FROM settings WHERE key = 'sync.journal_key'")).toHaveLength(1);
   expect(await page.evaluate(() => localStorage.getItem('mrbu.desktop_device_uuid'))).toMatch(/^[0-9a-f-]{36}$/);
 
-  // Leaving the section forgets the code on screen.
+  // Leaving the section forgets the code on screen. Left once the profile has taken its place: a
+  // page still on its way (a busy machine is slow to bring it) leaves the section on screen.
   await page.getByRole('navigation').locator('a[href="/reglages/profil"]').click();
+  await expect(page.getByRole('heading', { level: 2, name: 'Mirabou mobile' })).toHaveCount(0);
   await page.getByRole('navigation').locator('a[href="/reglages/pwa-mobile"]').click();
   await expect(page.getByRole('button', { name: 'générer un qr code de connexion' })).toBeVisible();
   await expect(link).toHaveCount(0);
