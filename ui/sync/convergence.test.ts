@@ -800,7 +800,10 @@ describe('convergence, scripted', () => {
     await quiet();
     expect((await openConflicts(all)).size).toBeGreaterThan(0);
     // Settled on one computer, then on the others before any sync; the child is kept everywhere.
-    await settleAll(w, all, (d, c) => (c.remoteOp === 'delete' ? 'local' : c.localPayloadJson === 'null' ? 'remote' : d === a ? 'local' : 'remote'));
+    // A erased the child: nothing of it is left there to keep, so A's choice can only be its own
+    // (the erasure). The two others took the deletion from A and kept a copy: they keep the
+    // child, later, and A receives it back from them with the phone's rating.
+    await settleAll(w, all, (d, c) => (d === a || c.remoteOp === 'delete' ? 'local' : 'remote'));
     await quiet();
     expect([...(await openConflicts(all))]).toEqual([]);
 
