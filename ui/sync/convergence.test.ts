@@ -788,6 +788,9 @@ describe('convergence, scripted', () => {
     const zoe = await on(a, async () => a.sync.syncIdDeLEnfant((await idOf(a, 'Zoé'))!));
     later();
     await on(a, async () => a.children.deleteEnfant((await idOf(a, 'Zoé'))!));
+    // The other computers take the deletion before the tablet's edit reaches them, so that they
+    // are asked too (read after the edit, the later deletion would close their card unasked).
+    for (const d of all) await cycle(d, cloud);
     // The tablet, not knowing of the deletion, edits the child: on A it asks to keep it.
     later();
     await tablet.writeSegment([tablet.entry('enfants', zoe, 'update', { nom: 'Gardée' }, tablet.now())]);

@@ -9,8 +9,8 @@ import type { JournalEntry } from './journalCodec';
 
 /**
  * The wait of an entry for a child deleted here whose copy is kept aside. Applied once the child
- * is kept after all, such an entry is journaled again: every device that took the deletion, the
- * entry's writer among them, dropped the child's ratings, reports and photos with it, and the
+ * is kept after all, such an entry is journaled again: a device that took the deletion may have
+ * dropped the child's ratings, reports and photos with it (the entry's writer too), and the
  * erasing computer dropped the entry itself.
  */
 export const DELETED_CHILD_WAIT = 'enfants-deleted-here';
