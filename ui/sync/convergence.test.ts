@@ -788,6 +788,9 @@ describe('convergence, scripted', () => {
     const zoe = await on(a, async () => a.sync.syncIdDeLEnfant((await idOf(a, 'Zoé'))!));
     later();
     await on(a, async () => a.children.deleteEnfant((await idOf(a, 'Zoé'))!));
+    // The other computers take the deletion before the tablet's edit reaches them, so that they
+    // are asked too (read after the edit, the later deletion would close their card unasked).
+    for (const d of all) await cycle(d, cloud);
     // The tablet, not knowing of the deletion, edits the child: on A it asks to keep it.
     later();
     await tablet.writeSegment([tablet.entry('enfants', zoe, 'update', { nom: 'Gardée' }, tablet.now())]);
@@ -800,7 +803,10 @@ describe('convergence, scripted', () => {
     await quiet();
     expect((await openConflicts(all)).size).toBeGreaterThan(0);
     // Settled on one computer, then on the others before any sync; the child is kept everywhere.
-    await settleAll(w, all, (d, c) => (c.remoteOp === 'delete' ? 'local' : c.localPayloadJson === 'null' ? 'remote' : d === a ? 'local' : 'remote'));
+    // A erased the child: nothing of it is left there to keep, so A's choice can only be its own
+    // (the erasure). The two others took the deletion from A and kept a copy: they keep the
+    // child, later, and A receives it back from them with the phone's rating.
+    await settleAll(w, all, (d, c) => (d === a || c.remoteOp === 'delete' ? 'local' : 'remote'));
     await quiet();
     expect([...(await openConflicts(all))]).toEqual([]);
 

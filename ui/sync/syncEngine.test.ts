@@ -43,7 +43,7 @@ afterAll(async () => {
 beforeEach(async () => {
   const db = await getDb();
   for (const t of ['ratings', 'comptes_rendus_jour', 'photos_moment', 'enfants', 'materiel', 'planning', 'sync_row_state',
-    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments']) {
+    'sync_operations', 'sync_conflicts', 'cloud_journal_cursors', 'sync_deferred_entries', 'sync_held_segments', 'cloud_credentials']) {
     await db.execute(`DELETE FROM ${t}`);
   }
   await db.execute("DELETE FROM settings WHERE key LIKE 'sync.%' AND key NOT IN ('sync.device_uuid', 'sync.journal_key')");
@@ -354,6 +354,11 @@ describe('pull', () => {
 
   it('holds a phone rating for a child deleted here until the deletion is settled, and applies it once the child is kept', async () => {
     const T3 = '2025-03-03T10:00:00.000Z';
+    // A copy of a deleted child is kept only while a connection is stored.
+    await (await getDb()).execute(
+      "INSERT OR REPLACE INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at) VALUES ('dropbox', 'enc', $1, 'c', 'u')",
+      [D],
+    );
     await (await getDb()).execute("INSERT INTO enfants (id, prenom, date_creation) VALUES (7, 'Léa', $1)", [T1]);
     await (await getDb()).execute('DELETE FROM enfants WHERE id = 7');
     await upsertRowState({ tableName: 'enfants', syncId: `${D}:7`, localId: '7', rowUpdatedAt: T2, deleted: true });
@@ -372,6 +377,11 @@ describe('pull', () => {
       { prenom: 'Léa', nom: 'Martin', value: 'LOVED' },
     ]);
     expect(await rows('SELECT count(*) AS n FROM sync_deferred_entries')).toEqual([{ n: 0 }]);
+    // The devices that took the deletion dropped the rating with the child, its writer too: it
+    // goes out again, as following the settlement, just after its own time.
+    const resent = await rows("SELECT row_id, row_updated_at, payload_json FROM sync_operations WHERE table_name = 'ratings'");
+    expect(resent).toEqual([{ row_id: `${D}:7#2025-03-03#2`, row_updated_at: '2025-03-03T10:00:00.001Z', payload_json: expect.any(String) }]);
+    expect(JSON.parse(String(resent[0].payload_json))).toMatchObject({ enfant_sync_id: `${D}:7`, value: 'LOVED', arbitrage: true });
   });
 
   it('skips a peer file above 64 MiB unread and unconsumed', async () => {

@@ -21,7 +21,7 @@ import type { CloudFile, CloudProvider } from './cloud/cloudProvider';
 import { CloudAnswerTooLargeError } from './cloud/cloudRequest';
 import { decideConflict } from './journal/conflictRule';
 import { decodeCursorsManifest, encodeCursorsManifest } from './journal/cursorsManifest';
-import { deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './journal/deferredEntries';
+import { DELETED_CHILD_WAIT, deferEntry, forgetDeferredEntry, takeLiveDeferredEntries } from './journal/deferredEntries';
 import { pruneKeptAside } from './journal/keptAside';
 import {
   COPIED_REASONS,
@@ -606,6 +606,10 @@ export class SyncEngine {
       const counts = { pulledCount: 0, conflictsCount: 0 };
       for (const waiting of await takeLiveDeferredEntries(tx)) {
         const result = await this.processInSavepoint(tx, merger, waiting.entry, waiting.sourceDevice, waiting.id);
+        if (result === 'applied' && waiting.waitTable === DELETED_CHILD_WAIT) {
+          await merger.journalAsKeptChildRow(waiting.entry.tableName, waiting.entry.rowId);
+          await merger.flush();
+        }
         if (result === 'applied' || result === 'conflict') counts.pulledCount += 1;
         if (result === 'conflict') counts.conflictsCount += 1;
       }

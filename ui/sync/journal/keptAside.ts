@@ -10,6 +10,7 @@
 // kept of its earlier changes. Only the deletion itself stays, to reach the other devices, with
 // the bare sync ids of the row states, which name nobody.
 import { executorOf, type Transaction } from '../../db';
+import { DELETED_CHILD_WAIT } from './deferredEntries';
 import { DEVICE_UUID_SETTINGS_KEY } from './deviceIdentity';
 import { SYNC_ID_SEPARATOR } from './syncIds';
 
@@ -57,7 +58,7 @@ export async function eraseChildTraces(tx: Transaction, enfantId: number): Promi
       [syncId, enfantId],
     );
     await tx.execute(
-      `DELETE FROM sync_deferred_entries WHERE ${names} OR (wait_table = 'enfants' AND wait_sync_id = $1)
+      `DELETE FROM sync_deferred_entries WHERE ${names} OR (wait_table IN ('enfants', '${DELETED_CHILD_WAIT}') AND wait_sync_id = $1)
          OR (table_name = 'photos_moment' AND ${mentions('payload_json')})`,
       [syncId],
     );

@@ -38,6 +38,14 @@ async function rows(sql: string, values: unknown[] = []) {
   return (await getDb()).select(sql, values);
 }
 
+/** A stored connection: a deleted child's copy is kept only while syncing. */
+async function connect() {
+  await (await getDb()).execute(
+    "INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at) VALUES ('dropbox', 'enc', $1, 'c', 'u')",
+    [D],
+  );
+}
+
 async function localChild(prenom: string, extra: Record<string, unknown> = {}): Promise<number> {
   const cols = { prenom, date_creation: T1, ...extra };
   const names = Object.keys(cols);
@@ -135,6 +143,7 @@ describe('children', () => {
     ['comptes_rendus_jour', '#2025-03-03', { humeur: 'gaie' }],
     ['ratings', '#2025-03-03#2', { value: 'OK' }],
   ])('sets aside a %s entry of a child deleted here while the child is kept aside, and lets it go with it', async (table, suffix, payload) => {
+    await connect();
     const id = await localChild('Léa');
     const child = `${D}:${id}`;
     await upsertRowState({ tableName: 'enfants', syncId: child, localId: String(id), rowUpdatedAt: T1, deleted: false });

@@ -124,26 +124,36 @@ async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: str
     ...(await db.select<{ d: string }>('SELECT date AS d FROM comptes_rendus_jour WHERE enfant_id = $1', [enfantId]))
       .map((r) => ['comptes_rendus_jour', `${childSyncId}#${r.d}`] as const),
   ];
-  for (const [table, syncId] of back) {
-    const payload = await journalPayloadOf(db, table, syncId, syncId, ctx.myUuid, ctx.cache);
-    if (!payload) continue;
-    const rowUpdatedAt = (await getRowVersion(table, syncId, db, ctx.cache))?.rowUpdatedAt;
-    await recordWrite({ tableName: table, rowId: syncId, op: 'update', payload: settled(payload), rowUpdatedAt }, db, {
-      syncId, deviceUuid: ctx.myUuid, cache: ctx.cache,
-    });
-  }
+  for (const [table, syncId] of back) await journalKeptChildRow(db, ctx.myUuid, table, syncId, syncId, ctx.cache);
   for (const { id } of await db.select<{ id: number }>('SELECT id FROM photos_moment WHERE enfant_id = $1 ORDER BY id', [enfantId])) {
     const localId = String(id);
     const syncId = await toSyncId('photos_moment', localId, ctx.myUuid, db);
-    const payload = await journalPayloadOf(db, 'photos_moment', syncId, localId, ctx.myUuid, ctx.cache);
-    if (!payload) continue;
-    const rowUpdatedAt = (await getRowVersion('photos_moment', syncId, db, ctx.cache))?.rowUpdatedAt;
-    await recordWrite(
-      { tableName: 'photos_moment', rowId: localId, op: 'insert', payload: settled(payload), rowUpdatedAt },
-      db,
-      { syncId, deviceUuid: ctx.myUuid, cache: ctx.cache, keepQueuedPhoto: true },
-    );
+    await journalKeptChildRow(db, ctx.myUuid, 'photos_moment', syncId, localId, ctx.cache);
   }
+}
+
+/**
+ * Journals again, whole and marked as following a settlement, a rating, daily report or moment
+ * photo of a child kept after its deletion, under its own time + 1 ms (the photo with its
+ * picture: a device that took the deletion dropped it).
+ */
+async function journalKeptChildRow(
+  db: Transaction,
+  myUuid: string,
+  table: string,
+  syncId: string,
+  localId: string,
+  cache?: RowStateCache,
+): Promise<void> {
+  const payload = await journalPayloadOf(db, table, syncId, localId, myUuid, cache);
+  if (!payload) return;
+  const rowUpdatedAt = (await getRowVersion(table, syncId, db, cache))?.rowUpdatedAt;
+  const photo = table === 'photos_moment';
+  await recordWrite(
+    { tableName: table, rowId: localId, op: photo ? 'insert' : 'update', payload: settled(payload), rowUpdatedAt },
+    db,
+    { syncId, deviceUuid: myUuid, cache, keepQueuedPhoto: photo },
+  );
 }
 
 const DELETED_PHOTO_COLUMNS = [
@@ -470,6 +480,16 @@ export class RepoMergeHandler {
     }
     if (outcome.status === 'applied') await upsertRowState({ ...state, localId: outcome.localId, deleted: false }, this.tx, this.cache);
     return outcome;
+  }
+
+  /**
+   * Sends again the row held here, as a row that follows a kept child: applied here once its child
+   * came back, it may be missing on the devices that took the child's deletion, its writer included.
+   */
+  async journalAsKeptChildRow(tableName: string, syncId: string): Promise<void> {
+    const localId = await this.localIdOf(tableName, syncId);
+    if (localId === null) return;
+    await journalKeptChildRow(await executorOf(this.tx), this.myUuid, tableName, syncId, localId, this.cache);
   }
 
   async getLocalPayload(tableName: string, syncId: string): Promise<Row | null> {
