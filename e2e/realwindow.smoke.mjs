@@ -8,7 +8,7 @@ import { join, resolve } from 'node:path';
 import { runSampled, writePhotoFolder } from './harness/backupRun.mjs';
 import { closingChecks, screenChecks } from './harness/closingRun.mjs';
 import { buildHarness } from './harness/build.mjs';
-import { treeRssMiB } from './harness/processes.mjs';
+import { drivenPrograms, treeRssMiB } from './harness/processes.mjs';
 import { freePort, waitFor, wd } from './harness/webdriver.mjs';
 
 const resultFile = process.argv[2] ?? join(tmpdir(), 'realwindow.json');
@@ -45,19 +45,6 @@ writeFileSync(
   '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><script>window.top.__evil = 1</script></svg>',
 );
 writeFileSync(join(home, 'Downloads', 'report.pdf'), 'old');
-// The programs the driver started that still run (an ended one may wait to be reaped: it holds
-// nothing any more).
-function drivenPrograms(driverPid) {
-  return readdirSync('/proc').filter((name) => {
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      return Number(ppid) === driverPid && state !== 'Z' && stat.includes('(mira-bou)');
-    } catch {
-      return false; // not a process, or gone meanwhile
-    }
-  });
-}
 
 // Whether the program's name on the session bus is still owned: the bus lets it go only once it
 // has seen the program end. Without a session bus there is no name, only the lock file, which

@@ -5,6 +5,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { drivenPrograms } from './processes.mjs';
 import { freePort, waitFor, wd } from './webdriver.mjs';
 
 const root = resolve(process.env.MB_ROOT ?? '.');
@@ -21,19 +22,6 @@ function tr(lang, key) {
   const text = DICTIONARIES[lang][key];
   if (text === undefined) throw new Error(`no text ${key} in ${lang}`);
   return text;
-}
-
-// The programs a driver started that still run.
-function programsOf(driverPid) {
-  return readdirSync('/proc').filter((name) => {
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      return Number(ppid) === driverPid && state !== 'Z' && stat.includes('(mira-bou)');
-    } catch {
-      return false;
-    }
-  });
 }
 
 /**
@@ -86,8 +74,8 @@ async function programOn(display, label) {
     /** Ends the program: 'close' as the window manager's close button, else a signal; waits until it has gone. */
     async end(how) {
       if (how === 'close') execFileSync(probe, ['close', await p.windowId()], { env });
-      else for (const pid of programsOf(driver.pid)) process.kill(Number(pid), how);
-      await waitFor(() => programsOf(driver.pid).length === 0, 30000).catch(() => {
+      else for (const pid of drivenPrograms(driver.pid)) process.kill(Number(pid), how);
+      await waitFor(() => drivenPrograms(driver.pid).length === 0, 30000).catch(() => {
         throw new Error(`the program did not end after ${how}`);
       });
       await fetch(base + session, { method: 'DELETE' }).catch(() => {});
@@ -95,7 +83,7 @@ async function programOn(display, label) {
     },
     async stop() {
       if (session) await fetch(base + session, { method: 'DELETE' }).catch(() => {});
-      await waitFor(() => programsOf(driver.pid).length === 0, 30000).catch(() => {});
+      await waitFor(() => drivenPrograms(driver.pid).length === 0, 30000).catch(() => {});
       driver.kill();
     },
   };

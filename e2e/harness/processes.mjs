@@ -31,3 +31,17 @@ export function processTree(root) {
 // Resident memory of every process below `root`, in MiB. Pages shared between the processes are
 // counted in each.
 export const treeRssMiB = (root) => processTree(root).reduce((sum, p) => sum + p.kb, 0) / 1024;
+
+// The programs the driver started that still run (an ended one may wait to be reaped: it holds
+// nothing any more).
+export function drivenPrograms(driverPid) {
+  return readdirSync('/proc').filter((name) => {
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      return Number(ppid) === driverPid && state !== 'Z' && stat.includes('(mira-bou)');
+    } catch {
+      return false; // not a process, or gone meanwhile
+    }
+  });
+}
