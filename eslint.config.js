@@ -53,11 +53,11 @@ export default tseslint.config(
   },
   {
     files: ['host/**/*.js'],
-    ignores: ['host/framework/scripts/ipc_common.js'],
+    ignores: ['host/framework/web/scripts/ipc_common.js'],
     languageOptions: { globals: { __mbEncodeCall: 'readonly', __mbDecodeAnswer: 'readonly', __mbInstallIpc: 'readonly' } },
   },
   {
-    files: ['host/framework/scripts/ipc_common.js'],
+    files: ['host/framework/web/scripts/ipc_common.js'],
     rules: { '@typescript-eslint/no-unused-vars': ['error', { varsIgnorePattern: '^__mb' }] },
   },
 );

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/migration_runner.hpp"
-#include "framework/invoke.hpp"
+#include "framework/commands/invoke.hpp"
 #include "plugins/sql.hpp"
 
 namespace {

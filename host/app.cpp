@@ -4,12 +4,12 @@
 #include <cstring>
 #include <iostream>
 
-#include "framework/context.hpp"
-#include "framework/invoke.hpp"
-#include "framework/single_instance.hpp"
-#include "framework/window.hpp"
+#include "framework/commands/context.hpp"
+#include "framework/commands/invoke.hpp"
+#include "framework/platform/single_instance.hpp"
+#include "framework/platform/window.hpp"
 #include "host_services.hpp"
-#include "framework/dialogs.hpp"
+#include "framework/platform/dialogs.hpp"
 
 namespace mb {
 

@@ -9,10 +9,10 @@
 #include "oauth/cloud_settings.hpp"
 #include "weather/weather_commands.hpp"
 #include "db/migrations.hpp"
-#include "framework/app_dirs.hpp"
-#include "framework/command_registry.hpp"
-#include "framework/scope.hpp"
-#include "framework/window_control.hpp"
+#include "framework/platform/app_dirs.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/commands/scope.hpp"
+#include "framework/commands/window_control.hpp"
 #include "plugins/sql.hpp"
 
 namespace mb {

@@ -1,7 +1,7 @@
 #pragma once
 // The four AI commands' rows, with the readers of their list arguments.
 #include "ai/ai_proxy.hpp"
-#include "framework/command_registry.hpp"
+#include "framework/commands/command_registry.hpp"
 
 namespace mb::ai {
 

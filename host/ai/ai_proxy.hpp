@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ai/strict_json.hpp"
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb::ai {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "framework/call.hpp"
-#include "framework/excerpt.hpp"
-#include "framework/unicode_text.hpp"
+#include "framework/commands/call.hpp"
+#include "framework/commands/excerpt.hpp"
+#include "framework/commands/unicode_text.hpp"
 
 namespace mb::ai {
 

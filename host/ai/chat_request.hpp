@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb::ai {
 

@@ -1,7 +1,7 @@
 #include "material_commands.hpp"
 
 #include "ai/chat_request.hpp"
-#include "framework/unicode_text.hpp"
+#include "framework/commands/unicode_text.hpp"
 
 namespace mb::ai {
 

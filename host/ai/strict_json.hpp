@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/arg_readers.hpp"
+#include "framework/commands/arg_readers.hpp"
 
 namespace mb::ai {
 

@@ -18,9 +18,9 @@
 
 #include "db/restore.hpp"
 #include "db/zip_archive.hpp"
-#include "framework/call.hpp"
-#include "framework/random_token.hpp"
-#include "framework/files.hpp"
+#include "framework/commands/call.hpp"
+#include "framework/platform/random_token.hpp"
+#include "framework/platform/files.hpp"
 
 namespace mb {
 

@@ -10,12 +10,12 @@
 #include <optional>
 #include <set>
 
-#include "framework/files.hpp"
+#include "framework/platform/files.hpp"
 #include "db/hardening.hpp"
 #include "db/migration_runner.hpp"
 #include "db/schema_shape.hpp"
 #include "db/snapshot.hpp"
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "db/migration_runner.hpp"
-#include "framework/excerpt.hpp"
+#include "framework/commands/excerpt.hpp"
 
 namespace mb {
 

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "framework/files.hpp"
+#include "framework/platform/files.hpp"
 #include "db/hardening.hpp"
-#include "framework/call.hpp"
-#include "framework/excerpt.hpp"
+#include "framework/commands/call.hpp"
+#include "framework/commands/excerpt.hpp"
 
 namespace mb {
 

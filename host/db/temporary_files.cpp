@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/temporary_names.hpp"
+#include "framework/platform/temporary_names.hpp"
 
 namespace mb {
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <system_error>
 
-#include "framework/files.hpp"
+#include "framework/platform/files.hpp"
 
 namespace mb::zip {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "email/smtp_client.hpp"
-#include "framework/command_registry.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/commands/scope.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "keyring/secret_buffer.hpp"
 

@@ -11,9 +11,9 @@
 #include "email/mime.hpp"
 #include "email/smtp_client.hpp"
 #include "email/smtp_error.hpp"
-#include "framework/excerpt.hpp"
-#include "framework/regular_file.hpp"
-#include "framework/unicode_text.hpp"
+#include "framework/commands/excerpt.hpp"
+#include "framework/platform/regular_file.hpp"
+#include "framework/commands/unicode_text.hpp"
 
 namespace mb::email {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "framework/excerpt.hpp"
+#include "framework/commands/excerpt.hpp"
 
 namespace mb::email {
 

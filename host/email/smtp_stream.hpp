@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/socket.hpp"
+#include "framework/platform/socket.hpp"
 
 namespace mb::email {
 

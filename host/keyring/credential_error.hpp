@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb {
 

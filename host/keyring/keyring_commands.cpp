@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "framework/unicode_text.hpp"
+#include "framework/commands/unicode_text.hpp"
 #include "keyring/utf16.hpp"
 
 namespace mb {

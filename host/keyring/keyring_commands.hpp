@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/command_registry.hpp"
+#include "framework/commands/command_registry.hpp"
 #include "keyring/credential_store.hpp"
 #include "keyring/secret_buffer.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "framework/gref.hpp"
+#include "framework/platform/gref.hpp"
 #include "keyring/credential_store.hpp"
 
 namespace mb {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/reply.hpp"
+#include "framework/commands/reply.hpp"
 
 namespace mb::oauth {
 

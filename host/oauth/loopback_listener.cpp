@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "framework/excerpt.hpp"
-#include "framework/unicode_text.hpp"
+#include "framework/commands/excerpt.hpp"
+#include "framework/commands/unicode_text.hpp"
 #include "oauth/loopback_gate.hpp"
 #include "oauth/loopback_readiness.hpp"
 

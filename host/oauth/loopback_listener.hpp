@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/socket.hpp"
+#include "framework/platform/socket.hpp"
 
 namespace mb::oauth {
 

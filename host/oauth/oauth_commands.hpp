@@ -4,7 +4,7 @@
 // "oauth_loopback_ready" (answers once that listener holds the port).
 #include <vector>
 
-#include "framework/command_registry.hpp"
+#include "framework/commands/command_registry.hpp"
 #include "oauth/cloud_settings.hpp"
 
 namespace mb::oauth {

@@ -8,8 +8,8 @@
 #include <regex>
 #include <system_error>
 
-#include "framework/files.hpp"
-#include "framework/regular_file.hpp"
+#include "framework/platform/files.hpp"
+#include "framework/platform/regular_file.hpp"
 #include "photos/picture_scaling.hpp"
 
 namespace mb::photos {

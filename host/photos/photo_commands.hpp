@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/app_dirs.hpp"
-#include "framework/command_registry.hpp"
+#include "framework/platform/app_dirs.hpp"
+#include "framework/commands/command_registry.hpp"
 
 namespace mb::photos {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "framework/gref.hpp"
+#include "framework/platform/gref.hpp"
 
 namespace mb::photos {
 

@@ -1,12 +1,12 @@
 #pragma once
 // The `dialog` plugin: file-open, file-save and message dialogs. The dialogs themselves are a
-// backend (framework/dialogs.hpp); the plugin reads the arguments, and adds what the user picked
+// backend (framework/platform/dialogs.hpp); the plugin reads the arguments, and adds what the user picked
 // to the file scopes.
 #include <memory>
 
-#include "framework/command_registry.hpp"
-#include "framework/dialogs.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/platform/dialogs.hpp"
+#include "framework/commands/scope.hpp"
 
 namespace mb {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <system_error>
 
-#include "framework/excerpt.hpp"
-#include "framework/regular_file.hpp"
-#include "framework/files.hpp"
+#include "framework/commands/excerpt.hpp"
+#include "framework/platform/regular_file.hpp"
+#include "framework/platform/files.hpp"
 
 namespace mb {
 

@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-#include "framework/command_registry.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/commands/scope.hpp"
 
 namespace mb {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "framework/excerpt.hpp"
+#include "framework/commands/excerpt.hpp"
 
 namespace mb {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "framework/command_registry.hpp"
-#include "framework/opener_backend.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/platform/opener_backend.hpp"
+#include "framework/commands/scope.hpp"
 
 namespace mb {
 

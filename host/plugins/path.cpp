@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "framework/excerpt.hpp"
+#include "framework/commands/excerpt.hpp"
 
 namespace mb {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app_dirs.hpp"
-#include "framework/command_registry.hpp"
+#include "framework/platform/app_dirs.hpp"
+#include "framework/commands/command_registry.hpp"
 
 namespace mb {
 

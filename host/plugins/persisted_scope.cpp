@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb {
 

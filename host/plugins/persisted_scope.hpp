@@ -2,8 +2,8 @@
 // Keeps the files and folders the user picked in the dialogs across runs, in ".persisted-scope"
 // in the roaming app-data folder. The file itself stays out of reach of the file commands: were it
 // writable, the page could widen its own access at the next start.
-#include "framework/app_dirs.hpp"
-#include "framework/scope.hpp"
+#include "framework/platform/app_dirs.hpp"
+#include "framework/commands/scope.hpp"
 
 namespace mb {
 

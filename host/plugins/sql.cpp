@@ -14,7 +14,7 @@
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
 #include "db/temporary_files.hpp"
-#include "framework/excerpt.hpp"
+#include "framework/commands/excerpt.hpp"
 #include "plugins/fs.hpp"
 #include "plugins/sql_connection.hpp"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "db/migrations.hpp"
-#include "framework/command_registry.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/commands/scope.hpp"
 
 namespace mb {
 

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "db/migration_runner.hpp"
-#include "framework/excerpt.hpp"
-#include "framework/files.hpp"
+#include "framework/commands/excerpt.hpp"
+#include "framework/platform/files.hpp"
 #include "plugins/sql_values.hpp"
 
 namespace mb {

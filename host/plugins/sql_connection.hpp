@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "db/migrations.hpp"
-#include "framework/call.hpp"
-#include "framework/unique_function.hpp"
+#include "framework/commands/call.hpp"
+#include "framework/platform/unique_function.hpp"
 
 namespace mb {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/excerpt.hpp"
+#include "framework/commands/excerpt.hpp"
 
 namespace mb {
 

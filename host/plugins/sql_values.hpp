@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb {
 

@@ -11,7 +11,7 @@
 #include "ai/chat_request.hpp"
 #include "ai/http_client.hpp"
 #include "fake_ai_service.hpp"
-#include "framework/invoke.hpp"
+#include "framework/commands/invoke.hpp"
 
 namespace mb {
 namespace {

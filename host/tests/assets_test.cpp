@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.hpp"
-#include "framework/assets.hpp"
-#include "framework/page_scripts.hpp"
-#include "framework/security_policy.hpp"
+#include "framework/web/assets.hpp"
+#include "framework/web/page_scripts.hpp"
+#include "framework/web/security_policy.hpp"
 #include "oauth/cloud_settings.hpp"
 
 namespace mb {

@@ -12,7 +12,7 @@
 #include "db/backup_archive.hpp"
 #include "db/restore.hpp"
 #include "db/zip_archive.hpp"
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {

@@ -8,7 +8,7 @@
 
 #include "db/backup_archive.hpp"
 #include "db/restore.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/scope.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/desktop_session.hpp"
+#include "framework/platform/desktop_session.hpp"
 
 namespace mb {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "ai/ai_commands.hpp"
 #include "email/email_commands.hpp"
-#include "framework/invoke.hpp"
-#include "framework/task_pool.hpp"
+#include "framework/commands/invoke.hpp"
+#include "framework/platform/task_pool.hpp"
 #include "host_services.hpp"
 #include "keyring/keyring_commands.hpp"
 #include "plugins/sql_connection.hpp"

@@ -13,7 +13,7 @@
 #include "email/mailbox.hpp"
 #include "email/mime.hpp"
 #include "email/smtp_client.hpp"
-#include "framework/invoke.hpp"
+#include "framework/commands/invoke.hpp"
 #include "smtp_fake.hpp"
 
 namespace mb {

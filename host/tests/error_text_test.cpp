@@ -8,8 +8,8 @@
 
 #include "email/smtp_error.hpp"
 #include "fake_ai_service.hpp"
-#include "framework/excerpt.hpp"
-#include "framework/invoke.hpp"
+#include "framework/commands/excerpt.hpp"
+#include "framework/commands/invoke.hpp"
 #include "host_services.hpp"
 #include "sql_support.hpp"
 

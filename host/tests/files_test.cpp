@@ -5,8 +5,8 @@
 
 #include <system_error>
 
-#include "framework/call.hpp"
-#include "framework/files.hpp"
+#include "framework/commands/call.hpp"
+#include "framework/platform/files.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {

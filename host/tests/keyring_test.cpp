@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/invoke.hpp"
+#include "framework/commands/invoke.hpp"
 #include "host_services.hpp"
 #include "keyring/keyring_commands.hpp"
 

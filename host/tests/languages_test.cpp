@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/languages.hpp"
+#include "framework/platform/languages.hpp"
 
 namespace mb {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/media_permission.hpp"
+#include "framework/platform/media_permission.hpp"
 
 namespace mb {
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "email/email_commands.hpp"
-#include "framework/command_registry.hpp"
-#include "framework/invoke.hpp"
+#include "framework/commands/command_registry.hpp"
+#include "framework/commands/invoke.hpp"
 #include "host_services.hpp"
 
 namespace mb {

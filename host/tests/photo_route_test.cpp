@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "framework/page_scripts.hpp"
-#include "framework/photo_route.hpp"
+#include "framework/web/page_scripts.hpp"
+#include "framework/web/photo_route.hpp"
 
 namespace mb {
 namespace {

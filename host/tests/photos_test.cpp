@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 #include "photos/photo_commands.hpp"
 #include "photos/picture_scaling.hpp"
 

@@ -8,8 +8,8 @@
 
 #include <fstream>
 
-#include "framework/invoke.hpp"
-#include "framework/regular_file.hpp"
+#include "framework/commands/invoke.hpp"
+#include "framework/platform/regular_file.hpp"
 #include "host_services.hpp"
 #include "plugins/dialog.hpp"
 #include "plugins/opener.hpp"

@@ -12,8 +12,8 @@
 #include "db/restore.hpp"
 #include "db/snapshot.hpp"
 #include "db/temporary_files.hpp"
-#include "framework/files.hpp"
-#include "framework/temporary_names.hpp"
+#include "framework/platform/files.hpp"
+#include "framework/platform/temporary_names.hpp"
 #include "sql_support.hpp"
 
 namespace mb::test {

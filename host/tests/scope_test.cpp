@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "framework/capabilities.hpp"
-#include "framework/download_names.hpp"
-#include "framework/scope.hpp"
+#include "framework/commands/capabilities.hpp"
+#include "framework/web/download_names.hpp"
+#include "framework/commands/scope.hpp"
 #include "host_services.hpp"
 #include "plugins/persisted_scope.hpp"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "framework/single_instance.hpp"
+#include "framework/platform/single_instance.hpp"
 
 namespace mb {
 namespace {

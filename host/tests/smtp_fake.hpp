@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "framework/call.hpp"
+#include "framework/commands/call.hpp"
 
 namespace mb::testing {
 

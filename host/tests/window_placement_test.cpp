@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "framework/window_geometry.hpp"
+#include "framework/platform/window_geometry.hpp"
 
 namespace mb {
 namespace {

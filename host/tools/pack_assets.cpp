@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   std::ofstream blob(argv[2], std::ios::binary);
   std::ostringstream idx;
-  idx << "// Generated at build time; do not edit.\n#include \"framework/assets.hpp\"\n"
+  idx << "// Generated at build time; do not edit.\n#include \"framework/web/assets.hpp\"\n"
       << "extern const mb::AssetEntry mb_asset_entries[] = {\n";
   size_t offset = 0;
   for (const auto& f : files) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/command_registry.hpp"
+#include "framework/commands/command_registry.hpp"
 
 namespace mb::weather {
 

@@ -25,7 +25,7 @@ interface Ipc {
 }
 
 /** The page's transport scripts, in the order the bridge injects them: the call encoding, then its transport. */
-export const TRANSPORT_SOURCES: readonly string[] = ['../../host/framework/scripts/ipc_common.js', '../../host/testbridge/ipc_bridge.js'].map(
+export const TRANSPORT_SOURCES: readonly string[] = ['../../host/framework/web/scripts/ipc_common.js', '../../host/testbridge/ipc_bridge.js'].map(
   (path) => readFileSync(new URL(path, import.meta.url), 'utf8'),
 );
 
