@@ -1,12 +1,6 @@
 #include "db/backup_archive.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -21,6 +15,7 @@
 #include "framework/commands/call.hpp"
 #include "framework/platform/random_token.hpp"
 #include "framework/platform/files.hpp"
+#include "framework/platform/regular_file.hpp"
 
 namespace mb {
 
@@ -53,21 +48,20 @@ BackupProgressFn reporting(const BackupProgressFn& progress) {
 
 // Opens a file to read that must be a regular one: a pipe or device put in its place neither
 // holds the thread nor gets read.
-UniqueFd open_regular(const fs::path& file, int extra = 0) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra));
-  if (fd.get() < 0) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw CommandError("cannot read " + file.filename().string() + ": not a regular file");
-  return fd;
+UniqueFd open_regular(const fs::path& file) {
+  try {
+    return open_regular_file(file);
+  } catch (const FileReadError& e) {
+    throw CommandError("cannot read " + file.filename().string() + ": " + e.what());
+  }
 }
 
 std::function<std::size_t(char*, std::size_t)> reader_of(const UniqueFd& fd, const fs::path& file) {
   return [&fd, file](char* buffer, std::size_t size) -> std::size_t {
-    for (;;) {
-      const ssize_t n = ::read(fd.get(), buffer, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
+    try {
+      return read_some(fd.get(), buffer, size);
+    } catch (const std::system_error& e) {
+      throw CommandError("cannot read " + file.filename().string() + ": " + e.code().message());
     }
   };
 }
@@ -85,10 +79,12 @@ std::function<std::size_t(char*, std::size_t)> bounded_reader_of(const UniqueFd&
   };
 }
 
-std::uint64_t file_size(const UniqueFd& fd) {
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw CommandError(std::string("cannot read the database copy: ") + std::strerror(errno));
-  return static_cast<std::uint64_t>(st.st_size);
+std::uint64_t database_size(const UniqueFd& fd) {
+  try {
+    return file_size(fd.get());
+  } catch (const std::system_error& e) {
+    throw CommandError("cannot read the database copy: " + e.code().message());
+  }
 }
 
 // The restore's own refusal, so that the page shows the same text either way.
@@ -171,17 +167,22 @@ Plan plan_restore(const std::vector<zip::Entry>& entries, const BackupLimits& li
 
 // The unpacked files sit beside the live ones until the swap: both must fit.
 void check_free_space(const fs::path& folder, std::uint64_t needed) {
-  struct statvfs st {};
-  if (::statvfs(folder.c_str(), &st) != 0) return;  // unknown: the writes will tell
-  const std::uint64_t free = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  std::error_code ec;
+  const fs::space_info space = fs::space(folder, ec);
+  if (ec) return;  // unknown: the writes will tell
+  const std::uint64_t free = space.available;
   // A margin for the file system's own blocks and the database's migration.
   if (needed + needed / 16 + (16ull << 20) > free)
     refuse(kRestoreNoSpace, std::to_string(needed) + " bytes needed, " + std::to_string(free) + " free");
 }
 
 void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::path& file) {
-  UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!out.valid()) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
+  UniqueFd out;
+  try {
+    out = open_for_writing(file, WriteMode::Replace);
+  } catch (const std::system_error& e) {
+    throw CommandError("cannot write " + file.filename().string() + ": " + e.code().message());
+  }
   reader.extract(entry, [&](const char* bytes, std::size_t size) {
     try {
       write_all(out.get(), {bytes, size});
@@ -225,8 +226,11 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
   }
   // One flush of the whole file system rather than one per photo: the swap that follows must only
   // ever put complete files in place.
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0 || ::syncfs(dir.get()) != 0) throw CommandError("cannot flush the unpacked backup: " + std::string(std::strerror(errno)));
+  try {
+    sync_file_system(folder);
+  } catch (const std::system_error& e) {
+    throw CommandError("cannot flush the unpacked backup: " + e.code().message());
+  }
 }
 
 }  // namespace
@@ -251,7 +255,7 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
     std::optional<UniqueFd> database_fd;
     if (database) {
       database_fd.emplace(open_regular(*database));
-      const std::uint64_t size = file_size(*database_fd);
+      const std::uint64_t size = database_size(*database_fd);
       if (size > limits.database) refuse_backup("database of " + std::to_string(size) + " bytes");
     }
     const auto names = photo_files(photos);
@@ -264,15 +268,21 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
       progress("photos", i, names.size());
       // A photo removed meanwhile, or a link put in its place, is left out, not followed.
       const fs::path file = photos / names[i];
-      UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-      struct stat st {};
-      if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      UniqueFd fd;
+      std::uint64_t size = 0;
+      try {
+        fd = open_regular_file(file, Links::Refuse);
+        size = file_size(fd.get());
+      } catch (const FileReadError&) {
+        std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";
+        continue;
+      } catch (const std::system_error&) {
         std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";
         continue;
       }
       // The program's photos are a few hundred kilobytes: a file over the limit is none of them,
       // and would make the whole archive one the restore refuses.
-      if (static_cast<std::uint64_t>(st.st_size) > limits.photo) {
+      if (size > limits.photo) {
         std::cerr << "[backup] file left out, larger than a photo can be: " << names[i] << "\n";
         continue;
       }

@@ -1,8 +1,6 @@
 #include "db/snapshot.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <memory>
 

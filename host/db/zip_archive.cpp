@@ -1,11 +1,8 @@
 #include "db/zip_archive.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -51,8 +48,6 @@ std::uint16_t flags_of(const std::string& name) {
              ? kUtf8Flag
              : 0;
 }
-
-[[noreturn]] void io_failure() { throw std::system_error(errno, std::generic_category(), "write"); }
 
 // Owns a raw deflate or inflate stream.
 struct Deflater {
@@ -131,8 +126,7 @@ void Writer::end(const Entry& item) {
     buffer_.replace(at - flushed_, fields.size(), fields);
   } else {
     // The header has already gone to the file: a small write in place, the position unchanged.
-    if (::pwrite(fd_, fields.data(), fields.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(fields.size()))
-      io_failure();
+    write_all_at(fd_, fields, at);
   }
   items_.push_back(item);
 }
@@ -218,9 +212,7 @@ std::string Reader::read_at(std::uint64_t offset, std::size_t size) const {
   std::string out(size, '\0');
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd_, out.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "read");
+    const std::size_t n = mb::read_at(fd_, out.data() + done, size - done, offset + done);
     if (n == 0) throw FormatError("file shorter than it was");
     done += static_cast<std::size_t>(n);
   }
@@ -228,9 +220,7 @@ std::string Reader::read_at(std::uint64_t offset, std::size_t size) const {
 }
 
 Reader::Reader(int fd) : fd_(fd) {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw std::system_error(errno, std::generic_category(), "read");
-  file_size_ = static_cast<std::uint64_t>(st.st_size);
+  file_size_ = file_size(fd_);
   if (file_size_ < kEndSize) throw FormatError("no end of central directory");
   // The end record sits in the last 22 bytes, or before a comment of at most 65,535 bytes.
   const std::uint64_t tail_size = std::min<std::uint64_t>(file_size_, kEndSize + 0xffff);

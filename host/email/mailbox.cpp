@@ -1,9 +1,10 @@
 #include "email/mailbox.hpp"
 
-#include <arpa/inet.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
+
+#include "framework/platform/socket.hpp"
 
 namespace mb::email {
 
@@ -100,9 +101,8 @@ void check_domain(std::string_view domain) {
   if (domain.front() == '[') {
     if (domain.back() != ']') invalid_domain();
     std::string literal(domain.substr(1, domain.size() - 2));
-    unsigned char buf[16];
-    const bool v6 = literal.rfind("IPv6:", 0) == 0 && inet_pton(AF_INET6, literal.c_str() + 5, buf) == 1;
-    if (!v6 && inet_pton(AF_INET, literal.c_str(), buf) != 1) invalid_domain();
+    const bool v6 = literal.rfind("IPv6:", 0) == 0 && is_ipv6_address(literal.substr(5));
+    if (!v6 && !is_ipv4_address(literal)) invalid_domain();
     return;
   }
   std::size_t start = 0;

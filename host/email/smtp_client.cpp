@@ -1,6 +1,5 @@
 #include "email/smtp_client.hpp"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -10,6 +9,7 @@
 #include "email/mime.hpp"
 #include "email/smtp_error.hpp"
 #include "email/smtp_stream.hpp"
+#include "framework/platform/socket.hpp"
 
 namespace mb::email {
 
@@ -68,8 +68,7 @@ SmtpTransport build_smtp_transport(const std::string& host, std::uint16_t port, 
 }
 
 std::string client_name() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) == 0 && name[0]) {
+  if (const std::string name = host_name(); !name.empty()) {
     const std::string_view n(name);
     // Only plain host-name characters may go into the EHLO line.
     const bool plain = std::all_of(n.begin(), n.end(), [](char c) {

@@ -2,7 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,7 +95,7 @@ SmtpStream::~SmtpStream() {
   if (ctx_) SSL_CTX_free(ctx_);
 }
 
-bool SmtpStream::wait_for(short events) { return wait_ready(socket_.fd(), events, socket_.within(io_timeout_)); }
+bool SmtpStream::wait_for(TcpSocket::Direction direction) { return socket_.wait(direction, io_timeout_); }
 
 void SmtpStream::start_tls(const std::string& server_name) {
   check_server_name(server_name);
@@ -122,7 +121,7 @@ void SmtpStream::start_tls(const std::string& server_name) {
     if (r == 1) return;
     const int e = SSL_get_error(ssl_, r);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw connection(SmtpFailure::timeout, "TLS handshake timed out");
+      if (!wait_for(e == SSL_ERROR_WANT_READ ? TcpSocket::Direction::Read : TcpSocket::Direction::Write)) throw connection(SmtpFailure::timeout, "TLS handshake timed out");
       continue;
     }
     const long verified = SSL_get_verify_result(ssl_);
@@ -148,7 +147,7 @@ std::size_t SmtpStream::read_some(char* buffer, std::size_t size) {
     const int e = SSL_get_error(ssl_, n);
     if (e == SSL_ERROR_ZERO_RETURN) return 0;
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw network("timed out waiting for the server", true);
+      if (!wait_for(e == SSL_ERROR_WANT_READ ? TcpSocket::Direction::Read : TcpSocket::Direction::Write)) throw network("timed out waiting for the server", true);
       continue;
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0) {
@@ -177,7 +176,7 @@ void SmtpStream::write_all(std::string_view data) {
     }
     const int e = SSL_get_error(ssl_, n);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (!wait_for(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) throw network("timed out sending to the server", true);
+      if (!wait_for(e == SSL_ERROR_WANT_READ ? TcpSocket::Direction::Read : TcpSocket::Direction::Write)) throw network("timed out sending to the server", true);
       continue;
     }
     if (e == SSL_ERROR_SYSCALL && ERR_peek_last_error() == 0) throw network(std::strerror(errno ? errno : EPIPE));

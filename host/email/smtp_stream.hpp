@@ -40,7 +40,7 @@ class SmtpStream {
  private:
   SmtpStream(TcpSocket socket, std::chrono::milliseconds io_timeout)
       : socket_(std::move(socket)), io_timeout_(io_timeout) {}
-  bool wait_for(short events);  // false when the I/O time-out or the deadline ran out
+  bool wait_for(TcpSocket::Direction direction);  // false when the I/O time-out or the deadline ran out
 
   TcpSocket socket_;
   std::chrono::milliseconds io_timeout_;

@@ -11,21 +11,16 @@
 
 namespace mb {
 
+template <>
+struct GFree<SecretValue> {
+  void operator()(SecretValue* value) const noexcept { secret_value_unref(value); }
+};
+
 namespace {
 
-struct ValueUnref {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
-struct HashUnref {
-  void operator()(GHashTable* h) const { g_hash_table_unref(h); }
-};
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
 using ServicePtr = GRef<SecretService>;
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
-using AttributesPtr = std::unique_ptr<GHashTable, HashUnref>;
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using ValuePtr = GOwned<SecretValue>;
+using AttributesPtr = GOwned<GHashTable>;
 
 // Items match on their two attributes only, whichever program wrote them.
 const SecretSchema* schema() {
@@ -58,20 +53,16 @@ bool is_access_error(const GError* e) {
          g_error_matches(e, G_DBUS_ERROR, G_DBUS_ERROR_DISCONNECTED);
 }
 
-[[noreturn]] void fail(GError* raw) {
-  ErrorPtr e(raw);
+[[noreturn]] void fail(const GOwned<GError>& e) {
   if (is_access_error(e.get())) throw CredentialError::no_storage_access(e->message);
   throw CredentialError::store_failure(e->message);
 }
 
 // libsecret keeps one connection per process; getting it again is cheap once it exists.
 ServicePtr connect() {
-  GError* error = nullptr;
-  ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-  if (!service) {
-    ErrorPtr e(error);
-    throw CredentialError::no_storage_access(e ? e->message : "no Secret Service");
-  }
+  GOwned<GError> error;
+  ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, out_arg(error)));
+  if (!service) throw CredentialError::no_storage_access(error ? error->message : "no Secret Service");
   return service;
 }
 
@@ -82,16 +73,16 @@ class SecretServiceStore final : public CredentialStore {
     // libsecret copies the bytes into its own memory, which it wipes when the value goes.
     ValuePtr value(secret_value_new(reinterpret_cast<const gchar*>(secret.data()), static_cast<gssize>(secret.size()),
                                     "application/octet-stream"));
-    GError* error = nullptr;
+    GOwned<GError> error;
     if (!secret_service_store_sync(service.get(), schema(), attributes(entry).get(), SECRET_COLLECTION_DEFAULT,
-                                   entry.target.c_str(), value.get(), nullptr, &error))
+                                   entry.target.c_str(), value.get(), nullptr, out_arg(error)))
       fail(error);
   }
 
   SecretBytes read(const CredentialEntry& entry) override {
     ServicePtr service = connect();
-    GError* error = nullptr;
-    ValuePtr value(secret_service_lookup_sync(service.get(), schema(), attributes(entry).get(), nullptr, &error));
+    GOwned<GError> error;
+    ValuePtr value(secret_service_lookup_sync(service.get(), schema(), attributes(entry).get(), nullptr, out_arg(error)));
     if (error) fail(error);
     if (!value) throw CredentialError::no_entry();
     gsize size = 0;
@@ -101,9 +92,9 @@ class SecretServiceStore final : public CredentialStore {
 
   void remove(const CredentialEntry& entry) override {
     ServicePtr service = connect();
-    GError* error = nullptr;
+    GOwned<GError> error;
     const gboolean removed =
-        secret_service_clear_sync(service.get(), schema(), attributes(entry).get(), nullptr, &error);
+        secret_service_clear_sync(service.get(), schema(), attributes(entry).get(), nullptr, out_arg(error));
     if (error) fail(error);
     if (!removed) throw CredentialError::no_entry();
   }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "framework/platform/files.hpp"
+#include "framework/platform/gref.hpp"
 #include "framework/platform/regular_file.hpp"
 #include "photos/picture_scaling.hpp"
 
@@ -54,17 +55,13 @@ std::optional<DataUrl> parse_data_url(std::string_view text) {
 std::string decode_base64(std::string_view text) {
   const std::string copy(text);  // g_base64_decode needs a terminated string
   gsize length = 0;
-  guchar* bytes = g_base64_decode(copy.c_str(), &length);
-  std::string out(reinterpret_cast<const char*>(bytes), length);
-  g_free(bytes);
-  return out;
+  const GOwned<guchar> bytes(g_base64_decode(copy.c_str(), &length));
+  return std::string(reinterpret_cast<const char*>(bytes.get()), length);
 }
 
 std::string encode_base64(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(text);
-  g_free(text);
-  return out;
+  const GOwned<gchar> text(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return std::string(text.get());
 }
 
 std::string sha256_hex(std::string_view text) {

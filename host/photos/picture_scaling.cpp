@@ -19,13 +19,6 @@ constexpr long long kMaxPixels = 100'000'000;
 using LoaderPtr = GRef<GdkPixbufLoader>;
 using PixbufPtr = GRef<GdkPixbuf>;
 
-struct ErrorPtr {
-  GError* error = nullptr;
-  ~ErrorPtr() {
-    if (error) g_error_free(error);
-  }
-};
-
 // The decoder of the picture's kind, from its first bytes; nothing for anything else.
 const char* decoder_of(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xD8\xFF")) return "jpeg";
@@ -58,14 +51,14 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 LoaderPtr run_decoder(std::string_view bytes, Sizing& sizing) {
   const char* type = decoder_of(bytes);
   if (!type) throw PictureError("not a JPEG or PNG picture");
-  ErrorPtr error;
-  LoaderPtr loader(gdk_pixbuf_loader_new_with_type(type, &error.error));
-  if (!loader) throw PictureError(std::string("no decoder: ") + (error.error ? error.error->message : type));
+  GOwned<GError> error;
+  LoaderPtr loader(gdk_pixbuf_loader_new_with_type(type, out_arg(error)));
+  if (!loader) throw PictureError(std::string("no decoder: ") + (error ? error->message : type));
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &sizing);
   // A stopped or broken picture makes these fail; what was decoded, if anything, is checked below.
-  ErrorPtr write_error, close_error;
-  gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &write_error.error);
-  gdk_pixbuf_loader_close(loader.get(), &close_error.error);
+  GOwned<GError> write_error, close_error;
+  gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), out_arg(write_error));
+  gdk_pixbuf_loader_close(loader.get(), out_arg(close_error));
   return loader;
 }
 
@@ -112,15 +105,13 @@ Jpeg scale_to_jpeg(std::string_view picture, int max_side, int quality) {
   if (!upright) throw PictureError("out of memory");
   if (gdk_pixbuf_get_has_alpha(upright.get())) upright = on_white(upright.get());
 
-  gchar* buffer = nullptr;
+  GOwned<char> buffer;
   gsize length = 0;
-  ErrorPtr error;
+  GOwned<GError> error;
   const std::string q = std::to_string(std::clamp(quality, 1, 100));
-  if (!gdk_pixbuf_save_to_buffer(upright.get(), &buffer, &length, "jpeg", &error.error, "quality", q.c_str(), nullptr))
-    throw PictureError(std::string("JPEG encoding failed: ") + (error.error ? error.error->message : ""));
-  Jpeg out{std::string(buffer, length), {gdk_pixbuf_get_width(upright.get()), gdk_pixbuf_get_height(upright.get())}};
-  g_free(buffer);
-  return out;
+  if (!gdk_pixbuf_save_to_buffer(upright.get(), out_arg(buffer), &length, "jpeg", out_arg(error), "quality", q.c_str(), nullptr))
+    throw PictureError(std::string("JPEG encoding failed: ") + (error ? error->message : ""));
+  return Jpeg{std::string(buffer.get(), length), {gdk_pixbuf_get_width(upright.get()), gdk_pixbuf_get_height(upright.get())}};
 }
 
 }  // namespace mb::photos

@@ -1,9 +1,6 @@
 #include "plugins/fs.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +12,7 @@
 #include "framework/commands/excerpt.hpp"
 #include "framework/platform/regular_file.hpp"
 #include "framework/platform/files.hpp"
+#include "framework/platform/gref.hpp"
 
 namespace mb {
 
@@ -40,13 +38,13 @@ bool valid_base64(const std::string& text) {
 std::string decode_base64(const std::string& text) {
   if (text.empty()) return {};
   gsize len = 0;
-  g_autofree guchar* bytes = g_base64_decode(text.c_str(), &len);
-  return std::string(reinterpret_cast<const char*>(bytes), len);
+  const GOwned<guchar> bytes(g_base64_decode(text.c_str(), &len));
+  return std::string(reinterpret_cast<const char*>(bytes.get()), len);
 }
 
 std::string encode_base64(const std::string& bytes) {
-  g_autofree gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  return text;
+  const GOwned<gchar> text(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return std::string(text.get());
 }
 
 // Photos, PDF files and backup archives; past this a file could not travel as one answer anyway.
@@ -61,8 +59,12 @@ std::string read_all(const fs::path& path, const std::string& shown) {
 }
 
 void append_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_APPEND | (create ? O_CREAT : 0), 0600));
-  if (!fd.valid()) throw io_error("open file", shown, os_error(errno));
+  UniqueFd fd;
+  try {
+    fd = open_for_writing(path, create ? WriteMode::Append : WriteMode::AppendExisting);
+  } catch (const std::system_error& e) {
+    throw io_error("open file", shown, os_error(e.code().value()));
+  }
   try {
     write_all(fd.get(), bytes);
   } catch (const std::system_error& e) {
@@ -75,8 +77,9 @@ void append_all(const fs::path& path, const std::string& shown, const std::strin
 // file or the new one, never a cut one. A new file is private to the user (photos and reports are
 // about children); a replaced one keeps its mode.
 void replace_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
-  struct stat old {};
-  if (::stat(path.c_str(), &old) != 0 && (errno != ENOENT || !create)) throw io_error("open file", shown, os_error(errno));
+  std::error_code ec;
+  static_cast<void>(fs::status(path, ec));  // only whether it exists
+  if (ec && (ec != std::errc::no_such_file_or_directory || !create)) throw io_error("open file", shown, os_error(ec.value()));
   std::optional<ReplacingFile> out;
   try {
     out.emplace(path);

@@ -1,13 +1,12 @@
 #include "plugins/opener.hpp"
 
 #include <glib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "framework/commands/excerpt.hpp"
+#include "framework/platform/gref.hpp"
 
 namespace mb {
 
@@ -80,9 +79,9 @@ class OpenerCommands {
   fs::path checked_path(const std::string& raw) const {
     const auto path = normalize_path(raw);
     if (!path || !scopes_->fs.allows(*path)) throw CommandError(not_allowed_path(raw));
-    struct stat st {};
-    if (::stat(path->c_str(), &st) != 0)
-      throw CommandError("failed to open path: " + excerpt(raw) + " with error: " + std::strerror(errno));
+    std::error_code ec;
+    static_cast<void>(fs::status(*path, ec));  // only whether it can be inspected
+    if (ec) throw CommandError("failed to open path: " + excerpt(raw) + " with error: " + ec.message());
     return *path;
   }
 
@@ -95,10 +94,10 @@ class OpenerCommands {
 bool url_allowed(const std::string& url) {
   // White space and control characters never belong in an address handed to another program.
   if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) return false;
-  g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  const GOwned<GUri> owned(g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+  GUri* uri = owned.get();
   if (!uri) return false;
-  g_autofree char* lowered = g_ascii_strdown(g_uri_get_scheme(uri), -1);
-  const std::string scheme = lowered;
+  const std::string scheme(GOwned<char>(g_ascii_strdown(g_uri_get_scheme(uri), -1)).get());
   if (scheme == "mailto" || scheme == "tel") return true;
   if (scheme == "http" || scheme == "https") {
     const char* host = g_uri_get_host(uri);
@@ -131,9 +130,9 @@ std::string encode_mailto_part(std::string_view part, const char* also_plain) {
 
 bool is_attachment_field(std::string_view field) {
   const std::string name(field.substr(0, field.find('=')));
-  g_autofree char* decoded = g_uri_unescape_string(name.c_str(), nullptr);
+  const GOwned<char> decoded(g_uri_unescape_string(name.c_str(), nullptr));
   if (!decoded) return true;  // undecodable: not worth the risk
-  return g_ascii_strcasecmp(decoded, "attach") == 0 || g_ascii_strcasecmp(decoded, "attachment") == 0;
+  return g_ascii_strcasecmp(decoded.get(), "attach") == 0 || g_ascii_strcasecmp(decoded.get(), "attachment") == 0;
 }
 
 }  // namespace
@@ -163,11 +162,13 @@ std::string mailto_for_opener(const std::string& url) {
 }
 
 std::optional<std::string> unsafe_to_open(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::string("cannot be inspected");
-  if (S_ISDIR(st.st_mode)) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) return std::string("neither a folder nor a regular file");
-  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return std::string("executable");
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec) return std::string("cannot be inspected");
+  if (fs::is_directory(st)) return std::nullopt;
+  if (!fs::is_regular_file(st)) return std::string("neither a folder nor a regular file");
+  constexpr fs::perms executable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  if ((st.permissions() & executable) != fs::perms::none) return std::string("executable");
   if (path.extension() == ".desktop") return std::string("a desktop launcher");
   const std::string type = content_type_of(path);
   for (const char* launcher : kLauncherTypes)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/commands/call.hpp"
+#include "framework/platform/gref.hpp"
 
 namespace mb {
 
@@ -32,11 +33,11 @@ std::optional<Reach> reach_from(const std::string& name) {
 
 std::vector<ScopeEntry> load(const fs::path& file) {
   std::vector<ScopeEntry> out;
-  g_autofree char* text = nullptr;
+  GOwned<char> text;
   gsize len = 0;
-  if (!g_file_get_contents(file.c_str(), &text, &len, nullptr)) return out;  // first run: nothing saved
+  if (!g_file_get_contents(file.c_str(), out_arg(text), &len, nullptr)) return out;  // first run: nothing saved
   try {
-    const json doc = json::parse(std::string(text, len));
+    const json doc = json::parse(std::string(text.get(), len));
     for (const auto& item : doc.at("entries")) {
       const std::string path = item.at("path").get<std::string>();
       const auto reach = reach_from(item.at("reach").get<std::string>());
@@ -56,13 +57,11 @@ void save(const fs::path& file, const std::vector<ScopeEntry>& entries) {
   for (const auto& e : entries) list.push_back({{"path", e.root.string()}, {"reach", reach_name(e.reach)}});
   const std::string text = json{{"version", kVersion}, {"entries", list}}.dump(2);
   g_mkdir_with_parents(file.parent_path().c_str(), 0700);
-  GError* error = nullptr;
+  GOwned<GError> error;
   // Written to a fresh temporary file and renamed over the old one: a crash never leaves half a list.
   if (!g_file_set_contents_full(file.c_str(), text.data(), static_cast<gssize>(text.size()),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
-    std::cerr << "[persisted-scope] cannot save " << file << ": " << error->message << "\n";
-    g_error_free(error);
-  }
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, out_arg(error)))
+    std::cerr << "[persisted-scope] cannot save " << file << ": " << (error ? error->message : "") << "\n";
 }
 
 }  // namespace

@@ -2,14 +2,11 @@
 
 #include "db/hardening.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <iostream>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "db/migration_runner.hpp"
 #include "framework/commands/excerpt.hpp"
@@ -107,51 +104,28 @@ class Savepoint {
 // database file, so creating that one private is enough; files an older build left open to
 // others are closed.
 void keep_private(const std::filesystem::path& file) {
-  const UniqueFd created(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((file.string() + suffix).c_str(), 0600);
+  try {
+    open_for_writing(file, WriteMode::CreateNew);
+  } catch (const std::system_error&) {
+    // There already, or its folder cannot be written: SQLite's own open then tells.
+  }
+  constexpr auto kPrivate = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::permissions(file.string() + suffix, kPrivate, ec);
 }
 
 }  // namespace
 
-SqlConnection::SqlConnection(std::filesystem::path file) : file_(std::move(file)), thread_([this] { serve(); }) {}
+SqlConnection::SqlConnection(std::filesystem::path file) : file_(std::move(file)), queue_("sql", 1) {}
 
+// The handle is closed on its own thread, after the work queued before: the queue runs what it
+// holds before it joins.
 SqlConnection::~SqlConnection() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_one();
-  thread_.join();
+  queue_.push([this] { close(); });
 }
 
 void SqlConnection::submit(Work work) {
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
-  }
-  ready_.notify_one();
-}
-
-void SqlConnection::serve() {
-  for (;;) {
-    Work work;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) break;
-      work = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    // The one catch-all of the connection's thread: no failure of a work item may end the process.
-    try {
-      work(*this);
-    } catch (const std::exception& e) {
-      std::cerr << "[sql] unexpected failure: " << e.what() << "\n";
-    } catch (...) {
-      std::cerr << "[sql] unexpected failure of an unknown kind\n";
-    }
-  }
-  close();
+  queue_.push([this, work = std::move(work)]() mutable { work(*this); });
 }
 
 void SqlConnection::open(const std::vector<Migration>& migrations) {

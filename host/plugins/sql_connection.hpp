@@ -4,16 +4,13 @@
 // after it meet the same connection, and the interface's calls keep their order.
 #include <sqlite3.h>
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "db/migrations.hpp"
 #include "framework/commands/call.hpp"
 #include "framework/platform/unique_function.hpp"
+#include "framework/platform/worker_queue.hpp"
 
 namespace mb {
 
@@ -53,16 +50,12 @@ class SqlConnection {
 
  private:
   void run_statements(const std::string& query, const json& values, std::string* answer, std::int64_t* changed);
-  void serve();
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   AuthorizerState auth_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Work> queue_;
-  bool stopping_ = false;
-  std::thread thread_;
+  // Last: its one thread is joined before the members it uses go.
+  WorkerQueue queue_;
 };
 
 }  // namespace mb

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "framework/commands/excerpt.hpp"
+#include "framework/platform/gref.hpp"
 
 namespace mb {
 
@@ -56,8 +57,8 @@ void bind_one(sqlite3_stmt* stmt, int index, const json& v) {
 std::string utf8_text(const unsigned char* text, int bytes) {
   const char* s = reinterpret_cast<const char*>(text ? text : reinterpret_cast<const unsigned char*>(""));
   if (g_utf8_validate_len(s, bytes, nullptr)) return std::string(s, bytes);
-  g_autofree gchar* fixed = g_utf8_make_valid(s, bytes);
-  return fixed;
+  const GOwned<gchar> fixed(g_utf8_make_valid(s, bytes));
+  return std::string(fixed.get());
 }
 
 std::string upper(std::string_view s) {

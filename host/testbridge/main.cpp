@@ -23,6 +23,7 @@
 #include "framework/web/photo_route.hpp"
 #include "framework/platform/random_token.hpp"
 #include "framework/platform/files.hpp"
+#include "framework/platform/gref.hpp"
 #include "framework/web/security_policy.hpp"
 #include "host_services.hpp"
 #include "plugins/fs.hpp"
@@ -229,9 +230,9 @@ int main() {
         res.set_content("bridge refused the download", "text/plain");
         return;
       }
-      g_autofree char* name = g_uri_unescape_string(req.get_header_value("X-Download-Name").c_str(), nullptr);
+      const GOwned<char> name(g_uri_unescape_string(req.get_header_value("X-Download-Name").c_str(), nullptr));
       try {
-        const auto saved = save_download(services.dirs.downloads, name ? name : "", req.body);
+        const auto saved = save_download(services.dirs.downloads, name ? name.get() : "", req.body);
         res.set_content(json{{"path", saved.string()}}.dump(), "application/json");
       } catch (const std::exception& e) {
         std::cerr << "[download] " << e.what() << "\n";

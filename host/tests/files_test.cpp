@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "framework/commands/call.hpp"
@@ -124,6 +125,79 @@ TEST(SyncFolder, FlushesARealFolderAndNamesWhatItCannotOpen) {
     EXPECT_EQ(std::string(e.what()), "cannot open gone: No such file or directory");
   }
   EXPECT_THROW(sync_folder(dir.path() / "f"), CommandError) << "a file is no folder";
+}
+
+
+// Each way of opening a file to write, on a missing file, an existing one and a link in its place.
+TEST(OpenForWriting, EachModeOnWhatItMeets) {
+  TempDir dir;
+  const fs::path existing = dir.path() / "existing";
+  const fs::path link = dir.path() / "link";
+  fs::create_symlink(existing, link);
+  struct Case {
+    WriteMode mode;
+    const char* name;
+    std::string missing;  // the content after writing "new" to a missing file; "" when refused
+    std::string over;     // the content after writing "new" to a file holding "old"
+    int link_error;       // the errno writing through a link gives, 0 when it writes the target
+  };
+  const Case cases[] = {
+      {WriteMode::Replace, "replace", "new", "new", ELOOP},
+      {WriteMode::Append, "append", "new", "oldnew", 0},
+      {WriteMode::AppendExisting, "append existing", "", "oldnew", 0},
+      {WriteMode::CreateNew, "create new", "new", "", EEXIST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path missing = dir.path() / ("missing " + std::string(c.name));
+    try {
+      UniqueFd fd = open_for_writing(missing, c.mode);
+      write_all(fd.get(), "new");
+      EXPECT_EQ(bytes_of(missing), c.missing);
+      EXPECT_EQ(fs::status(missing).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(c.missing, "") << e.what();
+      EXPECT_EQ(e.code().value(), ENOENT);
+    }
+    write_bytes(existing, "old");
+    try {
+      UniqueFd fd = open_for_writing(existing, c.mode);
+      write_all(fd.get(), "new");
+      EXPECT_EQ(bytes_of(existing), c.over);
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(c.over, "") << e.what();
+      EXPECT_EQ(e.code().value(), EEXIST);
+      EXPECT_EQ(bytes_of(existing), "old");
+    }
+    write_bytes(existing, "old");
+    try {
+      UniqueFd fd = open_for_writing(link, c.mode);
+      EXPECT_EQ(c.link_error, 0);
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), c.link_error);
+      EXPECT_EQ(bytes_of(existing), "old") << "the link's target is untouched";
+    }
+  }
+}
+
+TEST(ReadAndWriteAt, AtTheOffsetWithThePositionUnchanged) {
+  TempDir dir;
+  const fs::path file = dir.path() / "f";
+  write_bytes(file, "0123456789");
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+  write_all_at(fd.get(), "ab", 4);
+  char buffer[16] = {};
+  EXPECT_EQ(read_some(fd.get(), buffer, 3), 3u) << "read from the start: the write moved nothing";
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  EXPECT_EQ(read_at(fd.get(), buffer, sizeof buffer, 3), 7u) << "a short read at the end";
+  EXPECT_EQ(std::string(buffer, 7), "3ab6789");
+  EXPECT_EQ(read_at(fd.get(), buffer, sizeof buffer, 10), 0u);
+  EXPECT_EQ(file_size(fd.get()), 10u);
+  UniqueFd read_only(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_THROW(write_all_at(read_only.get(), "x", 0), std::system_error);
+  EXPECT_THROW(read_at(-1, buffer, 1, 0), std::system_error);
+  EXPECT_NO_THROW(sync_file_system(dir.path()));
+  EXPECT_THROW(sync_file_system(dir.path() / "gone"), std::system_error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "framework/commands/capabilities.hpp"
 #include "framework/commands/excerpt.hpp"
+#include "framework/platform/gref.hpp"
 #include "framework/platform/task_pool.hpp"
 
 namespace mb {
@@ -26,8 +27,8 @@ Call call_from_message(std::string_view text) {
   call.name = msg.at("cmd").get<std::string>();
   if (msg.contains("bytes")) {
     gsize len = 0;
-    g_autofree guchar* decoded = g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len);
-    call.bytes = std::string(reinterpret_cast<char*>(decoded), len);
+    const GOwned<guchar> decoded(g_base64_decode(msg.at("bytes").get<std::string>().c_str(), &len));
+    call.bytes = std::string(reinterpret_cast<char*>(decoded.get()), len);
   } else {
     call.args = msg.value("args", json::object());
   }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "framework/platform/gref.hpp"
+
 namespace mb {
 
 class DesktopSession {
@@ -45,8 +47,8 @@ class DesktopSession {
 
   std::string app_id_;
   std::function<void()> end_;
-  GDBusConnection* bus_ = nullptr;
-  GCancellable* cancel_ = nullptr;
+  GRef<GDBusConnection> bus_;
+  GRef<GCancellable> cancel_;
   std::string client_path_;
   guint subscription_ = 0;
   bool ending_ = false;

@@ -74,9 +74,8 @@ struct ChooserJob {
 std::vector<std::string> chosen_paths(GRef<GtkNativeDialog> dialog, gint response) {
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog.get()));
-    for (GSList* l = names; l; l = l->next) paths.emplace_back(static_cast<char*>(l->data));
-    g_slist_free_full(names, g_free);
+    const GOwned<GSList> names(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog.get())));
+    for (GSList* l = names.get(); l; l = l->next) paths.emplace_back(static_cast<char*>(l->data));
   }
   return paths;
 }

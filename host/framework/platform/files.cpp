@@ -70,9 +70,59 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+UniqueFd open_for_writing(const std::filesystem::path& file, WriteMode mode) {
+  int flags = O_WRONLY | O_CLOEXEC;
+  switch (mode) {
+    case WriteMode::Replace: flags |= O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case WriteMode::Append: flags |= O_CREAT | O_APPEND; break;
+    case WriteMode::AppendExisting: flags |= O_APPEND; break;
+    case WriteMode::CreateNew: flags |= O_CREAT | O_EXCL; break;
+  }
+  UniqueFd fd(::open(file.c_str(), flags, 0600));
+  if (!fd.valid()) fail(errno, "open");
+  return fd;
+}
+
+void write_all_at(int fd, std::string_view bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : EIO, "write");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+std::size_t read_some(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) fail(errno, "read");
+  }
+}
+
+std::size_t read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) fail(errno, "read");
+  }
+}
+
+std::uint64_t file_size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(errno, "read");
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 void sync_file(const std::filesystem::path& file) { sync_path(file, O_RDONLY); }
 
 void sync_folder(const std::filesystem::path& folder) { sync_path(folder, O_RDONLY | O_DIRECTORY); }
+
+void sync_file_system(const std::filesystem::path& folder) {
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid() || ::syncfs(fd.get()) != 0) fail(errno, "flush");
+}
 
 // --- replacing a file ----------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 // unnamed files), and only the commit gives it the target's name. A failure, or the process killed
 // part-way, leaves whatever the target held before, and no partial file under its name; a hidden
 // name left by a kill is recorded, and removed at the next start (see temporary_names.hpp).
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,10 +48,36 @@ class UniqueFd {
 // writes. Throws std::system_error ("write").
 void write_all(int fd, std::string_view bytes);
 
+// How a file is opened to be written. A file these create is readable by the user alone.
+enum class WriteMode {
+  Replace,         // created or emptied; a symbolic link in its place is refused, not followed
+  Append,          // written at its end, created when missing
+  AppendExisting,  // written at its end; it must exist
+  CreateNew,       // created; fails with EEXIST when the name is taken
+};
+
+// Opens `file` to be written. Throws std::system_error ("open") with the system's reason.
+UniqueFd open_for_writing(const std::filesystem::path& file, WriteMode mode);
+
+// Writes all of `bytes` at `offset`, the descriptor's position unchanged. Throws std::system_error
+// ("write").
+void write_all_at(int fd, std::string_view bytes, std::uint64_t offset);
+
+// Reads what is there, at most `size` bytes, at the descriptor's position or at `offset`; 0 at the
+// end of the file. Both go on after interruptions. Throw std::system_error ("read").
+std::size_t read_some(int fd, char* buffer, std::size_t size);
+std::size_t read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset);
+
+// The size of an open file. Throws std::system_error ("read").
+std::uint64_t file_size(int fd);
+
 // Flush `file`'s bytes, or the renames and removals inside `folder`, to the disk. Both throw
 // CommandError ("cannot open <name>: …", "cannot flush <name>: …").
 void sync_file(const std::filesystem::path& file);
 void sync_folder(const std::filesystem::path& folder);
+// Flushes everything written on the file system that holds `folder`: one flush for many files
+// rather than one each. Throws std::system_error ("flush").
+void sync_file_system(const std::filesystem::path& folder);
 
 class ReplacingFile {
  public:

@@ -2,6 +2,7 @@
 // D-Bus interface. No shell and no command line is ever built.
 #include <gio/gio.h>
 
+#include "framework/platform/gref.hpp"
 #include "framework/platform/opener_backend.hpp"
 
 namespace mb {
@@ -14,11 +15,9 @@ struct Pending {
 
 void launched(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &error)) return pending->done(std::nullopt);
-  std::string text = error->message;
-  g_error_free(error);
-  pending->done(text);
+  GOwned<GError> error;
+  if (g_app_info_launch_default_for_uri_finish(result, out_arg(error))) return pending->done(std::nullopt);
+  pending->done(std::string(error ? error->message : "cannot be opened"));
 }
 
 void launch_uri(const std::string& uri, OpenerBackend::Done done) {
@@ -26,9 +25,9 @@ void launch_uri(const std::string& uri, OpenerBackend::Done done) {
 }
 
 std::optional<std::string> file_uri(const fs::path& path) {
-  g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  const GOwned<char> uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   if (!uri) return std::nullopt;
-  return std::string(uri);
+  return std::string(uri.get());
 }
 
 struct RevealJob {
@@ -38,10 +37,8 @@ struct RevealJob {
 
 void revealed(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<RevealJob> job(static_cast<RevealJob*>(data));
-  GError* error = nullptr;
-  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  const GOwned<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   if (reply) return job->done(std::nullopt);
-  g_error_free(error);
   auto uri = file_uri(job->folder);
   if (!uri) return job->done("cannot open the folder " + job->folder.string());
   launch_uri(*uri, std::move(job->done));
@@ -59,7 +56,7 @@ class GioOpener : public OpenerBackend {
 
   void reveal(const std::vector<fs::path>& paths, Done done) override {
     auto job = std::make_unique<RevealJob>(RevealJob{paths.front().parent_path(), std::move(done)});
-    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus) {
       auto uri = file_uri(job->folder);
       if (!uri) return job->done("cannot open the folder " + job->folder.string());
@@ -69,7 +66,7 @@ class GioOpener : public OpenerBackend {
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
     for (const auto& p : paths)
       if (auto uri = file_uri(p)) g_variant_builder_add(&uris, "s", uri->c_str());
-    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+    g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, revealed, job.release());
   }
@@ -80,10 +77,10 @@ class GioOpener : public OpenerBackend {
 std::shared_ptr<OpenerBackend> gio_opener() { return std::make_shared<GioOpener>(); }
 
 std::string content_type_of(const fs::path& path) {
-  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
-  g_autoptr(GFileInfo) info =
-      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  const char* type = info ? g_file_info_get_content_type(info) : nullptr;
+  const GRef<GFile> file(g_file_new_for_path(path.c_str()));
+  const GRef<GFileInfo> info(
+      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  const char* type = info ? g_file_info_get_content_type(info.get()) : nullptr;
   return type ? type : "";
 }
 

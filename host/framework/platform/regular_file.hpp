@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/platform/files.hpp"
+
 namespace mb {
 
 class FileReadError : public std::runtime_error {
@@ -22,6 +24,13 @@ class FileReadError : public std::runtime_error {
   Stage stage_;
   int code_;
 };
+
+// Opens a file to read that must be a regular one. The open never blocks (O_NONBLOCK), so a pipe
+// or a device put in its place neither holds the thread nor gets read. With `Links::Refuse` a
+// symbolic link in its place fails as well. Throws FileReadError at Open: the system's reason, or
+// "not a regular file".
+enum class Links { Follow, Refuse };
+UniqueFd open_regular_file(const std::filesystem::path& path, Links links = Links::Follow);
 
 // The file's bytes. The open never blocks (O_NONBLOCK), and only a regular file is read, up to
 // `limit` bytes: a larger one fails at Read with EFBIG. Throws FileReadError; its text is the

@@ -69,42 +69,39 @@ SingleInstance::BusOutcome SingleInstance::join_bus(const std::string& app_id, b
   if (!g_application_id_is_valid(app_id.c_str())) return BusOutcome::no_bus;
   GRef<GApplication> owned(g_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   GApplication* app = owned.get();
-  GError* error = nullptr;
-  if (!g_application_register(app, nullptr, &error)) {
+  GOwned<GError> error;
+  if (!g_application_register(app, nullptr, out_arg(error))) {
     // No session bus: the lock file alone keeps a second program away.
-    g_clear_error(&error);
     return BusOutcome::no_bus;
   }
   GDBusConnection* connection = g_application_get_dbus_connection(app);
   const char* path = g_application_get_dbus_object_path(app);
   if (!g_application_get_is_remote(app)) {
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+    const GOwned<GDBusNodeInfo> node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
     bus_->object_id = g_dbus_connection_register_object(connection, path, node->interfaces[0], &kVTable, &present_,
                                                         nullptr, nullptr);
-    g_dbus_node_info_unref(node);
     bus_->app = std::move(owned);
     return BusOutcome::primary;
   }
   BusOutcome outcome = BusOutcome::closing;
   if (ask_holder) {
-    GVariant* reply = g_dbus_connection_call_sync(connection, app_id.c_str(), path, kInterface, "Present", nullptr,
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  kPresentTimeoutMs, nullptr, &error);
+    const GOwned<GVariant> reply(g_dbus_connection_call_sync(connection, app_id.c_str(), path, kInterface, "Present",
+                                                             nullptr, G_VARIANT_TYPE("(b)"),
+                                                             G_DBUS_CALL_FLAGS_NO_AUTO_START, kPresentTimeoutMs,
+                                                             nullptr, out_arg(error)));
     if (reply) {
       gboolean presented = FALSE;
-      g_variant_get(reply, "(b)", &presented);
-      g_variant_unref(reply);
+      g_variant_get(reply.get(), "(b)", &presented);
       if (presented) outcome = BusOutcome::presented;
-    } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
-               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE)) {
+    } else if (g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+               g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+               g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE)) {
       // An earlier version of the program, without the answer: the plain activation asks it.
       g_application_activate(app);
       g_dbus_connection_flush_sync(connection, nullptr, nullptr);
       outcome = BusOutcome::presented;
     }
     // Otherwise it did not answer in time or left the bus meanwhile: it is going.
-    g_clear_error(&error);
   }
   return outcome;
 }

@@ -70,9 +70,22 @@ std::vector<bool> wait_readable(const std::vector<int>& fds, std::chrono::millis
   return ready;
 }
 
-bool is_ip_address(const std::string& host) {
+bool is_ipv4_address(const std::string& host) {
+  unsigned char buf[sizeof(in_addr)];
+  return inet_pton(AF_INET, host.c_str(), buf) == 1;
+}
+
+bool is_ipv6_address(const std::string& host) {
   unsigned char buf[sizeof(in6_addr)];
-  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+  return inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+bool is_ip_address(const std::string& host) { return is_ipv4_address(host) || is_ipv6_address(host); }
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
 TcpSocket TcpSocket::connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
@@ -99,6 +112,10 @@ TcpSocket TcpSocket::connect(const std::string& host, std::uint16_t port, std::c
 
 std::chrono::milliseconds TcpSocket::within(std::chrono::milliseconds timeout) const {
   return bounded(timeout, deadline_);
+}
+
+bool TcpSocket::wait(Direction direction, std::chrono::milliseconds timeout) const {
+  return wait_ready(fd_.get(), direction == Direction::Read ? POLLIN : POLLOUT, within(timeout));
 }
 
 std::size_t TcpSocket::receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout) {

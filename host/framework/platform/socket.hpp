@@ -33,8 +33,13 @@ bool wait_ready(int fd, short events, std::chrono::milliseconds timeout);
 // answers which ones are ready, in the same order.
 std::vector<bool> wait_readable(const std::vector<int>& fds, std::chrono::milliseconds timeout);
 
-// True for a literal IPv4 or IPv6 address.
+// True for a literal IPv4 or IPv6 address, for one of IPv4, for one of IPv6.
 bool is_ip_address(const std::string& host);
+bool is_ipv4_address(const std::string& host);
+bool is_ipv6_address(const std::string& host);
+
+// This machine's name on the network as the system has it; empty when it has none.
+std::string host_name();
 
 class TcpListener;
 
@@ -55,6 +60,11 @@ class TcpSocket {
   int fd() const { return fd_.get(); }
   // The shorter of `timeout` and what is left until the socket's deadline (never negative).
   std::chrono::milliseconds within(std::chrono::milliseconds timeout) const;
+
+  // Waits until the socket can be read (or written), at most `timeout` and never past its deadline;
+  // false when the time ran out. An error on the socket counts as ready: the next call reports it.
+  enum class Direction { Read, Write };
+  bool wait(Direction direction, std::chrono::milliseconds timeout) const;
 
   // Reads what is available, waiting at most `timeout`; 0 at the end of the stream. Throws SocketError.
   std::size_t receive(char* buffer, std::size_t size, std::chrono::milliseconds timeout);

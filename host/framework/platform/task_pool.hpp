@@ -1,12 +1,9 @@
 #pragma once
 // The host's asynchronous runtime: a fixed set of worker threads taking tasks in order.
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include "framework/platform/unique_function.hpp"
+#include <utility>
+
+#include "framework/platform/worker_queue.hpp"
 
 namespace mb {
 
@@ -14,14 +11,11 @@ class TaskPool {
  public:
   using Task = UniqueFunction<void()>;
 
-  explicit TaskPool(unsigned workers = 4);
-  ~TaskPool();
-  TaskPool(const TaskPool&) = delete;
-  TaskPool& operator=(const TaskPool&) = delete;
+  explicit TaskPool(unsigned workers = 4) : queue_("task", workers) {}
 
   // A task that throws is logged and dropped; what it owned (a reply among them) is released, so a
   // reply it held answers with the no-answer text. The worker goes on with the next task.
-  void spawn(Task task);
+  void spawn(Task task) { queue_.push(std::move(task)); }
 
   // The process-wide pool, started on first use.
   static TaskPool& shared();
@@ -30,12 +24,7 @@ class TaskPool {
   static TaskPool& network();
 
  private:
-  void work();
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Task> tasks_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
+  WorkerQueue queue_;
 };
 
 }  // namespace mb

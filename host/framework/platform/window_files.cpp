@@ -17,10 +17,9 @@ namespace {
 void finish_with(WebKitURISchemeRequest* request, int status, const char* mime, std::string body) {
   auto* kept = new std::string(std::move(body));
   const auto size = static_cast<gint64>(kept->size());
-  GBytes* bytes = g_bytes_new_with_free_func(kept->data(), kept->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, kept);
-  const GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  const GOwned<GBytes> bytes(g_bytes_new_with_free_func(kept->data(), kept->size(),
+                                                        [](gpointer p) { delete static_cast<std::string*>(p); }, kept));
+  const GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const GRef<WebKitURISchemeResponse> owned(webkit_uri_scheme_response_new(stream.get(), size));
   WebKitURISchemeResponse* response = owned.get();
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Forbidden");
@@ -48,13 +47,13 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   // Made here only when missing; what lands in it is the children's reports.
   g_mkdir_with_parents(folder->c_str(), 0700);
   const fs::path target = unique_download_path(*folder, suggested ? suggested : "");
-  g_autofree char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
+  const GOwned<char> uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
   if (!uri) {
     webkit_download_cancel(download);
     return TRUE;
   }
   webkit_download_set_allow_overwrite(download, FALSE);
-  webkit_download_set_destination(download, uri);
+  webkit_download_set_destination(download, uri.get());
   return TRUE;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/platform/gref.hpp"
+
 namespace mb {
 
 namespace {
@@ -44,36 +46,31 @@ WindowRect restored_window_rect(const WindowRect& saved, const WindowRect& work_
 }
 
 std::optional<WindowPlacement> load_window_placement(const std::filesystem::path& file) {
-  GKeyFile* keys = g_key_file_new();
-  std::optional<WindowPlacement> result;
-  if (g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    GError* error = nullptr;
-    WindowPlacement p;
-    int* fields[] = {&p.rect.x, &p.rect.y, &p.rect.width, &p.rect.height};
-    const char* names[] = {"x", "y", "width", "height"};
-    for (int i = 0; i < 4 && !error; ++i) *fields[i] = g_key_file_get_integer(keys, kGroup, names[i], &error);
-    if (!error) p.maximized = g_key_file_get_boolean(keys, kGroup, "maximized", nullptr);
-    if (!error && p.rect.width > 0 && p.rect.height > 0) result = p;
-    g_clear_error(&error);
-  }
-  g_key_file_free(keys);
-  return result;
+  const GOwned<GKeyFile> owned(g_key_file_new());
+  GKeyFile* keys = owned.get();
+  if (!g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
+  GOwned<GError> error;
+  WindowPlacement p;
+  int* fields[] = {&p.rect.x, &p.rect.y, &p.rect.width, &p.rect.height};
+  const char* names[] = {"x", "y", "width", "height"};
+  for (int i = 0; i < 4 && !error; ++i) *fields[i] = g_key_file_get_integer(keys, kGroup, names[i], out_arg(error));
+  if (error || p.rect.width <= 0 || p.rect.height <= 0) return std::nullopt;
+  p.maximized = g_key_file_get_boolean(keys, kGroup, "maximized", nullptr);
+  return p;
 }
 
 void save_window_placement(const std::filesystem::path& file, const WindowPlacement& placement) {
-  GKeyFile* keys = g_key_file_new();
+  const GOwned<GKeyFile> owned(g_key_file_new());
+  GKeyFile* keys = owned.get();
   g_key_file_set_integer(keys, kGroup, "x", placement.rect.x);
   g_key_file_set_integer(keys, kGroup, "y", placement.rect.y);
   g_key_file_set_integer(keys, kGroup, "width", placement.rect.width);
   g_key_file_set_integer(keys, kGroup, "height", placement.rect.height);
   g_key_file_set_boolean(keys, kGroup, "maximized", placement.maximized);
-  GError* error = nullptr;
+  GOwned<GError> error;
   // g_key_file_save_to_file writes a temporary file and renames it over the old one.
-  if (!g_key_file_save_to_file(keys, file.c_str(), &error)) {
+  if (!g_key_file_save_to_file(keys, file.c_str(), out_arg(error)))
     std::fprintf(stderr, "[window] the window's size could not be kept: %s\n", error ? error->message : "");
-    g_clear_error(&error);
-  }
-  g_key_file_free(keys);
 }
 
 }  // namespace mb

@@ -60,34 +60,32 @@ bool is_own_origin(const char* uri) {
 // A page of the embedded interface: the app's origin, but not a file shown by the photo route.
 bool is_app_page(const char* uri) {
   if (!is_own_origin(uri)) return false;
-  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
-  return parsed && !is_photo_route(g_uri_get_path(parsed));
+  const GOwned<GUri> parsed(g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr));
+  return parsed && !is_photo_route(g_uri_get_path(parsed.get()));
 }
 
 // --- app:// scheme: the embedded interface ---------------------------------------------------
 
 void serve_error(WebKitURISchemeRequest* request, const char* text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const GOwned<GError> error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  if (!uri || g_strcmp0(g_uri_get_host(uri), "localhost") != 0) return serve_error(request, "asset not found");
-  if (is_photo_route(g_uri_get_path(uri)) && state->scopes)
-    return serve_photo_route(request, g_uri_get_path(uri), *state->scopes);
-  auto asset = find_asset(g_uri_get_path(uri));
+  const GOwned<GUri> uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  if (!uri || g_strcmp0(g_uri_get_host(uri.get()), "localhost") != 0) return serve_error(request, "asset not found");
+  const char* path = g_uri_get_path(uri.get());
+  if (is_photo_route(path) && state->scopes) return serve_photo_route(request, path, *state->scopes);
+  auto asset = find_asset(path);
   if (!asset) return serve_error(request, "asset not found");
 
   auto* body = new std::string(std::move(asset->body));
   const auto size = static_cast<gint64>(body->size());
   // The bytes own the decompressed body and free it when WebKit is done with the stream.
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  const GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  const GOwned<GBytes> bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                        [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  const GRef<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   const GRef<WebKitURISchemeResponse> owned(webkit_uri_scheme_response_new(stream.get(), size));
   WebKitURISchemeResponse* response = owned.get();
   webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
@@ -116,8 +114,8 @@ class PageReply {
   ~PageReply() { webkit_script_message_reply_unref(reply_); }
 
   void send(const std::string& text) const {
-    g_autoptr(JSCValue) value = jsc_value_new_string(js_.get(), text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
+    const GRef<JSCValue> value(jsc_value_new_string(js_.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply_, value.get());
   }
 
  private:
@@ -136,8 +134,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   JSCContext* js = jsc_value_get_context(message);
   // Only the top frame of the app's own pages may reach the host (it alone was given the key);
   // anything else gets no command at all.
-  g_autofree char* raw = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  const auto body = raw ? message_for_key(raw, state->frame_key) : std::nullopt;
+  const GOwned<char> raw(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+  const auto body = raw ? message_for_key(raw.get(), state->frame_key) : std::nullopt;
   if (!is_app_page(webkit_web_view_get_uri(state->view)) || !body) {
     refuse(reply, js, "bridge refused the call");
     return TRUE;
@@ -164,7 +162,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 // Hands an http, https, mailto or tel address the user clicked to the opener plugin (which checks
 // it again); anything else is dropped.
 void open_outside_if_clicked(WindowState* state, WebKitNavigationAction* action, const char* uri) {
-  g_autofree char* scheme = g_uri_parse_scheme(uri);
+  const GOwned<char> owned_scheme(g_uri_parse_scheme(uri));
+  const char* scheme = owned_scheme.get();
   const bool outside = scheme && (!g_strcmp0(scheme, "http") || !g_strcmp0(scheme, "https") ||
                                   !g_strcmp0(scheme, "mailto") || !g_strcmp0(scheme, "tel"));
   if (!outside || !webkit_navigation_action_is_user_gesture(action)) return;
@@ -276,20 +275,17 @@ void settle_close(WindowState* state, unsigned id, bool asking) {
 
 void on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<CloseRequest> request(static_cast<CloseRequest*>(data));
-  GError* error = nullptr;
+  GOwned<GError> error;
   bool asking = false;
   {
     const GRef<JSCValue> answer(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, out_arg(error)));
     if (answer && jsc_value_is_string(answer.get())) {
-      g_autofree char* text = jsc_value_to_string(answer.get());
-      asking = g_strcmp0(text, "asking") == 0;
+      const GOwned<char> text(jsc_value_to_string(answer.get()));
+      asking = g_strcmp0(text.get(), "asking") == 0;
     }
   }
-  if (error) {
-    g_printerr("[window] the page's saves before closing failed: %s\n", error->message);
-    g_error_free(error);
-  }
+  if (error) g_printerr("[window] the page's saves before closing failed: %s\n", error->message);
   settle_close(request->state, request->id, asking);
 }
 
