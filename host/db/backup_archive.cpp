@@ -273,10 +273,7 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
       try {
         fd = open_regular_file(file, Links::Refuse);
         size = file_size(fd.get());
-      } catch (const FileReadError&) {
-        std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";
-        continue;
-      } catch (const std::system_error&) {
+      } catch (const std::runtime_error&) {  // FileReadError, or std::system_error from the size
         std::cerr << "[backup] photo left out, gone or no longer a file: " << names[i] << "\n";
         continue;
       }
