@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { changeLanguage } from '../../app/i18n';
 import { AppToaster } from '../../app/kit';
 import { closeDb, getDb, getSettings, setSettings } from '../../db';
-import { _resetPairingActiveCache } from '../../sync';
+import { _resetPairingActiveCache } from '../../sync/testing';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { loadFetesChoix, loadFetesDemandees, setFeteChoix, setFeteDemandee, setFetesChoix } from './choix';
 import { MonAnneeSection } from './MonAnneeSection';
