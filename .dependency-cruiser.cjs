@@ -11,7 +11,9 @@
 // A piece two folders of one floor need moves down a floor. A folder reaches into another only
 // through its index.ts, so a module's inside can change without its users noticing. Tests may
 // reach up (nothing imports a test, so it closes no loop); the test support never ends up in the
-// program.
+// program. A folder may also offer a second face, its testing.ts, with names only tests and the
+// benchmarks use. Every folder under ui/ is on a floor or is the test support (ui/test): a new folder
+// has to be placed on a floor before anything may import it or be imported by it.
 const FLOORS = [
   ['host', 'app', 'db'],
   ['photos', 'catalogue', 'email', 'ai', 'sync', 'backup', 'help', 'updates'],
@@ -22,6 +24,8 @@ const FLOORS = [
   ['shell'],
 ];
 const TESTS = '\\.test\\.tsx?$';
+/** Any module outside the floors' folders, the test support and the entry module. */
+const OFF_THE_FLOORS = `^ui/(?!(${[...FLOORS.flat(), 'test'].join('|')})/|main\\.tsx$)`;
 
 /** The folders of one floor, as a path pattern. */
 const floor = (n) => `^ui/(${FLOORS[n - 1].join('|')})/`;
@@ -33,9 +37,24 @@ function staysBelow(n, name, comment) {
   return { name, comment, severity: 'error', from: { path: floor(n), pathNot: TESTS }, to: { path: above(n) } };
 }
 
+/**
+ * The rows that keep every folder on a floor: a module off the floors may import nothing and be
+ * imported by nothing (else it would carry imports upward unchecked), and may not sit there unused.
+ */
+function onAFloor() {
+  const name = 'every-folder-on-a-floor';
+  const comment = 'Every folder under ui/ is on a floor (or is ui/test): add a new folder to a floor in FLOORS.';
+  return [
+    { name, comment, severity: 'error', from: { path: OFF_THE_FLOORS }, to: {} },
+    { name, comment, severity: 'error', from: {}, to: { path: OFF_THE_FLOORS } },
+    { name, comment, severity: 'error', from: { path: OFF_THE_FLOORS, orphan: true }, to: {} },
+  ];
+}
+
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
   forbidden: [
+    ...onAFloor(),
     {
       name: 'no-circular',
       comment: 'Modules import one another in one direction: a loop, within a folder or across floors, is an error.',
@@ -93,11 +112,18 @@ module.exports = {
       to: { path: '^ui/test/' },
     },
     {
+      name: 'testing-face-only-in-tests',
+      comment: 'A folder\'s testing.ts offers names for tests and benchmarks only; the program never imports it.',
+      severity: 'error',
+      from: { path: '^ui/', pathNot: ['^ui/test/', TESTS] },
+      to: { path: '^ui/[^/]+/testing\\.ts$' },
+    },
+    {
       name: 'through-the-index',
-      comment: 'A folder uses another only through its index.ts.',
+      comment: 'A folder uses another only through its index.ts (a test also through its testing.ts).',
       severity: 'error',
       from: { path: '^ui/([^/]+)/' },
-      to: { path: '^ui/', pathNot: ['^ui/$1/', '/index\\.tsx?$', '^ui/test/'] },
+      to: { path: '^ui/', pathNot: ['^ui/$1/', '/index\\.tsx?$', '^ui/[^/]+/testing\\.ts$', '^ui/test/'] },
     },
   ],
   options: {

@@ -17,7 +17,7 @@ import {
   importJournalKey,
   seedExistingRowsForSync,
   type JournalEntry,
-} from '../ui/sync';
+} from '../ui/sync/testing';
 import { MemoryCloud } from '../ui/test/memoryCloud';
 import { startTestHost, type TestHost } from '../ui/test/hostBridge';
 

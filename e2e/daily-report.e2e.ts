@@ -150,7 +150,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   expect(red).not.toBe(blue);
   // Only the picture that is not one is left out, with a warning.
   expect(images, warnings.join('\n')).toHaveLength(2);
-  expect(warnings.filter((w) => w.startsWith('[daily-report-pdf] photo illisible'))).toHaveLength(1);
+  expect(warnings.filter((w) => w.startsWith('[daily-report-pdf] photo unreadable'))).toHaveLength(1);
 
   await dialog.getByRole('button', { name: 'ouvrir le dossier' }).click();
   await expect.poll(async () => (await opened(bridge)).at(-1)).toEqual({ command: 'reveal_item_in_dir', target: file });

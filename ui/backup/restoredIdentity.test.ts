@@ -7,16 +7,14 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { closeDb, getDb, getSettings, setSettings } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { restoreBackupZip, writeBackupZip } from './backup';
+import { adoptRestoredDatabase, keepIdentityForRestore, syncIdDeLEnfant } from '../sync';
 import {
   DEVICE_UUID_SETTINGS_KEY,
-  adoptRestoredDatabase,
   enfantLocalIdDepuisSyncId,
   getDeviceUuid,
-  keepIdentityForRestore,
-  syncIdDeLEnfant,
   _resetDeviceUuidCache,
   _resetPairingActiveCache,
-} from '../sync';
+} from '../sync/testing';
 
 const A = 'aaaaaaaa-0000-4000-8000-000000000000';
 const B = 'bbbbbbbb-0000-4000-8000-000000000000';

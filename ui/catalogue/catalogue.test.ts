@@ -163,7 +163,7 @@ describe('language overlays', () => {
     await setCatalogueLanguage('es-ES');
     expect(loader).toHaveBeenCalledTimes(1);
     expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0][0]).toBe('[activites] traductions non chargées, on reste en français :');
+    expect(warn.mock.calls[0][0]).toBe('[activites] translations not loaded, staying in French:');
     expect(translateActivite(base)).toBe(base);
 
     const german = vi.fn(async () => [{ default: {} }, { default: {} }] as never);

@@ -137,7 +137,7 @@ export async function setCatalogueLanguage(langue: string): Promise<void> {
     const [coreTexts, seasonalTexts] = await load();
     overlay = new Map([...Object.entries(coreTexts.default), ...Object.entries(seasonalTexts.default)]);
   } catch (e) {
-    console.warn('[activites] traductions non chargées, on reste en français :', e);
+    console.warn('[activites] translations not loaded, staying in French:', e);
     overlay = new Map();
   }
 }

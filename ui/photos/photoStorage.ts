@@ -200,7 +200,7 @@ export async function photoPathToDataUrl(path: string | null): Promise<string | 
     if (!(await exists(file))) return null;
     return `data:image/jpeg;base64,${toBase64(await readFile(file))}`;
   } catch (error) {
-    console.warn('[photo-storage] photoPathToDataUrl échec (photo ignorée) :', error);
+    console.warn('[photo-storage] photoPathToDataUrl failed (photo left out):', error);
     return null;
   }
 }

@@ -113,7 +113,7 @@ export function PlanningPage() {
     (dossier: string) => openPath(dossier),
   );
 
-  const [imprimer] = useAction({ tag: 'PlanningPage pdf complet', errorKey: 'planning.page.pdf_error' }, async () => {
+  const [imprimer] = useAction({ tag: 'PlanningPage full pdf', errorKey: 'planning.page.pdf_error' }, async () => {
     const resultat = await store.getState().imprimer();
     if (resultat === null) toast.info(t('planning.page.export_generate_first'));
     else if (resultat.kind === 'saved') {

@@ -153,7 +153,7 @@ function useCloudSignIn() {
       await useSyncStore.getState().refresh();
       void useSyncStore.getState().syncNow();
     } catch (failure) {
-      console.error('[sync] connexion au cloud KO :', failure);
+      console.error('[sync] cloud connection failed:', failure);
       setError(failure instanceof Error ? failure.message : String(failure));
     } finally {
       setConnecting(null);
@@ -318,7 +318,7 @@ function ConflictLine({ conflict, onResolve }: { conflict: SyncConflict; onResol
     let current = true;
     describeSyncConflict(conflict).then(
       (d) => current && setDetails(d),
-      (error: unknown) => console.warn('[sync] détail du conflit illisible :', error),
+      (error: unknown) => console.warn('[sync] conflict detail unreadable:', error),
     );
     return () => {
       current = false;

@@ -56,9 +56,9 @@ export async function persistCloudConnection(connection: {
   _resetPairingActiveCache();
   try {
     const seeded = await seedExistingRowsForSync(false);
-    if (!seeded.skipped) console.info(`[sync] amorçage : ${describeSeed(seeded)} enfilés`);
+    if (!seeded.skipped) console.info(`[sync] seeding: ${describeSeed(seeded)} queued`);
   } catch (error) {
-    console.warn('[sync] amorçage initial KO (best-effort, ignoré) :', error);
+    console.warn('[sync] first seeding failed (best effort, ignored):', error);
   }
 }
 
@@ -78,11 +78,11 @@ export async function purgeOwnCloudArtifacts(provider: string, deps: SyncDeps = 
         await cloud.deleteFile(file.id);
         count += 1;
       } catch (error) {
-        console.warn('[sync] dépairage : suppression cloud KO (ignorée) :', file.name, error);
+        console.warn('[sync] unpairing: deleting a cloud file failed (ignored):', file.name, error);
       }
     }
   } catch (error) {
-    console.warn('[sync] dépairage : purge cloud impossible (ignorée, best-effort) :', error);
+    console.warn('[sync] unpairing: clearing the cloud folder failed (ignored, best effort):', error);
   }
   return count;
 }
@@ -97,23 +97,23 @@ export function disconnectCloud(provider: string, deps: SyncDeps = defaultSyncDe
   stopCloudCycle('[sync] cycle interrompu : déconnexion demandée');
   return withoutSync(async () => {
     const purged = await purgeOwnCloudArtifacts(provider, deps);
-    if (purged > 0) console.info(`[sync] dépairage : ${purged} fichier(s) cloud de ce device purgé(s)`);
+    if (purged > 0) console.info(`[sync] unpairing: ${purged} cloud file(s) of this device removed`);
     await deleteCloudCredentials(provider);
     try {
       await dropKeptAsideUnlessSyncing();
     } catch (error) {
-      console.warn('[sync] purge des copies mises de côté KO (best-effort, ignoré) :', error);
+      console.warn('[sync] clearing the copies kept aside failed (best effort, ignored):', error);
     }
     try {
       await clearJournalKey();
     } catch (error) {
-      console.warn('[sync] purge clé de journal KO (best-effort, ignoré) :', error);
+      console.warn('[sync] clearing the journal key failed (best effort, ignored):', error);
     }
     try {
       await deleteSettings(ENCRYPTION_INCOMPLETE_SETTINGS_KEY);
       await deleteSettings(LAST_SYNC_AT_KEY);
     } catch (error) {
-      console.warn('[sync] purge de l\'état de sync KO (best-effort, ignoré) :', error);
+      console.warn('[sync] clearing the sync state failed (best effort, ignored):', error);
     }
     localStore()?.removeItem(PAIRED_AT_LS_KEY);
     localStore()?.removeItem(PAIRED_DESKTOP_UUID_LS_KEY);

@@ -31,8 +31,10 @@ interface Desktop {
   host: TestHost;
   ipc: Ipc;
   db: typeof import('../db');
-  // The interface's entry to sync, and the journal's key and conflict calls the test drives itself.
+  // The interface's entry to sync and its testing face, and the journal's key and conflict calls the
+  // test drives itself.
   sync: typeof import('./index') &
+    typeof import('./testing') &
     typeof import('./journal/journalKeys') &
     typeof import('./journal/bookkeeping') &
     typeof import('./journal/conflictResolution');
@@ -82,6 +84,7 @@ async function startDesktop(name: string, uuid: string, skewMs = 0): Promise<Des
   const db = await import('../db');
   const sync = {
     ...(await import('./index')),
+    ...(await import('./testing')),
     ...(await import('./journal/journalKeys')),
     ...(await import('./journal/bookkeeping')),
     ...(await import('./journal/conflictResolution')),

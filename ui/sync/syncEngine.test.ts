@@ -121,7 +121,7 @@ describe('push', () => {
     await c.writeSegment([child(c, 1, 'Zoé')], 'plain');
     const result = await engine(null).syncOnce();
     expect(result).toMatchObject({ pushedCount: 0, pulledCount: 1, errorCount: 1 });
-    expect(warned('[sync-engine] push KO : Error: clé de journal inutilisable')).toBe(true);
+    expect(warned('[sync-engine] push failed: Error: clé de journal inutilisable')).toBe(true);
     expect(cloud.names().filter((n) => n.startsWith(`journal-${D}`))).toEqual([]);
     expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Zoé' }]);
   });
@@ -185,7 +185,7 @@ describe('pull', () => {
     const stranger = companion(E, bytesToBase64(new Uint8Array(32).fill(9)));
     const name = await stranger.writeSegment([child(stranger, 1, 'Secret')]);
     expect(await engine().syncOnce()).toMatchObject({ pulledCount: 0, errorCount: 0 });
-    expect(warned(`segment chiffré ${name} sans clé adaptée`)).toBe(true);
+    expect(warned(`enciphered segment ${name} without a matching key`)).toBe(true);
     expect(await getSettings('sync.encryption_incomplete')).toBe('1');
     expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 0 }]);
 
@@ -221,7 +221,7 @@ describe('pull', () => {
     expect(await engine().syncOnce()).toMatchObject({ pulledCount: 2, errorCount: 0 });
     expect(await rows('SELECT prenom FROM enfants ORDER BY id')).toEqual([{ prenom: 'Avant' }, { prenom: 'Après' }]);
     expect(await rows('SELECT count(*) AS n FROM planning')).toEqual([{ n: 0 }]);
-    expect(warned('[repo-merge] planning/2025-03-03 refusé par la base')).toBe(true);
+    expect(warned('[repo-merge] planning/2025-03-03 refused by the database')).toBe(true);
     expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 1 }]);
   });
 
@@ -387,7 +387,7 @@ describe('pull', () => {
   it('skips a peer file above 64 MiB unread and unconsumed', async () => {
     const result = await engine().pullAll([{ id: 'big', name: seg(E, 1), size: 64 * 1024 * 1024 + 1, modifiedAt: T1 }]);
     expect(result).toMatchObject({ pulledCount: 0, sawFreshSegment: false });
-    expect(warned(`fichier ${seg(E, 1)} trop volumineux`)).toBe(true);
+    expect(warned(`file ${seg(E, 1)} too large`)).toBe(true);
     expect(await rows('SELECT count(*) AS n FROM cloud_journal_cursors')).toEqual([{ n: 0 }]);
   });
 
@@ -490,8 +490,8 @@ describe('segments this device cannot read yet', () => {
 
     await engine().syncOnce();
     expect(await rows('SELECT prenom FROM enfants')).toEqual([{ prenom: 'Lisible' }]);
-    expect(warned(`segment ${seg(E, 3)} d'un format plus récent`)).toBe(true);
-    expect(warned('ré-appairer')).toBe(true); // the unknown key only
+    expect(warned(`segment ${seg(E, 3)} of a later format`)).toBe(true);
+    expect(warned('pair again')).toBe(true); // the unknown key only
     expect(await rows('SELECT name, reason, bytes_base64 <> \'\' AS copied FROM sync_held_segments ORDER BY name')).toEqual([
       { name: seg(E, 1), reason: 'no_key', copied: 1 },
       { name: seg(E, 3), reason: 'later_format', copied: 0 },
@@ -524,8 +524,8 @@ describe('segments this device cannot read yet', () => {
     await legacy.appendLegacy(new TextEncoder().encode(`${JSON.stringify({ id: 1, table: 'enfants', row_id: `${E}:1`, op: 'insert', row_updated_at: T1, payload: { prenom: 'Ancien' } })}\n`));
     await engine({ ...keyring, shared: true }).syncOnce();
     expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 0 }]);
-    expect(warned(`segment non chiffré ${name} refusé`)).toBe(true);
-    expect(warned(`journal non chiffré journal-${E}.ndjson refusé`)).toBe(true);
+    expect(warned(`unenciphered segment ${name} refused`)).toBe(true);
+    expect(warned(`unenciphered journal journal-${E}.ndjson refused`)).toBe(true);
     // Told on the page as files set aside, not as a pairing to renew; neither is read again.
     expect(await getSettings('sync.encryption_incomplete')).toBeNull();
     expect(await countUnreadableSegments()).toBe(2);
@@ -554,7 +554,7 @@ describe('segments this device cannot read yet', () => {
     await engine({ ...keyring, shared: true }).syncOnce();
     const [{ chars }] = (await rows('SELECT COALESCE(sum(length(bytes_base64)), 0) AS chars FROM sync_held_segments')) as { chars: number }[];
     expect(chars).toBeLessThanOrEqual(HELD_TOTAL_MAX_CHARS);
-    expect(warned('copies mises de côté ont atteint leur plafond')).toBe(true);
+    expect(warned('copies kept aside reached their limit')).toBe(true);
     await (await getDb()).execute('PRAGMA wal_checkpoint(TRUNCATE)');
     const [{ bytes }] = (await rows(
       'SELECT (page_count - freelist_count) * page_size AS bytes FROM pragma_page_count(), pragma_freelist_count(), pragma_page_size()',
@@ -608,9 +608,9 @@ describe('peer values over their limits', () => {
       e.entry('enfants', `${E}:4`, 'insert', { id: 4, prenom: 'Zoé', notes_libres: big(TEXT_MAX_CHARS), date_creation: T1 }, T1),
     ], 'plain');
     expect(await engine({ ...keyring, shared: false }).syncOnce()).toMatchObject({ errorCount: 0 });
-    expect(warned('ligne de journal trop longue')).toBe(true);
-    expect(warned('valeur distante trop longue pour prenom')).toBe(true);
-    expect(warned('valeur distante trop longue pour notes_libres')).toBe(true);
+    expect(warned('journal line too long')).toBe(true);
+    expect(warned('remote value too long for prenom')).toBe(true);
+    expect(warned('remote value too long for notes_libres')).toBe(true);
     // Every column of every child, as the children's list reads them.
     expect((await rows('SELECT * FROM enfants WHERE est_archive = 0 ORDER BY id')).map((c) => c.prenom)).toEqual(['Zoé']);
   }, 240_000);
@@ -637,7 +637,7 @@ describe('peer values', () => {
     const found = await rows(`SELECT typeof(${column}) AS type, ${column} AS value FROM ${table}`);
     if (stored === null) {
       expect(found).toEqual([]);
-      expect(warned('valeur distante de type inattendu')).toBe(true);
+      expect(warned('remote value of an unexpected type')).toBe(true);
     } else expect(found).toEqual([{ type: stored[0], value: stored[1] }]);
   });
 });

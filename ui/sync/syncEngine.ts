@@ -177,7 +177,7 @@ export class SyncEngine {
     try {
       this.config.onProgress?.({ ...next });
     } catch (error) {
-      console.warn('[sync-engine] suivi de progression KO (ignoré) :', error);
+      console.warn('[sync-engine] progress listener failed (ignored):', error);
     }
   }
 
@@ -194,7 +194,7 @@ export class SyncEngine {
     try {
       listing = await this.config.cloud.listFiles(folderId);
     } catch (error) {
-      console.warn('[sync-engine] listFiles KO :', error);
+      console.warn('[sync-engine] listFiles failed:', error);
       errorCount += 1;
       listingOk = false;
     }
@@ -202,14 +202,14 @@ export class SyncEngine {
     try {
       pushedCount = await this.push(folderId, listing, listingOk);
     } catch (error) {
-      console.warn('[sync-engine] push KO :', error);
+      console.warn('[sync-engine] push failed:', error);
       errorCount += 1;
     }
     let pulled = ZERO;
     try {
       pulled = await this.pullAll(listing);
     } catch (error) {
-      console.warn('[sync-engine] pull KO :', error);
+      console.warn('[sync-engine] pull failed:', error);
       errorCount += 1;
     }
     if (errorCount === 0 && (pulled.sawFreshSegment || pulled.encryptionIncomplete)) {
@@ -218,17 +218,17 @@ export class SyncEngine {
     try {
       await this.maintainJournal(folderId, listing, listingOk);
     } catch (error) {
-      console.warn('[sync-engine] maintenance journal KO :', error);
+      console.warn('[sync-engine] journal maintenance failed:', error);
     }
     try {
       await pruneKeptAside(this.journalReadByAll);
     } catch (error) {
-      console.warn('[sync-engine] purge des copies mises de côté KO :', error);
+      console.warn('[sync-engine] pruning the copies kept aside failed:', error);
     }
     try {
       await purgeSyncedOperations(30);
     } catch (error) {
-      console.warn('[sync-engine] purge sync_operations KO :', error);
+      console.warn('[sync-engine] pruning sync_operations failed:', error);
     }
     return {
       pushedCount,
@@ -299,7 +299,7 @@ export class SyncEngine {
 
   async pullAll(listing: CloudFile[]): Promise<PullOutcome> {
     const dropped = await dropExpiredHeldSegments();
-    if (dropped > 0) console.warn(`[sync-engine] ${dropped} fichier(s) illisible(s) d'un autre appareil écarté(s) après ${HELD_MAX_AGE_DAYS} jours`);
+    if (dropped > 0) console.warn(`[sync-engine] ${dropped} unreadable file(s) of another device dropped after ${HELD_MAX_AGE_DAYS} days`);
     const held = new Map((await listHeldSegments()).map((h) => [h.name, h]));
     const listed = listing
       .map((file) => ({ file, name: parseJournalFileName(file.name) }))
@@ -323,7 +323,7 @@ export class SyncEngine {
     for (const [index, { file, name }] of files.entries()) {
       const segment: HeldSegment = { name: file.name, deviceUuid: name.deviceUuid, seq: name.seq ?? 0 };
       if (file.size > PEER_FILE_MAX_BYTES) {
-        console.warn(`[sync-engine] fichier ${file.name} trop volumineux (${file.size} octets > 64 Mio) — ignoré`);
+        console.warn(`[sync-engine] file ${file.name} too large (${file.size} bytes > 64 MiB), skipped`);
         await holdSegment(segment, null, 'too_large', file.size);
       } else {
         try {
@@ -334,7 +334,7 @@ export class SyncEngine {
           // A file larger than its listing said is skipped as a declared one is: it must not fail
           // every cycle to come.
           if (!(error instanceof CloudAnswerTooLargeError)) throw error;
-          console.warn(`[sync-engine] fichier ${file.name} plus volumineux que déclaré — ignoré`, error);
+          console.warn(`[sync-engine] file ${file.name} larger than listed, skipped:`, error);
           await holdSegment(segment, null, 'too_large', file.size);
         }
       }
@@ -364,7 +364,7 @@ export class SyncEngine {
     if ((this.config.keyring?.all.length ?? 0) > 0 && this.config.keyring?.shared) {
       // The older single-file journal is never enciphered: once the key has reached another
       // device, what it adds can only come from a writer that does not hold it.
-      console.warn(`[sync-engine] journal non chiffré ${file.name} refusé : le journal est chiffré depuis l'appairage`);
+      console.warn(`[sync-engine] unenciphered journal ${file.name} refused: the journal is enciphered since the pairing`);
       await withTransaction(async (tx) => {
         await holdSegment({ name: file.name, deviceUuid, seq: 0 }, null, 'refused', file.size, tx);
         await setJournalCursor(deviceUuid, offset + decoded.consumedBytes, tx);
@@ -397,14 +397,14 @@ export class SyncEngine {
       // A copy tried again stays as it is while it still lacks its key.
       const kept = held !== null && reason === 'no_key' ? true : await holdSegment(segment, bytes, reason, file.size);
       if (!kept && reason !== 'no_key') {
-        console.warn(`[sync-engine] segment ${file.name} écarté : les copies mises de côté ont atteint leur plafond`);
+        console.warn(`[sync-engine] segment ${file.name} dropped: the copies kept aside reached their limit`);
         await setJournalCursor(file.name, Math.max(1, file.size));
       }
       return { ...ZERO, encryptionIncomplete: reason === 'no_key', sawFreshSegment: true };
     };
     let plainWhileKeyed = false;
     if (isLaterSegmentFormat(bytes)) {
-      console.warn(`[sync-engine] segment ${file.name} d'un format plus récent — laissé de côté pour une version à venir`);
+      console.warn(`[sync-engine] segment ${file.name} of a later format, kept aside for a later version`);
       triedLaterFormats.add(file.name);
       await holdSegment(segment, null, 'later_format', file.size);
       return ZERO;
@@ -413,21 +413,21 @@ export class SyncEngine {
       const key = await selectSegmentKey(keys, bytes);
       if (!key) {
         console.warn(
-          `[sync-engine] segment chiffré ${file.name} sans clé adaptée — ignoré (ré-appairer pour activer le déchiffrement)`,
+          `[sync-engine] enciphered segment ${file.name} without a matching key, skipped (pair again to decipher it)`,
         );
         return unusable('no_key');
       }
       try {
         bytes = await decryptSegment(key, bytes);
       } catch (error) {
-        console.warn(`[sync-engine] déchiffrement du segment ${file.name} KO — ignoré :`, error);
+        console.warn(`[sync-engine] deciphering segment ${file.name} failed, skipped:`, error);
         return unusable('corrupt');
       }
       if (!keyring?.shared) await markJournalKeyShared();
     } else if (keys.length > 0 && keyring?.shared) {
       // Once the key has reached another device, a segment without the cipher can only come
       // from a writer that does not hold it.
-      console.warn(`[sync-engine] segment non chiffré ${file.name} refusé : le journal est chiffré depuis l'appairage`);
+      console.warn(`[sync-engine] unenciphered segment ${file.name} refused: the journal is enciphered since the pairing`);
       return unusable('refused');
     } else {
       plainWhileKeyed = keys.length > 0;
@@ -502,7 +502,7 @@ export class SyncEngine {
       merger.forget();
       await tx.execute('ROLLBACK TO sync_entry');
       await tx.execute('RELEASE sync_entry');
-      console.warn(`[repo-merge] ${entry.tableName}/${entry.rowId} refusé par la base — entrée ignorée :`, error);
+      console.warn(`[repo-merge] ${entry.tableName}/${entry.rowId} refused by the database, entry skipped:`, error);
       if (deferredId !== null) await forgetDeferredEntry(tx, deferredId);
       return 'refused';
     }
@@ -520,7 +520,7 @@ export class SyncEngine {
     const compared = remoteComparisonTime(entry.rowUpdatedAt, local, Date.now());
     if (compared.aheadMs !== null) {
       console.warn(
-        `[sync] horloge en avance de ${minutesOf(compared.aheadMs)} sur ${deviceUuid} (${entry.tableName}/${entry.rowId}) : comparée à l'heure de cet appareil + 1 ms`,
+        `[sync] clock ahead by ${minutesOf(compared.aheadMs)} on ${deviceUuid} (${entry.tableName}/${entry.rowId}): compared as this device's time + 1 ms`,
       );
     }
     // At equal times the remote device is weighed against the one that wrote the version held
@@ -631,7 +631,7 @@ export class SyncEngine {
       try {
         await this.noteNewPeers(listing);
       } catch (error) {
-        console.warn('[sync-engine] détection de pair neuf KO (ignorée) :', error);
+        console.warn('[sync-engine] looking for new peers failed (ignored):', error);
       }
     }
     const retired = await readRetiredDevices();
@@ -720,7 +720,7 @@ export class SyncEngine {
     const union = [...new Set([...known, ...present])].sort();
     await setSettings(KNOWN_PEERS_SETTINGS_KEY, JSON.stringify(union));
     if (fresh.length > 0 && !firstTime) {
-      console.info(`[sync-engine] appareil(s) neuf(s) dans le dossier : ${fresh.join(', ')} — renvoi de la bibliothèque demandé`);
+      console.info(`[sync-engine] new device(s) in the folder: ${fresh.join(', ')}; the library will be sent again`);
       await setSettings(RESEED_PENDING_SETTINGS_KEY, '1');
     }
   }
@@ -776,7 +776,7 @@ export class SyncEngine {
         await this.config.cloud.deleteFile(file.id);
         deleted += 1;
       } catch (error) {
-        console.warn(`[sync-engine] purge segment KO : ${file.name}`, error);
+        console.warn(`[sync-engine] pruning segment failed: ${file.name}`, error);
       }
     }
     return deleted;
@@ -809,7 +809,7 @@ export class SyncEngine {
         try {
           await this.config.cloud.deleteFile(file.id);
         } catch (error) {
-          console.warn(`[sync-engine] ménage de l'ancien identifiant KO : ${file.name}`, error);
+          console.warn(`[sync-engine] clearing the former device id's file failed: ${file.name}`, error);
         }
       }
     }

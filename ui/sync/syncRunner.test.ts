@@ -290,6 +290,6 @@ describe('connecting and disconnecting', () => {
     }
     expect(await getSettings('sync.device_uuid')).toBe(D);
     expect([...storage.keys()]).toEqual([]);
-    expect(info.mock.calls.map(String)).toContain('[sync] dépairage : 2 fichier(s) cloud de ce device purgé(s)');
+    expect(info.mock.calls.map(String)).toContain('[sync] unpairing: 2 cloud file(s) of this device removed');
   });
 });

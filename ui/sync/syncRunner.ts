@@ -113,7 +113,7 @@ export async function loadSyncEngine(deps: SyncDeps = defaultSyncDeps, onProgres
     try {
       await getOrCreateJournalKeyBase64();
     } catch (error) {
-      console.warn('[sync] génération de la clé de journal au boot KO (ignorée) :', error);
+      console.warn('[sync] making the journal key at start failed (ignored):', error);
     }
   }
   const keyring = await loadJournalKeyring();
@@ -124,10 +124,10 @@ async function reseedIfAsked(): Promise<void> {
   if ((await getSettings(RESEED_PENDING_SETTINGS_KEY)) !== '1') return;
   try {
     const seeded = await seedExistingRowsForSync(true);
-    console.info(`[sync] appareil neuf : bibliothèque ré-enfilée (${describeSeed(seeded)})`);
+    console.info(`[sync] new device: library queued again (${describeSeed(seeded)})`);
     await deleteSettings(RESEED_PENDING_SETTINGS_KEY);
   } catch (error) {
-    console.warn('[sync] renvoi de la bibliothèque KO (réessai au prochain cycle) :', error);
+    console.warn('[sync] sending the library again failed (retried next cycle):', error);
   }
 }
 
@@ -138,12 +138,12 @@ async function runCycle(deps: SyncDeps, onProgress: SyncProgressListener): Promi
     if (!engine) return { status: 'skipped' };
     await reseedIfAsked();
     result = await engine.syncOnce();
-    console.info('[sync] cycle terminé :', result);
+    console.info('[sync] cycle done:', result);
     if (result.errorCount > 0) return { status: 'failed', result, reconnectNeeded: false };
     await setSettings(LAST_SYNC_AT_KEY, new Date().toISOString());
     return { status: 'done', result };
   } catch (error) {
-    console.warn('[sync] cycle KO (best-effort, ignoré) :', error);
+    console.warn('[sync] cycle failed (best effort, ignored):', error);
     return { status: 'failed', result, reconnectNeeded: error instanceof ReconnectNeededError };
   }
 }

@@ -83,7 +83,7 @@ export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
     try {
       await work();
     } catch (error) {
-      console.error('[sync] action de la page KO :', error);
+      console.error('[sync] page action failed:', error);
       set({ error: messageOf(error) });
     } finally {
       set({ syncing: false, progress: null });
@@ -118,7 +118,7 @@ export const useSyncStore = create<SyncState & SyncActions>()((set, get) => {
           error: null,
         });
       } catch (error) {
-        console.error('[sync] lecture de l\'état KO :', error);
+        console.error('[sync] reading the state failed:', error);
         set({ loaded: true, error: messageOf(error) });
       }
     },

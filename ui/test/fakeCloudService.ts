@@ -4,7 +4,7 @@
 import { spawn } from 'node:child_process';
 import { resolve } from 'node:path';
 import type { CloudSettings } from '../host';
-import type { DropboxHosts, GoogleHosts } from '../sync';
+import type { DropboxHosts, GoogleHosts } from '../sync/testing';
 
 const script = resolve(process.env.MB_ROOT ?? process.cwd(), 'tests/fakes/cloud_service.mjs');
 

@@ -10,7 +10,7 @@
 // ahead or behind: it stamps its writes with its own wall clock, as a phone whose clock is
 // wrong would.
 import { createCipheriv, createDecipheriv, createHash, randomBytes } from 'node:crypto';
-import type { CloudProvider, JournalEntry } from '../sync';
+import type { CloudProvider, JournalEntry } from '../sync/testing';
 
 const MAGIC_1 = Buffer.from('MBJ1');
 const MAGIC_2 = Buffer.from('MBJ2');

@@ -1,7 +1,7 @@
 // Vitest helper: opens the write journal of the host under test as a cloud connection would, so
 // that repository tests can read the operations their writes recorded.
 import { getDb, setSettings } from '../db';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache } from '../sync';
+import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache, _resetPairingActiveCache } from '../sync/testing';
 
 /** Empties the journal, gives this device its id and opens the journal's gate. */
 export async function openJournal(device: string): Promise<void> {

@@ -1,6 +1,6 @@
 // A cloud folder in memory, for the sync tests: the files of one folder, and failures that a
 // test scripts per operation (the next n calls, or the calls a predicate picks).
-import type { CloudCredentials, CloudFile, CloudProvider } from '../sync';
+import type { CloudCredentials, CloudFile, CloudProvider } from '../sync/testing';
 
 export type CloudOperation = 'ensureSyncFolder' | 'listFiles' | 'readFile' | 'writeFile' | 'deleteFile';
 

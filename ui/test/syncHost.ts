@@ -2,7 +2,7 @@
 // device's id stored once, and each test starting with the file's own tables empty.
 import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { closeDb, getDb, setSettings } from '../db';
-import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from '../sync';
+import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from '../sync/testing';
 import { startTestHost, type TestHost } from './hostBridge';
 
 /** Registers the hooks; the returned function gives the running host once the file has started. */

@@ -29,7 +29,7 @@ async function lireRepondus(annee: number): Promise<Set<string>> {
     return repondus;
   } catch (erreur) {
     // Not worth a message: at worst a question she has answered is asked once more.
-    console.warn('[saison] impossible de relire les choix de fêtes :', erreur);
+    console.warn('[saison] the special-day choices could not be read again:', erreur);
     return new Set();
   }
 }

@@ -65,7 +65,7 @@ export async function loadHistory(enfantId: number, prenom: string): Promise<His
       }),
     );
   } catch (error) {
-    console.warn('[ReportsHistoryTab] résolution des carnets impossible :', error);
+    console.warn('[ReportsHistoryTab] locating the report files failed:', error);
     entries = reports.map((r) => entry(r.date, r.filePath ?? '', false));
   }
   return entries.sort((a, b) => (a.sortKey < b.sortKey ? 1 : a.sortKey > b.sortKey ? -1 : 0));

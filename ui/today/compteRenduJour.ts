@@ -152,6 +152,6 @@ export async function setCompteRenduFilePath(enfantId: number, date: string, pat
       date,
     ]);
   } catch (error) {
-    console.warn('[comptes-rendus-jour] chemin du PDF non mémorisé (ignoré) :', error);
+    console.warn('[comptes-rendus-jour] PDF path not stored (ignored):', error);
   }
 }

@@ -127,7 +127,7 @@ async function printable(photo: PhotoRapport): Promise<string> {
     const copy = await readReportCopy(photo.dataUrl);
     if (copy) return copy;
   } catch (error) {
-    console.warn('[daily-report-pdf] copie de la photo illisible, photo reprise :', error);
+    console.warn('[daily-report-pdf] photo copy unreadable, original photo used:', error);
   }
   return invoke('report_picture', { dataUrl: photo.dataUrl });
 }
@@ -140,7 +140,7 @@ export async function printablePhotos(photos: readonly PhotoRapport[], max = 2):
     try {
       kept.push({ ...photo, dataUrl: await printable(photo) });
     } catch (error) {
-      console.warn('[daily-report-pdf] photo illisible, ignorée :', error);
+      console.warn('[daily-report-pdf] photo unreadable, left out:', error);
     }
   }
   return kept;

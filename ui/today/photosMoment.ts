@@ -221,11 +221,11 @@ export async function makeMissingReportCopies(now: Date = new Date()): Promise<v
       if (typeof rows[0]?.photo_path === 'string') await makeMissingReportCopy(rows[0].photo_path);
     }
   } catch (error) {
-    console.warn(`${TAG} copies du compte-rendu non rattrapées :`, error);
+    console.warn(`${TAG} missing report copies not made:`, error);
   }
 }
 
 /** Starts the retention purge without waiting; a failure is only logged. */
 export function startPhotoRetentionPurge(): void {
-  purgeRetention().catch((error) => console.warn(`${TAG} purge de rétention échouée (ignorée) :`, error));
+  purgeRetention().catch((error) => console.warn(`${TAG} retention purge failed (ignored):`, error));
 }

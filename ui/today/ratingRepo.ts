@@ -44,8 +44,8 @@ function fromRow(row: Row): Rating {
 
 function cutNote(note: string, withLimitWord: boolean): string {
   if (note.length <= NOTE_MAX) return note;
-  const tail = withLimitWord ? ' caractères' : '';
-  console.warn(`[rating.repo] note tronquée de ${note.length} à ${NOTE_MAX}${tail}`);
+  const tail = withLimitWord ? ' characters' : '';
+  console.warn(`[rating.repo] note cut from ${note.length} to ${NOTE_MAX}${tail}`);
   return note.slice(0, NOTE_MAX);
 }
 

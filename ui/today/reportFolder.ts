@@ -67,12 +67,12 @@ export async function writeDailyReportPdf(data: DailyReportData): Promise<DailyR
     filePath = await join(folder, name);
     await writeFile(filePath, bytes);
   } catch (error) {
-    console.warn("[daily-report-pdf] écriture refusée, repli téléchargement :", error);
+    console.warn('[daily-report-pdf] write refused, falling back to a download:', error);
     offerPdfDownload(bytes, name);
     return { kind: 'downloaded' };
   }
   // The file is written: a viewer that does not start changes nothing about that.
-  await openPath(filePath).catch((error: unknown) => console.warn('[daily-report-pdf] ouverture ignorée :', error));
+  await openPath(filePath).catch((error: unknown) => console.warn('[daily-report-pdf] opening failed (ignored):', error));
   return { kind: 'saved', filePath };
 }
 
@@ -80,5 +80,5 @@ export async function writeDailyReportPdf(data: DailyReportData): Promise<DailyR
 export function startReportFontsLoading(): void {
   loadDailyReportPdf()
     .then((m) => m.loadReportFonts())
-    .catch((error) => console.warn('[report-fonts] chargement ignoré :', error));
+    .catch((error) => console.warn('[report-fonts] loading failed (ignored):', error));
 }

@@ -30,7 +30,7 @@ export function makeReportCopy(picture: string): Promise<void> {
     .then(() => invoke('report_photo_copy', { picture }))
     .then(
       () => undefined,
-      (error: unknown) => console.warn('[report-photos] copie non faite :', error),
+      (error: unknown) => console.warn('[report-photos] copy not made:', error),
     );
   return making;
 }
@@ -54,8 +54,8 @@ export async function readReportCopy(picture: string): Promise<string | null> {
 export async function pruneReportCopies(days: number): Promise<void> {
   try {
     const removed = await invoke('report_photo_copies_prune', { days });
-    if (removed > 0) console.info(`[report-photos] copies anciennes retirées : ${removed}`);
+    if (removed > 0) console.info(`[report-photos] old copies removed: ${removed}`);
   } catch (error) {
-    console.warn('[report-photos] copies anciennes non retirées :', error);
+    console.warn('[report-photos] old copies not removed:', error);
   }
 }

@@ -56,7 +56,7 @@ function IdentityCard() {
       const update = await checkForUpdate();
       setState(update ? { kind: 'available', update } : { kind: 'uptodate' });
     } catch (e) {
-      console.warn('[apropos] vérification de version KO :', e);
+      console.warn('[apropos] version check failed:', e);
       setState({ kind: 'unreachable' });
     }
   };

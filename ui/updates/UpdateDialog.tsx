@@ -35,7 +35,7 @@ function OpenUpdateDialog({ update, onClose }: { update: UpdateInfo; onClose: ()
         await skipUpdateVersion(update.version);
       } catch (e) {
         // Not worth a message: at worst the same version is offered again at the next check.
-        console.warn('[update] mémorisation de la version écartée KO :', e);
+        console.warn('[update] the skipped version was not stored:', e);
       }
     }
     onClose();

@@ -42,7 +42,7 @@ describe('UpdateDialog when the host fails', () => {
     await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(toast.error).toHaveBeenCalledWith("impossible d'ouvrir la page de téléchargement.");
     expect(calls).toEqual(['plugin:opener|open_url']);
-    expect(console.warn).toHaveBeenCalledWith('[update-check] ouverture du lien échouée :', 'no handler for https');
+    expect(console.warn).toHaveBeenCalledWith('[update-check] opening the link failed:', 'no handler for https');
   });
 
   it('a skip the store cannot keep is logged, and the dialog closes once', async () => {
@@ -52,7 +52,7 @@ describe('UpdateDialog when the host fails', () => {
     await userEvent.click(screen.getByRole('button', { name: 'plus tard' }));
     await userEvent.keyboard('{Escape}');
     await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1), { timeout: 10_000 });
-    expect(console.warn).toHaveBeenCalledWith('[update] mémorisation de la version écartée KO :', expect.anything());
+    expect(console.warn).toHaveBeenCalledWith('[update] the skipped version was not stored:', expect.anything());
     expect(toast.error).not.toHaveBeenCalled();
     expect(calls.every((c) => c.startsWith('plugin:sql'))).toBe(true);
   });

@@ -7,7 +7,7 @@ export async function openDownloadPageOnDemand(url: string): Promise<boolean> {
   try {
     return await (await loadUpdateCheck()).openDownloadPage(url);
   } catch (e) {
-    console.warn('[update-check] module indisponible :', e);
+    console.warn('[update-check] module not available:', e);
     return false;
   }
 }

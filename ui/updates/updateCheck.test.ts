@@ -126,7 +126,7 @@ describe('the manifest on the maker’s site', () => {
     try {
       await site.answer({ status: 404, body: '' });
       expect(await checkForUpdateAtStartup()).toBeNull();
-      expect(info).toHaveBeenCalledWith('[update-check] ignoré :', expect.anything());
+      expect(info).toHaveBeenCalledWith('[update-check] skipped:', expect.anything());
 
       await site.answer(newer({ notes: 'n' }));
       await skipUpdateVersion('2.1.0');

@@ -121,14 +121,14 @@ export async function checkForUpdateAtStartup(): Promise<UpdateInfo | null> {
   try {
     update = await checkForUpdate();
   } catch (e) {
-    console.info('[update-check] ignoré :', e);
+    console.info('[update-check] skipped:', e);
     return null;
   }
   if (!update) return null;
   try {
     if ((await getSettings(UPDATE_SKIPPED_KEY)) === update.version) return null;
   } catch (e) {
-    console.info('[update-check] lecture du réglage « version écartée » ignorée :', e);
+    console.info('[update-check] the skipped-version setting was not read (ignored):', e);
   }
   return update;
 }
@@ -144,7 +144,7 @@ export async function openDownloadPage(url: string): Promise<boolean> {
     await openUrl(url);
     return true;
   } catch (e) {
-    console.warn('[update-check] ouverture du lien échouée :', e);
+    console.warn('[update-check] opening the link failed:', e);
     return false;
   }
 }

@@ -5,7 +5,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { changeLanguage } from '../../app/i18n';
 import { AppToaster } from '../../app/kit';
 import { closeDb, getDb, getSettings, setSettings } from '../../db';
-import { _resetPairingActiveCache } from '../../sync';
+import { _resetPairingActiveCache } from '../../sync/testing';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { loadFetesChoix, loadFetesDemandees, setFeteChoix, setFeteDemandee, setFetesChoix } from './choix';
 import { MonAnneeSection } from './MonAnneeSection';
@@ -161,7 +161,7 @@ describe('season state of today', () => {
       await waitFor(() => expect(result.current.pret).toBe(true));
       expect([result.current.theme, result.current.palette, result.current.actives.size]).toEqual([null, null, 0]);
       expect(result.current.resolveurFete('2026-10-26')).toBeNull();
-      expect(warn).toHaveBeenCalledWith('[saison] choix de fêtes illisibles :', expect.anything());
+      expect(warn).toHaveBeenCalledWith('[saison] special-day choices unreadable:', expect.anything());
     } finally {
       await sql('ALTER TABLE settings_ailleurs RENAME TO settings');
     }

@@ -87,7 +87,7 @@ export function useSaison(): EtatSaison {
     loadFetesChoix().then(
       (choix) => monte && setActives(activeFetesIds(choix, defaultActiveIds())),
       (erreur: unknown) => {
-        console.warn('[saison] choix de fêtes illisibles :', erreur);
+        console.warn('[saison] special-day choices unreadable:', erreur);
         // Nothing is celebrated rather than guessing: no theme, no special day, no palette.
         if (monte) setActives(new Set());
       },

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { closeDb, getDb } from '../../db';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
-import { _resetPairingActiveCache } from '../../sync';
+import { _resetPairingActiveCache } from '../../sync/testing';
 import { saveHorairesAccueil } from '../wizard/wizardRepo';
 import { imageTypeOf, lirePhotoProfil, PHOTO_PROFIL_MAX_OCTETS } from './photoProfil';
 import { PROFIL_DEFAUT, loadProfilComplet, saveProfilComplet, type ProfilComplet } from '../../profile';

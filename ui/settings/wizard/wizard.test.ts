@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { getEnfant } from '../../children';
 import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
-import { _resetPairingActiveCache } from '../../sync';
+import { _resetPairingActiveCache } from '../../sync/testing';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { ageEnfantTexte } from './ageEnfant';
 import { loadJoursTravail, saveJoursTravail } from '../../profile';

@@ -31,7 +31,7 @@ export async function runBootSequence(): Promise<BootOutcome> {
   connectDomains();
   await selfTestDb();
   // A restore killed after its swap left the other computer's device id in place.
-  await adoptRestoredDatabase().catch((e: unknown) => console.error('[restore] identifiant non repris :', e));
+  await adoptRestoredDatabase().catch((e: unknown) => console.error('[restore] device id not taken over:', e));
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
@@ -72,7 +72,7 @@ function startBackgroundTasks(): void {
     .then((update) => {
       if (update) useAppStore.getState().setPendingUpdate(update);
     })
-    .catch((e) => console.info('[update-check] ignoré :', e));
+    .catch((e) => console.info('[update-check] skipped:', e));
   // Never fails; without a stored connection it ends after one read of the database.
   void runSyncIfConnected();
   // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import { closeDb, getDb, setSettings, withTransaction } from '../../db';
 import { loadSenderNames } from '../../email';
+import { setSeedSources } from '../../sync';
 import {
   RepoMergeHandler,
   _resetDeviceUuidCache,
@@ -14,8 +15,7 @@ import {
   createBackgroundProvider,
   embedPhotoForSync,
   seedExistingRowsForSync,
-  setSeedSources,
-} from '../../sync';
+} from '../../sync/testing';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { SMALL_JPEG, smallPng } from '../../test/pictures';
 import { connectDomains } from './wiring';

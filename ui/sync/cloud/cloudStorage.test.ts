@@ -404,6 +404,6 @@ describe('a sync cycle through each provider', () => {
       setCloudRequestLimits();
     }
     expect(await db.select('SELECT prenom FROM enfants', [])).toEqual([{ prenom: 'Zoé' }]);
-    expect(warn).toHaveBeenCalledWith(expect.stringContaining(`${segmentFileName(F, 1)} plus volumineux que déclaré`), expect.anything());
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining(`${segmentFileName(F, 1)} larger than listed`), expect.anything());
   });
 });

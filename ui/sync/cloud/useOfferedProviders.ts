@@ -12,7 +12,7 @@ export function useOfferedProviders(): CloudProviderId[] | null {
     loadCloudSettings().then(
       (s) => current && setOffered(offeredProviders(s)),
       (error: unknown) => {
-        console.warn('[sync] réglages cloud illisibles :', error);
+        console.warn('[sync] cloud settings unreadable:', error);
         if (current) setOffered([]);
       },
     );

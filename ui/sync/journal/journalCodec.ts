@@ -62,7 +62,7 @@ export function decodeJournalEntries(bytes: Uint8Array): DecodedJournal {
   for (const line of text.split('\n')) {
     if (line.trim() === '') continue;
     if (line.length > JOURNAL_LINE_MAX_CHARS) {
-      console.warn(`[sync-engine] ligne de journal trop longue (${line.length} car. > ${JOURNAL_LINE_MAX_CHARS}) — ignorée`);
+      console.warn(`[sync-engine] journal line too long (${line.length} chars > ${JOURNAL_LINE_MAX_CHARS}), skipped`);
       continue;
     }
     const entry = readLine(line);

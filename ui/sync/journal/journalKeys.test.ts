@@ -71,11 +71,11 @@ describe('journal keys', () => {
   it('gives no keyring for an unusable current key and leaves out unusable retired ones', async () => {
     await setSettings('sync.journal_key', bytesToBase64(new Uint8Array(16)));
     expect(await loadJournalKeyring()).toBeNull();
-    expect(String(warn.mock.calls[0][0])).toBe('[journal-key] clé courante illisible — chiffrement désactivé :');
+    expect(String(warn.mock.calls[0][0])).toBe('[journal-key] current key unreadable, enciphering off:');
     await setSettings('sync.journal_key', bytesToBase64(new Uint8Array(32)));
     await setSettings('sync.journal_keys_retired', JSON.stringify(['pas de la base64 !', bytesToBase64(new Uint8Array(32)), bytesToBase64(new Uint8Array(32).fill(1))]));
     expect((await loadJournalKeyring())!.all.length).toBe(2);
-    expect(warn.mock.calls.some((c: unknown[]) => c[0] === '[journal-key] clé retirée illisible — ignorée :')).toBe(true);
+    expect(warn.mock.calls.some((c: unknown[]) => c[0] === '[journal-key] retired key unreadable, ignored:')).toBe(true);
     await deleteSettings('sync.journal_keys_retired');
   });
 });

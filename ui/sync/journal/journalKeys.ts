@@ -74,7 +74,7 @@ export async function loadJournalKeyring(): Promise<JournalKeyring | null> {
   try {
     current = await importJournalKey(currentText);
   } catch (error) {
-    console.warn('[journal-key] clé courante illisible — chiffrement désactivé :', error);
+    console.warn('[journal-key] current key unreadable, enciphering off:', error);
     return null;
   }
   const all = [current];
@@ -83,7 +83,7 @@ export async function loadJournalKeyring(): Promise<JournalKeyring | null> {
     try {
       all.push(await importJournalKey(text));
     } catch (error) {
-      console.warn('[journal-key] clé retirée illisible — ignorée :', error);
+      console.warn('[journal-key] retired key unreadable, ignored:', error);
     }
   }
   return { current, all, shared: (await getSettings(JOURNAL_KEY_SHARED_SETTINGS_KEY)) === '1' };

@@ -47,8 +47,8 @@ export async function resolveKeyedIdentity(
   if (!parsed) {
     console.warn(
       table === 'ratings'
-        ? `[repo-merge] ratings : identité illisible, op ignorée (${syncId})`
-        : `[repo-merge] comptes_rendus_jour : identité illisible (${syncId})`,
+        ? `[repo-merge] ratings: unreadable identity, operation skipped (${syncId})`
+        : `[repo-merge] comptes_rendus_jour: unreadable identity (${syncId})`,
     );
     return { status: 'unreadable' };
   }
@@ -56,8 +56,8 @@ export async function resolveKeyedIdentity(
   if (enfantId === null) {
     console.warn(
       table === 'ratings'
-        ? `[repo-merge] ratings : enfant inconnu ici (${parsed.enfantSyncId}) — op mise de côté jusqu'à l'arrivée de sa fiche.`
-        : `[repo-merge] comptes_rendus_jour : enfant inconnu ici (${parsed.enfantSyncId}) - op ignorée.`,
+        ? `[repo-merge] ratings: child unknown here (${parsed.enfantSyncId}), operation set aside until the child's record arrives.`
+        : `[repo-merge] comptes_rendus_jour: child unknown here (${parsed.enfantSyncId}), operation skipped.`,
     );
     return { status: 'waiting', childSyncId: parsed.enfantSyncId };
   }

@@ -152,7 +152,7 @@ function maxCharsOf(key: string, kind: ColumnKind): number {
 /** Refuses a text longer than `max`: the entry that carries it is skipped. */
 export function checkLength(table: string, key: string, value: unknown, max: number): void {
   if (typeof value === 'string' && value.length > max) {
-    throw new FieldTypeError(`[repo-merge] ${table} : valeur distante trop longue pour ${key} (${value.length} car. > ${max}) — entrée ignorée.`);
+    throw new FieldTypeError(`[repo-merge] ${table}: remote value too long for ${key} (${value.length} chars > ${max}), entry skipped.`);
   }
 }
 
@@ -172,12 +172,12 @@ export function columnsOf(
     if (!Object.prototype.hasOwnProperty.call(payload, key)) continue;
     const value = payload[key];
     if (PICTURE_KEYS.has(key) && !isAcceptablePicture(value)) {
-      console.warn(`[repo-merge] ${table} : image distante refusée (ni image en data URL ni null) — ${column} inchangée.`);
+      console.warn(`[repo-merge] ${table}: remote picture refused (neither a data URL picture nor null), ${column} unchanged.`);
       continue;
     }
     const converted = toColumnType(kind, coerce(key, value));
     if (!converted.ok) {
-      throw new FieldTypeError(`[repo-merge] ${table} : valeur distante de type inattendu pour ${key} (${JSON.stringify(value)}) — entrée ignorée.`);
+      throw new FieldTypeError(`[repo-merge] ${table}: remote value of an unexpected type for ${key} (${JSON.stringify(value)}), entry skipped.`);
     }
     checkLength(table, key, converted.value, maxCharsOf(key, kind));
     out.push({ column, value: converted.value });

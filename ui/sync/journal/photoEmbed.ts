@@ -51,7 +51,7 @@ export async function embedPhotoForSync(tableName: string, payload: unknown): Pr
   if (typeof dataUrl !== 'string' || !dataUrl.startsWith('data:')) return payload;
   if (dataUrl.length > PHOTO_EMBED_MAX_CHARS) {
     console.warn(
-      `[track-write] photo ${path} non embarquée pour la synchro (${dataUrl.length} car. > plafond ${PHOTO_EMBED_MAX_CHARS})`,
+      `[track-write] photo ${path} not embedded for sync (${dataUrl.length} chars > limit ${PHOTO_EMBED_MAX_CHARS})`,
     );
     return withoutPhoto(payload);
   }

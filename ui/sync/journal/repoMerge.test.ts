@@ -93,7 +93,7 @@ describe('children', () => {
     expect(await merger.applyRemote(entry('enfants', `${E}:5`, 'update', { id: 5, nom: 'X' }))).toEqual({
       status: 'deferred', waitTable: 'enfants', waitSyncId: `${E}:5`,
     });
-    expect(warned('update distant sur une ligne inconnue (5)')).toBe(true);
+    expect(warned('remote update of an unknown row (5)')).toBe(true);
     expect(await merger.applyRemote(entry('enfants', `${E}:6`, 'insert', { nom: 'X' }))).toMatchObject({ status: 'deferred' });
     expect(await rows('SELECT count(*) AS n FROM enfants')).toEqual([{ n: 0 }]);
     expect(await rows('SELECT count(*) AS n FROM sync_row_state')).toEqual([{ n: 0 }]);

@@ -79,7 +79,7 @@ async function updateById(db: Transaction, table: string, cols: ColumnValue[], i
 
 function unknownRow(ctx: Context, label: unknown): MergeOutcome {
   console.warn(
-    `[repo-merge] ${ctx.table} : update distant sur une ligne inconnue (${label ?? '?'}) — ignoré (un update partiel ne peut pas reconstruire la ligne).`,
+    `[repo-merge] ${ctx.table}: remote update of an unknown row (${label ?? '?'}), set aside (a partial update cannot rebuild the row).`,
   );
   return waitFor(ctx.table, ctx.syncId);
 }
@@ -204,7 +204,7 @@ async function findAdoptableEnfant(db: Transaction, payload: Record<string, unkn
   );
   if (rows.length === 0) return null;
   console.info(
-    `[repo-merge] enfants : identité neuve reconnue comme la fiche locale #${rows[0].id} (${prenom}, créée le ${created}) — adoptée au lieu d'un doublon.`,
+    `[repo-merge] enfants: new identity recognised as local record #${rows[0].id} (${prenom}, created ${created}), adopted instead of a duplicate.`,
   );
   return String(rows[0].id);
 }
@@ -220,7 +220,7 @@ async function applyEnfant(ctx: Context): Promise<MergeOutcome> {
       ctx,
       cols,
       'prenom',
-      "[repo-merge] enfants : création refusée, le payload distant n'a pas de prénom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+      '[repo-merge] enfants: creation refused, the remote payload has no first name (a partial payload: the original insert has not arrived yet).',
     ),
   );
 }
@@ -235,7 +235,7 @@ async function applyMateriel(ctx: Context): Promise<MergeOutcome> {
       ctx,
       cols,
       'nom',
-      "[repo-merge] materiel : création refusée, le payload distant n'a pas de nom (payload partiel — l'insert d'origine n'est pas encore arrivé).",
+      '[repo-merge] materiel: creation refused, the remote payload has no name (a partial payload: the original insert has not arrived yet).',
     ),
   );
 }
@@ -245,17 +245,17 @@ async function applyPhotoMoment(ctx: Context): Promise<MergeOutcome> {
   const childSyncId = textOr(ctx.payload.enfant_sync_id, '');
   const enfantId = childSyncId === '' ? null : await resolveChild(ctx.db, childSyncId, ctx.myUuid, ctx.cache);
   if (enfantId === null) {
-    console.warn(`[repo-merge] photos_moment : enfant inconnu ici (${childSyncId}) - op ignorée.`);
+    console.warn(`[repo-merge] photos_moment: child unknown here (${childSyncId}), operation skipped.`);
     return childSyncId === '' ? SKIPPED : waitFor('enfants', childSyncId);
   }
   const cols = [{ column: 'enfant_id', value: enfantId }, ...columnsOf('photos_moment', PHOTO_MOMENT_FIELD_MAP, ctx.payload, asIs)];
   if (ctx.localId === null || !(await updateById(ctx.db, 'photos_moment', cols, ctx.localId))) {
     if (!hasColumn(cols, 'photo_path')) {
-      console.warn('[repo-merge] photos_moment : création refusée, payload sans photo.');
+      console.warn('[repo-merge] photos_moment: creation refused, payload without a photo.');
       return SKIPPED;
     }
     if (!hasColumn(cols, 'date')) {
-      console.warn('[repo-merge] photos_moment : création refusée, payload sans date.');
+      console.warn('[repo-merge] photos_moment: creation refused, payload without a date.');
       return SKIPPED;
     }
     return upsertById({ ...ctx, localId: ctx.localId }, cols, 'photo_path', '');
@@ -269,7 +269,7 @@ async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
   checkLength('planning', 'plages', plages, PLANNING_MAX_CHARS);
   const profil = toColumnType('integer', ctx.payload.profil_id ?? null);
   if (!profil.ok) {
-    throw new FieldTypeError(`[repo-merge] planning : valeur distante de type inattendu pour profil_id (${JSON.stringify(ctx.payload.profil_id)}) — entrée ignorée.`);
+    throw new FieldTypeError(`[repo-merge] planning: remote value of an unexpected type for profil_id (${JSON.stringify(ctx.payload.profil_id)}), entry skipped.`);
   }
   await ctx.db.execute(
     `INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation)
@@ -301,7 +301,7 @@ async function applyRating(ctx: Context): Promise<MergeOutcome> {
   if (identity.status !== 'found') return identity.status === 'waiting' ? waitFor('enfants', identity.childSyncId) : SKIPPED;
   const value = ctx.payload.value;
   if (typeof value !== 'string' || !RATING_VALUES.has(value)) {
-    console.warn(`[repo-merge] ratings : valeur distante invalide (${String(value)})`);
+    console.warn(`[repo-merge] ratings: invalid remote value (${String(value)})`);
     return SKIPPED;
   }
   checkLength('ratings', 'activite_id', ctx.payload.activite_id, NAME_MAX_CHARS);
@@ -384,7 +384,7 @@ async function deleteLocalRow(
       await db.execute('DELETE FROM planning WHERE date = $1', [syncId]);
       return;
     case 'profil_am':
-      console.warn('[repo-merge] delete ignoré sur profil_am (singleton)');
+      console.warn('[repo-merge] delete ignored on profil_am (a single row)');
       return;
     case 'ratings':
     case 'comptes_rendus_jour': {
@@ -402,7 +402,7 @@ async function deleteLocalRow(
     case 'settings':
       return;
     default:
-      console.warn(`[repo-merge] delete sur table non gérée : ${table}`);
+      console.warn(`[repo-merge] delete on a table not handled: ${table}`);
   }
 }
 
@@ -463,7 +463,7 @@ export class RepoMergeHandler {
     }
     const handler = HANDLERS[entry.tableName];
     if (!handler) {
-      console.warn(`[repo-merge] table non gérée, op ignorée : ${entry.tableName}`);
+      console.warn(`[repo-merge] table not handled, operation skipped: ${entry.tableName}`);
       return SKIPPED;
     }
     const payload = isObject(entry.payload) ? entry.payload : {};

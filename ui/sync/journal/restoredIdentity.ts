@@ -68,7 +68,7 @@ export async function keepIdentityForRestore(): Promise<void> {
     identity.retired = [await getDeviceUuid(), ...(await readRetiredDevices())];
     await setSettings(REPLACED_MARK_KEY, identity.mark);
   } catch (error) {
-    console.warn('[restore] identité de cet ordinateur illisible avant la restauration :', error);
+    console.warn('[restore] this computer\'s identity unreadable before the restore:', error);
   }
   storage()?.setItem(STASH_KEY, JSON.stringify(identity));
 }
@@ -137,7 +137,7 @@ export async function adoptRestoredDatabase(): Promise<void> {
       }
       await setSettings(DEVICE_UUID_SETTINGS_KEY, mine.nextUuid, tx);
     });
-    console.info(`[restore] cet ordinateur synchronise désormais sous un identifiant neuf (${restored ?? 'aucun'} → ${mine.nextUuid})`);
+    console.info(`[restore] this computer now syncs under a new device id (${restored ?? 'none'} → ${mine.nextUuid})`);
   }
   _resetDeviceUuidCache();
   forgetIdentityForRestore();

@@ -119,7 +119,7 @@ async function readLibrary(): Promise<{ rows: SeedRow[]; counts: Omit<SeedResult
     const payload = profil && profilPayload(profil);
     if (payload && (String(payload.prenom ?? '').trim() !== '' || payload.nom !== null)) rows.push(natural('profil_am', '1', payload, null));
   } catch (error) {
-    console.warn('[sync] amorçage du profil KO (ignoré) :', error);
+    console.warn('[sync] seeding the profile failed (ignored):', error);
   }
   for (const enfant of [...(await sources.listEnfants()), ...(await sources.listEnfantsArchives())]) {
     rows.push({
@@ -175,7 +175,7 @@ async function readLibrary(): Promise<{ rows: SeedRow[]; counts: Omit<SeedResult
       if (value !== null) rows.push(natural('settings', key, { key, value }, null));
     }
   } catch (error) {
-    console.warn('[sync/seed] réglages partagés non amorcés (ignoré) :', error);
+    console.warn('[sync/seed] shared settings not seeded (ignored):', error);
   }
   return { rows, counts };
 }
@@ -208,5 +208,5 @@ export async function seedExistingRowsForSync(force = false): Promise<SeedResult
 
 /** The counts of a seeding, as the console lines of the sync tell them. */
 export function describeSeed(seed: SeedResult): string {
-  return `${seed.enfants} enfant(s), ${seed.materiel} matériel(s), ${seed.planning} planning(s), ${seed.ratings} notation(s), ${seed.rapports} compte(s) rendu(s), ${seed.photos} photo(s)`;
+  return `${seed.enfants} child(ren), ${seed.materiel} material item(s), ${seed.planning} planned day(s), ${seed.ratings} rating(s), ${seed.rapports} daily report(s), ${seed.photos} photo(s)`;
 }

@@ -129,7 +129,7 @@ describe('the gate', () => {
       await db.execute('ALTER TABLE credentials_away RENAME TO cloud_credentials');
     }
     expect(warn).toHaveBeenCalledWith(
-      '[track-write] échec pour enfants/7 (best-effort, ignoré) :',
+      '[track-write] failed for enfants/7 (best effort, ignored):',
       expect.stringContaining('no such table: cloud_credentials'),
     );
     expect(await operations()).toEqual([]);
@@ -199,7 +199,7 @@ describe('journaled writes', () => {
   it('logs a failed write and never fails its caller', async () => {
     await expect(trackWrite({ ...child('insert'), op: 'upsert' as TrackedWrite['op'] })).resolves.toBeUndefined();
     expect(warn).toHaveBeenCalledWith(
-      '[track-write] échec pour enfants/7 (best-effort, ignoré) :',
+      '[track-write] failed for enfants/7 (best effort, ignored):',
       expect.stringContaining('CHECK constraint failed'),
     );
     expect(await operations()).toEqual([]);
@@ -233,7 +233,7 @@ describe('photos in the journal', () => {
     } else {
       expect(journaled).toEqual({ id: 7, nom: 'Ballon' });
       expect(warn).toHaveBeenCalledWith(
-        `[track-write] photo ${PHOTO_A} non embarquée pour la synchro (1500001 car. > plafond 1500000)`,
+        `[track-write] photo ${PHOTO_A} not embedded for sync (1500001 chars > limit 1500000)`,
       );
     }
   });

@@ -102,7 +102,7 @@ export async function trackWrite(write: TrackedWrite, options: RecordOptions = {
     if (!(await askGate())) return;
     await recordWrite(write, undefined, options);
   } catch (error) {
-    console.warn(`[track-write] échec pour ${write.tableName}/${String(write.rowId)} (best-effort, ignoré) :`, error);
+    console.warn(`[track-write] failed for ${write.tableName}/${String(write.rowId)} (best effort, ignored):`, error);
   }
 }
 

@@ -110,7 +110,7 @@ describe('createPairingChallenge', () => {
     try {
       const challenge = await createPairingChallenge(buildPairingPayload(ID, { journalKey: KEY }));
       expect(challenge.qrData).toHaveLength(322);
-      expect(warn.mock.calls[0][0]).toBe('[pairing] audit log failed (non-bloquant):');
+      expect(warn.mock.calls[0][0]).toBe('[pairing] audit log failed (not blocking):');
     } finally {
       await (await getDb()).execute('ALTER TABLE pairing_tokens_away RENAME TO pairing_tokens');
     }

@@ -85,7 +85,7 @@ async function recordPairingAudit(qrData: string, expiresAt: string): Promise<vo
       [await sha256Hex(qrData), AUDIT_ONLY, new Date().toISOString(), expiresAt],
     );
   } catch (error) {
-    console.warn('[pairing] audit log failed (non-bloquant):', error);
+    console.warn('[pairing] audit log failed (not blocking):', error);
   }
 }
 
