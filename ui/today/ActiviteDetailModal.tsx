@@ -7,7 +7,7 @@ import type { Activite } from '../catalogue';
 import { ChildAvatar } from '../children';
 import type { Materiel } from '../material';
 import { ActiviteSections, ActiviteTitreLigne, type ActivitePlanifiee } from '../planning';
-import { EVALUATIONS_ACTIVITE, ajouterEvaluation, derniereEvaluation, type ValeurEvaluation } from './evaluations';
+import { EVALUATIONS_ACTIVITE, ajouterEvaluation, derniereEvaluation, type ValeurEvaluation } from '../ratings';
 
 const BOUTONS: Record<ValeurEvaluation, { icone: LucideIcon; choisi: string }> = {
   super: { icone: Sparkles, choisi: 'bg-success/10 border-success text-success' },

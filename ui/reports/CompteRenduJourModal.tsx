@@ -29,7 +29,7 @@ import { isEmailReady, loadSmtpConfig, noConfigFailure, sendReportEmail } from '
 import { openUrl, revealItemInDir } from '../host';
 import { loadBrouillon, storeBrouillon } from './compteRenduBrouillon';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
-import { ligneManque, resultatDesDestinataires, resultatDUnEchec, type ResultatEnvoi } from './envoiCompteRendu';
+import { ligneManque, resultatDesDestinataires, resultatDUnEchec, type ResultatEnvoi } from './compteRenduEnvoi';
 import { getCompteRenduJour, normaliserCompteRendu, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
 import {
   APPETITS_CRJ,
@@ -40,9 +40,9 @@ import {
   inputFromForm,
   type CompteRenduFormState,
 } from './compteRenduForm';
-import type { ActiviteCompteRendu } from './dailyReport';
-import { photosForReport, photosMomentRepo } from './photosMoment';
-import { writeDailyReportPdf } from './reportFolder';
+import type { ActiviteCompteRendu } from './compteRenduContenu';
+import { photosForReport, photosMomentRepo } from '../momentPhotos';
+import { writeDailyReportPdf } from './compteRenduDossier';
 
 export interface CompteRenduJourModalProps {
   open: boolean;

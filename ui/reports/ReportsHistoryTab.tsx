@@ -6,7 +6,7 @@ import { Button, useAction, useLoad } from '../app/kit';
 import { join, openPath, readDir } from '../host';
 import { parseIsoDate } from '../app/dates';
 import { listComptesRendusJour } from './compteRenduJour';
-import { childReportFolder, reportFileName } from './reportFolder';
+import { childReportFolder, reportFileName } from './compteRenduDossier';
 
 export interface HistoryEntry {
   kind: 'jour';
