@@ -50,14 +50,13 @@ export function ActiviteDetailModal({
   // The rating given last to this activity on this day; none is shown while it is being read,
   // nor when it cannot be (the failure is told).
   const derniere = useLoad(
-    'ActiviteDetailModal eval read',
-    'aujourdhui.eval.toast.read_error',
     async () => ({
       activiteId,
       dateIso,
       evaluation: activiteId ? ((await derniereEvaluation(activiteId, dateIso))?.evaluation ?? null) : null,
     }),
     [activiteId, dateIso],
+    { tag: 'ActiviteDetailModal eval read', errorKey: 'aujourdhui.eval.toast.read_error' },
   );
   const lue = derniere.value;
   const choisie = !derniere.loading && lue?.activiteId === activiteId && lue?.dateIso === dateIso ? lue.evaluation : null;

@@ -95,7 +95,7 @@ export function AujourdhuiPage() {
   const ratings = useTodayRatings(dateIso);
 
   // A failed start-up shows the error view with its retry; the store never rejects it.
-  useLoad('AujourdhuiPage bootstrap', 'aujourdhui.empty.error.body', () => actions().ouvrir());
+  useLoad(() => actions().ouvrir(), [], { tag: 'AujourdhuiPage bootstrap', errorKey: 'aujourdhui.empty.error.body' });
   useEffect(() => () => actions().fermer(), []);
   const redemarrer = () => {
     void actions().demarrer();
