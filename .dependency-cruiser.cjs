@@ -2,10 +2,13 @@
 // sideways in a loop:
 //   1. ui/host (the bridge), ui/app (kit, texts, theme, dates and ages), ui/db (the database);
 //   2. modules many domains use: ui/photos (storage, addresses, camera), catalogue, email, ai,
-//      sync (journal, cloud, pairing), backup, and help and updates, which rest on floor 1 only
-//      and serve the shell;
-//   3. the records: children, material, day, profile;
-//   4. planning; 5. today and the daily reports; 6. the settings pages;
+//      sync (journal, cloud, pairing), backup, exportFolder (where the PDF files go), and help and
+//      updates, which rest on floor 1 only and serve the shell;
+//   3. the records: children, material, day, profile, ratings (ratings, evaluations and the
+//      preferences they show), momentPhotos (the photos of the moment and their report copies);
+//   4. planning;
+//   5. today (the day's screen) and reports (the daily report: record, dialog, PDF, history);
+//   6. the settings pages (wizard, profile, export folder, reset);
 //   7. ui/shell (boot, routes, frame) composes the pages: a page that shows another domain's panel
 //      receives it from its route, and the boot wires what lower floors need from higher ones.
 // A piece two folders of one floor need moves down a floor. A folder reaches into another only
@@ -16,10 +19,10 @@
 // has to be placed on a floor before anything may import it or be imported by it.
 const FLOORS = [
   ['host', 'app', 'db'],
-  ['photos', 'catalogue', 'email', 'ai', 'sync', 'backup', 'help', 'updates'],
-  ['children', 'material', 'day', 'profile'],
+  ['photos', 'catalogue', 'email', 'ai', 'sync', 'backup', 'exportFolder', 'help', 'updates'],
+  ['children', 'material', 'day', 'profile', 'ratings', 'momentPhotos'],
   ['planning'],
-  ['today'],
+  ['today', 'reports'],
   ['settings'],
   ['shell'],
 ];
@@ -83,8 +86,8 @@ module.exports = {
       from: { path: '^ui/db/' },
       to: { path: '^ui/(?!(db|host|test)/)' },
     },
-    staysBelow(2, 'low-modules-below-the-records', 'Photos, catalogue, e-mail, AI, sync, backup, help and updates serve the records and everything above.'),
-    staysBelow(3, 'records-below-planning', 'Children, material, day and profile know nothing of the planner, the day\'s view or the settings pages.'),
+    staysBelow(2, 'low-modules-below-the-records', 'Photos, catalogue, e-mail, AI, sync, backup, the export folder, help and updates serve the records and everything above.'),
+    staysBelow(3, 'records-below-planning', 'Children, material, day, profile, ratings and the photos of the moment know nothing of the planner, the day\'s view, the reports or the settings pages.'),
     staysBelow(4, 'planning-below-today', 'The planner knows nothing of the day\'s view, the daily reports or the settings pages.'),
     staysBelow(5, 'today-below-settings', 'The day\'s view and the daily reports know nothing of the settings pages.'),
     staysBelow(6, 'settings-below-the-shell', 'The settings pages are composed by the shell and import nothing of it.'),

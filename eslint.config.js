@@ -23,9 +23,10 @@ export default tseslint.config(
     // The two rules of hooks. The plugin's newer compiler-based rules are left out: they reject
     // loading a screen from an effect and reading a "latest value" ref during render, which is
     // how the screens and the kit (`useAction`, `useLoad`) are written on purpose.
+    // `useLoad` takes its load and its inputs as an effect does, so its list is checked the same way.
     rules: {
       'react-hooks/rules-of-hooks': 'error',
-      'react-hooks/exhaustive-deps': 'error',
+      'react-hooks/exhaustive-deps': ['error', { additionalHooks: '^useLoad$' }],
     },
   },
   {

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { AppToaster } from '../../ui/app/kit';
-import { CompteRenduJourModal, type CompteRenduJourModalProps } from '../../ui/today';
+import { CompteRenduJourModal, type CompteRenduJourModalProps } from '../../ui/reports';
 
 type Opening = Omit<CompteRenduJourModalProps, 'open' | 'onOpenChange'>;
 

@@ -20,9 +20,10 @@ export function ApiKeySection() {
   const [confirmOpen, setConfirmOpen] = useState(false);
 
   // A failed read leaves the section loading, with the failure told: there is nothing trustworthy to show.
-  const keyLoad = useLoad('ApiKeySection key state', 'reglages.ia.key_state_error', async (): Promise<KeyState> =>
-    (await hasAiKey()) ? 'stored' : 'absent',
-  );
+  const keyLoad = useLoad(async (): Promise<KeyState> => ((await hasAiKey()) ? 'stored' : 'absent'), [], {
+    tag: 'ApiKeySection key state',
+    errorKey: 'reglages.ia.key_state_error',
+  });
   const keyState = keyLoad.value ?? 'unknown';
   const refreshKeyState = keyLoad.reload;
 

@@ -21,6 +21,7 @@ import {
   toast,
   useAction,
   useAutosave,
+  useLoad,
 } from '../app/kit';
 import { formatAge } from '../app/dates';
 import { mailtoLink, telLink } from './contactLinks';
@@ -62,17 +63,24 @@ export function EnfantDetailPage({ PreferencesPanel, ReportsPanel }: EnfantDetai
   const { t } = useTranslation();
   const navigate = useNavigate();
   const id = parseEnfantId(useParams().id);
-  const [enfant, setEnfant] = useState<Enfant | null>(null);
-  const [loading, setLoading] = useState(id !== null);
   const [formOpen, setFormOpen] = useState(false);
   const [archiveOpen, setArchiveOpen] = useState(false);
   const photoInput = useRef<HTMLInputElement>(null);
   const photoInputId = useId();
 
-  const [runLoad] = useAction(
-    { tag: 'EnfantDetailPage load', errorKey: 'enfants.detail.chargement_erreur' },
-    async (childId: number) => setEnfant(await getEnfant(childId)),
-  );
+  // The child of the page's address. A reload that fails keeps the child shown (the failure is
+  // told); only the first read of a child shows the page loading.
+  const lu = useLoad(async () => ({ id, enfant: id === null ? null : await getEnfant(id) }), [id], {
+    tag: 'EnfantDetailPage load',
+    errorKey: 'enfants.detail.chargement_erreur',
+  });
+  const shown = lu.value?.id === id ? lu.value : undefined;
+  const enfant = shown?.enfant ?? null;
+  const loading = shown === undefined && (lu.loading || !lu.failed);
+  const { reload } = lu;
+  const load = useCallback(async () => {
+    await reload();
+  }, [reload]);
   // Not reloaded on failure: the field keeps what was typed and saves it again at its next pause or blur.
   const [runPatch] = useAction(
     { tag: 'EnfantDetailPage patch', errorKey: 'enfants.detail.patch_erreur' },
@@ -94,18 +102,6 @@ export function EnfantDetailPage({ PreferencesPanel, ReportsPanel }: EnfantDetai
       return child.prenom;
     },
   );
-
-  const load = useCallback(async () => {
-    if (id === null) return;
-    await runLoad(id);
-    setLoading(false);
-  }, [id, runLoad]);
-
-  useEffect(() => {
-    setEnfant(null);
-    setLoading(id !== null);
-    void load();
-  }, [id, load]);
 
   const patch: Patch = useCallback(
     async (changes) => {

@@ -48,10 +48,14 @@ export function HorairesSection() {
   }, []);
 
   // Once per opening: a change of language must not build and list again.
-  const { loading } = useLoad('HorairesSection load', 'reglages.horaires.toast.load.error', async () => {
-    await ensureDefaultProfil();
-    await reloadProfils();
-  });
+  const { loading } = useLoad(
+    async () => {
+      await ensureDefaultProfil();
+      await reloadProfils();
+    },
+    [reloadProfils],
+    { tag: 'HorairesSection load', errorKey: 'reglages.horaires.toast.load.error' },
+  );
 
   const activeProfil = profils.find((p) => p.id === activeProfilId) ?? null;
 

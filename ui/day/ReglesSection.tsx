@@ -24,7 +24,7 @@ function differ(a: ReglesPlanning, b: ReglesPlanning): boolean {
 
 export function ReglesSection() {
   const { t } = useTranslation();
-  const { value: saved = null, setValue: setSaved } = useLoad('ReglesSection load', 'reglages.regles.load_error', loadReglesPlanning);
+  const { value: saved = null, setValue: setSaved } = useLoad(loadReglesPlanning, [], { tag: 'ReglesSection load', errorKey: 'reglages.regles.load_error' });
   // The form's values once she has changed one; until then the form shows what is stored.
   const [changed, setEdited] = useState<ReglesPlanning | null>(null);
   const edited = changed ?? saved;

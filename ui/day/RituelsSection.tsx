@@ -12,7 +12,7 @@ export function RituelsSection() {
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Rituel | null>(null);
   const [toDelete, setToDelete] = useState<Rituel | null>(null);
-  const listed = useLoad('RituelsSection load', 'reglages.rituels.load_error', listRituels);
+  const listed = useLoad(listRituels, [], { tag: 'RituelsSection load', errorKey: 'reglages.rituels.load_error' });
   const { reload } = listed;
   // A failed first load leaves the list empty; later reloads keep the list shown meanwhile.
   const rituels = listed.value ?? [];

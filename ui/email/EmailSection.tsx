@@ -112,7 +112,7 @@ export function EmailSection() {
   const { host, port, security, fromName, fromEmail, username } = form;
   const [confirmOpen, setConfirmOpen] = useState(false);
 
-  const { failed, reload } = useLoad('EmailSection load', 'reglages.email.load_error', () => actions().load());
+  const { failed, reload } = useLoad(() => actions().load(), [], { tag: 'EmailSection load', errorKey: 'reglages.email.load_error' });
   // The typed password goes with the page.
   useEffect(() => () => actions().close(), []);
   const dirty = isDirty(state);

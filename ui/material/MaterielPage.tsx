@@ -39,7 +39,7 @@ export function MaterielPage() {
   const [dialog, setDialog] = useState<{ open: boolean; materiel: Materiel | null }>({ open: false, materiel: null });
 
   // Loaded on opening and after each change, not when the language changes.
-  const listed = useLoad('MaterielPage load', 'materiel.page.load.error', listMateriel);
+  const listed = useLoad(listMateriel, [], { tag: 'MaterielPage load', errorKey: 'materiel.page.load.error' });
   const materiels = listed.value ?? [];
   // Only the first load hides the library: after a change the cards stay while it is read again.
   const loading = listed.loading && listed.value === undefined;

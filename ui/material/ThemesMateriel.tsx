@@ -22,9 +22,13 @@ export function ThemesMateriel() {
   const [pending, setPending] = useState<PendingDelete | null>(null);
 
   // The store may already hold the themes another screen read; a store emptied again is read again.
-  useLoad('ThemesMateriel load', 'reglages.themes.load_error', async () => {
-    if (!loaded) await refresh();
-  }, [loaded, refresh]);
+  useLoad(
+    async () => {
+      if (!loaded) await refresh();
+    },
+    [loaded, refresh],
+    { tag: 'ThemesMateriel load', errorKey: 'reglages.themes.load_error' },
+  );
 
   // The confirmation warns of the material the delete leaves without its theme: without that
   // number it is not offered at all, rather than offered as if nothing used the theme.

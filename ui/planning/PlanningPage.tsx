@@ -35,18 +35,17 @@ export function PlanningPage() {
   const enfantsParId = useMemo(() => new Map(etat.enfants.map((e) => [e.id, e])), [etat.enfants]);
 
   // The start-up runs once; the texts of a later language change are read at the next toast.
-  useLoad('PlanningPage load', 'planning.page.load_error', () => store.getState().charger());
+  useLoad(() => store.getState().charger(), [store], { tag: 'PlanningPage load', errorKey: 'planning.page.load_error' });
   // The plans of the period shown, read again after each write; none before the start-up ended.
   const { reload: relirePlans } = useLoad(
-    'PlanningPage refresh',
-    'planning.page.refresh_error',
     async () => {
-      if (!store.getState().chargement) await store.getState().rafraichir();
+      if (!chargement) await store.getState().rafraichir({ premier, dernier });
     },
-    [chargement, premier, dernier],
+    [chargement, premier, dernier, store],
+    { tag: 'PlanningPage refresh', errorKey: 'planning.page.refresh_error' },
   );
   // The children of the open day: the editor names whom an activity does not suit and warns of allergies.
-  useLoad('PlanningPage children of the day', 'planning.page.children_error', () => store.getState().chargerEnfantsDuJour(), [jourOuvert]);
+  useLoad(() => store.getState().chargerEnfantsDuJour(jourOuvert), [jourOuvert, store], { tag: 'PlanningPage children of the day', errorKey: 'planning.page.children_error' });
 
   /** A run stored: the plans read again, then what it came to told. */
   async function annoncer(issue: IssueRun, succes: (n: number, avecMeteo: boolean) => string) {

@@ -1,5 +1,5 @@
 // Planning: the planner's records, its generation and the weather it reads, the stored plans, the
-// activity sheets with the material they use, and the export folder the printed plannings go to.
+// activity sheets with the material they use.
 import { lazyPage } from '../app/kit';
 export {
   PREFERENCES_PAR_DEFAUT,
@@ -40,7 +40,6 @@ export { meteoDuMois } from './saisons';
 export { texteAPart, texteNonAdaptes } from './adaptation';
 export { enfantsAPartStockes, enfantsDeLActivite, repartirEnfants } from './participants';
 export { ICONES_METEO, ICONE_SANS_PREVISION } from './PlanningDayCard';
-export { ensureFolder, folderExists, getOutputRoot, offerPdfDownload, setOutputRoot } from './outputFolder';
 export { materielsForActivite, type ActiviteMaterielMapping } from './materielsForActivite';
 export { MaterielChips } from './MaterielChips';
 export { ActiviteSections, ActiviteTitreLigne } from './ActiviteSections';

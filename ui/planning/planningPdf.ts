@@ -4,7 +4,7 @@
 import { PRODUCT_NAME, intlLocale, translate } from '../app/i18n';
 import { PLAGE_TYPES } from '../day';
 import { join, openPath, writeFile } from '../host';
-import { ensureFolder, offerPdfDownload, planningsFolder } from './outputFolder';
+import { ensureFolder, offerPdfDownload, planningsFolder } from '../exportFolder';
 import { JOURS_SEMAINE, formatHeure, formatJourCourt, parseIsoDate, toIsoDate } from '../app/dates';
 import type { PlanningDuJour } from './planningRepo';
 import { texteAPart } from './adaptation';

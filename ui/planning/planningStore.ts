@@ -67,12 +67,15 @@ export type IssueRun =
 export interface PlanningActions {
   /** The page's first load: catalogue, profiles, material and the childminder's profile. */
   charger(): Promise<void>;
-  /** Reads the plans of the period shown; an answer overtaken by a newer reading is dropped. */
-  rafraichir(): Promise<void>;
+  /**
+   * Reads the plans of a period (the one shown unless the page names the one it shows); an answer
+   * overtaken by a newer reading is dropped.
+   */
+  rafraichir(periode?: { premier: string; dernier: string }): Promise<void>;
   /** Reads the material again after the day editor changed it. */
   rechargerMateriels(): Promise<void>;
-  /** Reads the children of the open day; an answer for a day no longer open is dropped. */
-  chargerEnfantsDuJour(): Promise<void>;
+  /** Reads the children of the open day (or the day named); an answer for a day no longer open is dropped. */
+  chargerEnfantsDuJour(date?: string | null): Promise<void>;
   choisirNombreJours(n: 15 | 30): void;
   choisirProfil(id: number): void;
   /** A date being typed stands for none until complete: the period stays meanwhile. */
@@ -183,9 +186,9 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
         }
       },
 
-      async rafraichir() {
+      async rafraichir(periode = bornesPeriode(get())) {
         const mienne = ++lecturePlans;
-        const { premier, dernier } = bornesPeriode(get());
+        const { premier, dernier } = periode;
         const plans = await listLatestPlanning(premier, dernier);
         if (mienne === lecturePlans) set({ plans });
       },
@@ -194,8 +197,7 @@ export function createPlanningStore(aujourdhui: Date = new Date()) {
         set({ materiels: await listMateriel() });
       },
 
-      async chargerEnfantsDuJour() {
-        const date = get().jourOuvert;
+      async chargerEnfantsDuJour(date = get().jourOuvert) {
         set({ enfantsJourOuvert: [] });
         if (!date) return;
         const enfants = await enfantsDuJour(date);

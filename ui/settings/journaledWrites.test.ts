@@ -9,7 +9,9 @@ import { createMateriel, deleteMateriel, updateMateriel } from '../material';
 import { saveDayPlanning } from '../planning';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { closeJournal, openJournal } from '../test/journal';
-import { photosMomentRepo, ratingRepo, upsertCompteRenduJour } from '../today';
+import { photosMomentRepo } from '../momentPhotos';
+import { ratingRepo } from '../ratings';
+import { upsertCompteRenduJour } from '../reports';
 import { PROFIL_DEFAUT, saveProfilComplet } from '../profile';
 
 let host: TestHost;

@@ -40,7 +40,9 @@ interface Desktop {
     typeof import('./journal/conflictResolution');
   children: typeof import('../children');
   material: typeof import('../material');
-  today: typeof import('../today');
+  ratings: typeof import('../ratings');
+  momentPhotos: typeof import('../momentPhotos');
+  reports: typeof import('../reports');
   profile: typeof import('../profile');
   saison: typeof import('../catalogue/saison');
   planning: typeof import('../planning');
@@ -92,10 +94,11 @@ async function startDesktop(name: string, uuid: string, skewMs = 0): Promise<Des
   const children = await import('../children');
   // As the boot wires it: the journal sends stored pictures, not their paths.
   sync.setPhotoDataUrlReader((await import('../photos')).photoPathToDataUrl);
-  const [material, today, profile, saison, planning, backup] = await Promise.all([
-    import('../material'), import('../today'), import('../profile'), import('../catalogue/saison'), import('../planning'), import('../backup'),
+  const [material, ratings, momentPhotos, reports, profile, saison, planning, backup] = await Promise.all([
+    import('../material'), import('../ratings'), import('../momentPhotos'), import('../reports'),
+    import('../profile'), import('../catalogue/saison'), import('../planning'), import('../backup'),
   ]);
-  return { name, uuid, skewMs, host, ipc, db, sync, children, material, today, profile, saison, planning, backup };
+  return { name, uuid, skewMs, host, ipc, db, sync, children, material, ratings, momentPhotos, reports, profile, saison, planning, backup };
 }
 
 /** The two desktops of the randomized runs, and the third, whose clock runs an hour behind. */
@@ -243,13 +246,13 @@ const childWrites: [number, Write][] = [
     const c = w.r.pick(await liveChildren(d));
     if (!c) return;
     const value = w.r.pick(['LOVED', 'OK', 'PASSED'] as const);
-    await d.today.ratingRepo.upsert({ enfantId: c.id, planningDate: w.r.pick(DATES), plageId: 1 + w.r.int(3), activiteId: 'A', value });
+    await d.ratings.ratingRepo.upsert({ enfantId: c.id, planningDate: w.r.pick(DATES), plageId: 1 + w.r.int(3), activiteId: 'A', value });
   }],
   [8, async (w, d) => {
     const c = w.r.pick(await liveChildren(d));
     if (!c) return;
     const appetit = w.r.pick(['bien', 'moyen', 'peu', null] as const);
-    await d.today.upsertCompteRenduJour({
+    await d.reports.upsertCompteRenduJour({
       enfantId: c.id, date: w.r.pick(DATES), inclureActivites: w.r.next() < 0.5, arrivee: `08:0${w.r.int(10)}`,
       depart: maybe(w, '17:30'), repasAppetit: appetit, repasNote: maybe(w, ` a tout mangé ${w.r.int(9)} `),
       gouterAppetit: null, gouterNote: null, biberons: null, sieste: maybe(w, '13:00-15:00'), change: null,
@@ -297,21 +300,21 @@ const photoWrites: [number, Write][] = [
     const c = w.r.pick(await liveChildren(d));
     if (!c) return;
     const photoPath = w.r.next() < 0.5 ? storePicture(w, d) : dataUrl(jpeg(++w.pictures));
-    await d.today.photosMomentRepo
+    await d.momentPhotos.photosMomentRepo
       .ajouterPhoto({ enfantId: c.id, date: w.r.pick(DATES), plageId: w.r.pick([null, 1, 2]), activiteId: maybe(w, 'A'), photoPath, legende: maybe(w, 'Au parc') })
       .catch((error: unknown) => {
-        if (!(error instanceof d.today.TropDePhotosError)) throw error;
+        if (!(error instanceof d.momentPhotos.TropDePhotosError)) throw error;
       });
   }],
   [6, async (w, d) => {
     const id = w.r.pick(await localPhotos(d));
     if (id === undefined) return;
-    if (w.r.next() < 0.5) await d.today.photosMomentRepo.setLegende(id, maybe(w, `Légende ${w.r.int(20)}`));
-    else await d.today.photosMomentRepo.setInclusion(id, w.r.next() < 0.5);
+    if (w.r.next() < 0.5) await d.momentPhotos.photosMomentRepo.setLegende(id, maybe(w, `Légende ${w.r.int(20)}`));
+    else await d.momentPhotos.photosMomentRepo.setInclusion(id, w.r.next() < 0.5);
   }],
   [2, async (w, d) => {
     const id = w.r.pick(await localPhotos(d));
-    if (id !== undefined) await d.today.photosMomentRepo.supprimer(id);
+    if (id !== undefined) await d.momentPhotos.photosMomentRepo.supprimer(id);
   }],
 ];
 
@@ -642,13 +645,13 @@ describe('a device joining after 30 days of reports', () => {
       const date = `2025-04-${String(n + 1).padStart(2, '0')}`;
       await on(a, async () => {
         for (const [i, enfantId] of children.entries()) {
-          await a.today.upsertCompteRenduJour({
+          await a.reports.upsertCompteRenduJour({
             enfantId, date, inclureActivites: n % 2 === 0, arrivee: '08:00', depart: '17:30', repasAppetit: 'bien',
             repasNote: `jour ${n}`, gouterAppetit: null, gouterNote: null, biberons: null, sieste: '13:00-15:00', change: null,
             selles: null, humeur: 'joyeux', temperature: null, sante: i === 0 && n === 12 ? 'un peu de fièvre' : null,
             motLibre: `Mot ${n}`, affaires: null,
           });
-          await a.today.ratingRepo.upsert({ enfantId, planningDate: date, plageId: 1, activiteId: 'A', value: n % 3 === 0 ? 'LOVED' : 'OK' });
+          await a.ratings.ratingRepo.upsert({ enfantId, planningDate: date, plageId: 1, activiteId: 'A', value: n % 3 === 0 ? 'LOVED' : 'OK' });
         }
       });
       await cycleOf(a, cloud);

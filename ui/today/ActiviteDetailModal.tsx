@@ -7,7 +7,7 @@ import type { Activite } from '../catalogue';
 import { ChildAvatar } from '../children';
 import type { Materiel } from '../material';
 import { ActiviteSections, ActiviteTitreLigne, type ActivitePlanifiee } from '../planning';
-import { EVALUATIONS_ACTIVITE, ajouterEvaluation, derniereEvaluation, type ValeurEvaluation } from './evaluations';
+import { EVALUATIONS_ACTIVITE, ajouterEvaluation, derniereEvaluation, type ValeurEvaluation } from '../ratings';
 
 const BOUTONS: Record<ValeurEvaluation, { icone: LucideIcon; choisi: string }> = {
   super: { icone: Sparkles, choisi: 'bg-success/10 border-success text-success' },
@@ -50,14 +50,13 @@ export function ActiviteDetailModal({
   // The rating given last to this activity on this day; none is shown while it is being read,
   // nor when it cannot be (the failure is told).
   const derniere = useLoad(
-    'ActiviteDetailModal eval read',
-    'aujourdhui.eval.toast.read_error',
     async () => ({
       activiteId,
       dateIso,
       evaluation: activiteId ? ((await derniereEvaluation(activiteId, dateIso))?.evaluation ?? null) : null,
     }),
     [activiteId, dateIso],
+    { tag: 'ActiviteDetailModal eval read', errorKey: 'aujourdhui.eval.toast.read_error' },
   );
   const lue = derniere.value;
   const choisie = !derniere.loading && lue?.activiteId === activiteId && lue?.dateIso === dateIso ? lue.evaluation : null;

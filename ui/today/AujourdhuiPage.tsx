@@ -17,18 +17,17 @@ import {
   type TypeJournee,
 } from '../planning';
 import { toIsoDate } from '../app/dates';
+import { cleNotation, useTodayRatings, type Rating } from '../ratings';
+import { CompteRenduOuvert, type OuvertureCompteRendu } from '../reports';
 import { ActiviteDetailModal } from './ActiviteDetailModal';
 import { presentsDuJour, useAujourdhuiStore, type IssueJournee } from './aujourdhuiStore';
 import { CartePlage } from './CartePlage';
-import { CompteRenduOuvert, type OuvertureCompteRendu } from './CompteRenduOuverture';
 import type { DonneesDemarrage, EnfantDuJour } from './demarrage';
 import { EnTeteJournee } from './EnTeteJournee';
 import { jourSemaineDe, prochainJourDePresence } from './journee';
 import { NotationsPlage } from './NotationsPlage';
 import { GrilleMaterielImpression, PreparerDemain } from './PreparerDemain';
-import type { Rating } from './ratingRepo';
 import { SelecteurHumeur } from './SelecteurHumeur';
-import { cleNotation, useTodayRatings } from './useTodayRatings';
 
 function CarteVide({ icone, children }: { icone: ReactNode; children: ReactNode }) {
   return (
@@ -96,7 +95,7 @@ export function AujourdhuiPage() {
   const ratings = useTodayRatings(dateIso);
 
   // A failed start-up shows the error view with its retry; the store never rejects it.
-  useLoad('AujourdhuiPage bootstrap', 'aujourdhui.empty.error.body', () => actions().ouvrir());
+  useLoad(() => actions().ouvrir(), [], { tag: 'AujourdhuiPage bootstrap', errorKey: 'aujourdhui.empty.error.body' });
   useEffect(() => () => actions().fermer(), []);
   const redemarrer = () => {
     void actions().demarrer();

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from '../app/i18n';
 import { cn, useSaveOnLeave } from '../app/kit';
-import { NOTE_MAX, type Rating, type RatingValue } from './ratingRepo';
+import { NOTE_MAX, type Rating, type RatingValue } from '../ratings';
 
 interface ValeurNotation {
   value: RatingValue;

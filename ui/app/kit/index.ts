@@ -35,4 +35,4 @@ export { SelectField } from './SelectField';
 export { Spinner } from './Spinner';
 export { AppToaster, toast } from './toast';
 export { useAction, type ActionOptions, type ActionOutcome } from './useAction';
-export { useLoad, type LoadState } from './useLoad';
+export { useLoad, type LoadOptions, type LoadState } from './useLoad';

@@ -302,7 +302,7 @@ describe('useAction', () => {
 describe('useLoad', () => {
   // A screen that loads `load(n)` for its input `n` and shows what it holds.
   function Screen({ n, load }: { n: number; load: (n: number) => Promise<string> }) {
-    const { value, loading, failed, reload } = useLoad('Screen load', 'reglages.regles.load_error', () => load(n), [n]);
+    const { value, loading, failed, reload } = useLoad(() => load(n), [n, load], { tag: 'Screen load', errorKey: 'reglages.regles.load_error' });
     return (
       <>
         <AppToaster />

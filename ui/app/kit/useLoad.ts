@@ -21,12 +21,19 @@ export interface LoadState<R> {
   reload: () => Promise<boolean>;
 }
 
+export interface LoadOptions {
+  /** Names the screen and the load ("PlanningPage load") on the console. */
+  tag: string;
+  /** The text shown when the load fails; its `msg` is the failure told in the user's words. */
+  errorKey: string;
+}
+
 /**
- * Loads with `load` when the screen opens and whenever `deps` change. `tag` names the screen and
- * the load ("PlanningPage load"); `errorKey` is the text shown when it fails, its `msg` the
- * failure told in the user's words.
+ * Loads with `load` when the screen opens and whenever `deps` change. The load comes first and
+ * its inputs second, as for an effect, so that the linter's hooks rule checks the list (the hook
+ * is named in its additional hooks): an input the load reads but the list lacks is an error.
  */
-export function useLoad<R>(tag: string, errorKey: string, load: () => Promise<R>, deps: DependencyList = []): LoadState<R> {
+export function useLoad<R>(load: () => Promise<R>, deps: DependencyList, { tag, errorKey }: LoadOptions): LoadState<R> {
   const [value, setValue] = useState<R | undefined>(undefined);
   // Loading from the first render, before the first run has begun.
   const [loading, setLoading] = useState(true);
@@ -66,7 +73,7 @@ export function useLoad<R>(tag: string, errorKey: string, load: () => Promise<R>
     return () => {
       mounted.current = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's inputs decide when to load again
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's list, checked where the caller writes it
   }, deps);
 
   return { value, setValue, loading, failed, reload };

@@ -27,7 +27,7 @@ function restaurer(courant: ChoixFetes, avant: ChoixFetes, cles: readonly string
 
 export function useMonAnnee(annee: number, langue: LangueSaison): MonAnnee {
   // Unreadable stored choices are told; the page then shows the usual ones.
-  const lus = useLoad('MonAnnee load', 'calendrier.mon_annee.load_error', loadFetesChoix);
+  const lus = useLoad(loadFetesChoix, [], { tag: 'MonAnnee load', errorKey: 'calendrier.mon_annee.load_error' });
   const choix = useMemo(() => lus.value ?? {}, [lus.value]);
   const setChoix = lus.setValue;
   const pret = !lus.loading;

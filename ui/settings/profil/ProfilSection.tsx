@@ -53,7 +53,7 @@ type Update = <K extends keyof ProfilComplet>(field: K, value: ProfilComplet[K])
 
 export function ProfilSection() {
   const { t } = useTranslation();
-  const { value: saved = null, setValue: setSaved } = useLoad('ProfilSection load', 'reglages.profil.toast.load.error', loadProfilComplet);
+  const { value: saved = null, setValue: setSaved } = useLoad(loadProfilComplet, [], { tag: 'ProfilSection load', errorKey: 'reglages.profil.toast.load.error' });
   // The form's values once she has changed one; until then the form shows what is stored.
   const [changed, setEdited] = useState<ProfilComplet | null>(null);
   const edited = changed ?? saved;

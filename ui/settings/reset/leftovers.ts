@@ -4,7 +4,7 @@
 // they lie in the program's default export folder, never in a folder she chose herself.
 import { remove } from '../../host';
 import { listAutoBackups } from '../../backup';
-import { listReportPdfs } from '../../today';
+import { listReportPdfs } from '../../reports';
 
 export interface Leftovers {
   reports: { folder: string; isDefault: boolean; files: string[] };

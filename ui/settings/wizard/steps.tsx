@@ -41,11 +41,15 @@ export interface StepProps {
 export function useStoredValue<T>(initial: T, load: () => Promise<T>): [T, Dispatch<SetStateAction<T>>] {
   const [value, setValue] = useState(initial);
   const changed = useRef(false);
-  // Loaded once, when the step shows.
-  useLoad('wizard read', 'wizard.readError', async () => {
-    const stored = await load();
-    if (!changed.current) setValue(stored);
-  });
+  // Loaded once, when the step shows: the steps pass a module's reader, the same at each render.
+  useLoad(
+    async () => {
+      const stored = await load();
+      if (!changed.current) setValue(stored);
+    },
+    [load],
+    { tag: 'wizard read', errorKey: 'wizard.readError' },
+  );
   const set: Dispatch<SetStateAction<T>> = (next) => {
     changed.current = true;
     setValue(next);

@@ -8,7 +8,7 @@ import { listMateriel } from '../../material';
 import { makeThumbnail, photoPathToDataUrl } from '../../photos';
 import { loadProfilComplet } from '../../profile';
 import { registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
-import { makeReportCopy } from '../../today';
+import { makeReportCopy } from '../../momentPhotos';
 import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {

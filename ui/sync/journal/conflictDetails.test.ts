@@ -8,7 +8,7 @@ import { createEnfant, updateEnfant, archiveEnfant, type EnfantInput } from '../
 import { closeDb, getDb, setSettings } from '../../db';
 import { createMateriel, updateMateriel, type MaterielInput } from '../../material';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
-import { ratingRepo } from '../../today';
+import { ratingRepo } from '../../ratings';
 import type { SyncConflict } from './bookkeeping';
 import { conflictFieldLabelKeys, describeSyncConflict, type ConflictField, type ShownValue } from './conflictDetails';
 import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './deviceIdentity';

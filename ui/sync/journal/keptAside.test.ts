@@ -7,7 +7,9 @@ import { getDb } from '../../db';
 import { dataUrlKey } from '../../photos';
 import { smallPng } from '../../test/pictures';
 import { withSyncTestHost } from '../../test/syncHost';
-import { makeReportCopy, photosMomentRepo, ratingRepo, upsertCompteRenduJour } from '../../today';
+import { makeReportCopy, photosMomentRepo } from '../../momentPhotos';
+import { ratingRepo } from '../../ratings';
+import { upsertCompteRenduJour } from '../../reports';
 import { dropKeptAsideUnlessSyncing, pruneKeptAside } from './keptAside';
 import { _resetPairingActiveCache } from './trackWrite';
 

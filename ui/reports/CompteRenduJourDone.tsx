@@ -4,7 +4,7 @@
 import { CheckCircle2, FileCheck2, FolderOpen, Mail, RotateCcw, Send, TriangleAlert } from 'lucide-react';
 import { useTranslation } from '../app/i18n';
 import { Button, ModalBody, ModalFooter } from '../app/kit';
-import type { ResultatEnvoi } from './envoiCompteRendu';
+import type { ResultatEnvoi } from './compteRenduEnvoi';
 
 export interface CompteRenduJourDoneProps {
   prenom: string;

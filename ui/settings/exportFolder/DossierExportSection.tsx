@@ -2,10 +2,10 @@
 // folder cannot be reached, and the picker that chooses another one (and renews its access).
 import { AlertTriangle, FolderOpen, FolderSearch } from 'lucide-react';
 import { useEffect, useState } from 'react';
-import { useTranslation } from '../app/i18n';
-import { Button, Card, SectionHeader, toast, useAction } from '../app/kit';
-import { openDialog, openPath, readDir } from '../host';
-import { ensureFolder, folderExists, getOutputRoot, setOutputRoot } from '../planning';
+import { useTranslation } from '../../app/i18n';
+import { Button, Card, SectionHeader, toast, useAction } from '../../app/kit';
+import { openDialog, openPath, readDir } from '../../host';
+import { ensureFolder, folderExists, getOutputRoot, setOutputRoot } from '../../exportFolder';
 
 const SAMPLE_TREE = ['├── plannings/', '├── 1-Léa/', '│   └── compte-rendu-jour-2026-05-01.pdf', '└── 2-Tom/'];
 

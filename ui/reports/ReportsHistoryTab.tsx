@@ -6,7 +6,7 @@ import { Button, useAction, useLoad } from '../app/kit';
 import { join, openPath, readDir } from '../host';
 import { parseIsoDate } from '../app/dates';
 import { listComptesRendusJour } from './compteRenduJour';
-import { childReportFolder, reportFileName } from './reportFolder';
+import { childReportFolder, reportFileName } from './compteRenduDossier';
 
 export interface HistoryEntry {
   kind: 'jour';
@@ -81,7 +81,7 @@ export function dateHistorique(date: string): string {
 export function ReportsHistoryTab({ enfantId, prenom }: { enfantId: number; prenom: string }) {
   const { t } = useTranslation();
   // A failed listing is told, and shows no report rather than another child's.
-  const history = useLoad('ReportsHistoryTab list', 'enfants.rapports.list_erreur', () => loadHistory(enfantId, prenom), [enfantId, prenom]);
+  const history = useLoad(() => loadHistory(enfantId, prenom), [enfantId, prenom], { tag: 'ReportsHistoryTab list', errorKey: 'enfants.rapports.list_erreur' });
   const entries = history.loading ? null : history.failed ? [] : (history.value ?? []);
 
   const [openReport] = useAction({ tag: 'ReportsHistoryTab open', errorKey: 'enfants.rapports.open_erreur' }, async (filePath: string) => {

@@ -3,7 +3,7 @@
 import type { PlagePlanifiee } from '../planning';
 import { activitesCompteRendu } from './compteRenduForm';
 import { CompteRenduJourModal } from './CompteRenduJourModal';
-import type { Rating } from './ratingRepo';
+import type { Rating } from '../ratings';
 
 export interface OuvertureCompteRendu {
   enfantId: number;

@@ -3,7 +3,7 @@
 import { LANGUAGES, dictionaries, translate } from '../app/i18n';
 import type { PlagePlanifiee } from '../planning';
 import type { Appetit, CompteRenduJour, CompteRenduJourInput, Selles } from './compteRenduJour';
-import type { ActiviteCompteRendu, Ressenti } from './dailyReport';
+import type { ActiviteCompteRendu, Ressenti } from './compteRenduContenu';
 
 export interface CompteRenduFormState {
   inclureActivites: boolean;

@@ -12,9 +12,8 @@ import {
   dateEnTete,
   type AccentsPalette,
   type DailyReportData,
-} from './dailyReport';
-import type { PhotoRapport } from './photosMoment';
-import { readReportCopy } from './reportPhotos';
+} from './compteRenduContenu';
+import { readReportCopy, type PhotoRapport } from '../momentPhotos';
 
 // --- fonts -----------------------------------------------------------------------------------
 

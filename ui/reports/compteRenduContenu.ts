@@ -1,10 +1,10 @@
 // What the daily report's PDF prints, apart from its layout: the data handed to it, the accent
 // colours of the season, and the texts of its cards. The layout and the generator live in a
-// module loaded on first use (dailyReportPdf.tsx).
+// module loaded on first use (compteRenduPdf.tsx).
 import { currentLanguage } from '../app/i18n';
 import { formatTimeText } from '../app/kit';
 import type { Appetit, CompteRenduJourInput } from './compteRenduJour';
-import type { PhotoRapport } from './photosMoment';
+import type { PhotoRapport } from '../momentPhotos';
 
 export type Ressenti = 'LOVED' | 'OK' | 'PASSED';
 

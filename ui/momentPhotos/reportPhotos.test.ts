@@ -1,16 +1,15 @@
 // Report copies of the photos of the moment, against the real host: made when a photo is stored
-// and at start for the photos a report can still carry, read by the report in place of the photo,
-// and a photo without one still prints.
+// and at start for the photos a report can still carry. The report's reading of them is tested
+// beside the report.
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, expect, it } from 'vitest';
 import { closeDb, getDb } from '../db';
 import { invoke } from '../host';
 import { addDays, toIsoDate } from '../app/dates';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { SMALL_JPEG, pngFile } from '../test/pictures';
-import { printablePhotos } from './dailyReportPdf';
+import { pngFile } from '../test/pictures';
 import { makeMissingReportCopies, photosMomentRepo } from './photosMoment';
 
 let host: TestHost;
@@ -60,28 +59,4 @@ it("makes at start the copies today's and yesterday's photos lack, and removes t
   await makeMissingReportCopies(now);
   expect([today, yesterday, older].map((p) => existsSync(copyOf(p)))).toEqual([true, true, false]);
   expect([existsSync(pastRetention), existsSync(recent)]).toEqual([false, true]);
-});
-
-it('prints the report copy without sending the photo, and has the host fit a photo that has none', async () => {
-  const [copied, uncopied] = [bigPicture(13), bigPicture(17)];
-  mkdirSync(join(host.dataDir, 'photos', 'report'), { recursive: true });
-  // A copy unlike its photo shows which of the two the report printed.
-  writeFileSync(copyOf(copied), Buffer.from(SMALL_JPEG, 'base64'));
-  const ipc = window.__MIRABOU_IPC__!;
-  const sent = vi.spyOn(ipc, 'invoke');
-  try {
-    const printed = await printablePhotos([
-      { dataUrl: copied, legende: 'copie' },
-      { dataUrl: uncopied, legende: 'sans copie' },
-    ]);
-    expect(printed).toEqual([
-      { dataUrl: `data:image/jpeg;base64,${SMALL_JPEG}`, legende: 'copie' },
-      { dataUrl: await invoke('report_picture', { dataUrl: uncopied }), legende: 'sans copie' },
-    ]);
-    const pictureCalls = sent.mock.calls.filter(([cmd]) => cmd === 'report_picture');
-    // Once for the photo without a copy, once above for the expected value; never the copied photo.
-    expect(pictureCalls.map(([, args]) => (args as { dataUrl: string }).dataUrl)).toEqual([uncopied, uncopied]);
-  } finally {
-    sent.mockRestore();
-  }
 });

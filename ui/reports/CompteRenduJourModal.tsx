@@ -2,7 +2,8 @@
 // closing screen once the PDF is written, from which it goes to the parents by e-mail or through
 // the user's own mail program. What she types is kept aside as a draft until the report is
 // generated, and comes back if the dialog is closed by a crash or the program's end.
-import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useStore } from 'zustand';
 import { AlertTriangle, RotateCcw } from 'lucide-react';
 import { intlLocale, useTranslation } from '../app/i18n';
 import {
@@ -21,28 +22,19 @@ import {
   toast,
   useAction,
   useAutosave,
+  useLoad,
   useUnsavedWork,
 } from '../app/kit';
 import { useSaison } from '../catalogue/saison';
 import { formatLongDate, getEnfant, mailtoLink, parentEmails as emailsOfParents } from '../children';
-import { isEmailReady, loadSmtpConfig, noConfigFailure, sendReportEmail } from '../email';
+import { isEmailReady } from '../email';
 import { openUrl, revealItemInDir } from '../host';
-import { loadBrouillon, storeBrouillon } from './compteRenduBrouillon';
+import { storeBrouillon } from './compteRenduBrouillon';
+import type { ActiviteCompteRendu } from './compteRenduContenu';
+import { ligneManque } from './compteRenduEnvoi';
+import { APPETITS_CRJ, HUMEURS_CRJ, SELLES_CRJ, type CompteRenduFormState } from './compteRenduForm';
 import { CompteRenduJourDone } from './CompteRenduJourDone';
-import { ligneManque, resultatDesDestinataires, resultatDUnEchec, type ResultatEnvoi } from './envoiCompteRendu';
-import { getCompteRenduJour, normaliserCompteRendu, setCompteRenduFilePath, upsertCompteRenduJour } from './compteRenduJour';
-import {
-  APPETITS_CRJ,
-  COMPTE_RENDU_VIDE,
-  HUMEURS_CRJ,
-  SELLES_CRJ,
-  formFromCompteRendu,
-  inputFromForm,
-  type CompteRenduFormState,
-} from './compteRenduForm';
-import type { ActiviteCompteRendu } from './dailyReport';
-import { photosForReport, photosMomentRepo } from './photosMoment';
-import { writeDailyReportPdf } from './reportFolder';
+import { createCompteRenduStore } from './compteRenduStore';
 
 export interface CompteRenduJourModalProps {
   open: boolean;
@@ -53,10 +45,6 @@ export interface CompteRenduJourModalProps {
   dateIso: string;
   activites: ActiviteCompteRendu[];
 }
-
-type Step = 'form' | 'generating' | 'done';
-/** The saved report's read: the form may be saved only once it is "ready". */
-type SavedRead = 'loading' | 'ready' | 'failed';
 
 /** The attachment's name: the first name as stored, less what a mail header or a path could misread. */
 export function attachmentName(prenom: string, dateIso: string): string {
@@ -93,93 +81,48 @@ export function CompteRenduJourModal({
 }: CompteRenduJourModalProps) {
   const { t } = useTranslation();
   const saison = useSaison();
-  const [step, setStep] = useState<Step>('form');
-  const [form, setForm] = useState<CompteRenduFormState>(COMPTE_RENDU_VIDE);
-  // The form as read from the stored report: what it holds beyond that was typed here.
-  const [loadedForm, setLoadedForm] = useState<CompteRenduFormState>(COMPTE_RENDU_VIDE);
-  const [savedRead, setSavedRead] = useState<SavedRead>('loading');
-  const [parentEmails, setParentEmails] = useState<string[]>([]);
-  const [emailReady, setEmailReady] = useState(false);
-  const [filePath, setFilePath] = useState<string | null>(null);
-  const [envoi, setEnvoi] = useState<ResultatEnvoi | null>(null);
-  // The draft as stored ('' for none), and whether the form opened on it.
-  const [draftStored, setDraftStored] = useState('');
-  const [restored, setRestored] = useState(false);
+  const [store] = useState(createCompteRenduStore);
+  const { etape: step, form, formLu, lecture, brouillonStocke, brouillonRepris, filePath, envoi } = useStore(store);
+  const actions = store.getState;
   // She left the report on purpose: a save of the draft still waiting removes it instead.
   const abandoned = useRef(false);
-  const opening = useRef(0);
 
-  const readSaved = useCallback(async () => {
-    const current = opening.current;
-    setSavedRead('loading');
-    try {
-      const [saved, draft] = await Promise.all([
-        getCompteRenduJour(enfantId, dateIso),
-        // An unreadable draft does not keep the saved report off the form.
-        loadBrouillon(enfantId, dateIso).catch((error: unknown) => {
-          console.error('[CompteRenduJourModal] draft read failed:', error);
-          return null;
-        }),
-      ]);
-      if (current !== opening.current) return;
-      const read = formFromCompteRendu(saved);
-      const differs = draft !== null && JSON.stringify(draft) !== JSON.stringify(read);
-      setForm(differs ? draft : read);
-      setLoadedForm(read);
-      setRestored(differs);
-      setDraftStored(draft !== null ? JSON.stringify(draft) : '');
-      setSavedRead('ready');
-    } catch (error) {
-      console.error('[CompteRenduJourModal] saved report read failed:', error);
-      if (current === opening.current) setSavedRead('failed');
-    }
-  }, [enfantId, dateIso]);
-
-  // The parents' addresses and the mail setting decide how the report can be sent: a failed
-  // read is told, or the way to send it would just be missing.
-  const [readParents] = useAction(
-    { tag: 'CompteRenduJourModal child read', errorKey: 'aujourdhui.crj.toast.parents_read_error' },
-    async (current: number) => {
-      const enfant = await getEnfant(enfantId);
-      if (current === opening.current) setParentEmails(enfant ? emailsOfParents(enfant) : []);
-    },
-  );
-  const [readEmailReady] = useAction(
-    { tag: 'CompteRenduJourModal e-mail readiness', errorKey: 'aujourdhui.crj.toast.email_read_error' },
-    async (current: number) => {
-      const ready = await isEmailReady();
-      if (current === opening.current) setEmailReady(ready);
-    },
-  );
-
-  // Each read settles on its own: a missing child or an unreadable mail setting does not keep
-  // the saved report off the form.
+  // Each opening starts from nothing, then each read settles on its own: a missing child or an
+  // unreadable mail setting does not keep the saved report off the form.
   useEffect(() => {
     if (!open) return;
-    const current = ++opening.current;
-    setStep('form');
-    setFilePath(null);
-    setEnvoi(null);
-    setForm(COMPTE_RENDU_VIDE);
-    setLoadedForm(COMPTE_RENDU_VIDE);
-    setDraftStored('');
-    setRestored(false);
     abandoned.current = false;
-    setParentEmails([]);
-    setEmailReady(false);
-    void readSaved();
-    void readParents(current);
-    void readEmailReady(current);
-  }, [open, enfantId, dateIso, readSaved, readParents, readEmailReady]);
+    store.getState().ouvrir();
+  }, [open, enfantId, dateIso, store]);
+  const { reload: readSaved } = useLoad(async () => (open ? store.getState().lire(enfantId, dateIso) : undefined), [open, enfantId, dateIso, store], {
+    tag: 'CompteRenduJourModal saved report read',
+    errorKey: 'aujourdhui.crj.lecture_erreur',
+  });
+  // The parents' addresses and the mail setting decide how the report can be sent: a failed
+  // read is told, or the way to send it would just be missing.
+  const parents = useLoad(
+    async () => {
+      const enfant = open ? await getEnfant(enfantId) : null;
+      return { enfantId, adresses: enfant ? emailsOfParents(enfant) : [] };
+    },
+    [open, enfantId],
+    { tag: 'CompteRenduJourModal child read', errorKey: 'aujourdhui.crj.toast.parents_read_error' },
+  );
+  // None while a read is on its way or after it failed: never the addresses of another child.
+  const parentEmails = !parents.loading && !parents.failed && parents.value?.enfantId === enfantId ? parents.value.adresses : [];
+  const mailSetting = useLoad(async () => open && (await isEmailReady()), [open], {
+    tag: 'CompteRenduJourModal e-mail readiness',
+    errorKey: 'aujourdhui.crj.toast.email_read_error',
+  });
+  const emailReady = !mailSetting.loading && !mailSetting.failed && mailSetting.value === true;
 
   // What was typed beyond the stored report is the draft, saved a moment after each change, and
   // at once when the window closes; a form back to the stored report, or a generated one, has none.
-  const formChanged = JSON.stringify(form) !== JSON.stringify(loadedForm);
-  const draftText =
-    savedRead !== 'ready' ? draftStored : step !== 'done' && formChanged ? JSON.stringify(form) : '';
+  const formChanged = JSON.stringify(form) !== JSON.stringify(formLu);
+  const draftText = lecture !== 'ready' ? brouillonStocke : step !== 'done' && formChanged ? JSON.stringify(form) : '';
   useAutosave({
     value: draftText,
-    stored: draftStored,
+    stored: brouillonStocke,
     save: async (text: string) => {
       try {
         await storeBrouillon(enfantId, dateIso, abandoned.current ? '' : text);
@@ -199,41 +142,14 @@ export function CompteRenduJourModal({
   const dirty = step === 'form' && formChanged;
   useUnsavedWork(open && dirty, dropDraft);
 
-  const update = <K extends keyof CompteRenduFormState>(field: K, value: CompteRenduFormState[K]) =>
-    setForm((f) => ({ ...f, [field]: value }));
-
-  const [writeReport] = useAction(
-    { tag: 'CompteRenduJourModal generate', errorKey: 'aujourdhui.crj.toast.gen_error' },
-    async () => {
-      const input = inputFromForm(form, enfantId, dateIso);
-      await upsertCompteRenduJour(input);
-      const photos = photosForReport(await photosMomentRepo.listPourEnfantEtJour(enfantId, dateIso));
-      // The PDF prints what was stored: a field of spaces prints nothing.
-      const result = await writeDailyReportPdf({
-        ...normaliserCompteRendu(input),
-        enfantId,
-        enfantPrenom,
-        amPrenom,
-        dateIso,
-        activites,
-        photos,
-        couleurSaison: saison.palette?.couleurs[0] ?? null,
-      });
-      if (result.kind === 'saved') {
-        setFilePath(result.filePath);
-        await setCompteRenduFilePath(enfantId, dateIso, result.filePath);
-      } else {
-        setFilePath(null);
-        toast.error(t('aujourdhui.crj.toast.dossier_refuse'), { duration: 14_000 });
-      }
-    },
+  const [writeReport] = useAction({ tag: 'CompteRenduJourModal generate', errorKey: 'aujourdhui.crj.toast.gen_error' }, () =>
+    actions().generer({ enfantId, enfantPrenom, amPrenom, dateIso, activites, couleurSaison: saison.palette?.couleurs[0] ?? null }),
   );
 
   async function generate(dialog: Element | null) {
     if (!checkFields(dialog)) return;
-    setStep('generating');
     const outcome = await writeReport();
-    setStep(outcome.ok ? 'done' : 'form');
+    if (outcome.ok && outcome.value.kind === 'downloaded') toast.error(t('aujourdhui.crj.toast.dossier_refuse'), { duration: 14_000 });
   }
 
   const subject = t('aujourdhui.crj.email.subject', { prenom: enfantPrenom, date: formatLongDate(dateIso) });
@@ -242,34 +158,14 @@ export function CompteRenduJourModal({
 
   // A failed send is told in the dialog, beside each parent's name, with the server's own words
   // behind "details": the action itself never fails.
-  const [sendToParents, sending] = useAction(
-    { tag: 'CompteRenduJourModal send', errorKey: 'aujourdhui.crj.toast.envoi_error' },
-    async (attachmentPath: string): Promise<ResultatEnvoi> => {
-      try {
-        const config = await loadSmtpConfig();
-        if (!config) throw noConfigFailure();
-        const outcomes = await sendReportEmail(config, {
-          to: parentEmails,
-          subject,
-          body,
-          attachmentPath,
-          attachmentName: attachmentName(enfantPrenom, dateIso),
-        });
-        return resultatDesDestinataires(outcomes, enfantPrenom);
-      } catch (error) {
-        console.error('[CompteRenduJourModal] send failed:', error);
-        return resultatDUnEchec(parentEmails, error);
-      }
-    },
+  const [sendToParents, sending] = useAction({ tag: 'CompteRenduJourModal send', errorKey: 'aujourdhui.crj.toast.envoi_error' }, () =>
+    actions().envoyer({ to: parentEmails, subject, body, attachmentName: attachmentName(enfantPrenom, dateIso), prenom: enfantPrenom }),
   );
 
   async function send() {
-    if (filePath === null || parentEmails.length === 0) return;
-    const outcome = await sendToParents(filePath);
-    if (!outcome.ok) return;
-    const resultat = outcome.value;
-    setEnvoi(resultat);
-    const { envoyes, manques } = resultat;
+    const outcome = await sendToParents();
+    if (!outcome.ok || outcome.value === null) return;
+    const { envoyes, manques } = outcome.value;
     if (envoyes.length === 0) return;
     const destinataires = listeAdresses(envoyes);
     // A report that reached only some of the parents is not a success: the toast says who was missed.
@@ -333,7 +229,7 @@ export function CompteRenduJourModal({
       ) : (
         <>
           <ModalScrollBody>
-            {savedRead === 'failed' && (
+            {lecture === 'failed' && (
               <div role="alert" className="mb-4 flex flex-wrap items-center gap-3 rounded-xl border border-destructive/40 bg-destructive/5 p-3">
                 <AlertTriangle aria-hidden="true" className="size-5 text-destructive" />
                 <p className="flex-1 text-sm">{t('aujourdhui.crj.lecture_erreur')}</p>
@@ -342,18 +238,18 @@ export function CompteRenduJourModal({
                 </Button>
               </div>
             )}
-            {restored && (
+            {brouillonRepris && (
               <p role="status" className="mb-4 rounded-xl border border-primary/40 bg-primary/5 p-3 text-sm">
                 {t('aujourdhui.crj.brouillon_repris')}
               </p>
             )}
-            <CompteRenduForm form={form} update={update} activites={activites} />
+            <CompteRenduForm form={form} update={actions().modifier} activites={activites} />
           </ModalScrollBody>
           <ModalFooter>
             <Button variant="ghost" onClick={close} disabled={step === 'generating'}>
               {t('aujourdhui.crj.annuler')}
             </Button>
-            <Button loading={step === 'generating'} disabled={savedRead !== 'ready'} onClick={(e) => void generate(e.currentTarget.closest('[role="dialog"]'))}>
+            <Button loading={step === 'generating'} disabled={lecture !== 'ready'} onClick={(e) => void generate(e.currentTarget.closest('[role="dialog"]'))}>
               {t('aujourdhui.crj.generer')}
             </Button>
           </ModalFooter>

@@ -43,14 +43,13 @@ export function ChildPreferencesPanel({ enfantId, prenom }: { enfantId: number; 
 
   // A failed reading is told; the lists read before stay on screen.
   const lues = useLoad(
-    'ChildPreferencesPanel load',
-    'enfants.preferences.load_error',
     async () => {
       const since = toIsoDate(addDays(aujourdhui, -periode));
       const [notations, activites] = await Promise.all([listNotationsDepuis(enfantId, since), loadActivites()]);
       return { notations, activites };
     },
     [enfantId, periode, aujourdhui],
+    { tag: 'ChildPreferencesPanel load', errorKey: 'enfants.preferences.load_error' },
   );
   const { notations, activites } = lues.value ?? { notations: [] as NotationLue[], activites: [] as Activite[] };
   const loading = lues.loading;

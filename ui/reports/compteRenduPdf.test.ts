@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { TYPED, fontFileOnDisk, notEmbedded, readBack } from '../test/pdfTools';
 import { COMPTE_RENDU_VIDE, inputFromForm } from './compteRenduForm';
 import { normaliserCompteRendu } from './compteRenduJour';
-import { registerReportFonts, renderDailyReportPdf } from './dailyReportPdf';
+import { registerReportFonts, renderDailyReportPdf } from './compteRenduPdf';
 
 registerReportFonts(fontFileOnDisk);
 

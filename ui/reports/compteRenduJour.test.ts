@@ -15,7 +15,7 @@ import {
   photosMomentRepo,
   type PhotoMoment,
   type PhotoMomentInput,
-} from './photosMoment';
+} from '../momentPhotos';
 
 let host: TestHost;
 

@@ -1,7 +1,7 @@
 // Where the daily reports go: each child's folder inside the export folder, and the written PDF.
 import { join, openPath, readDir, resolveDirectory, writeFile } from '../host';
-import { ensureFolder, folderExists, getOutputRoot, offerPdfDownload } from '../planning';
-import type { DailyReportData } from './dailyReport';
+import { ensureFolder, folderExists, getOutputRoot, offerPdfDownload } from '../exportFolder';
+import type { DailyReportData } from './compteRenduContenu';
 
 /** A first name as a folder name: accents dropped, anything else than letters and digits as "-". */
 export function slugPrenom(prenom: string): string {
@@ -49,7 +49,7 @@ export type DailyReportPdfResult = { kind: 'saved'; filePath: string } | { kind:
 
 /** The generator's chunk, loaded the first time a report is written or the fonts registered. */
 export function loadDailyReportPdf() {
-  return import('./dailyReportPdf');
+  return import('./compteRenduPdf');
 }
 
 /**

@@ -1,0 +1,52 @@
+// The report prints a photo's report copy, against the real host: the copy in place of the photo,
+// and a photo without one fitted by the host.
+import { createHash } from 'node:crypto';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, expect, it, vi } from 'vitest';
+import { closeDb } from '../db';
+import { invoke } from '../host';
+import { startTestHost, type TestHost } from '../test/hostBridge';
+import { SMALL_JPEG, pngFile } from '../test/pictures';
+import { printablePhotos } from './compteRenduPdf';
+
+let host: TestHost;
+beforeAll(async () => {
+  host = await startTestHost();
+});
+afterAll(async () => {
+  await closeDb();
+  await host.stop();
+});
+
+/** A PNG larger than a report prints, different for each seed. */
+function bigPicture(seed: number): string {
+  return `data:image/png;base64,${pngFile(1200, 900, (i) => (i * seed) % 251).toString('base64')}`;
+}
+
+const copyOf = (picture: string) =>
+  join(host.dataDir, 'photos', 'report', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
+
+it('prints the report copy without sending the photo, and has the host fit a photo that has none', async () => {
+  const [copied, uncopied] = [bigPicture(13), bigPicture(17)];
+  mkdirSync(join(host.dataDir, 'photos', 'report'), { recursive: true });
+  // A copy unlike its photo shows which of the two the report printed.
+  writeFileSync(copyOf(copied), Buffer.from(SMALL_JPEG, 'base64'));
+  const ipc = window.__MIRABOU_IPC__!;
+  const sent = vi.spyOn(ipc, 'invoke');
+  try {
+    const printed = await printablePhotos([
+      { dataUrl: copied, legende: 'copie' },
+      { dataUrl: uncopied, legende: 'sans copie' },
+    ]);
+    expect(printed).toEqual([
+      { dataUrl: `data:image/jpeg;base64,${SMALL_JPEG}`, legende: 'copie' },
+      { dataUrl: await invoke('report_picture', { dataUrl: uncopied }), legende: 'sans copie' },
+    ]);
+    const pictureCalls = sent.mock.calls.filter(([cmd]) => cmd === 'report_picture');
+    // Once for the photo without a copy, once above for the expected value; never the copied photo.
+    expect(pictureCalls.map(([, args]) => (args as { dataUrl: string }).dataUrl)).toEqual([uncopied, uncopied]);
+  } finally {
+    sent.mockRestore();
+  }
+});

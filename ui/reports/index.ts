@@ -1,0 +1,8 @@
+// The daily reports: the record of a child's day, the dialog that fills, prints and sends it, the
+// PDF and its folder, and the history the child page shows.
+export { listReportPdfs, startReportFontsLoading } from './compteRenduDossier';
+export { upsertCompteRenduJour } from './compteRenduJour';
+export type { DailyReportData } from './compteRenduContenu';
+export { CompteRenduJourModal, type CompteRenduJourModalProps } from './CompteRenduJourModal';
+export { CompteRenduOuvert, type OuvertureCompteRendu } from './CompteRenduOuverture';
+export { ReportsHistoryTab } from './ReportsHistoryTab';
