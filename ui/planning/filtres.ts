@@ -382,3 +382,15 @@ export function filtresDeLaPlage(
 ): boolean {
   return filtreDureePlage(activite, plage) && filtreSaisonSemaine(activite, ctx);
 }
+
+/** `filtresDeLaPlage` as a test for the slot's candidates, the slot's length read once. */
+export function filtreDeLaPlage(
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+  ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>,
+): (activite: Activite) => boolean {
+  const minutes = minutesDePlage(plage);
+  // A time that does not read gives NaN: no activity fits the slot.
+  if (!(minutes > 0)) return () => false;
+  const saisonPlacee = ctx.saisonDejaPlaceeCetteSemaine === true;
+  return (activite) => activite.duree_min_min <= minutes && !(saisonPlacee && activite.fete_id);
+}

@@ -12,7 +12,7 @@ import {
   exclusionAllergiesDuRun,
   filtreAge,
   filtreTailleGroupe,
-  filtresDeLaPlage,
+  filtreDeLaPlage,
   filtresDuGroupe,
   filtresDuJour,
   filtresDuRun,
@@ -338,15 +338,15 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     rng: ctx.rng,
   };
   const candidats: Activite[] = [];
+  const pourLaPlage = filtreDeLaPlage(plage, choixCtx);
   for (const activite of jour.candidats) {
-    if (!groupe.admises.has(activite) || !filtresDeLaPlage(activite, plage, choixCtx)) continue;
+    if (!groupe.admises.has(activite) || !pourLaPlage(activite)) continue;
     candidats.push(activite);
     groupe.candidats.add(activite);
   }
   const choix = choisirParmi(candidats, choixCtx, plage);
   if (!choix) {
-    const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
-    noterCause(etat, causePlageVide(pourLaPlage, choixCtx, etat.allergies));
+    noterCause(etat, causePlageVide(jour.candidats.filter(pourLaPlage), choixCtx, etat.allergies));
     return planifiee;
   }
   const { activite } = choix;
