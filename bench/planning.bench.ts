@@ -1,8 +1,9 @@
 // The planner's cost: a 30-day plan for 6 children from the built-in catalogue, as a ratio to
 // loading what the plan needs through the test bridge (catalogue, slots, materials, mapping,
-// preferences, recent ids, children); the goal is at most 0.05. Then the time per day for 15,
-// 30, 60 and 120 days as ratios to 15 days (one call plans at most 30 days: 60 and 120 are
-// chained 30-day runs), which should stay near 1 if the run grows linearly with days × slots.
+// preferences, recent ids, children); the goal is at most 0.05. The same goal against a fixed
+// budget of one frame (16 ms), whatever the bridge costs on the day. Then the time per day for
+// 15 and 30 days (one run), 60 and 120 (chained 30-day runs), as ratios to 15 days, which should
+// stay near 1 if the run grows linearly with days × slots; 30 against 15 days is the goal's figure.
 // Run with `make bench`.
 import { afterAll, beforeAll, it } from 'vitest';
 import { JOURS_LUNDI_DIMANCHE, addDays, toIsoDate } from '../ui/app/dates';
@@ -14,6 +15,7 @@ import { ensureDefaultProfil, getDefaultProfilId, listPlages, loadPlanningPrefer
 import { createMateriel, listMateriel, type Materiel } from '../ui/material';
 import { genererPlanning, recentActiviteIds, type ContextePlanning } from '../ui/planning';
 import { startTestHost, type TestHost } from '../ui/test/hostBridge';
+import { verdict } from './verdict.mjs';
 
 let host: TestHost;
 const DEBUT = new Date(2026, 2, 2, 8);
@@ -26,6 +28,10 @@ const ECHAUFFEMENT_MS = 500;
 // on a busy machine: each sample repeats a short call until it lasts about this long, so short and
 // long calls are interrupted alike.
 const DUREE_ECHANTILLON_MS = 20;
+/** One frame at 60 images a second: the fixed budget the plan is also held to. */
+const IMAGE_MS = 16;
+// Time per day of a 30-day run over a 15-day run: a run that grows linearly with days stays near 1.
+const LINEARITE_MAX = 1.25;
 
 beforeAll(async () => {
   host = await startTestHost();
@@ -123,14 +129,17 @@ it('plan against loading its inputs', async () => {
   const [chargement, plan30] = await medianes([chargerEntrees, () => planifier(entrees, 30)]);
   const lignes = [
     `planning bench: ${entrees.catalogue.length} activities, ${entrees.plages.length} slots, ${entrees.enfants.length} children, ${planifier(entrees, 30)} activities placed in 30 days`,
-    `  30-day plan / loading the inputs: ${(plan30 / chargement).toFixed(3)} (${plan30.toFixed(2)} ms / ${chargement.toFixed(1)} ms; goal <= 0.05)`,
+    `  30-day plan / loading the inputs: ${(plan30 / chargement).toFixed(3)} (${plan30.toFixed(2)} ms / ${chargement.toFixed(1)} ms): ${verdict(plan30 / chargement, 0.05)}`,
+    `  30-day plan / one frame (${IMAGE_MS} ms): ${(plan30 / IMAGE_MS).toFixed(3)}: ${verdict(plan30 / IMAGE_MS, 0.05)}`,
   ];
   const durees = [15, 30, 60, 120];
   const temps = await medianes(durees.map((jours) => () => planifier(entrees, jours)));
   const parJour15 = temps[0] / 15;
   lignes.push(`  time per day, 15 days: ${parJour15.toFixed(3)} ms`);
   durees.forEach((jours, i) => {
-    if (i > 0) lignes.push(`  time per day, ${jours} days / 15 days: ${(temps[i] / jours / parJour15).toFixed(2)}`);
+    if (i === 0) return;
+    const rapport = temps[i] / jours / parJour15;
+    lignes.push(`  time per day, ${jours} days / 15 days: ${jours === 30 ? verdict(rapport, LINEARITE_MAX) : rapport.toFixed(2)}`);
   });
   console.log(lignes.join('\n'));
 });

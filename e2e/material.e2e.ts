@@ -481,7 +481,9 @@ test('the material page with 300 items shows thumbnails as they scroll into view
   // Only the cards near the window have asked for their picture.
   expect(thumbnails().length).toBeLessThan(300);
 
-  const last = cards(page).last();
+  // Only the rows near the window are drawn: the end of the page draws the library's last card.
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  const last = page.getByRole('main').getByRole('listitem').and(page.locator('[aria-posinset="300"]')).getByRole('button');
   await last.scrollIntoViewIfNeeded();
   await expect(last.getByRole('img')).toBeVisible();
   const uuid = uuids[Number((await last.getByRole('img').getAttribute('alt'))!.replace('objet ', ''))];

@@ -11,6 +11,7 @@ import {
   Card,
   ConfirmDialog,
   useAction,
+  useWindowedList,
 } from '../app/kit';
 import { formatAge, parseIsoDate } from '../app/dates';
 import { ChildAvatar } from './ChildAvatar';
@@ -132,13 +133,7 @@ export function EnfantsListPage() {
           {t('enfants.liste.vide_description')}
         </p>
       ) : (
-        <ul className="grid grid-cols-1 gap-5 sm:grid-cols-2 lg:grid-cols-3">
-          {actifs.map((enfant) => (
-            <li key={enfant.id}>
-              <EnfantCard enfant={enfant} onOpen={() => navigate(`/enfants/${enfant.id}`)} />
-            </li>
-          ))}
-        </ul>
+        <EnfantsGrid enfants={actifs} onOpen={(enfant) => navigate(`/enfants/${enfant.id}`)} />
       )}
 
       {archives.length > 0 && (
@@ -212,6 +207,20 @@ export function EnfantsListPage() {
         onConfirm={() => void remove()}
       />
     </div>
+  );
+}
+
+/** The children's cards in rows of one to three; only the rows near the screen are drawn. */
+function EnfantsGrid({ enfants, onOpen }: { enfants: Enfant[]; onOpen: (enfant: Enfant) => void }) {
+  const grid = useWindowedList<HTMLUListElement>({ count: enfants.length });
+  return (
+    <ul ref={grid.ref} style={grid.style} className="grid grid-cols-1 gap-5 sm:grid-cols-2 lg:grid-cols-3">
+      {enfants.slice(grid.start, grid.end).map((enfant, i) => (
+        <li key={enfant.id} {...grid.itemProps(grid.start + i)}>
+          <EnfantCard enfant={enfant} onOpen={() => onOpen(enfant)} />
+        </li>
+      ))}
+    </ul>
   );
 }
 

@@ -2,7 +2,7 @@ import { Package, Plus } from 'lucide-react';
 import { useCallback, useMemo, useState } from 'react';
 import { useSearchParams } from 'react-router';
 import { useTranslation } from '../app/i18n';
-import { BigButton, Button, useLoad } from '../app/kit';
+import { BigButton, Button, useLoad, useWindowedList } from '../app/kit';
 import type { Lieu, Materiel } from './materiel';
 import { MaterielCard } from './MaterielCard';
 import { MaterielFilters } from './MaterielFilters';
@@ -89,13 +89,7 @@ export function MaterielPage() {
             {shown.length === 0 ? (
               <p className="py-10 text-center text-muted-foreground">{t('materiel.page.no.results')}</p>
             ) : (
-              <ul className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4">
-                {shown.map((materiel) => (
-                  <li key={materiel.id}>
-                    <MaterielCard materiel={materiel} onOpen={() => openFor(materiel)} />
-                  </li>
-                ))}
-              </ul>
+              <MaterielGrid materiels={shown} onOpen={openFor} />
             )}
           </>
         )
@@ -108,5 +102,19 @@ export function MaterielPage() {
         onSaved={async () => void (await listed.reload())}
       />
     </div>
+  );
+}
+
+/** The cards in rows of two to four; only the rows near the screen are drawn. */
+function MaterielGrid({ materiels, onOpen }: { materiels: Materiel[]; onOpen: (materiel: Materiel) => void }) {
+  const grid = useWindowedList<HTMLUListElement>({ count: materiels.length });
+  return (
+    <ul ref={grid.ref} style={grid.style} className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4">
+      {materiels.slice(grid.start, grid.end).map((materiel, i) => (
+        <li key={materiel.id} {...grid.itemProps(grid.start + i)}>
+          <MaterielCard materiel={materiel} onOpen={() => onOpen(materiel)} />
+        </li>
+      ))}
+    </ul>
   );
 }

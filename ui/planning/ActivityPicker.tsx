@@ -1,7 +1,7 @@
 import { Search, TriangleAlert } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from '../app/i18n';
-import { Button, Input, Modal, ModalFooter, ModalHeader, ModalTitle, cn } from '../app/kit';
+import { Button, Input, Modal, ModalFooter, ModalHeader, ModalTitle, cn, useWindowedList } from '../app/kit';
 import { ThemeChip, type Activite } from '../catalogue';
 import { conflitAllergies, texteNonAdaptes, valeursConflit } from './adaptation';
 import { rechercherActivites } from './editionJour';
@@ -30,6 +30,9 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
   const choisie = catalogue.find((a) => a.id === choisieId) ?? null;
   const conflits = useMemo(() => new Map(resultats.map((a) => [a.id, conflitAllergies(a, enfants)])), [resultats, enfants]);
   const conflitChoisie = choisie ? conflitAllergies(choisie, enfants) : null;
+  // The whole catalogue can be listed: only the rows in sight of the list's own scrolling are drawn.
+  const [defilement, setDefilement] = useState<HTMLDivElement | null>(null);
+  const fenetre = useWindowedList<HTMLDivElement>({ count: resultats.length, scroller: defilement });
   const placer = () => {
     if (!choisie) return;
     onPick(choisie);
@@ -51,42 +54,44 @@ export function ActivityPicker({ open, onOpenChange, catalogue, activiteActuelle
           className="pl-9"
         />
       </div>
-      <div className="mt-3 max-h-[420px] space-y-1 overflow-y-auto">
+      <div ref={setDefilement} className="mt-3 max-h-[420px] overflow-y-auto">
         {resultats.length === 0 && <p className="p-3 text-sm text-muted-foreground">{t('planning.activity_picker.empty')}</p>}
-        {resultats.map((a) => {
-          const conflit = conflits.get(a.id);
-          const horsAge = texteNonAdaptes(a, enfants, t);
-          return (
-            <button
-              key={a.id}
-              type="button"
-              aria-pressed={a.id === choisieId}
-              onClick={() => {
-                setChoisieId(a.id);
-                setConfirmation(false);
-              }}
-              className={cn(
-                'flex w-full flex-col gap-1 rounded-xl border px-3 py-2 text-left hover:bg-muted',
-                a.id === choisieId ? 'border-primary bg-primary/10' : 'border-transparent',
-              )}
-            >
-              <span className="truncate font-medium">{a.titre}</span>
-              <span className="flex items-center gap-2 text-xs text-muted-foreground">
-                <ThemeChip theme={a.theme_principal} />
-                <span>
-                  {a.duree_min_min}–{a.duree_max_min} min · {t(`common.lieu.${a.lieu}`)}
+        <div ref={fenetre.ref} style={fenetre.style} className="flex flex-col gap-1">
+          {resultats.slice(fenetre.start, fenetre.end).map((a) => {
+            const conflit = conflits.get(a.id);
+            const horsAge = texteNonAdaptes(a, enfants, t);
+            return (
+              <button
+                key={a.id}
+                type="button"
+                aria-pressed={a.id === choisieId}
+                onClick={() => {
+                  setChoisieId(a.id);
+                  setConfirmation(false);
+                }}
+                className={cn(
+                  'flex w-full flex-col gap-1 rounded-xl border px-3 py-2 text-left hover:bg-muted',
+                  a.id === choisieId ? 'border-primary bg-primary/10' : 'border-transparent',
+                )}
+              >
+                <span className="truncate font-medium">{a.titre}</span>
+                <span className="flex items-center gap-2 text-xs text-muted-foreground">
+                  <ThemeChip theme={a.theme_principal} />
+                  <span>
+                    {a.duree_min_min}–{a.duree_max_min} min · {t(`common.lieu.${a.lieu}`)}
+                  </span>
                 </span>
-              </span>
-              {conflit && (
-                <span className="flex items-center gap-1 text-xs font-medium text-destructive">
-                  <TriangleAlert aria-hidden className="size-3.5" />
-                  {t('planning.activity_picker.allergie', valeursConflit(conflit, t))}
-                </span>
-              )}
-              {horsAge && <span className="text-xs text-muted-foreground">{horsAge}</span>}
-            </button>
-          );
-        })}
+                {conflit && (
+                  <span className="flex items-center gap-1 text-xs font-medium text-destructive">
+                    <TriangleAlert aria-hidden className="size-3.5" />
+                    {t('planning.activity_picker.allergie', valeursConflit(conflit, t))}
+                  </span>
+                )}
+                {horsAge && <span className="text-xs text-muted-foreground">{horsAge}</span>}
+              </button>
+            );
+          })}
+        </div>
       </div>
       {/* The question stays inside the picker: a second dialog over it would fight it for the focus. */}
       {choisie && conflitChoisie && confirmation && (

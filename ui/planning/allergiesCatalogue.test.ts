@@ -6,7 +6,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { CORE_CATALOGUE, SEASONAL_CATALOGUE, normaliserTexte, setCatalogueLanguage, translateActivite, type Activite } from '../catalogue';
 import { activite, enfant, materiel, suite } from '../test/planningFixtures';
 import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
-import { filtreAllergies } from './filtres';
+import { exclusionAllergiesDuRun, filtreAllergies } from './filtres';
 import { genererPlanning } from './generateur';
 import type { EnfantPlanning } from './records';
 
@@ -161,5 +161,31 @@ describe('a month of plans for a child allergic to strawberries', () => {
     expect(ids.length).toBeGreaterThan(60);
     const parId = new Map(catalogue.map((a) => [a.id, a]));
     expect([...new Set(ids)].filter((id) => TRAHI.fraise.test(textes(parId.get(id)!)))).toEqual([]);
+  });
+});
+
+describe("a run's allergy verdicts, worked out once for its children", () => {
+  // Children with allergies of every kind, one without any, and subgroups as half days make them.
+  const enfants = [
+    enfant(1, { allergies: 'lait, blé' }),
+    enfant(2, { allergies: 'Milchallergie und Nussallergie' }),
+    enfant(3),
+    enfant(4, { allergies: 'fraises' }),
+    enfant(5, { allergies: "blanc d'oeuf" }),
+  ];
+  const GROUPES: Array<[string, EnfantPlanning[]]> = [
+    ['the whole day', enfants],
+    ['one child with an allergy', [enfants[0]]],
+    ['the child without any', [enfants[2]]],
+    ['a half-day group', [enfants[1], enfants[2], enfants[4]]],
+  ];
+
+  it.each(GROUPES)('%s: the same verdict as the filter of one slot, on both catalogues', (_nom, groupe) => {
+    for (const catalogue of [FRANCAIS, ALLEMAND]) {
+      const exclut = exclusionAllergiesDuRun(enfants);
+      const parRun = catalogue.filter((a) => !exclut(a, groupe)).map((a) => a.id);
+      expect(parRun).toEqual(catalogue.filter((a) => filtreAllergies(a, { enfants: groupe })).map((a) => a.id));
+      if (groupe.some((e) => e.allergies)) expect(parRun.length).toBeLessThan(catalogue.length);
+    }
   });
 });

@@ -28,14 +28,22 @@ const MALUS_ENFANT_EN_ATTENTE = 1;
 /** An activity comes back at most this many times a week while other candidates remain. */
 export const MAX_PAR_SEMAINE = 2;
 
-/** Penalty for themes placed on the earlier days of the window; the later the day, the heavier. */
-function termeThemesRecents(activite: Activite, scoring: ContexteScore): number {
-  let total = 0;
+/**
+ * The weight of each theme seen on the earlier days of the window, the later the day, the
+ * heavier: the same for every candidate of a slot, so a choice works it out once.
+ */
+export function poidsThemesRecents(scoring: Pick<ContexteScore, 'themesRecents'>): Map<string, number> {
+  const poids = new Map<string, number>();
   scoring.themesRecents.forEach((themes, index) => {
-    const poids = index + 1;
-    if (themes.includes(activite.theme_principal)) total -= POIDS_THEME_PRINCIPAL * poids;
-    for (const secondaire of activite.themes_secondaires) if (themes.includes(secondaire)) total -= poids;
+    for (const theme of new Set(themes)) poids.set(theme, (poids.get(theme) ?? 0) + index + 1);
   });
+  return poids;
+}
+
+/** Penalty for themes placed on the earlier days of the window. */
+function termeThemesRecents(activite: Activite, poids: ReadonlyMap<string, number>): number {
+  let total = -POIDS_THEME_PRINCIPAL * (poids.get(activite.theme_principal) ?? 0);
+  for (const secondaire of activite.themes_secondaires) total -= poids.get(secondaire) ?? 0;
   return total;
 }
 
@@ -53,9 +61,10 @@ function termeBeauTemps(activite: Activite, scoring: ContexteScore): number {
   return activite.lieu === 'les_deux' ? 1 : 0;
 }
 
-export function scoreActivite(activite: Activite, scoring: ContexteScore): number {
+/** The activity's score; `recents` is the slot's `poidsThemesRecents`, when already worked out. */
+export function scoreActivite(activite: Activite, scoring: ContexteScore, recents?: ReadonlyMap<string, number>): number {
   let score = 0;
-  if (scoring.exclureCategoriesRecentes) score += termeThemesRecents(activite, scoring);
+  if (scoring.exclureCategoriesRecentes) score += termeThemesRecents(activite, recents ?? poidsThemesRecents(scoring));
   if (scoring.equilibreSurPeriode) score += termeEquilibre(activite, scoring);
   if (scoring.exterieurSiBeau) score += termeBeauTemps(activite, scoring);
   if (scoring.feteActive && scoring.feteActive === activite.fete_id) score += BONUS_SAISON;
@@ -155,8 +164,9 @@ export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: 
   const retenus = rangs.find((rang) => rang.length > 0);
   if (!retenus) return null;
   const restants = dehorsDAbord(retenus, ctx, plage);
+  const recents = poidsThemesRecents(ctx.scoring);
   const score = (activite: Activite) =>
-    scoreActivite(activite, ctx.scoring) -
+    scoreActivite(activite, ctx.scoring, recents) -
     MALUS_ENFANT_HORS_AGE * enfantsHorsAge(activite, ctx) -
     MALUS_ENFANT_EN_ATTENTE * enAttente(activite, ctx) -
     MALUS_PAR_UTILISATION * (utilisations?.get(activite.id) ?? 0);

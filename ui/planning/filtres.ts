@@ -240,6 +240,32 @@ export function filtreAllergies(activite: Activite, ctx: Pick<ContexteChoix, 'en
   return famillesDansActivite(activite, familles).length === 0;
 }
 
+/** Whether an allergy of a child of the group excludes the activity. */
+export type ExclusionAllergies = (activite: Activite, enfants: readonly EnfantPlanning[]) => boolean;
+
+/**
+ * The allergy filter of one run, worked out once: each child's allergen families are read once,
+ * and each activity's texts are asked once which of the run's families they name. A slot's
+ * group then only looks its children's families up in that answer. Gives the same verdict as
+ * `filtreAllergies` for any group of these children.
+ */
+export function exclusionAllergiesDuRun(enfantsDuRun: readonly EnfantPlanning[]): ExclusionAllergies {
+  const parEnfant = new Map(enfantsDuRun.map((enfant) => [enfant, famillesEnCache(enfant.allergies ?? '')]));
+  const duRun = [...new Set([...parEnfant.values()].flat())];
+  const nommees = new Map<Activite, ReadonlySet<FamilleAllergene>>();
+  const famillesDe = (enfant: EnfantPlanning) => parEnfant.get(enfant) ?? famillesEnCache(enfant.allergies ?? '');
+  return (activite, enfants) => {
+    if (duRun.length === 0) return false;
+    let familles = nommees.get(activite);
+    if (!familles) {
+      familles = new Set(famillesDansActivite(activite, duRun));
+      nommees.set(activite, familles);
+    }
+    if (familles.size === 0) return false;
+    return enfants.some((enfant) => famillesDe(enfant).some((famille) => familles.has(famille)));
+  };
+}
+
 /** The families among `familles` that the activity's texts name, in the order given. */
 export function famillesDansActivite(activite: Activite, familles: readonly FamilleAllergene[]): FamilleAllergene[] {
   if (familles.length === 0) return [];
@@ -328,9 +354,17 @@ export function filtresDuRun(activite: Activite, ctx: Pick<ContexteChoix, 'mater
   return filtreMateriel(activite, ctx);
 }
 
-/** The stage read once per group of children: ages, group size and allergies. */
-export function filtresDuGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): boolean {
-  return filtreAge(activite, ctx) && filtreTailleGroupe(activite, ctx) && filtreAllergies(activite, ctx);
+/**
+ * The stage read once per group of children: ages, group size and allergies; a run passes the
+ * allergy verdicts it worked out for all its children (`exclusionAllergiesDuRun`).
+ */
+export function filtresDuGroupe(
+  activite: Activite,
+  ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>,
+  exclusion?: ExclusionAllergies,
+): boolean {
+  if (!filtreAge(activite, ctx) || !filtreTailleGroupe(activite, ctx)) return false;
+  return exclusion ? !exclusion(activite, ctx.enfants) : filtreAllergies(activite, ctx);
 }
 
 export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'dateDuJour'>;
@@ -347,4 +381,16 @@ export function filtresDeLaPlage(
   ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>,
 ): boolean {
   return filtreDureePlage(activite, plage) && filtreSaisonSemaine(activite, ctx);
+}
+
+/** `filtresDeLaPlage` as a test for the slot's candidates, the slot's length read once. */
+export function filtreDeLaPlage(
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+  ctx: Pick<ContexteChoix, 'saisonDejaPlaceeCetteSemaine'>,
+): (activite: Activite) => boolean {
+  const minutes = minutesDePlage(plage);
+  // A time that does not read gives NaN: no activity fits the slot.
+  if (!(minutes > 0)) return () => false;
+  const saisonPlacee = ctx.saisonDejaPlaceeCetteSemaine === true;
+  return (activite) => activite.duree_min_min <= minutes && !(saisonPlacee && activite.fete_id);
 }

@@ -9,13 +9,14 @@ import { toMinutes, type Plage, type PlanningPreferences } from '../day';
 import { choisirActivite, choisirParmi } from './choix';
 import {
   bornesAgesCatalogue,
+  exclusionAllergiesDuRun,
   filtreAge,
-  filtreAllergies,
   filtreTailleGroupe,
-  filtresDeLaPlage,
+  filtreDeLaPlage,
   filtresDuGroupe,
   filtresDuJour,
   filtresDuRun,
+  type ExclusionAllergies,
 } from './filtres';
 import { AGE_MIN_ACTIVITES, agesDe, enfantsAPartStockes, raisonExclusion, repartirEnfants } from './participants';
 import { meteoDuMois } from './saisons';
@@ -240,6 +241,8 @@ interface EtatRun {
   groupes: Map<string, Groupe>;
   /** Each child's place in the request, which names a group. */
   rangs: Map<EnfantPlanning, number>;
+  /** What the children's allergies exclude, read once a run rather than per slot of every day. */
+  allergies: ExclusionAllergies;
 }
 
 interface Groupe {
@@ -264,6 +267,8 @@ interface JourDuRun {
   recents: Set<string>;
   /** The available activities less what the day's weather, kind and season rule out. */
   candidats: Activite[];
+  /** The main themes of the last days the recent-theme penalty reads: the same for every slot of the day. */
+  themesRecents: string[][];
   themes: string[];
   ids: string[];
   /** Slots given an activity or a time of free movement. */
@@ -275,7 +280,7 @@ function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
   let groupe = etat.groupes.get(cle);
   if (!groupe) {
     const ctx = { enfants, bornesAges: etat.bornesAges };
-    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, ctx))), plages: 0, candidats: new Set() };
+    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, ctx, etat.allergies))), plages: 0, candidats: new Set() };
     etat.groupes.set(cle, groupe);
   }
   return groupe;
@@ -314,7 +319,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     materielDispo: ctx.materielDispo,
     mappingMateriel: ctx.mappingMateriel,
     scoring: {
-      themesRecents: derniers(etat.themesParJour, prefs.delaiThemeJours),
+      themesRecents: jour.themesRecents,
       comptesThemes: etat.comptesThemes,
       totalActivitesChoisies: etat.totalPlacees,
       idsRecemmentUsees: jour.recents,
@@ -333,15 +338,15 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     rng: ctx.rng,
   };
   const candidats: Activite[] = [];
+  const pourLaPlage = filtreDeLaPlage(plage, choixCtx);
   for (const activite of jour.candidats) {
-    if (!groupe.admises.has(activite) || !filtresDeLaPlage(activite, plage, choixCtx)) continue;
+    if (!groupe.admises.has(activite) || !pourLaPlage(activite)) continue;
     candidats.push(activite);
     groupe.candidats.add(activite);
   }
   const choix = choisirParmi(candidats, choixCtx, plage);
   if (!choix) {
-    const pourLaPlage = jour.candidats.filter((activite) => filtresDeLaPlage(activite, plage, choixCtx));
-    noterCause(etat, causePlageVide(pourLaPlage, choixCtx));
+    noterCause(etat, causePlageVide(jour.candidats.filter(pourLaPlage), choixCtx, etat.allergies));
     return planifiee;
   }
   const { activite } = choix;
@@ -365,14 +370,14 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
  * of the group by age (the child named is the one the fewest of them suit) or by allergy; or too
  * few activities remain beside those already placed that day. An empty library is said apart.
  */
-function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix): [CausePlageVide, AlertePlanning['params']?] {
+function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix, allergies: ExclusionAllergies): [CausePlageVide, AlertePlanning['params']?] {
   const exclus = new Set(ctx.idsExclus ?? []);
   const nouvelles = pourLaPlage.filter((activite) => !exclus.has(activite.id));
   if (nouvelles.length > 0 && !nouvelles.some((activite) => filtreAge(activite, ctx))) {
     return ['ages_du_groupe', enfantLeMoinsServi(nouvelles, ctx.enfants)];
   }
   const admisesParAge = nouvelles.filter((activite) => filtreAge(activite, ctx));
-  if (admisesParAge.length > 0 && !admisesParAge.some((activite) => filtreAllergies(activite, ctx))) {
+  if (admisesParAge.length > 0 && admisesParAge.every((activite) => allergies(activite, ctx.enfants))) {
     const prenoms = ctx.enfants.filter((enfant) => (enfant.allergies ?? '').trim() !== '').map((enfant) => enfant.prenom ?? '');
     return ['allergies', { prenoms: prenoms.join(', ') }];
   }
@@ -422,7 +427,7 @@ function causesDeVariete(etat: EtatRun, catalogue: Activite[]): void {
     const seuil = groupe.plages / PART_MIN_CANDIDATS;
     const admises = groupe.admises.size;
     // What the children's allergies allow, whatever else: each lifting below keeps them.
-    const sansAllergene = catalogue.filter((a) => filtreAllergies(a, ctx));
+    const sansAllergene = catalogue.filter((a) => !etat.allergies(a, groupe.enfants));
     const disponibles = new Set(etat.disponibles);
     const levees: Array<[CausePlageVide, number, AlertePlanning['params']]> = [
       [
@@ -486,6 +491,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     disponibles: ctx.catalogue.filter((activite) => filtresDuRun(activite, ctx)),
     groupes: new Map(),
     rangs: new Map(demande.enfantsPresents.map((enfant, rang) => [enfant, rang])),
+    allergies: exclusionAllergiesDuRun(demande.enfantsPresents),
   };
   const joursPlanifies: JourPlanifie[] = [];
   let joursOuvresSansEnfant = 0;
@@ -509,6 +515,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
       meteoFavorable: prefs.adaptationMeteo && meteo === 'favorable',
       recents: idsRecents(recentsDuContexte, etat, prefs.delaiMaterielJours),
       candidats: [],
+      themesRecents: derniers(etat.themesParJour, prefs.delaiThemeJours),
       themes: [],
       ids: [],
       remplies: 0,

@@ -259,3 +259,23 @@ it('another idea never offers an activity of the day', () => {
     }
   }
 });
+
+describe('what a run remembers between slots and between runs', () => {
+  // Allergies, half days and a school child make groups that change from slot to slot.
+  const MELANGE: EnfantPlanning[] = [
+    age(1, 'Lina', 20, { allergies: 'lait, œufs' }),
+    age(2, 'Jade', 40, { demi_journees: { mardi: { matin: true, aprem: false } } }),
+    age(3, 'Sacha', 74, { allergies: 'fraises' }),
+  ];
+
+  it.each([...GROUPES, ['mixed allergies and half days', MELANGE] as [string, EnfantPlanning[]]])(
+    '%s: the same plan on the records a run already read as on fresh ones',
+    (_nom, enfants) => {
+      const demande = { nombreJours: 30, dateDebut: LUNDI, enfantsPresents: enfants };
+      const premier = genererPlanning(demande, contexte());
+      expect(genererPlanning(demande, contexte())).toEqual(premier);
+      const frais = CATALOGUE.map((a) => ({ ...a, themes_secondaires: [...a.themes_secondaires] }));
+      expect(genererPlanning({ ...demande, enfantsPresents: enfants.map((e) => ({ ...e })) }, contexte({ catalogue: frais }))).toEqual(premier);
+    },
+  );
+});

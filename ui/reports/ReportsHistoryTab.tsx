@@ -2,7 +2,7 @@
 // the mark that the file is no longer where it was written.
 import { FileText, Inbox } from 'lucide-react';
 import { useTranslation } from '../app/i18n';
-import { Button, useAction, useLoad } from '../app/kit';
+import { Button, useAction, useLoad, useWindowedList } from '../app/kit';
 import { join, openPath, readDir } from '../host';
 import { parseIsoDate } from '../app/dates';
 import { listComptesRendusJour } from './compteRenduJour';
@@ -95,6 +95,9 @@ export function ReportsHistoryTab({ enfantId, prenom }: { enfantId: number; pren
     history.setValue((list) => list?.map((e) => (e.id === entry.id ? { ...e, fileExists: false } : e)));
   }
 
+  // Years of reports: only the rows near the screen are drawn.
+  const rows = useWindowedList<HTMLUListElement>({ count: entries?.length ?? 0 });
+
   if (entries === null) return <p className="text-muted-foreground">{t('enfants.rapports.chargement')}</p>;
   if (entries.length === 0) {
     return (
@@ -105,9 +108,9 @@ export function ReportsHistoryTab({ enfantId, prenom }: { enfantId: number; pren
     );
   }
   return (
-    <ul className="flex flex-col divide-y">
-      {entries.map((entry) => (
-        <li key={entry.id} className="flex items-center gap-3 py-3" data-testid="rapport-ligne">
+    <ul ref={rows.ref} style={rows.style} className="flex flex-col divide-y">
+      {entries.slice(rows.start, rows.end).map((entry, i) => (
+        <li key={entry.id} {...rows.itemProps(rows.start + i)} className="flex items-center gap-3 py-3" data-testid="rapport-ligne">
           <FileText aria-hidden="true" className="size-5 shrink-0 text-primary" />
           <div className="flex min-w-0 flex-1 flex-col">
             <span className="font-medium">{`${t('enfants.rapports.carnet_jour')} · ${dateHistorique(entry.date)}`}</span>

@@ -36,3 +36,4 @@ export { Spinner } from './Spinner';
 export { AppToaster, toast } from './toast';
 export { useAction, type ActionOptions, type ActionOutcome } from './useAction';
 export { useLoad, type LoadOptions, type LoadState } from './useLoad';
+export { useWindowedList, type WindowedList, type WindowedListOptions } from './windowedList';
