@@ -13,6 +13,7 @@ import {
   withTransaction,
 } from './index';
 import { settingsModule } from './settings';
+import { HEAVY_TEST_MS } from '../test/heavyTest';
 
 let host: TestHost;
 let commands: string[] = [];
@@ -175,7 +176,7 @@ describe('withTransaction', () => {
     // The same read through the transaction's executor works.
     const n = await withTransaction(async (tx) => (await tx.select<{ n: number }>('SELECT count(*) AS n FROM tx_rows'))[0].n);
     expect(n).toBe(0);
-  }, 40_000);
+  }, HEAVY_TEST_MS);
 
   it('runs concurrent transactions one after the other', async () => {
     const db = await setup();

@@ -19,6 +19,7 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { FakeCompanion } from '../test/fakeCompanion';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { MemoryCloud } from '../test/memoryCloud';
+import { HEAVY_TEST_MS } from '../test/heavyTest';
 
 type Ipc = unknown;
 
@@ -108,7 +109,7 @@ let slow: Desktop;
 beforeAll(async () => {
   desktops = [await startDesktop('A', A), await startDesktop('B', B)];
   slow = await startDesktop('S', S, -HOUR);
-}, 90_000);
+}, HEAVY_TEST_MS);
 afterAll(async () => {
   for (const d of [...desktops, slow]) {
     win().__MIRABOU_IPC__ = d.ipc;
@@ -613,7 +614,7 @@ describe('convergence', () => {
     const expected = expectedOnCompanion(a);
     for (const c of w.companions) expect(Object.fromEntries(heldByCompanion(c, expected))).toEqual(Object.fromEntries(expected));
     vi.restoreAllMocks();
-  }, 120_000);
+  }, HEAVY_TEST_MS);
 });
 
 describe('a device joining after 30 days of reports', () => {
@@ -674,7 +675,7 @@ describe('a device joining after 30 days of reports', () => {
     const reports = [...(newPhone.rows.get('comptes_rendus_jour')?.values() ?? [])].filter((r) => !r.deleted);
     expect(reports).toHaveLength(60);
     vi.restoreAllMocks();
-  }, 180_000);
+  }, HEAVY_TEST_MS);
 });
 
 describe('convergence, scripted', () => {
@@ -825,5 +826,5 @@ describe('convergence, scripted', () => {
     const expected = expectedOnCompanion(snapshots[0]);
     for (const c of w.companions) expect(Object.fromEntries(heldByCompanion(c, expected))).toEqual(Object.fromEntries(expected));
     vi.restoreAllMocks();
-  }, 300_000);
+  }, HEAVY_TEST_MS);
 });

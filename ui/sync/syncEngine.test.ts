@@ -16,6 +16,7 @@ import { SyncEngine, _resetTriedLaterFormats } from './syncEngine';
 import { CloudAnswerTooLargeError } from './cloud/cloudRequest';
 import { HELD_TOTAL_MAX_CHARS, countUnreadableSegments, discardUnreadableSegments } from './journal/heldSegments';
 import { NAME_MAX_CHARS, TEXT_MAX_CHARS } from './journal/mergeFields';
+import { HEAVY_TEST_MS } from '../test/heavyTest';
 
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const E = 'eeeeeeee-0000-4000-8000-000000000000';
@@ -564,7 +565,7 @@ describe('segments this device cannot read yet', () => {
     const calls = cloud.calls.length;
     await engine({ ...keyring, shared: true }).syncOnce();
     expect(cloud.calls.slice(calls).filter((c) => c.startsWith('readFile journal-'))).toEqual([]);
-  }, 240_000);
+  }, HEAVY_TEST_MS);
 
   it('downloads a file over 64 MiB once, whether the listing tells its size or not', async () => {
     /** A folder whose listing gives no size, and whose reads stop past 64 MiB as the cloud requests do. */
@@ -594,7 +595,7 @@ describe('segments this device cannot read yet', () => {
     sizeless.remove(seg(E, 1));
     await engine(keyring, sizeless).syncOnce();
     expect(await tooLarge()).toEqual([]);
-  }, 240_000);
+  }, HEAVY_TEST_MS);
 });
 
 describe('peer values over their limits', () => {
@@ -613,7 +614,7 @@ describe('peer values over their limits', () => {
     expect(warned('remote value too long for notes_libres')).toBe(true);
     // Every column of every child, as the children's list reads them.
     expect((await rows('SELECT * FROM enfants WHERE est_archive = 0 ORDER BY id')).map((c) => c.prenom)).toEqual(['Zoé']);
-  }, 240_000);
+  }, HEAVY_TEST_MS);
 });
 
 describe('peer values', () => {

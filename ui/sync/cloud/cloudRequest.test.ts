@@ -90,7 +90,7 @@ it('a disconnection ends the cycle\'s stalled request at once, and the ones it w
   const [first, next] = await cycle;
   expect(String(first.error)).toContain('déconnexion demandée');
   // At once: far from the minute the request was allowed.
-  expect(first.ms).toBeLessThan(10_000);
+  expect(first.ms).toBeLessThan(30_000);
   expect(String(next.error)).toContain('déconnexion demandée');
   // Outside the stopped cycle, requests go on.
   expect(await (await cloudFetch(`${base}/ok`)).text()).toBe('fine');

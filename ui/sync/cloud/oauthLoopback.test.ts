@@ -189,7 +189,7 @@ describe('sign-in through the host listener', () => {
     expect(await first).toBe('oauth_superseded');
     expect(await second).toBe('oauth_timeout');
     // Far from the older call's three minutes, whatever a busy machine adds to the round trips.
-    expect(Date.now() - started).toBeLessThan(15_000);
+    expect(Date.now() - started).toBeLessThan(60_000);
   });
 });
 

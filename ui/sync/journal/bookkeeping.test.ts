@@ -16,6 +16,7 @@ import {
   setJournalCursor,
 } from './bookkeeping';
 import { readHeldSegment } from './heldSegments';
+import { HEAVY_TEST_MS } from '../../test/heavyTest';
 
 const ISO = /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/;
 const DAY_MS = 24 * 60 * 60 * 1000;
@@ -205,5 +206,5 @@ describe('held segments', () => {
     expect(read?.[read.length - 1]).toBe(1);
     expect(await readHeldSegment('journal-none.000000000001.ndjson')).toBeNull();
     await db.execute('DELETE FROM sync_held_segments');
-  }, 120_000);
+  }, HEAVY_TEST_MS);
 });
