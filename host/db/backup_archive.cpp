@@ -55,10 +55,10 @@ BackupProgressFn reporting(const BackupProgressFn& progress) {
 // holds the thread nor gets read.
 UniqueFd open_regular(const fs::path& file, int extra = 0) {
   UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra));
-  if (fd.get() < 0) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
+  if (fd.get() < 0) throw CommandError(kind_of_errno(errno), "cannot read " + file.filename().string() + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw CommandError("cannot read " + file.filename().string() + ": not a regular file");
+    throw CommandError(FailureKind::invalid, "cannot read " + file.filename().string() + ": not a regular file");
   return fd;
 }
 
@@ -67,7 +67,7 @@ std::function<std::size_t(char*, std::size_t)> reader_of(const UniqueFd& fd, con
     for (;;) {
       const ssize_t n = ::read(fd.get(), buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw CommandError("cannot read " + file.filename().string() + ": " + std::strerror(errno));
+      if (errno != EINTR) throw CommandError(kind_of_errno(errno), "cannot read " + file.filename().string() + ": " + std::strerror(errno));
     }
   };
 }
@@ -87,14 +87,14 @@ std::function<std::size_t(char*, std::size_t)> bounded_reader_of(const UniqueFd&
 
 std::uint64_t file_size(const UniqueFd& fd) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw CommandError(std::string("cannot read the database copy: ") + std::strerror(errno));
+  if (::fstat(fd.get(), &st) != 0) throw CommandError(kind_of_errno(errno), std::string("cannot read the database copy: ") + std::strerror(errno));
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 // The restore's own refusal, so that the page shows the same text either way.
 [[noreturn]] void refuse_backup(const std::string& detail) {
   std::cerr << "[backup] refused, the restore would not take it: " << detail << "\n";
-  throw CommandError(kRestoreTooLarge);
+  throw CommandError(FailureKind::too_large, kRestoreTooLarge);
 }
 
 // The files directly in the photos folder that a restore takes back, by name. Links are left out:
@@ -108,7 +108,7 @@ std::vector<std::string> photo_files(const fs::path& folder) {
     const std::string name = it->path().filename().string();
     if (photo_entry_name(std::string(kPhotosPrefix) + name)) names.push_back(name);
   }
-  if (ec) throw CommandError("cannot read the photos folder: " + ec.message());
+  if (ec) throw CommandError(kind_of_errno(ec.value()), "cannot read the photos folder: " + ec.message());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -136,7 +136,7 @@ std::string manifest(std::time_t now) {
 
 [[noreturn]] void refuse(const char* code, const std::string& detail) {
   std::cerr << "[restore] archive refused (" << code << "): " << detail << "\n";
-  throw CommandError(code);
+  throw CommandError(restore_refusal_kind(code), code);
 }
 
 struct Plan {
@@ -181,12 +181,12 @@ void check_free_space(const fs::path& folder, std::uint64_t needed) {
 
 void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::path& file) {
   UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!out.valid()) throw CommandError("cannot write " + file.filename().string() + ": " + std::strerror(errno));
+  if (!out.valid()) throw CommandError(kind_of_errno(errno), "cannot write " + file.filename().string() + ": " + std::strerror(errno));
   reader.extract(entry, [&](const char* bytes, std::size_t size) {
     try {
       write_all(out.get(), {bytes, size});
     } catch (const std::system_error& e) {
-      throw CommandError("cannot write " + file.filename().string() + ": " + e.code().message());
+      throw CommandError(kind_of_errno(e.code().value()), "cannot write " + file.filename().string() + ": " + e.code().message());
     }
   });
 }
@@ -226,7 +226,7 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
   // One flush of the whole file system rather than one per photo: the swap that follows must only
   // ever put complete files in place.
   UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0 || ::syncfs(dir.get()) != 0) throw CommandError("cannot flush the unpacked backup: " + std::string(std::strerror(errno)));
+  if (dir.get() < 0 || ::syncfs(dir.get()) != 0) throw CommandError(kind_of_errno(errno), "cannot flush the unpacked backup: " + std::string(std::strerror(errno)));
 }
 
 }  // namespace
@@ -284,9 +284,9 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
     zip.finish();
     out.commit();
   } catch (const zip::TooLargeError& e) {
-    throw CommandError(std::string("backup too large: ") + e.what());
+    throw CommandError(FailureKind::too_large, std::string("backup too large: ") + e.what());
   } catch (const std::system_error& e) {
-    throw CommandError("cannot write " + target.filename().string() + ": " + e.code().message());
+    throw CommandError(kind_of_errno(e.code().value()), "cannot write " + target.filename().string() + ": " + e.code().message());
   }
 }
 

@@ -22,8 +22,8 @@ namespace {
 
 std::string os_error(int err) { return std::strerror(err); }
 
-CommandError io_error(const std::string& what, const std::string& path, const std::string& detail) {
-  return CommandError("failed to " + what + " at path: " + excerpt(path) + " with error: " + detail);
+CommandError io_error(FailureKind kind, const std::string& what, const std::string& path, const std::string& detail) {
+  return CommandError(kind, "failed to " + what + " at path: " + excerpt(path) + " with error: " + detail);
 }
 
 // Standard Base64 with padding; GLib's decoder skips characters it does not know, so the text is
@@ -56,19 +56,20 @@ std::string read_all(const fs::path& path, const std::string& shown) {
   try {
     return read_regular_file(path, kMaxReadBytes);
   } catch (const FileReadError& e) {
-    throw io_error(e.stage() == FileReadError::Stage::Open ? "open file" : "read file", shown, e.what());
+    throw io_error(e.not_regular() ? FailureKind::invalid : kind_of_errno(e.code()),
+                   e.stage() == FileReadError::Stage::Open ? "open file" : "read file", shown, e.what());
   }
 }
 
 void append_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_APPEND | (create ? O_CREAT : 0), 0600));
-  if (!fd.valid()) throw io_error("open file", shown, os_error(errno));
+  if (!fd.valid()) throw io_error(kind_of_errno(errno), "open file", shown, os_error(errno));
   try {
     write_all(fd.get(), bytes);
   } catch (const std::system_error& e) {
-    throw io_error("write file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "write file", shown, os_error(e.code().value()));
   }
-  if (const int err = fd.close(); err != 0) throw io_error("write file", shown, os_error(err));
+  if (const int err = fd.close(); err != 0) throw io_error(kind_of_errno(err), "write file", shown, os_error(err));
 }
 
 // Replaces the file as a whole (see ReplacingFile): a full disk or a crash leaves either the old
@@ -76,18 +77,18 @@ void append_all(const fs::path& path, const std::string& shown, const std::strin
 // about children); a replaced one keeps its mode.
 void replace_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
   struct stat old {};
-  if (::stat(path.c_str(), &old) != 0 && (errno != ENOENT || !create)) throw io_error("open file", shown, os_error(errno));
+  if (::stat(path.c_str(), &old) != 0 && (errno != ENOENT || !create)) throw io_error(kind_of_errno(errno), "open file", shown, os_error(errno));
   std::optional<ReplacingFile> out;
   try {
     out.emplace(path);
   } catch (const std::system_error& e) {
-    throw io_error("open file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "open file", shown, os_error(e.code().value()));
   }
   try {
     out->write(bytes.data(), bytes.size());
     out->commit();
   } catch (const std::system_error& e) {
-    throw io_error("write file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "write file", shown, os_error(e.code().value()));
   }
 }
 
@@ -101,13 +102,13 @@ class FsCommands {
   fs::path scoped(const json& args, const char* key, LastLink last = LastLink::Follow) const {
     const std::string raw = args.at(key);
     const auto path = normalize_path(raw, last);
-    if (!path || !scopes_->fs.allows(*path)) throw CommandError(forbidden_path_text(raw));
+    if (!path || !scopes_->fs.allows(*path)) throw CommandError(FailureKind::denied, forbidden_path_text(raw));
     return *path;
   }
   // The same, for a path the command creates, replaces or removes.
   fs::path scoped_change(const json& args, const char* key, LastLink last = LastLink::Follow) const {
     const fs::path path = scoped(args, key, last);
-    if (!scopes_->fs.allows_change(path)) throw CommandError(forbidden_path_text(args.at(key).get<std::string>()));
+    if (!scopes_->fs.allows_change(path)) throw CommandError(FailureKind::denied, forbidden_path_text(args.at(key).get<std::string>()));
     return path;
   }
 
@@ -129,7 +130,7 @@ class FsCommands {
     } else {
       fs::create_directory(p, ec);
     }
-    if (ec) throw io_error("create directory", shown, ec.message());
+    if (ec) throw io_error(kind_of_errno(ec.value()), "create directory", shown, ec.message());
     return nullptr;
   }
 
@@ -140,7 +141,7 @@ class FsCommands {
     json entries = json::array();
     std::vector<fs::directory_entry> found;
     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) found.push_back(*it);
-    if (ec) throw io_error("read directory", shown, ec.message());
+    if (ec) throw io_error(kind_of_errno(ec.value()), "read directory", shown, ec.message());
     std::sort(found.begin(), found.end());
     for (const auto& entry : found) {
       const auto status = entry.symlink_status(ec);
@@ -158,7 +159,7 @@ class FsCommands {
     std::string bytes = read_all(p, shown);
     if (!text) return encode_base64(bytes);
     if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
-      throw io_error("read file", shown, "stream did not contain valid UTF-8");
+      throw io_error(FailureKind::invalid, "read file", shown, "stream did not contain valid UTF-8");
     return bytes;
   }
 
@@ -183,15 +184,15 @@ class FsCommands {
     const std::string shown = args.at("path");
     const bool recursive = args::flag(options(args), "remove", "recursive");
     // A recursive removal must not reach a denied file through its folder.
-    if (recursive && scopes_->fs.denies_within(p)) throw CommandError(forbidden_path_text(shown));
+    if (recursive && scopes_->fs.denies_within(p)) throw CommandError(FailureKind::denied, forbidden_path_text(shown));
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) throw io_error("remove", shown, os_error(ENOENT));
+    if (!fs::exists(fs::symlink_status(p, ec))) throw io_error(kind_of_errno(ENOENT), "remove", shown, os_error(ENOENT));
     if (recursive) {
       fs::remove_all(p, ec);
     } else {
       fs::remove(p, ec);
     }
-    if (ec) throw io_error("remove", shown, ec.message());
+    if (ec) throw io_error(kind_of_errno(ec.value()), "remove", shown, ec.message());
     return nullptr;
   }
 
