@@ -19,6 +19,8 @@
 namespace mb {
 
 FailureKind kind_of_sqlite(int code) {
+  // A trigger's RAISE is the schema's own refusal, in its own words, not a rule of the row's.
+  if (code == SQLITE_CONSTRAINT_TRIGGER) return FailureKind::database;
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return FailureKind::busy;
