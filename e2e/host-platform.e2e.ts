@@ -22,7 +22,7 @@ test('an unknown command rejects with its name', async ({ page, bridge }) => {
       (e: unknown) => e,
     ),
   );
-  expect(error).toBe('Command nope not found');
+  expect(error).toEqual({ kind: 'not_found', detail: 'Command nope not found' });
 });
 
 test('plugin commands without a grant are refused before any plugin runs', async ({ bridge }) => {
