@@ -128,7 +128,7 @@ export async function makeScaleFixture(browser: Browser, options: ScaleFixtureOp
     await context.close();
     if (options.history) await seedHistory(bridge);
     const pass = await bridge.invoke('photo_thumbnails_missing');
-    if (pass.err) throw new Error(`thumbnails: ${pass.err}`);
+    if (pass.err) throw new Error(`thumbnails: ${JSON.stringify(pass.err)}`);
     return bridge.home;
   } finally {
     await bridge.stop();

@@ -60,7 +60,7 @@ async function medianMs(runs, fn) {
 
 const sql = async (cmd, query) => {
   const answer = await call(`plugin:sql|${cmd}`, { db: ADDRESS, query, values: [] });
-  if ('err' in answer) throw new Error(answer.err);
+  if ('err' in answer) throw new Error(JSON.stringify(answer.err));
   return answer.ok;
 };
 

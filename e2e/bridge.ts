@@ -11,7 +11,7 @@ export interface Bridge {
   home: string;
   process: ChildProcess;
   stop(): Promise<void>;
-  invoke(cmd: string, args?: unknown): Promise<{ ok?: unknown; err?: string }>;
+  invoke(cmd: string, args?: unknown): Promise<{ ok?: unknown; err?: { kind: string; detail: string } }>;
 }
 
 export function freshHome(): string {
@@ -52,7 +52,7 @@ export async function markWizardDone(bridge: Bridge): Promise<void> {
     ],
   ] as const) {
     const answer = await bridge.invoke(cmd, args);
-    if (answer.err !== undefined) throw new Error(`${cmd}: ${answer.err}`);
+    if (answer.err !== undefined) throw new Error(`${cmd}: ${answer.err.kind}: ${answer.err.detail}`);
   }
 }
 
@@ -67,16 +67,16 @@ export async function sql<T = Record<string, unknown>>(bridge: Bridge, query: st
   // has open at that moment. The page closes the database around a restore.
   const load = async () => {
     const loaded = await bridge.invoke('plugin:sql|load', { db });
-    if (loaded.err) throw new Error(loaded.err);
+    if (loaded.err) throw new Error(loaded.err.detail);
     loadedBridges.add(bridge);
   };
   if (!loadedBridges.has(bridge)) await load();
   let answer = await bridge.invoke(cmd, { db, query, values });
-  if (answer.err && /not loaded/.test(answer.err)) {
+  if (answer.err && /not loaded/.test(answer.err.detail)) {
     await load();
     answer = await bridge.invoke(cmd, { db, query, values });
   }
-  if (answer.err) throw new Error(answer.err);
+  if (answer.err) throw new Error(answer.err.detail);
   return answer.ok as T[];
 }
 

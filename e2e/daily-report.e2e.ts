@@ -162,7 +162,7 @@ test('generates the PDF into the child’s folder, opens it, and prints the form
   await page.route('**/__bridge/invoke', async (route) => {
     const call = route.request().postDataJSON() as { cmd: string; args?: { query?: string } };
     const readsReport = call.cmd === 'plugin:sql|select' && /FROM comptes_rendus_jour WHERE enfant_id/.test(call.args?.query ?? '');
-    if (failReads && readsReport) await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: 'disk I/O error' }) });
+    if (failReads && readsReport) await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ err: { kind: 'failed', detail: 'disk I/O error' } }) });
     else await route.continue();
   });
   const again = await openReport(page, id, { dateIso: day });

@@ -22,12 +22,12 @@ test('an unknown command rejects with its name', async ({ page, bridge }) => {
       (e: unknown) => e,
     ),
   );
-  expect(error).toBe('Command nope not found');
+  expect(error).toEqual({ kind: 'not_found', detail: 'Command nope not found' });
 });
 
 test('plugin commands without a grant are refused before any plugin runs', async ({ bridge }) => {
   for (const cmd of ['plugin:fs|rename', 'plugin:fs|stat', 'plugin:shell|execute']) {
-    expect(await bridge.invoke(cmd, { path: '/etc/passwd' })).toEqual({ err: `Command ${cmd} not allowed by ACL` });
+    expect(await bridge.invoke(cmd, { path: '/etc/passwd' })).toEqual({ err: { kind: 'denied', detail: `Command ${cmd} not allowed by ACL` } });
   }
 });
 
@@ -125,9 +125,9 @@ test('a deeply nested call is answered with an error and the host goes on', asyn
   const nested = (levels: number) =>
     `{"cmd":"plugin:sql|select","args":{"values":${'['.repeat(levels - 2)}${']'.repeat(levels - 2)}}}`;
   for (const [levels, answer] of [
-    [65, { err: 'malformed call: nested deeper than 64 levels' }],
-    [100_000, { err: 'malformed call: nested deeper than 64 levels' }],
-    [64, { err: 'invalid args `db` for command `select`: command select missing required key db' }],
+    [65, { err: { kind: 'invalid', detail: 'malformed call: nested deeper than 64 levels' } }],
+    [100_000, { err: { kind: 'invalid', detail: 'malformed call: nested deeper than 64 levels' } }],
+    [64, { err: { kind: 'invalid', detail: 'invalid args `db` for command `select`: command select missing required key db' } }],
   ] as const) {
     const r = await fetch(`${bridge.url}/__bridge/invoke`, {
       method: 'POST',

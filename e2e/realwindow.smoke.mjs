@@ -134,10 +134,11 @@ try {
     const answer = await wd(base, 'POST', `${session}/execute/async`, {
       script:
         'const done = arguments[arguments.length - 1];' +
-        "window.__MIRABOU_IPC__.invoke('nope', {}).then(() => done('resolved'), (e) => done(String(e)));",
+        "window.__MIRABOU_IPC__.invoke('nope', {}).then(() => done('resolved'), (e) => done(e));",
       args: [],
     });
-    if (answer !== 'Command nope not found') throw new Error(`answer was ${JSON.stringify(answer)}`);
+    if (answer?.kind !== 'not_found' || answer?.detail !== 'Command nope not found')
+      throw new Error(`answer was ${JSON.stringify(answer)}`);
   });
 
   await check('each screen of the menu reads its own script from app:// and shows', async () => {
@@ -248,14 +249,15 @@ try {
         'const h = f.contentWindow.webkit && f.contentWindow.webkit.messageHandlers.mirabou;' +
         "const fromFrame = h ? h.postMessage(JSON.stringify({ cmd: 'nope', args: {} })).then(String, String)" +
         "  : Promise.resolve('no handler');" +
-        "const fromPage = window.__MIRABOU_IPC__.invoke('nope', {}).then(() => 'resolved', String);" +
+        "const fromPage = window.__MIRABOU_IPC__.invoke('nope', {}).then(() => 'resolved', (e) => JSON.stringify(e));" +
         'Promise.all([fromFrame, fromPage]).then((all) => { f.remove(); done(all); });',
       args: [],
     });
     const [fromFrame, fromPage] = answer;
     if (!fromFrame.includes('bridge refused the call') && fromFrame !== 'no handler')
       throw new Error(`the frame was answered: ${fromFrame}`);
-    if (fromPage !== 'Command nope not found') throw new Error(`the page got ${fromPage}`);
+    if (fromPage !== JSON.stringify({ kind: 'not_found', detail: 'Command nope not found' }))
+      throw new Error(`the page got ${fromPage}`);
   });
 
   await check('a Blob download is saved in Downloads without replacing a file', async () => {
@@ -405,7 +407,7 @@ try {
         'ipc.invoke("plugin:sql|load", { db })' +
         '  .then(() => ipc.invoke("plugin:sql|execute", { db, query: "INSERT INTO enfants (prenom, jours_presence_json, date_creation) VALUES (\'Jade\', \'[]\', \'x\')", values: [] }))' +
         '  .then(() => ipc.invoke("plugin:sql|select", { db, query: "SELECT max(id) AS id FROM enfants", values: [] }))' +
-        '  .then((rows) => done(rows[0].id), (e) => done(String(e)));',
+        '  .then((rows) => done(rows[0].id), (e) => done(JSON.stringify(e)));',
       args: [],
     });
     if (typeof seeded !== 'number') throw new Error(`seeding: ${seeded}`);
@@ -469,7 +471,7 @@ try {
         '  .then(() => run("INSERT INTO enfants (prenom, jours_presence_json, date_creation) VALUES (\'Léa\', $1, \'x\')",' +
         '    [JSON.stringify(["lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"])]))' +
         '  .then(() => run("INSERT INTO planning (date, profil_id, plages_json, date_generation) VALUES ($1, 1, \'[]\', $2)", [today, d.toISOString()]))' +
-        '  .then(() => done("stored"), (e) => done(String(e)));',
+        '  .then(() => done("stored"), (e) => done(JSON.stringify(e)));',
       args: [],
     });
     if (stored !== 'stored') throw new Error(`seeding: ${stored}`);

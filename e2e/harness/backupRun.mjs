@@ -35,7 +35,7 @@ export async function runSampled(wd, base, session, driverPid, command, args) {
   const t0 = performance.now();
   await exec(
     'window.__mbRun = null; window.__MIRABOU_IPC__.invoke(arguments[0], arguments[1])' +
-      '.then((ok) => { window.__mbRun = { ok }; }, (err) => { window.__mbRun = { err: String(err) }; });',
+      '.then((ok) => { window.__mbRun = { ok }; }, (err) => { window.__mbRun = { err: JSON.stringify(err) }; });',
     [command, args],
   );
   let outcome = null;

@@ -63,7 +63,7 @@ async function programOn(display, label) {
         'const done = arguments[arguments.length - 1]; const ipc = window.__MIRABOU_IPC__; const db = "sqlite:mirabou.db";' +
           'const [query, values] = arguments;' +
           'ipc.invoke("plugin:sql|load", { db }).then(() => ipc.invoke(/^\\s*select/i.test(query) ? "plugin:sql|select" : "plugin:sql|execute", { db, query, values }))' +
-          '  .then((r) => done({ r }), (e) => done({ e: String(e) }));',
+          '  .then((r) => done({ r }), (e) => done({ e: JSON.stringify(e) }));',
         [query, values],
       );
       if (answer.e) throw new Error(`sql: ${answer.e}`);

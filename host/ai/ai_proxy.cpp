@@ -17,7 +17,7 @@ HttpAnswer send_or_fail(const HttpRequest& request) {
   try {
     return http_client().send(request);
   } catch (const NetworkError& e) {
-    throw CommandError(kUnreachable + excerpt(e.what()));
+    throw CommandError(FailureKind::unreachable, kUnreachable + excerpt(e.what()));
   }
 }
 
@@ -42,13 +42,13 @@ std::optional<std::string> message_content(const json& body) {
 }
 
 ojson read_success(const std::optional<json>& body, const RecordRead& read) {
-  if (!body) throw CommandError("réponse api illisible");
+  if (!body) throw CommandError(FailureKind::damaged, "réponse api illisible");
   std::optional<std::string> content = message_content(*body);
-  if (!content) throw CommandError("réponse vide");
+  if (!content) throw CommandError(FailureKind::damaged, "réponse vide");
   try {
     return read(parse_strict(extract_json_object(*content)));
   } catch (const ReadError& e) {
-    throw CommandError(kUnreadable + excerpt(e.what()));
+    throw CommandError(FailureKind::damaged, kUnreadable + excerpt(e.what()));
   }
 }
 
@@ -64,17 +64,17 @@ ojson call_ai_proxy(const AiService& service, const std::string& token, const js
                       false,
                       service.trusted_ca_pem};
   const HttpAnswer answer = send_or_fail(request);
-  if (answer.body_error) throw CommandError(kUnreachable + excerpt(*answer.body_error));
+  if (answer.body_error) throw CommandError(FailureKind::unreachable, kUnreachable + excerpt(*answer.body_error));
   const std::optional<json> value = parse_body(utf8_lossy(answer.body));
 
   if (answer.status >= 200 && answer.status <= 299) return read_success(value, read);
   if (answer.status == 429)
-    throw CommandError("l'assistant ia est très sollicité en ce moment. patientez quelques secondes puis réessayez.");
+    throw CommandError(FailureKind::busy, "l'assistant ia est très sollicité en ce moment. patientez quelques secondes puis réessayez.");
   if (answer.status == 502 || answer.status == 503 || answer.status == 504)
-    throw CommandError("l'assistant ia n'a pas répondu à temps. réessayez dans un instant.");
+    throw CommandError(FailureKind::timeout, "l'assistant ia n'a pas répondu à temps. réessayez dans un instant.");
   const std::optional<json> message = api_error_message(value);
   const std::string text = message && message->is_string() ? excerpt(message->get<std::string>()) : "erreur inconnue";
-  throw CommandError("erreur api (" + status_line(answer.status) + ") : " + text);
+  throw CommandError(FailureKind::failed, "erreur api (" + status_line(answer.status) + ") : " + text);
 }
 
 ojson test_ai_key(const AiService& service, const std::string& token) {
@@ -83,7 +83,7 @@ ojson test_ai_key(const AiService& service, const std::string& token) {
   if (answer.status >= 200 && answer.status <= 299) return nullptr;
   // An error answer whose body cannot be read is reported with an empty text.
   const std::string text = answer.body_error ? std::string() : utf8_lossy(answer.body);
-  throw CommandError("erreur ia (" + status_line(answer.status) + ") : " + error_excerpt(text));
+  throw CommandError(FailureKind::failed, "erreur ia (" + status_line(answer.status) + ") : " + error_excerpt(text));
 }
 
 }  // namespace mb::ai

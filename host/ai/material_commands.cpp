@@ -50,7 +50,7 @@ ojson analyze_material(const AiService& service, const json& args) {
   const std::string name = trimmed(arg(args, "nom"));
   const std::string lang = arg(args, "lang");
   const std::string token = arg(args, "token");
-  if (name.empty()) throw CommandError("nom vide");
+  if (name.empty()) throw CommandError(FailureKind::invalid, "nom vide");
 
   const json body = build_chat_request(system_prompt_with_language(prompt("material_name"), lang),
                                        "Nom de l'objet : « " + name + " ».", 0.4,
@@ -63,10 +63,10 @@ ojson analyze_material_from_photo(const AiService& service, const json& args) {
   const std::string mime = trimmed(arg(args, "mimeType"));
   const std::string lang = arg(args, "lang");
   const std::string token = arg(args, "token");
-  if (photo.empty()) throw CommandError("photo vide");
-  if (photo.size() > kMaxPhotoBase64) throw CommandError("photo trop volumineuse : compressez-la (max ~1,5 Mo).");
+  if (photo.empty()) throw CommandError(FailureKind::invalid, "photo vide");
+  if (photo.size() > kMaxPhotoBase64) throw CommandError(FailureKind::too_large, "photo trop volumineuse : compressez-la (max ~1,5 Mo).");
   if (mime != "image/jpeg" && mime != "image/png" && mime != "image/webp")
-    throw CommandError("format d'image non supporté (jpeg, png ou webp attendu).");
+    throw CommandError(FailureKind::unsupported, "format d'image non supporté (jpeg, png ou webp attendu).");
 
   const json content = json::array(
       {{{"type", "text"}, {"text", "Voici la photo de l'objet pédagogique. Identifie-le et complète la fiche."}},

@@ -52,7 +52,7 @@ UniqueFd open_regular(const fs::path& file) {
   try {
     return open_regular_file(file);
   } catch (const FileReadError& e) {
-    throw CommandError("cannot read " + file.filename().string() + ": " + e.what());
+    throw CommandError(e.not_regular() ? FailureKind::invalid : kind_of_errno(e.code()), "cannot read " + file.filename().string() + ": " + e.what());
   }
 }
 
@@ -61,7 +61,7 @@ std::function<std::size_t(char*, std::size_t)> reader_of(const UniqueFd& fd, con
     try {
       return read_some(fd.get(), buffer, size);
     } catch (const std::system_error& e) {
-      throw CommandError("cannot read " + file.filename().string() + ": " + e.code().message());
+      throw CommandError(kind_of_errno(e.code().value()), "cannot read " + file.filename().string() + ": " + e.code().message());
     }
   };
 }
@@ -83,14 +83,14 @@ std::uint64_t database_size(const UniqueFd& fd) {
   try {
     return file_size(fd.get());
   } catch (const std::system_error& e) {
-    throw CommandError("cannot read the database copy: " + e.code().message());
+    throw CommandError(kind_of_errno(e.code().value()), "cannot read the database copy: " + e.code().message());
   }
 }
 
 // The restore's own refusal, so that the page shows the same text either way.
 [[noreturn]] void refuse_backup(const std::string& detail) {
   std::cerr << "[backup] refused, the restore would not take it: " << detail << "\n";
-  throw CommandError(kRestoreTooLarge);
+  throw CommandError(FailureKind::too_large, kRestoreTooLarge);
 }
 
 // The files directly in the photos folder that a restore takes back, by name. Links are left out:
@@ -104,7 +104,7 @@ std::vector<std::string> photo_files(const fs::path& folder) {
     const std::string name = it->path().filename().string();
     if (photo_entry_name(std::string(kPhotosPrefix) + name)) names.push_back(name);
   }
-  if (ec) throw CommandError("cannot read the photos folder: " + ec.message());
+  if (ec) throw CommandError(kind_of_errno(ec.value()), "cannot read the photos folder: " + ec.message());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -132,7 +132,7 @@ std::string manifest(std::time_t now) {
 
 [[noreturn]] void refuse(const char* code, const std::string& detail) {
   std::cerr << "[restore] archive refused (" << code << "): " << detail << "\n";
-  throw CommandError(code);
+  throw CommandError(restore_refusal_kind(code), code);
 }
 
 struct Plan {
@@ -181,13 +181,13 @@ void extract_to(const zip::Reader& reader, const zip::Entry& entry, const fs::pa
   try {
     out = open_for_writing(file, WriteMode::Replace);
   } catch (const std::system_error& e) {
-    throw CommandError("cannot write " + file.filename().string() + ": " + e.code().message());
+    throw CommandError(kind_of_errno(e.code().value()), "cannot write " + file.filename().string() + ": " + e.code().message());
   }
   reader.extract(entry, [&](const char* bytes, std::size_t size) {
     try {
       write_all(out.get(), {bytes, size});
     } catch (const std::system_error& e) {
-      throw CommandError("cannot write " + file.filename().string() + ": " + e.code().message());
+      throw CommandError(kind_of_errno(e.code().value()), "cannot write " + file.filename().string() + ": " + e.code().message());
     }
   });
 }
@@ -229,7 +229,7 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
   try {
     sync_file_system(folder);
   } catch (const std::system_error& e) {
-    throw CommandError("cannot flush the unpacked backup: " + e.code().message());
+    throw CommandError(kind_of_errno(e.code().value()), "cannot flush the unpacked backup: " + e.code().message());
   }
 }
 
@@ -291,9 +291,9 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
     zip.finish();
     out.commit();
   } catch (const zip::TooLargeError& e) {
-    throw CommandError(std::string("backup too large: ") + e.what());
+    throw CommandError(FailureKind::too_large, std::string("backup too large: ") + e.what());
   } catch (const std::system_error& e) {
-    throw CommandError("cannot write " + target.filename().string() + ": " + e.code().message());
+    throw CommandError(kind_of_errno(e.code().value()), "cannot write " + target.filename().string() + ": " + e.code().message());
   }
 }
 

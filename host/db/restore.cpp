@@ -60,14 +60,14 @@ void remove_quietly(const fs::path& p) {
 void rename_or_throw(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
-  if (ec) throw CommandError("cannot move " + from.filename().string() + ": " + ec.message());
+  if (ec) throw CommandError(kind_of_errno(ec.value()), "cannot move " + from.filename().string() + ": " + ec.message());
 }
 
 // --- validation of the unpacked file --------------------------------------------------------------
 
 [[noreturn]] void refuse(const char* why, const std::string& detail) {
   std::cerr << "[restore] backup refused (" << why << "): " << detail << "\n";
-  throw CommandError(why);
+  throw CommandError(restore_refusal_kind(why), why);
 }
 
 void check_header(const fs::path& file) {
@@ -224,7 +224,7 @@ fs::path keep_replaced_database(const RestoreLayout& l) {
       if (ec) {
         remove_quietly(target);
         remove_quietly(with_suffix(target, "-wal"));
-        throw CommandError("cannot keep a copy of the replaced database: " + ec.message());
+        throw CommandError(kind_of_errno(ec.value()), "cannot keep a copy of the replaced database: " + ec.message());
       }
     }
   }
@@ -242,7 +242,7 @@ void keep_plain_photos(const fs::path& folder) {
   std::vector<fs::path> strays;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (!fs::is_regular_file(it->symlink_status(ec))) strays.push_back(it->path());
-  if (ec) throw CommandError("cannot read the unpacked photos: " + ec.message());
+  if (ec) throw CommandError(kind_of_errno(ec.value()), "cannot read the unpacked photos: " + ec.message());
   for (const auto& p : strays) remove_quietly(p);
   if (!strays.empty()) std::cerr << "[restore] " << strays.size() << " unpacked entries that are not photos left out\n";
 }
@@ -259,7 +259,7 @@ void write_marker(const RestoreLayout& l, const Marker& m) {
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << "db=" << (m.had_db ? 1 : 0) << "\nphotos=" << (m.had_photos ? 1 : 0) << "\n";
-    if (!out.flush()) throw CommandError("cannot write the restore marker");
+    if (!out.flush()) throw CommandError(FailureKind::failed, "cannot write the restore marker");
   }
   sync_file(part);
   rename_or_throw(part, l.marker());
@@ -349,7 +349,7 @@ void swap_in(const RestoreLayout& l, const RestoreHooks& hooks) {
   } else {
     std::error_code ec;
     fs::create_directories(l.live_photos(), ec);
-    if (ec) throw CommandError("cannot create the photos folder: " + ec.message());
+    if (ec) throw CommandError(kind_of_errno(ec.value()), "cannot create the photos folder: " + ec.message());
   }
   sync_folder(l.roaming);
   sync_folder(l.local);
@@ -381,14 +381,14 @@ std::string replaced_copy_name(std::time_t now) {
 
 void check_unpacked_database(const RestoreLayout& l, const std::vector<Migration>& migrations) {
   for (const auto& p : db_files(l.incoming_db())) remove_quietly(p);
-  if (!fs::is_directory(fs::symlink_status(l.work()))) throw CommandError(kRestoreNothingStaged);
+  if (!fs::is_directory(fs::symlink_status(l.work()))) throw CommandError(FailureKind::invalid, kRestoreNothingStaged);
   try {
     const fs::path staged = l.work() / "mirabou.db";
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(staged, ec))) refuse(kRestoreNotABackup, "no database unpacked");
     // Copied, not moved: the two data folders may lie on different file systems.
     fs::copy_file(staged, l.incoming_db(), fs::copy_options::overwrite_existing, ec);
-    if (ec) throw CommandError("cannot copy the unpacked database: " + ec.message());
+    if (ec) throw CommandError(kind_of_errno(ec.value()), "cannot copy the unpacked database: " + ec.message());
     validate_and_migrate(l.incoming_db(), migrations);
     for (const char* s : kCompanions) remove_quietly(with_suffix(l.incoming_db(), s));
     sync_file(l.incoming_db());
@@ -415,7 +415,7 @@ void swap_in_checked(const RestoreLayout& l, const RestoreHooks& hooks) {
   try {
     std::error_code ec;
     if (!fs::is_regular_file(fs::symlink_status(l.incoming_db(), ec)) || !fs::is_directory(fs::symlink_status(l.work(), ec)))
-      throw CommandError(kRestoreNothingStaged);
+      throw CommandError(FailureKind::invalid, kRestoreNothingStaged);
     keep_plain_photos(l.work() / "photos");
     // Taken while the live file is still in use: the swap below never destroys the only copy.
     if (present(l.live_db())) kept = keep_replaced_database(l);
@@ -427,8 +427,8 @@ void swap_in_checked(const RestoreLayout& l, const RestoreHooks& hooks) {
   try {
     swap_in(l, hooks);
   } catch (const std::exception& e) {
-    const std::string failure = e.what();
-    std::cerr << "[restore] swap failed, putting the previous data back: " << failure << "\n";
+    const Failure failure = failure_of(e);
+    std::cerr << "[restore] swap failed, putting the previous data back: " << failure.detail << "\n";
     try {
       // A connection already reopened on the new file must not outlive it (its closing would
       // remove companion files by name).
@@ -437,7 +437,7 @@ void swap_in_checked(const RestoreLayout& l, const RestoreHooks& hooks) {
     } catch (const std::exception& undo) {
       // The marker stays: the next start tries again, before the database is opened.
       std::cerr << "[restore] putting the previous data back failed: " << undo.what() << "\n";
-      throw CommandError(failure);
+      throw CommandError(failure.kind, failure.detail);
     }
     try {
       if (hooks.reopen_live) hooks.reopen_live();
@@ -450,7 +450,7 @@ void swap_in_checked(const RestoreLayout& l, const RestoreHooks& hooks) {
       remove_quietly(*kept);
       remove_quietly(with_suffix(*kept, "-wal"));
     }
-    throw CommandError(failure);
+    throw CommandError(failure.kind, failure.detail);
   }
   remove_leftovers(l);
 }

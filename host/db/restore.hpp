@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/migrations.hpp"
+#include "framework/commands/failure.hpp"
 
 namespace mb {
 
@@ -51,6 +52,17 @@ inline constexpr const char* kRestoreNewerVersion = "restore:newer-version";
 inline constexpr const char* kRestoreDamaged = "restore:damaged";
 inline constexpr const char* kRestoreTooLarge = "restore:too-large";
 inline constexpr const char* kRestoreNoSpace = "restore:no-space";
+
+// The kind a refusal is answered with; its code stays the detail.
+inline FailureKind restore_refusal_kind(std::string_view code) {
+  if (code == kRestoreNotABackup) return FailureKind::not_backup;
+  if (code == kRestoreNoDatabase) return FailureKind::no_database;
+  if (code == kRestoreNewerVersion) return FailureKind::newer_version;
+  if (code == kRestoreDamaged) return FailureKind::damaged;
+  if (code == kRestoreTooLarge) return FailureKind::too_large;
+  if (code == kRestoreNoSpace) return FailureKind::disk_full;
+  return FailureKind::invalid;
+}
 
 // The steps of the swap, in order. A test hook is told each one before it runs.
 inline constexpr std::string_view kRestoreSteps[] = {"close",     "mark",      "db-aside", "photos-aside",

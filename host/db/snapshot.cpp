@@ -24,14 +24,14 @@ DbHandle open_db(const fs::path& file, int flags) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   DbHandle db(raw);
-  if (rc != SQLITE_OK) throw CommandError("snapshot failed: " + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  if (rc != SQLITE_OK) throw CommandError(FailureKind::database, "snapshot failed: " + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   harden_connection(db.get());
   return db;
 }
 
 void copy_pages(sqlite3* from, sqlite3* to) {
   sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-  if (!backup) throw CommandError("snapshot failed: " + std::string(sqlite3_errmsg(to)));
+  if (!backup) throw CommandError(FailureKind::database, "snapshot failed: " + std::string(sqlite3_errmsg(to)));
   // One step over every page: the whole copy is read inside one read transaction.
   int rc;
   for (int attempt = 0; attempt < 50; ++attempt) {
@@ -40,7 +40,7 @@ void copy_pages(sqlite3* from, sqlite3* to) {
     sqlite3_sleep(100);
   }
   sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) throw CommandError("snapshot failed: " + std::string(sqlite3_errstr(rc)));
+  if (rc != SQLITE_DONE) throw CommandError(FailureKind::database, "snapshot failed: " + std::string(sqlite3_errstr(rc)));
 }
 
 bool plain_name(std::string_view name) {
@@ -57,15 +57,15 @@ fs::path snapshot_target(const fs::path& local, std::string_view target) {
   const std::string_view folder = target.substr(0, slash);
   const std::string_view name = slash == std::string_view::npos ? std::string_view{} : target.substr(slash + 1);
   if ((folder != "backups" && folder != "tmp") || !plain_name(name))
-    throw CommandError("invalid snapshot target: " + excerpt(target));
+    throw CommandError(FailureKind::invalid, "invalid snapshot target: " + excerpt(target));
   return local / std::string(folder) / std::string(name);
 }
 
 void snapshot_database(const fs::path& database, const fs::path& target) {
   std::error_code ec;
-  if (!fs::is_regular_file(database, ec)) throw CommandError("snapshot failed: no database file");
+  if (!fs::is_regular_file(database, ec)) throw CommandError(FailureKind::not_found, "snapshot failed: no database file");
   fs::create_directories(target.parent_path(), ec);
-  if (ec) throw CommandError("snapshot failed: " + ec.message());
+  if (ec) throw CommandError(kind_of_errno(ec.value()), "snapshot failed: " + ec.message());
   const fs::path part = target.parent_path() / ("." + target.filename().string() + ".part");
   fs::remove(part, ec);
   try {
@@ -81,7 +81,7 @@ void snapshot_database(const fs::path& database, const fs::path& target) {
     fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, ec);
     sync_file(part);
     fs::rename(part, target, ec);
-    if (ec) throw CommandError("snapshot failed: " + ec.message());
+    if (ec) throw CommandError(kind_of_errno(ec.value()), "snapshot failed: " + ec.message());
     sync_folder(target.parent_path());
   } catch (...) {
     fs::remove(part, ec);

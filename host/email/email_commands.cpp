@@ -13,15 +13,13 @@ SmtpTransport transport_from(const json& payload, SecretText password) {
                               std::move(password));
 }
 
-CommandError failure(std::string_view kind, const std::string& detail) {
-  return CommandError(std::string(kind) + ": " + detail);
-}
+CommandError failure(FailureKind kind, const std::string& detail) { return CommandError(kind, detail); }
 
 SecretText read_password_or_fail(const PasswordReader& read_password) {
   try {
     return read_password();
   } catch (const CommandError& e) {
-    throw failure("no_password", e.what());
+    throw failure(FailureKind::no_password, e.what());
   }
 }
 
@@ -34,7 +32,7 @@ json smtp_test(const json& payload, const PasswordReader& read_password) {
     session.quit();
     return connected;
   } catch (const SmtpError& e) {
-    throw failure(failure_name(e.kind()), e.what());
+    throw failure(failure_kind(e.kind()), e.what());
   }
 }
 

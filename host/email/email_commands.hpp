@@ -17,12 +17,11 @@ namespace mb::email {
 // Where the commands get the SMTP password; throws CommandError with the text to answer.
 using PasswordReader = std::function<SecretText()>;
 
-// Every failure of the two commands is answered as "<kind>: <detail>": the kind, one of the
-// SmtpFailure names or of the request's own (no_password, no_recipient, too_many_recipients,
-// invalid_attachment, attachment_unreadable, invalid_sender, message_build), is what the
-// interface explains to the user in her language; the detail is the French or server text shown
-// on request. Only the framework's argument errors come as they are.
-CommandError failure(std::string_view kind, const std::string& detail);
+// Every failure of the two commands has a kind the interface explains to the user in her
+// language: the SMTP client's (failure_kind), no_password, smtp_invalid_sender, or smtp_request
+// for a message that cannot be built as asked (no recipient, too many, the attachment); the
+// detail is the French or server text shown on request.
+CommandError failure(FailureKind kind, const std::string& detail);
 
 // Bodies of the commands, taking the decoded `payload` record (an object).
 json smtp_test(const json& payload, const PasswordReader& read_password);

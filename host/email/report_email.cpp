@@ -2,7 +2,7 @@
 // per recipient, whether the report went out: {"recipients": [{address, status, detail?}]} with the
 // status "sent", "refused" (the server's reply in `detail`) or "invalid" (the address error). When
 // every address is refused or invalid nothing is sent, and the answer says so for each of them;
-// a failure of the request or of the server as a whole is a "<kind>: <detail>" error.
+// a failure of the request or of the server as a whole is a failure of its kind (email_commands.hpp).
 #include <ctime>
 #include <optional>
 #include <set>
@@ -22,7 +22,7 @@ namespace {
 const char* const kInvalidAttachment = "pièce jointe invalide (un PDF est attendu).";
 const char* const kForbiddenAttachment = "lecture du PDF impossible : forbidden path";
 
-CommandError invalid_attachment() { return failure("invalid_attachment", kInvalidAttachment); }
+CommandError invalid_attachment() { return failure(FailureKind::smtp_request, kInvalidAttachment); }
 
 bool has_pdf_extension(const std::string& path) {
   const std::string lower = to_lower_full(path);
@@ -37,13 +37,13 @@ constexpr std::size_t kMaxAttachmentBytes = 64u * 1024 * 1024;
 // It must also lie where the file commands may read: the page cannot mail what it cannot read.
 std::string read_pdf(const std::string& raw, const PathScope& readable) {
   const auto path = normalize_path(raw);
-  if (!path || !readable.allows(*path)) throw failure("attachment_unreadable", kForbiddenAttachment);
+  if (!path || !readable.allows(*path)) throw failure(FailureKind::smtp_request, kForbiddenAttachment);
   std::string bytes;
   try {
     bytes = read_regular_file(*path, kMaxAttachmentBytes);
   } catch (const FileReadError& e) {
     if (e.not_regular()) throw invalid_attachment();
-    throw failure("attachment_unreadable", std::string("lecture du PDF impossible : ") + e.what());
+    throw failure(FailureKind::smtp_request, std::string("lecture du PDF impossible : ") + e.what());
   }
   if (bytes.rfind("%PDF-", 0) != 0) throw invalid_attachment();
   return bytes;
@@ -66,9 +66,9 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   const auto text = [&](const char* key) { return payload.at(key).get<std::string>(); };
 
   const std::vector<std::string> recipients = normalize_recipients(payload.at("to").get<std::vector<std::string>>());
-  if (recipients.empty()) throw failure("no_recipient", "aucun destinataire");
+  if (recipients.empty()) throw failure(FailureKind::smtp_request, "aucun destinataire");
   if (recipients.size() > MAX_RECIPIENTS)
-    throw failure("too_many_recipients", "trop de destinataires (" + std::to_string(recipients.size()) + ") : maximum 10.");
+    throw failure(FailureKind::smtp_request, "trop de destinataires (" + std::to_string(recipients.size()) + ") : maximum 10.");
   const std::string path = text("attachmentPath");
   if (!has_pdf_extension(path)) throw invalid_attachment();
 
@@ -79,7 +79,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   try {
     parts.from = parse_mailbox(text("fromName") + " <" + text("fromEmail") + ">");
   } catch (const AddressError& e) {
-    throw failure("invalid_sender", std::string("adresse expéditeur invalide : ") + e.what());
+    throw failure(FailureKind::smtp_invalid_sender, std::string("adresse expéditeur invalide : ") + e.what());
   }
   // An address that is not a mailbox is left out and told in the answer; the others still get
   // the report. When none is left, nothing is sent and the answer tells why for each.
@@ -100,7 +100,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
   try {
     message = build_message(parts, std::time(nullptr), random_boundary(), new_message_id(parts.from.address));
   } catch (const std::exception& e) {
-    throw failure("message_build", std::string("construction du message : ") + e.what());
+    throw failure(FailureKind::smtp_request, std::string("construction du message : ") + e.what());
   }
 
   SmtpTransport transport = transport_from(payload, std::move(password));
@@ -117,7 +117,7 @@ json send_report_email(const json& payload, const PasswordReader& read_password,
     } catch (const SmtpError&) {
     }
   } catch (const SmtpError& e) {
-    throw failure(failure_name(e.kind()), e.what());
+    throw failure(failure_kind(e.kind()), e.what());
   }
   // The envelope holds the valid recipients in their order: walk both lists together.
   std::size_t next = 0;

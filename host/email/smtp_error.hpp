@@ -7,10 +7,11 @@
 #include <string>
 
 #include "framework/commands/excerpt.hpp"
+#include "framework/commands/failure.hpp"
 
 namespace mb::email {
 
-// What went wrong, as the user can act on it. The names are part of the commands' answers.
+// What went wrong, as the user can act on it; each is answered as one kind of failure.
 enum class SmtpFailure {
   unreachable,        // no connection: unknown server, refused, no route, not a server name
   timeout,            // the server did not answer in time
@@ -26,7 +27,8 @@ enum class SmtpFailure {
   protocol,           // a reply that cannot be read
 };
 
-const char* failure_name(SmtpFailure kind);
+// The kind the commands answer for it.
+FailureKind failure_kind(SmtpFailure kind);
 
 class SmtpError : public std::runtime_error {
  public:
@@ -59,22 +61,22 @@ inline SmtpError tls(const std::string& cause) { return labelled(SmtpFailure::se
 
 }  // namespace smtp_errors
 
-inline const char* failure_name(SmtpFailure kind) {
+inline FailureKind failure_kind(SmtpFailure kind) {
   switch (kind) {
-    case SmtpFailure::unreachable: return "unreachable";
-    case SmtpFailure::timeout: return "timeout";
-    case SmtpFailure::certificate: return "certificate";
-    case SmtpFailure::secure_connection: return "secure_connection";
-    case SmtpFailure::starttls_missing: return "starttls_missing";
-    case SmtpFailure::auth_refused: return "auth_refused";
-    case SmtpFailure::app_password: return "app_password";
-    case SmtpFailure::sender_refused: return "sender_refused";
-    case SmtpFailure::message_refused: return "message_refused";
-    case SmtpFailure::server_refused: return "server_refused";
-    case SmtpFailure::connection_lost: return "connection_lost";
-    case SmtpFailure::protocol: return "protocol";
+    case SmtpFailure::unreachable: return FailureKind::smtp_unreachable;
+    case SmtpFailure::timeout: return FailureKind::timeout;
+    case SmtpFailure::certificate: return FailureKind::tls_certificate;
+    case SmtpFailure::secure_connection: return FailureKind::tls;
+    case SmtpFailure::starttls_missing: return FailureKind::smtp_no_starttls;
+    case SmtpFailure::auth_refused: return FailureKind::smtp_auth;
+    case SmtpFailure::app_password: return FailureKind::smtp_app_password;
+    case SmtpFailure::sender_refused: return FailureKind::smtp_sender_refused;
+    case SmtpFailure::message_refused: return FailureKind::smtp_message_refused;
+    case SmtpFailure::server_refused: return FailureKind::smtp_refused;
+    case SmtpFailure::connection_lost: return FailureKind::smtp_connection_lost;
+    case SmtpFailure::protocol: return FailureKind::smtp_protocol;
   }
-  return "server_refused";
+  return FailureKind::smtp_refused;
 }
 
 }  // namespace mb::email

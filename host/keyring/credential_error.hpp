@@ -38,7 +38,18 @@ class CredentialError : public CommandError {
   Kind kind() const { return kind_; }
 
  private:
-  CredentialError(Kind kind, const std::string& text) : CommandError(text), kind_(kind) {}
+  CredentialError(Kind kind, const std::string& text) : CommandError(failure_kind(kind), text), kind_(kind) {}
+  static FailureKind failure_kind(Kind kind) {
+    switch (kind) {
+      case Kind::NoEntry: return FailureKind::not_found;
+      case Kind::BadEncoding: return FailureKind::damaged;
+      case Kind::TooLong: return FailureKind::too_large;
+      case Kind::Invalid: return FailureKind::invalid;
+      case Kind::StoreFailure:
+      case Kind::NoStorageAccess: break;
+    }
+    return FailureKind::failed;
+  }
   Kind kind_;
 };
 

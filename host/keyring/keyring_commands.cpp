@@ -68,7 +68,7 @@ bool is_device_key_text(std::string_view text) {
 SecretText new_device_key_text() {
   SecretBytes bytes(kDeviceKeyBytes);
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-    throw CommandError("source aléatoire indisponible");
+    throw CommandError(FailureKind::internal, "source aléatoire indisponible");
   SecretText text(kDeviceKeyText);
   // EVP_EncodeBlock writes the text and its terminating NUL.
   SecretBytes encoded(kDeviceKeyText + 1);
@@ -93,7 +93,7 @@ std::optional<SecretText> read_device_key(const Keyring& keyring, const Credenti
 
 void set_smtp_password(const Keyring& keyring, std::string_view value) {
   // Blanks are kept: a password may legitimately begin or end with them.
-  if (value.empty()) throw CommandError("mot de passe vide");
+  if (value.empty()) throw CommandError(FailureKind::invalid, "mot de passe vide");
   write_secret(keyring, kSmtpPasswordUser, value);
 }
 
@@ -104,7 +104,7 @@ void clear_smtp_password(const Keyring& keyring) { clear_secret(keyring, kSmtpPa
 void set_ai_key(const Keyring& keyring, std::string_view value) {
   // Keys are pasted from web pages and mails, often with a stray space or line break.
   const std::string_view key = trim_white_space(value);
-  if (key.empty()) throw CommandError("clé vide");
+  if (key.empty()) throw CommandError(FailureKind::invalid, "clé vide");
   write_secret(keyring, kAiKeyUser, key);
 }
 
@@ -117,7 +117,7 @@ SecretText read_smtp_password(const Keyring& keyring) {
   try {
     return read_secret(keyring, entry);
   } catch (const std::exception&) {
-    throw CommandError("aucun mot de passe email enregistré");
+    throw CommandError(FailureKind::no_password, "aucun mot de passe email enregistré");
   }
 }
 

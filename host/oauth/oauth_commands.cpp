@@ -1,5 +1,8 @@
 #include "oauth/oauth_commands.hpp"
 
+#include <string_view>
+#include <utility>
+
 #include "oauth/loopback_listener.hpp"
 #include "oauth/loopback_readiness.hpp"
 
@@ -10,6 +13,19 @@ namespace {
 // Longer than a listener waits for an older one to let the port go, with room for a busy machine
 // to start its thread.
 constexpr std::chrono::milliseconds kReadyWait{30'000};
+
+// The listener's codes as kinds of failure; the code, with its detail, stays the failure's detail.
+Failure loopback_failure(std::string text) {
+  static const std::pair<std::string_view, FailureKind> kKinds[] = {
+      {"oauth_port_busy", FailureKind::busy},   {"oauth_superseded", FailureKind::cancelled},
+      {"oauth_timeout", FailureKind::timeout},  {"oauth_denied", FailureKind::denied},
+      {"oauth_bad_state", FailureKind::invalid},
+  };
+  const std::string_view code = std::string_view(text).substr(0, text.find(':'));
+  for (const auto& [name, kind] : kKinds)
+    if (code == name) return {kind, std::move(text)};
+  return {FailureKind::internal, std::move(text)};
+}
 
 // The listener's own failures (memory, a thread that cannot go on) still answer with a code the
 // interface knows.
@@ -40,7 +56,7 @@ std::vector<CommandRow> commands(const CloudSettings& settings) {
                  [port](const json& args, ReplyOnce& reply) {
                    LoopbackResult result = listen_or_internal(args, port);
                    if (result.ok) std::move(reply).resolve(std::move(result.text));
-                   else std::move(reply).reject(std::move(result.text));
+                   else std::move(reply).reject(loopback_failure(std::move(result.text)));
                  }},
       // Answers once the listener of that sign-in holds the port (the browser may be opened), or
       // the error that listener ended with. Waits on a thread of its own.
@@ -51,7 +67,7 @@ std::vector<CommandRow> commands(const CloudSettings& settings) {
                  [](const json& args, ReplyOnce& reply) {
                    const auto error = LoopbackReadiness::process().wait_listening(
                        args.at("expectedState").get<std::string>(), kReadyWait);
-                   if (error) std::move(reply).reject(*error);
+                   if (error) std::move(reply).reject(loopback_failure(*error));
                    else std::move(reply).resolve(true);
                  }},
   };

@@ -68,7 +68,7 @@ std::string sha256_hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-    throw CommandError("photo : empreinte impossible");
+    throw CommandError(FailureKind::internal, "photo : empreinte impossible");
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   for (unsigned i = 0; i < length; ++i) {
@@ -85,8 +85,8 @@ void write_atomically(const fs::path& target, const std::string& bytes, const ch
   fs::create_directories(target.parent_path(), ignored);
   try {
     replace_file(target, bytes);
-  } catch (const std::system_error&) {
-    throw CommandError(failure);
+  } catch (const std::system_error& e) {
+    throw CommandError(kind_of_errno(e.code().value()), failure);
   }
 }
 
@@ -95,15 +95,15 @@ std::string picture_bytes(const fs::path& local, std::string_view picture) {
     const fs::path file = local / std::string(picture);
     // A link in the photos folder never leads the maker to a picture elsewhere.
     std::error_code error;
-    if (fs::symlink_status(file, error).type() != fs::file_type::regular) throw CommandError("photo illisible : pas un fichier");
+    if (fs::symlink_status(file, error).type() != fs::file_type::regular) throw CommandError(FailureKind::invalid, "photo illisible : pas un fichier");
     try {
       return read_regular_file(file, kMaxPictureBytes);
     } catch (const FileReadError& e) {
-      throw CommandError(std::string("photo illisible : ") + e.what());
+      throw CommandError(FailureKind::damaged, std::string("photo illisible : ") + e.what());
     }
   }
   const auto data = parse_data_url(picture);
-  if (!data) throw CommandError("photo : ni photo enregistrée ni image en data URL");
+  if (!data) throw CommandError(FailureKind::invalid, "photo : ni photo enregistrée ni image en data URL");
   return decode_base64(data->base64);
 }
 
@@ -112,7 +112,7 @@ void make_thumbnail_file(const fs::path& local, const std::string& key, std::str
   try {
     thumbnail = scale_to_jpeg(bytes, kThumbnailSide, kThumbnailQuality);
   } catch (const PictureError& e) {
-    throw CommandError(std::string("photo illisible : ") + e.what());
+    throw CommandError(FailureKind::damaged, std::string("photo illisible : ") + e.what());
   }
   write_atomically(local / thumbnail_path(key), thumbnail.bytes, "photo : écriture de la miniature impossible");
 }
@@ -127,7 +127,7 @@ std::optional<std::string> fit_for_report(std::string_view bytes) {
     }
     return scale_to_jpeg(bytes, kReportSide, kReportQuality).bytes;
   } catch (const PictureError& e) {
-    throw CommandError(std::string("photo illisible : ") + e.what());
+    throw CommandError(FailureKind::damaged, std::string("photo illisible : ") + e.what());
   }
 }
 
@@ -149,7 +149,7 @@ std::string thumbnail_path(std::string_view key) { return "photos/thumbs/" + std
 
 std::string make_thumbnail(const fs::path& local, std::string_view picture) {
   const auto key = thumbnail_key(picture);
-  if (!key) throw CommandError("photo : ni photo enregistrée ni image en data URL");
+  if (!key) throw CommandError(FailureKind::invalid, "photo : ni photo enregistrée ni image en data URL");
   const std::string path = thumbnail_path(*key);
   if (fs::is_regular_file(local / path)) return path;
   make_thumbnail_file(local, *key, picture_bytes(local, picture));
@@ -182,7 +182,7 @@ PassResult make_missing_thumbnails(const fs::path& local) {
 
 std::string report_picture(std::string_view data_url) {
   const auto data = parse_data_url(data_url);
-  if (!data) throw CommandError("photo : pas une image en data URL");
+  if (!data) throw CommandError(FailureKind::invalid, "photo : pas une image en data URL");
   const auto fitted = fit_for_report(decode_base64(data->base64));
   return fitted ? "data:image/jpeg;base64," + encode_base64(*fitted) : std::string(data_url);
 }
@@ -191,11 +191,11 @@ std::string report_copy_path(std::string_view key) { return "photos/report/" + s
 
 std::string make_report_copy(const fs::path& local, std::string_view data_url) {
   const auto data = parse_data_url(data_url);
-  if (!data) throw CommandError("photo : pas une image en data URL");
+  if (!data) throw CommandError(FailureKind::invalid, "photo : pas une image en data URL");
   const std::string path = report_copy_path(sha256_hex(data_url));
   if (fs::is_regular_file(local / path)) return path;
   const std::string bytes = decode_base64(data->base64);
-  if (bytes.size() > kMaxPictureBytes) throw CommandError("photo illisible : trop lourde");
+  if (bytes.size() > kMaxPictureBytes) throw CommandError(FailureKind::too_large, "photo illisible : trop lourde");
   const auto fitted = fit_for_report(bytes);
   write_atomically(local / path, fitted ? *fitted : bytes, "photo : écriture de la copie du compte-rendu impossible");
   return path;

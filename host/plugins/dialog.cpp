@@ -49,7 +49,7 @@ void open_dialog(DialogBackend& backend, const std::shared_ptr<FileScopes>& scop
   r.multiple = args::flag(o, "open", "multiple");
   r.recursive = args::flag(o, "open", "recursive");
   backend.open(r, [r, reply = share(reply), scopes](auto paths, auto error) {
-    if (error) return std::move(*reply).reject(*error);
+    if (error) return std::move(*reply).reject({FailureKind::dialog, *error});
     if (!paths || paths->empty()) return std::move(*reply).resolve(nullptr);
     std::vector<ScopeEntry> picks;
     for (const auto& p : *paths) {
@@ -68,7 +68,7 @@ void open_dialog(DialogBackend& backend, const std::shared_ptr<FileScopes>& scop
 void save_dialog(DialogBackend& backend, const std::shared_ptr<FileScopes>& scopes, const json& a, ReplyOnce& reply) {
   const auto r = file_request<SaveDialogRequest>(options_of(a), "save");
   backend.save(r, [reply = share(reply), scopes](auto path, auto error) {
-    if (error) return std::move(*reply).reject(*error);
+    if (error) return std::move(*reply).reject({FailureKind::dialog, *error});
     if (!path) return std::move(*reply).resolve(nullptr);
     if (auto n = normalize_path(*path)) scopes->add_picks(file_pick(*n));
     std::move(*reply).resolve(*path);
@@ -89,7 +89,7 @@ void message_dialog(DialogBackend& backend, const json& a, ReplyOnce& reply) {
     throw args::invalid("message", "buttons", "expected \"Ok\" or \"OkCancel\"");
   }
   backend.message(r, [reply = share(reply)](bool ok, auto error) {
-    if (error) return std::move(*reply).reject(*error);
+    if (error) return std::move(*reply).reject({FailureKind::dialog, *error});
     std::move(*reply).resolve(ok ? "Ok" : "Cancel");
   });
 }

@@ -20,8 +20,8 @@ namespace {
 
 std::string os_error(int err) { return std::strerror(err); }
 
-CommandError io_error(const std::string& what, const std::string& path, const std::string& detail) {
-  return CommandError("failed to " + what + " at path: " + excerpt(path) + " with error: " + detail);
+CommandError io_error(FailureKind kind, const std::string& what, const std::string& path, const std::string& detail) {
+  return CommandError(kind, "failed to " + what + " at path: " + excerpt(path) + " with error: " + detail);
 }
 
 // Standard Base64 with padding; GLib's decoder skips characters it does not know, so the text is
@@ -54,7 +54,8 @@ std::string read_all(const fs::path& path, const std::string& shown) {
   try {
     return read_regular_file(path, kMaxReadBytes);
   } catch (const FileReadError& e) {
-    throw io_error(e.stage() == FileReadError::Stage::Open ? "open file" : "read file", shown, e.what());
+    throw io_error(e.not_regular() ? FailureKind::invalid : kind_of_errno(e.code()),
+                   e.stage() == FileReadError::Stage::Open ? "open file" : "read file", shown, e.what());
   }
 }
 
@@ -63,14 +64,14 @@ void append_all(const fs::path& path, const std::string& shown, const std::strin
   try {
     fd = open_for_writing(path, create ? WriteMode::Append : WriteMode::AppendExisting);
   } catch (const std::system_error& e) {
-    throw io_error("open file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "open file", shown, os_error(e.code().value()));
   }
   try {
     write_all(fd.get(), bytes);
   } catch (const std::system_error& e) {
-    throw io_error("write file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "write file", shown, os_error(e.code().value()));
   }
-  if (const int err = fd.close(); err != 0) throw io_error("write file", shown, os_error(err));
+  if (const int err = fd.close(); err != 0) throw io_error(kind_of_errno(err), "write file", shown, os_error(err));
 }
 
 // Replaces the file as a whole (see ReplacingFile): a full disk or a crash leaves either the old
@@ -79,18 +80,18 @@ void append_all(const fs::path& path, const std::string& shown, const std::strin
 void replace_all(const fs::path& path, const std::string& shown, const std::string& bytes, bool create) {
   std::error_code ec;
   static_cast<void>(fs::status(path, ec));  // only whether it exists
-  if (ec && (ec != std::errc::no_such_file_or_directory || !create)) throw io_error("open file", shown, os_error(ec.value()));
+  if (ec && (ec != std::errc::no_such_file_or_directory || !create)) throw io_error(kind_of_errno(ec.value()), "open file", shown, os_error(ec.value()));
   std::optional<ReplacingFile> out;
   try {
     out.emplace(path);
   } catch (const std::system_error& e) {
-    throw io_error("open file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "open file", shown, os_error(e.code().value()));
   }
   try {
     out->write(bytes.data(), bytes.size());
     out->commit();
   } catch (const std::system_error& e) {
-    throw io_error("write file", shown, os_error(e.code().value()));
+    throw io_error(kind_of_errno(e.code().value()), "write file", shown, os_error(e.code().value()));
   }
 }
 
@@ -104,13 +105,13 @@ class FsCommands {
   fs::path scoped(const json& args, const char* key, LastLink last = LastLink::Follow) const {
     const std::string raw = args.at(key);
     const auto path = normalize_path(raw, last);
-    if (!path || !scopes_->fs.allows(*path)) throw CommandError(forbidden_path_text(raw));
+    if (!path || !scopes_->fs.allows(*path)) throw CommandError(FailureKind::denied, forbidden_path_text(raw));
     return *path;
   }
   // The same, for a path the command creates, replaces or removes.
   fs::path scoped_change(const json& args, const char* key, LastLink last = LastLink::Follow) const {
     const fs::path path = scoped(args, key, last);
-    if (!scopes_->fs.allows_change(path)) throw CommandError(forbidden_path_text(args.at(key).get<std::string>()));
+    if (!scopes_->fs.allows_change(path)) throw CommandError(FailureKind::denied, forbidden_path_text(args.at(key).get<std::string>()));
     return path;
   }
 
@@ -132,7 +133,7 @@ class FsCommands {
     } else {
       fs::create_directory(p, ec);
     }
-    if (ec) throw io_error("create directory", shown, ec.message());
+    if (ec) throw io_error(kind_of_errno(ec.value()), "create directory", shown, ec.message());
     return nullptr;
   }
 
@@ -143,7 +144,7 @@ class FsCommands {
     json entries = json::array();
     std::vector<fs::directory_entry> found;
     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) found.push_back(*it);
-    if (ec) throw io_error("read directory", shown, ec.message());
+    if (ec) throw io_error(kind_of_errno(ec.value()), "read directory", shown, ec.message());
     std::sort(found.begin(), found.end());
     for (const auto& entry : found) {
       const auto status = entry.symlink_status(ec);
@@ -161,7 +162,7 @@ class FsCommands {
     std::string bytes = read_all(p, shown);
     if (!text) return encode_base64(bytes);
     if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
-      throw io_error("read file", shown, "stream did not contain valid UTF-8");
+      throw io_error(FailureKind::invalid, "read file", shown, "stream did not contain valid UTF-8");
     return bytes;
   }
 
@@ -186,15 +187,15 @@ class FsCommands {
     const std::string shown = args.at("path");
     const bool recursive = args::flag(options(args), "remove", "recursive");
     // A recursive removal must not reach a denied file through its folder.
-    if (recursive && scopes_->fs.denies_within(p)) throw CommandError(forbidden_path_text(shown));
+    if (recursive && scopes_->fs.denies_within(p)) throw CommandError(FailureKind::denied, forbidden_path_text(shown));
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) throw io_error("remove", shown, os_error(ENOENT));
+    if (!fs::exists(fs::symlink_status(p, ec))) throw io_error(kind_of_errno(ENOENT), "remove", shown, os_error(ENOENT));
     if (recursive) {
       fs::remove_all(p, ec);
     } else {
       fs::remove(p, ec);
     }
-    if (ec) throw io_error("remove", shown, ec.message());
+    if (ec) throw io_error(kind_of_errno(ec.value()), "remove", shown, ec.message());
     return nullptr;
   }
 

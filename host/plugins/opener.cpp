@@ -30,7 +30,7 @@ OpenerBackend::Done answer(ReplyOnce& reply) {
   // The backend's callback may be copied; the copies share the one reply.
   return [reply = std::make_shared<ReplyOnce>(std::move(reply))](std::optional<std::string> error) {
     // The platform's text may repeat the address it was given.
-    if (error) return std::move(*reply).reject(excerpt(*error));
+    if (error) return std::move(*reply).reject({FailureKind::failed, excerpt(*error)});
     std::move(*reply).resolve(nullptr);
   };
 }
@@ -43,7 +43,7 @@ class OpenerCommands {
   void open_url(const json& a, ReplyOnce& reply) const {
     refuse_chosen_program(a);
     const std::string url = a.at("url");
-    if (!url_allowed(url)) throw CommandError(not_allowed_url(url));
+    if (!url_allowed(url)) throw CommandError(FailureKind::denied, not_allowed_url(url));
     backend_->open_url(mailto_for_opener(url), answer(reply));
   }
 
@@ -51,7 +51,7 @@ class OpenerCommands {
     refuse_chosen_program(a);
     const std::string raw = a.at("path");
     const fs::path path = checked_path(raw);
-    if (unsafe_to_open(path)) throw CommandError(not_allowed_path(raw));
+    if (unsafe_to_open(path)) throw CommandError(FailureKind::denied, not_allowed_path(raw));
     backend_->open_path(path, answer(reply));
   }
 
@@ -72,16 +72,16 @@ class OpenerCommands {
  private:
   // Opening with a named program would let the page start any program it likes.
   static void refuse_chosen_program(const json& a) {
-    if (a.contains("with")) throw CommandError("opening with a chosen program is not supported");
+    if (a.contains("with")) throw CommandError(FailureKind::unsupported, "opening with a chosen program is not supported");
   }
 
   // The normalised path when it is in the scope and exists; the refusal texts otherwise.
   fs::path checked_path(const std::string& raw) const {
     const auto path = normalize_path(raw);
-    if (!path || !scopes_->fs.allows(*path)) throw CommandError(not_allowed_path(raw));
+    if (!path || !scopes_->fs.allows(*path)) throw CommandError(FailureKind::denied, not_allowed_path(raw));
     std::error_code ec;
     static_cast<void>(fs::status(*path, ec));  // only whether it can be inspected
-    if (ec) throw CommandError("failed to open path: " + excerpt(raw) + " with error: " + ec.message());
+    if (ec) throw CommandError(kind_of_errno(ec.value()), "failed to open path: " + excerpt(raw) + " with error: " + ec.message());
     return *path;
   }
 

@@ -16,7 +16,7 @@ json resolve_directory(const AppDirs& dirs, const json& args) {
   };
   for (const auto& [name, dir] : table)
     if (which == name) return dir->string();
-  throw CommandError("unknown directory: " + excerpt(which));
+  throw CommandError(FailureKind::invalid, "unknown directory: " + excerpt(which));
 }
 
 json join(const json& args) {

@@ -60,7 +60,7 @@ class BackupJob {
 
   std::shared_ptr<Claim> claim() {
     std::lock_guard lock(mutex_);
-    if (running_) throw CommandError("backup:busy");
+    if (running_) throw CommandError(FailureKind::busy, "backup:busy");
     running_ = true;
     progress_ = nullptr;
     return std::make_shared<Claim>(*this);
@@ -86,9 +86,9 @@ ReplyOnce answering_after_end(ReplyOnce reply, std::shared_ptr<BackupJob::Claim>
         job->end();
         std::move(*inner).resolve(std::move(value));
       },
-      [inner, job](std::string error) {
+      [inner, job](Failure failure) {
         job->end();
-        std::move(*inner).reject(std::move(error));
+        std::move(*inner).reject(std::move(failure));
       });
 }
 
@@ -142,7 +142,7 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
   // On the connection's thread, so a snapshot sits in order between the page's own calls; it
   // reads the file through a connection of its own, loaded database or not.
   void snapshot(const json& args, ReplyOnce& reply) {
-    if (local_.empty()) throw CommandError("snapshot failed: no local data folder");
+    if (local_.empty()) throw CommandError(FailureKind::internal, "snapshot failed: no local data folder");
     const std::filesystem::path target = snapshot_target(local_, args.at("target").get<std::string>());
     connection(args.at("db")).submit(
         answering(std::move(reply), [file = folder_ / "mirabou.db", target](SqlConnection&) -> ojson {
@@ -234,7 +234,7 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
     opened(address).submit([reply = via_main_loop(std::move(reply)), address, query = std::move(query),
                             values = std::move(values), rows](SqlConnection& c) mutable {
       guard_reply(reply, "sql", [&] {
-        if (!c.is_open()) throw CommandError(not_loaded(address));
+        if (!c.is_open()) throw CommandError(FailureKind::invalid, not_loaded(address));
         if (rows) return std::move(reply).resolve_text(c.select(query, values));
         std::move(reply).resolve(c.execute(query, values));
       });
@@ -245,7 +245,7 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
     if (args.contains("db")) {
       const std::string address = args.at("db");
       opened(address).submit(answering(std::move(reply), [address](SqlConnection& c) -> ojson {
-        if (!c.is_open()) throw CommandError(not_loaded(address));
+        if (!c.is_open()) throw CommandError(FailureKind::invalid, not_loaded(address));
         c.close();
         return true;
       }));
@@ -266,17 +266,17 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
   // The archive path of a backup or restore, as the user picked it: inside the file scope (a save
   // dialog's pick lets it be written), and never one of the program's own protected files.
   std::filesystem::path chosen_path(const json& args, bool written) const {
-    if (local_.empty() || !scopes_) throw CommandError("backup failed: no local data folder");
+    if (local_.empty() || !scopes_) throw CommandError(FailureKind::internal, "backup failed: no local data folder");
     const std::string raw = args.at("path");
     const auto path = normalize_path(raw);
     if (!path || !scopes_->fs.allows(*path) || (written && !scopes_->fs.allows_change(*path)))
-      throw CommandError(forbidden_path_text(raw));
+      throw CommandError(FailureKind::denied, forbidden_path_text(raw));
     return *path;
   }
 
   // Only the program's own database: the page never chooses which file the host opens.
   SqlConnection& connection(const std::string& address) {
-    if (address != kDatabaseAddress) throw CommandError("invalid connection url: " + excerpt(address));
+    if (address != kDatabaseAddress) throw CommandError(FailureKind::invalid, "invalid connection url: " + excerpt(address));
     auto& connection = connections_[address];
     if (!connection) connection = std::make_unique<SqlConnection>(folder_ / "mirabou.db");
     return *connection;
@@ -285,7 +285,7 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
   // A connection opened ahead is not the page's until it has asked to load it.
   SqlConnection& opened(const std::string& address) {
     const auto found = connections_.find(address);
-    if (found == connections_.end() || !load_asked_) throw CommandError(not_loaded(address));
+    if (found == connections_.end() || !load_asked_) throw CommandError(FailureKind::invalid, not_loaded(address));
     return *found->second;
   }
 

@@ -15,6 +15,27 @@
 
 namespace mb {
 
+FailureKind kind_of_sqlite(int code) {
+  // A trigger's RAISE is the schema's own refusal, in its own words, not a rule of the row's.
+  if (code == SQLITE_CONSTRAINT_TRIGGER) return FailureKind::database;
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return FailureKind::busy;
+    case SQLITE_FULL: return FailureKind::disk_full;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return FailureKind::damaged;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH: return FailureKind::constraint;
+    case SQLITE_TOOBIG: return FailureKind::too_large;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH: return FailureKind::denied;
+    case SQLITE_CANTOPEN: return FailureKind::not_found;
+    case SQLITE_IOERR: return FailureKind::failed;
+    default: return FailureKind::database;
+  }
+}
+
 namespace {
 
 struct StmtDeleter {
@@ -43,7 +64,9 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // SQLite's text may quote a piece of the statement ("near "…": syntax error", "no such table: …"),
 // and the page's statement may be of any size.
-CommandError statement_error(sqlite3* db) { return CommandError(excerpt(sqlite3_errmsg(db))); }
+CommandError statement_error(sqlite3* db) {
+  return CommandError(kind_of_sqlite(sqlite3_extended_errcode(db)), excerpt(sqlite3_errmsg(db)));
+}
 
 // Bounds of one answer: beyond them the call fails instead of building an answer that would hold
 // the interface (and the memory of both processes) for seconds. The page parses the whole text at
@@ -79,7 +102,7 @@ class Savepoint {
  public:
   Savepoint(sqlite3* db, bool& active) : db_(db), active_(active) {
     if (sqlite3_exec(db_, "SAVEPOINT mb_call", nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw CommandError(sqlite3_errmsg(db_));
+      throw statement_error(db_);
     active_ = true;
   }
   ~Savepoint() {
@@ -91,7 +114,7 @@ class Savepoint {
   void release() {
     active_ = false;
     if (sqlite3_exec(db_, "RELEASE mb_call", nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw CommandError(sqlite3_errmsg(db_));
+      throw statement_error(db_);
     db_ = nullptr;
   }
 
@@ -132,17 +155,17 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   close();
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  if (ec) throw CommandError("unable to open database file: " + ec.message());
+  if (ec) throw CommandError(kind_of_errno(ec.value()), "unable to open database file: " + ec.message());
   keep_private(file_);
 
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
-  auto fail = [&db](std::string text) {
+  auto fail = [&db](int code, std::string text) {
     sqlite3_close_v2(db);
-    throw CommandError(std::move(text));
+    throw CommandError(kind_of_sqlite(code), std::move(text));
   };
-  if (rc != SQLITE_OK) fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) fail(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   harden_connection(db);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // A file that another (newer) build wrote is refused before anything, the journal mode
@@ -150,10 +173,11 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   try {
     check_known_migrations(db, migrations);
   } catch (const MigrationError& e) {
-    fail(e.what());
+    // Unknown or altered bookkeeping: the file is not one this build can take.
+    fail(SQLITE_CORRUPT, e.what());
   }
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr) != SQLITE_OK)
-    fail(sqlite3_errmsg(db));
+    fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   sqlite3_set_authorizer(db, authorize, &auth_);
   // A fresh file takes every migration, each committed on its own: without waiting for the disk at
   // each commit. Each stays atomic; one lost to a power cut is applied again by the next opening.
@@ -162,9 +186,10 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   try {
     run_migrations(db, migrations);
   } catch (const MigrationError& e) {
-    fail(e.what());
+    fail(sqlite3_extended_errcode(db), e.what());
   }
-  if (sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+  if (sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   // The page's first lastInsertId must not be the bookkeeping's.
   sqlite3_set_last_insert_rowid(db, 0);
   db_ = db;
@@ -181,7 +206,7 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
                                    std::int64_t* changed) {
   // SQLite stops reading a text at a NUL and hands back the NUL as the rest to run: the loop below
   // would prepare that rest for ever. Such a text is no statement the page meant.
-  if (query.find('\0') != std::string::npos) throw CommandError(kNulText);
+  if (query.find('\0') != std::string::npos) throw CommandError(FailureKind::invalid, kNulText);
   const char* tail = query.c_str();
   const char* const end = tail + query.size();
   // A text that begins by opening or ending a transaction manages its transaction itself.
@@ -198,7 +223,7 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     // here and never answer another call.
     if (!next || next <= tail) {
       sqlite3_finalize(raw);
-      throw CommandError(kStuckText);
+      throw CommandError(FailureKind::busy, kStuckText);
     }
     tail = next;
     if (!raw) continue;  // white space or a comment after the last statement
@@ -217,10 +242,10 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
       // bytes): a row that cannot fit is refused before it is written, and the text written so
       // far is what the cap counts.
       if (rows >= kMaxAnswerRows || answer->size() + row_bytes(raw) > kMaxAnswerBytes)
-        throw CommandError(too_large_text());
+        throw CommandError(FailureKind::too_large, too_large_text());
       if (rows++) *answer += ',';
       writer->write_row(*answer);
-      if (answer->size() > kMaxAnswerBytes) throw CommandError(too_large_text());
+      if (answer->size() > kMaxAnswerBytes) throw CommandError(FailureKind::too_large, too_large_text());
     }
     if (rc != SQLITE_DONE) throw statement_error(db_);
     // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE, also across later

@@ -14,6 +14,9 @@
 
 namespace mb {
 
+// The kind of a failure SQLite answered with this (primary or extended) result code.
+FailureKind kind_of_sqlite(int code);
+
 class SqlConnection {
  public:
   explicit SqlConnection(std::filesystem::path file);

@@ -213,10 +213,10 @@ void bind_values(sqlite3_stmt* stmt, const json& values) {
     } else if (name[0] == '?' || name[0] == '$') {
       const auto number = placeholder_number(name + 1);
       if (!number)
-        throw CommandError("parameters with non-integer names are not currently supported: " + excerpt(name));
+        throw CommandError(FailureKind::invalid, "parameters with non-integer names are not currently supported: " + excerpt(name));
       k = *number;
     } else {
-      throw CommandError("unsupported SQL parameter format: " + excerpt(name));
+      throw CommandError(FailureKind::invalid, "unsupported SQL parameter format: " + excerpt(name));
     }
     if (k > values.size()) break;
     if (k > 0) bind_one(stmt, i, values[k - 1]);
@@ -250,7 +250,7 @@ void RowWriter::write_row(std::string& out) const {
   // name takes its place.
   for (std::size_t i = 0; i < unsupported_.size(); ++i)
     if (!unsupported_[i].empty() && sqlite3_column_type(stmt_, static_cast<int>(i)) != SQLITE_NULL)
-      throw CommandError(unsupported_[i]);
+      throw CommandError(FailureKind::unsupported, unsupported_[i]);
   out += '{';
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (i) out += ',';

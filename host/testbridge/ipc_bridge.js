@@ -8,7 +8,7 @@
       headers: { 'Content-Type': 'application/json' },
       body: __mbEncodeCall(cmd, args),
     }).then((r) => {
-      if (!r.ok) throw 'bridge refused the call (' + r.status + ')';
+      if (!r.ok) throw { kind: 'denied', detail: 'bridge refused the call (' + r.status + ')' };
       return r.text();
     }).then(__mbDecodeAnswer));
 })();

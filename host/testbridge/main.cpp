@@ -212,7 +212,7 @@ int main() {
       try {
         call = call_from_message(req.body);
       } catch (const CommandError& e) {
-        res.set_content(err_envelope(e.what()), "application/json");
+        res.set_content(err_envelope(e.failure()), "application/json");
         return;
       } catch (const std::exception&) {
         res.status = 400;

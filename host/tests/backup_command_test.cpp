@@ -217,6 +217,11 @@ class HostileArchives : public BackupCommands {
     roaming_before_ = tree(layout_.roaming);
     local_before_ = tree(layout_.local);
   }
+  // The page shows a refusal by its kind; the code stays the detail.
+  static void expect_refused(const Outcome& out, const char* code, const char* kind) {
+    EXPECT_EQ(out.error, code);
+    EXPECT_EQ(out.kind, kind) << code;
+  }
   void expect_untouched() {
     EXPECT_EQ(tree(layout_.roaming), roaming_before_);
     EXPECT_EQ(tree(layout_.local), local_before_);
@@ -254,7 +259,7 @@ TEST_F(HostileArchives, EntriesSharingTheirBytesAreRefused) {
   for (const auto& [what, bytes] : {std::pair{"one stream for 300 entries", shared.bytes()},
                                     std::pair{"overlapping entries", overlapping.bytes()}}) {
     SCOPED_TRACE(what);
-    EXPECT_EQ(restore(bytes).error, kRestoreNotABackup);
+    expect_refused(restore(bytes), kRestoreNotABackup, "not_backup");
     expect_untouched();
   }
 }
@@ -269,7 +274,7 @@ TEST_F(HostileArchives, AnArchiveDeclaringMoreThanItsBytesCanHoldIsRefused) {
     const Declared d{"photos/" + std::to_string(i) + ".jpg", 8, 0, static_cast<std::uint32_t>(data.size()), 14u << 20};
     bomb.central(d, bomb.local(d, data));
   }
-  EXPECT_EQ(restore(bomb.bytes()).error, kRestoreTooLarge);
+  expect_refused(restore(bomb.bytes()), kRestoreTooLarge, "too_large");
   expect_untouched();
 }
 
@@ -288,7 +293,7 @@ TEST_F(HostileArchives, TheDatabaseIsCheckedBeforeAnyPhotoIsUnpacked) {
   set_backup_progress_observer([&](std::string_view step, std::size_t done, std::size_t) {
     steps.push_back(std::string(step) + (step == "photos" ? " " + std::to_string(done) : ""));
   });
-  EXPECT_EQ(restore(archive.bytes()).error, kRestoreDamaged);
+  expect_refused(restore(archive.bytes()), kRestoreDamaged, "damaged");
   set_backup_progress_observer(nullptr);
   EXPECT_EQ(steps, (std::vector<std::string>{"reading", "checking"}));
   expect_untouched();

@@ -307,7 +307,7 @@ TEST(Reply, AnswersOnceAndOnlyOnce) {
     ReplyOnce moved = std::move(reply);
     EXPECT_FALSE(reply.pending());
     std::move(moved).resolve(1);
-    std::move(moved).reject("too late");  // an answered reply is empty
+    std::move(moved).reject({FailureKind::internal, "too late"});  // an answered reply is empty
   }
   { ReplyOnce dropped = make(); }
   EXPECT_EQ(heard, (std::vector<std::string>{"ok 1", "internal error: no answer"}));

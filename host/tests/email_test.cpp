@@ -23,7 +23,7 @@ using email::PasswordReader;
 using testing::FakeSmtp;
 
 const std::string kNoPassword = "aucun mot de passe email enregistré";
-const std::string kInvalidAttachment = "invalid_attachment: pièce jointe invalide (un PDF est attendu).";
+const std::string kInvalidAttachment = "smtp_request: pièce jointe invalide (un PDF est attendu).";
 
 SecretText secret(const std::string& s) {
   SecretText t(s.size());
@@ -38,17 +38,20 @@ PasswordReader password(const std::string& pw) {
 PasswordReader no_password(int* reads = nullptr) {
   return [reads]() -> SecretText {
     if (reads) ++*reads;
-    throw CommandError(kNoPassword);
+    throw CommandError(FailureKind::no_password, kNoPassword);
   };
 }
 
-// The command's answer, or its error text.
+// A failure as "<kind>: <detail>", so that one text shows both.
+std::string kind_and_detail(const Failure& f) { return std::string(kind_name(f.kind)) + ": " + f.detail; }
+
+// The command's answer, or its failure.
 template <class F>
 std::string outcome(F&& f) {
   try {
     return f().dump();
   } catch (const std::exception& e) {
-    return e.what();
+    return kind_and_detail(failure_of(e));
   }
 }
 
@@ -104,27 +107,27 @@ TEST_F(EmailTest, ConnectionTestScenarios) {
       {"LOGIN when PLAIN is not offered", {{"auth", {"LOGIN"}}}, "starttls", false, "true", "LOGIN"},
       {"empty login still authenticates", {{"auth", {"LOGIN"}}}, "ssl", true, "true", "LOGIN", "localhost", ""},
       {"wrong password", {{"password", "other"}}, "ssl", true,
-       "auth_refused: permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
+       "smtp_auth: permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
       {"app password required", {{"auth_reply", "534 5.7.9 Application-specific password required"}}, "ssl", true,
-       "app_password: permanent error (534): 5.7.9 Application-specific password required"},
+       "smtp_app_password: permanent error (534): 5.7.9 Application-specific password required"},
       {"temporary refusal", {{"auth_reply", "454 4.7.0 Try later"}}, "ssl", true,
-       "server_refused: transient error (454): 4.7.0 Try later"},
+       "smtp_refused: transient error (454): 4.7.0 Try later"},
       {"no AUTH offered", {{"auth", json::array()}}, "ssl", true,
-       "auth_refused: internal client error: No compatible authentication mechanism was found"},
+       "smtp_auth: internal client error: No compatible authentication mechanism was found"},
       {"AUTH heard only before STARTTLS does not count",
        {{"auth", json::array()}, {"auth_before_tls", {"PLAIN", "LOGIN"}}}, "starttls", false,
-       "auth_refused: internal client error: No compatible authentication mechanism was found"},
+       "smtp_auth: internal client error: No compatible authentication mechanism was found"},
       {"no STARTTLS offered", {{"starttls", false}}, "starttls", false,
-       "starttls_missing: internal client error: STARTTLS is not supported on this server"},
+       "smtp_no_starttls: internal client error: STARTTLS is not supported on this server"},
       {"NOOP refused", {{"noop_reply", "502 5.5.1 not here"}}, "ssl", true, "false"},
       {"endless challenges", {{"endless_challenges", true}}, "ssl", true,
-       "protocol: response error: Unexpected number of challenges"},
+       "smtp_protocol: response error: Unexpected number of challenges"},
       {"silent server", {{"silent", true}}, "starttls", false, "timeout: network error: timed out waiting for the server"},
       {"certificate for another name", {{"cert", "wrong_name"}}, "ssl", true,
-       "certificate: Connection error: invalid peer certificate: not valid for this server name"},
+       "tls_certificate: Connection error: invalid peer certificate: not valid for this server name"},
       {"certificate from an unknown authority", {{"cert", "untrusted"}}, "starttls", false,
-       "certificate: Connection error: invalid peer certificate: unknown issuer"},
-      {"host that cannot be a TLS server name", {}, "ssl", true, "unreachable: Connection error: domain isn't a valid DNS name",
+       "tls_certificate: Connection error: invalid peer certificate: unknown issuer"},
+      {"host that cannot be a TLS server name", {}, "ssl", true, "smtp_unreachable: Connection error: domain isn't a valid DNS name",
        std::nullopt, "bad host"},
   };
   for (const auto& c : cases) {
@@ -152,7 +155,7 @@ TEST_F(EmailTest, RefusedLoginKeepsTheSecretsOutOfTheDetail) {
     const std::string error = outcome([&] {
       return email::smtp_test(server_fields("localhost", server.ssl_port, "ssl"), password("s3cret pass"));
     });
-    EXPECT_EQ(error, "auth_refused: permanent error (535): 5.7.8 rejected … (bad)");
+    EXPECT_EQ(error, "smtp_auth: permanent error (535): 5.7.8 rejected … (bad)");
   }
 }
 
@@ -175,7 +178,7 @@ TEST_F(EmailTest, ConnectionTestFailsBeforeConnecting) {
   EXPECT_TRUE(server.sessions().empty());
   // Port 0 is used as given, and nothing listens there.
   const std::string port0 = outcome([&] { return email::smtp_test(server_fields("127.0.0.1", 0, "ssl"), password("pw")); });
-  EXPECT_EQ(port0.rfind("unreachable: Connection error: ", 0), 0u) << port0;
+  EXPECT_EQ(port0.rfind("smtp_unreachable: Connection error: ", 0), 0u) << port0;
 }
 
 // Through the real dispatch: the record may be an array of its values in field order.
@@ -190,7 +193,7 @@ TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
     call.name = name;
     call.args = std::move(args);
     call.reply = ReplyOnce([answer](json v) { *answer = v.dump(); },
-                        [answer](std::string e) { *answer = e; });
+                        [answer](Failure f) { *answer = kind_and_detail(f); });
     invoker.dispatch(std::move(call));
     const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (!*answer && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -198,13 +201,13 @@ TEST_F(EmailTest, CommandsAcceptRecordsAsArrays) {
   };
   EXPECT_EQ(run("smtp_test", {{"payload", {"localhost", server.ssl_port, "ssl", "me"}}}), "true");
   EXPECT_EQ(run("smtp_test", {{"payload", {"localhost", server.ssl_port, "ssl"}}}),
-            "invalid args `payload` for command `smtp_test`: invalid length 3, expected struct TestSmtpArgs with 4 "
+            "invalid: invalid args `payload` for command `smtp_test`: invalid length 3, expected struct TestSmtpArgs with 4 "
             "elements");
   EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl", "me", "a@b.fr", "", json::array(), "s", "b",
                                                    "x.pdf", "x.pdf"}}}),
-            "no_recipient: aucun destinataire");
+            "smtp_request: aucun destinataire");
   EXPECT_EQ(run("send_report_email", {{"payload", {"localhost", 1, "ssl"}}}),
-            "invalid args `payload` for command `send_report_email`: invalid length 3, expected struct "
+            "invalid: invalid args `payload` for command `send_report_email`: invalid length 3, expected struct "
             "SendEmailArgs with 11 elements");
 }
 
@@ -248,29 +251,29 @@ TEST_F(EmailTest, ReportRefusalsInTheirOrder) {
   };
   const json ok = report(smtp, {"parent@exemple.fr"}, pdf);
   const std::vector<Case> cases = {
-      {"no recipient", with(ok, {{"to", json::array()}, {"attachmentPath", "x.txt"}}), false, "no_recipient: aucun destinataire"},
-      {"only blanks", with(ok, {{"to", {"", " \t", "\u00a0\u3000"}}}), false, "no_recipient: aucun destinataire"},
+      {"no recipient", with(ok, {{"to", json::array()}, {"attachmentPath", "x.txt"}}), false, "smtp_request: aucun destinataire"},
+      {"only blanks", with(ok, {{"to", {"", " \t", "\u00a0\u3000"}}}), false, "smtp_request: aucun destinataire"},
       {"11 recipients", with(ok, {{"to", eleven}, {"attachmentPath", "x.txt"}}), false,
-       "too_many_recipients: trop de destinataires (11) : maximum 10."},
+       "smtp_request: trop de destinataires (11) : maximum 10."},
       {"not a .pdf path", with(ok, {{"attachmentPath", pdf + " "}}), false, kInvalidAttachment},
       {"no full stop", with(ok, {{"attachmentPath", "rapportpdf"}}), false, kInvalidAttachment},
       {"no password", ok, false, "no_password: " + kNoPassword},
       {"missing file, any letter case", with(ok, {{"attachmentPath", missing}}), true,
-       "attachment_unreadable: lecture du PDF impossible : No such file or directory"},
+       "smtp_request: lecture du PDF impossible : No such file or directory"},
       {"not a PDF inside", with(ok, {{"attachmentPath", write_file("fake.pdf", "hello")}}), true, kInvalidAttachment},
       {"empty file", with(ok, {{"attachmentPath", write_file("empty.pdf", "")}}), true, kInvalidAttachment},
       {"a folder", with(ok, {{"attachmentPath", (dir / "folder.pdf").string()}}), true, kInvalidAttachment},
       // A real PDF outside the file scope, also reached through "..", is not read.
       {"outside the file scope", with(ok, {{"attachmentPath", outside}}), true,
-       "attachment_unreadable: lecture du PDF impossible : forbidden path"},
+       "smtp_request: lecture du PDF impossible : forbidden path"},
       {"out through ..", with(ok, {{"attachmentPath", (dir / ".." / outside_name).string()}}), true,
-       "attachment_unreadable: lecture du PDF impossible : forbidden path"},
+       "smtp_request: lecture du PDF impossible : forbidden path"},
       {"a named pipe", with(ok, {{"attachmentPath", (dir / "pipe.pdf").string()}}), true, kInvalidAttachment},
       {"sender name with a comma", with(ok, {{"fromName", "Dupont, Nadia"}}), true,
-       "invalid_sender: adresse expéditeur invalide : Invalid input"},
+       "smtp_invalid_sender: adresse expéditeur invalide : Invalid input"},
       {"sender name with a line break", with(ok, {{"fromName", "Nadia\r\nBcc: x@y.fr"}}), true,
-       "invalid_sender: adresse expéditeur invalide : Invalid input"},
-      {"empty sender address", with(ok, {{"fromEmail", ""}}), true, "invalid_sender: adresse expéditeur invalide : Invalid input"},
+       "smtp_invalid_sender: adresse expéditeur invalide : Invalid input"},
+      {"empty sender address", with(ok, {{"fromEmail", ""}}), true, "smtp_invalid_sender: adresse expéditeur invalide : Invalid input"},
       // With no valid recipient left nothing is sent, and the answer tells why for each entry.
       {"two addresses in one entry", with(ok, {{"to", {" a@x.fr, b@y.fr ", "a@-x.fr"}}}), true,
        R"({"recipients":[{"address":"a@x.fr, b@y.fr","detail":"Invalid input","status":"invalid"},)"
@@ -294,10 +297,10 @@ TEST_F(EmailTest, ReportSubmissionFailures) {
   };
   const std::vector<Case> cases = {
       {{{"data_reply", "552 5.3.4 Message size exceeds fixed limit"}},
-       "message_refused: permanent error (552): 5.3.4 Message size exceeds fixed limit"},
+       "smtp_message_refused: permanent error (552): 5.3.4 Message size exceeds fixed limit"},
       {{{"password", "other"}},
-       "auth_refused: permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
-      {{{"starttls", false}}, "starttls_missing: internal client error: STARTTLS is not supported on this server"},
+       "smtp_auth: permanent error (535): 5.7.8 Username and Password not accepted. 5.7.8 BadCredentials"},
+      {{{"starttls", false}}, "smtp_no_starttls: internal client error: STARTTLS is not supported on this server"},
   };
   for (const auto& c : cases) {
     FakeSmtp server(c.scenario);

@@ -132,7 +132,7 @@ TEST(NetworkWork, ATricklingServerIsEndedByTheDeadlineWhileFileCommandsAnswer) {
     call.name = "smtp_test";
     call.args = {{"payload", {{"smtpHost", "127.0.0.1"}, {"smtpPort", server.port}, {"security", "starttls"}, {"username", "u"}}}};
     call.reply = ReplyOnce([answers](ojson v) { answers->push_back(v.dump()); },
-                           [answers](std::string e) { answers->push_back(e); });
+                           [answers](Failure f) { answers->push_back(std::string(kind_name(f.kind)) + ": " + f.detail); });
     invoker.dispatch(std::move(call));
   }
   // The bounds below only end a test that will not pass; nothing waits on them when it does.

@@ -20,7 +20,8 @@ namespace {
 
 struct Outcome {
   std::optional<json> value;
-  std::optional<std::string> error;
+  std::optional<std::string> error;  // the failure's detail
+  std::string kind;                  // and its kind's name
   std::string text() const { return error ? *error : "<answered " + value.value_or(json()).dump() + ">"; }
 };
 
@@ -78,7 +79,10 @@ class Plugins : public ::testing::Test {
     c.name = name;
     c.args = std::move(args);
     c.reply = ReplyOnce([out, answered](json v) { out->value = std::move(v), ++*answered; },
-                        [out, answered](std::string e) { out->error = std::move(e), ++*answered; });
+                        [out, answered](Failure f) {
+                          out->kind = kind_name(f.kind);
+                          out->error = std::move(f.detail), ++*answered;
+                        });
     invoker.dispatch(std::move(c));
     const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (*answered == 0 && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
@@ -399,6 +403,64 @@ TEST_F(Plugins, OpenerChecksAddressesAndPathsBeforeTheBackend) {
                                "path " + (dl / "report.pdf").string(),
                                "reveal " + (dl / "report.pdf").string(),
                            }));
+}
+
+// The page chooses what the user reads by the kind alone: representative failures of the command
+// machinery, the file commands and the database each answer theirs, with the text as the detail.
+TEST_F(Plugins, FailuresAnswerTheirKind) {
+  const std::string picture = (home / "Pictures/p.txt").string();
+  const std::string db = (services.dirs.roaming / "mirabou.db").string();
+  ASSERT_FALSE(call("plugin:sql|load", {{"db", kDatabaseAddress}}).error);
+  const auto sql = [](const std::string& query) {
+    return json{{"db", kDatabaseAddress}, {"query", query}, {"values", json::array()}};
+  };
+  ASSERT_FALSE(call("plugin:sql|execute", sql("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL)")).error);
+  ASSERT_FALSE(call("plugin:sql|execute", sql("INSERT INTO t VALUES (1, 1)")).error);
+  struct Case {
+    std::string name;
+    json args;
+    std::string kind;
+    std::string detail_start;
+  };
+  const Case cases[] = {
+      {"nope", json::object(), "not_found", "Command nope not found"},
+      {"plugin:fs|stat", {{"path", "/"}}, "denied", "Command plugin:fs|stat not allowed by ACL"},
+      {"plugin:fs|read_file", json::object(), "invalid", "invalid args `path` for command `read_file`"},
+      {"plugin:fs|read_file", {{"path", local("absent.pdf")}}, "not_found", "failed to open file at path: "},
+      {"plugin:fs|read_file", {{"path", picture}}, "denied", "forbidden path: "},
+      {"plugin:fs|write_file", {{"path", db}, {"data", "e30="}}, "denied", "forbidden path: "},
+      {"plugin:path|resolve_directory", {{"directory", "temp"}}, "invalid", "unknown directory: temp"},
+      {"plugin:sql|execute", sql("INSERT INTO t VALUES (1, 2)"), "constraint", "UNIQUE constraint failed: t.id"},
+      {"plugin:sql|execute", sql("INSERT INTO t (id) VALUES (2)"), "constraint", "NOT NULL constraint failed: t.n"},
+      {"plugin:sql|select", sql("SELECT * FROM absent"), "database", "no such table: absent"},
+      {"plugin:sql|select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}, {"values", json::array()}}, "invalid", ""},
+  };
+  for (const auto& c : cases) {
+    const Outcome out = call(c.name, c.args);
+    ASSERT_TRUE(out.error) << c.name << " " << c.args.dump();
+    EXPECT_EQ(out.kind, c.kind) << c.name << " " << c.args.dump() << ": " << *out.error;
+    EXPECT_EQ(out.error->rfind(c.detail_start, 0), 0u) << *out.error;
+  }
+}
+
+TEST(FailureEnvelope, CarriesTheKindAndTheDetailAsText) {
+  EXPECT_EQ(err_envelope({FailureKind::disk_full, "cannot write a.zip: No space left on device"}),
+            R"({"err":{"kind":"disk_full","detail":"cannot write a.zip: No space left on device"}})");
+  // A detail quoting bytes that are not UTF-8 still answers.
+  EXPECT_EQ(err_envelope({FailureKind::database, "near \"\xff\": syntax error"}),
+            "{\"err\":{\"kind\":\"database\",\"detail\":\"near \\\"\xEF\xBF\xBD\\\": syntax error\"}}");
+  // System errors keep the kind of their number.
+  const struct {
+    int error;
+    FailureKind kind;
+  } numbers[] = {{ENOENT, FailureKind::not_found}, {EACCES, FailureKind::denied}, {EROFS, FailureKind::denied},
+                 {ENOSPC, FailureKind::disk_full}, {EDQUOT, FailureKind::disk_full}, {EIO, FailureKind::failed}};
+  for (const auto& n : numbers) {
+    EXPECT_EQ(kind_of_errno(n.error), n.kind) << n.error;
+    const fs::filesystem_error e("write", std::error_code(n.error, std::generic_category()));
+    EXPECT_EQ(failure_of(e).kind, n.kind) << n.error;
+  }
+  EXPECT_EQ(failure_of(std::runtime_error("boom")).kind, FailureKind::internal);
 }
 
 TEST_F(Plugins, PathCommands) {

@@ -378,7 +378,7 @@ TEST_F(RestoreFixture, AFailureAtAnyStepPutsThePreviousDataBack) {
     write_bytes(layout_.work() / "photos" / "new.jpg", "new photo");
     RestoreHooks hooks = counting_hooks();
     hooks.before_step = [failing](std::string_view step) {
-      if (step == failing) throw CommandError("disk full");
+      if (step == failing) throw CommandError(FailureKind::disk_full, "disk full");
     };
     reopened_on_.clear();
     try {
@@ -400,7 +400,7 @@ TEST_F(RestoreFixture, AFirstRestoreWithoutPreviousDataIsUndoneToNothing) {
   fs::remove(layout_.live_db());
   fs::remove_all(layout_.live_photos());
   RestoreHooks hooks = counting_hooks();
-  hooks.reopen_live = [] { throw CommandError("unable to open database file"); };
+  hooks.reopen_live = [] { throw CommandError(FailureKind::not_found, "unable to open database file"); };
   EXPECT_THROW(restore_unpacked(layout_, migration_list(), hooks), CommandError);
   EXPECT_FALSE(fs::exists(layout_.live_db()));
   EXPECT_FALSE(fs::exists(layout_.live_photos()));

@@ -103,7 +103,8 @@ inline std::vector<Migration> first_migrations(std::size_t count) {
 
 struct Outcome {
   std::optional<ojson> value;
-  std::optional<std::string> error;
+  std::optional<std::string> error;  // the failure's detail
+  std::string kind;                  // and its kind's name
 };
 
 // Dispatches every call (a command name and its arguments) through `registry` as the window's
@@ -119,7 +120,10 @@ inline std::vector<Outcome> dispatch_calls(const CommandRegistry& registry,
     c.name = calls[i].first;
     c.args = calls[i].second;
     c.reply = ReplyOnce([outs, answered, i](ojson v) { (*outs)[i].value = std::move(v), ++*answered; },
-                        [outs, answered, i](std::string e) { (*outs)[i].error = std::move(e), ++*answered; });
+                        [outs, answered, i](Failure f) {
+                          (*outs)[i].kind = kind_name(f.kind);
+                          (*outs)[i].error = std::move(f.detail), ++*answered;
+                        });
     invoker.dispatch(std::move(c));
   }
   const gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;

@@ -39,7 +39,7 @@ export function ApiKeySection() {
     {
       tag: 'ApiKeySection test',
       errorKey: 'reglages.ia.test.error',
-      errorValues: (e) => ({ msg: typeof e === 'string' ? e : String(e) }),
+      errorValues: (e) => ({ msg: e instanceof Error ? e.message : String(e) }),
       successKey: 'reglages.ia.test.success',
     },
     testAiConnection,

@@ -76,15 +76,17 @@ describe('AI client', () => {
     );
   });
 
-  it('rejects with the host texts unchanged', async () => {
-    await expect(getAiClient().suggestMateriel(' ', 'fr')).rejects.toBe('nom vide');
+  it('rejects with the host kinds, the texts unchanged as their messages', async () => {
+    await expect(getAiClient().suggestMateriel(' ', 'fr')).rejects.toMatchObject({ kind: 'invalid', message: 'nom vide' });
     await service.script({ status: 429, body: '{}' });
-    await expect(getAiClient().suggestMateriel('balle', 'fr')).rejects.toBe(
-      "l'assistant ia est très sollicité en ce moment. patientez quelques secondes puis réessayez.",
-    );
-    await expect(getAiClient().suggestMaterielFromPhoto('AAAA', 'image/gif', 'fr')).rejects.toBe(
-      "format d'image non supporté (jpeg, png ou webp attendu).",
-    );
+    await expect(getAiClient().suggestMateriel('balle', 'fr')).rejects.toMatchObject({
+      kind: 'busy',
+      message: "l'assistant ia est très sollicité en ce moment. patientez quelques secondes puis réessayez.",
+    });
+    await expect(getAiClient().suggestMaterielFromPhoto('AAAA', 'image/gif', 'fr')).rejects.toMatchObject({
+      kind: 'unsupported',
+      message: "format d'image non supporté (jpeg, png ou webp attendu).",
+    });
   });
 });
 
@@ -97,7 +99,7 @@ describe('AI key and access test', () => {
     await clearAiKey();
     await clearAiKey();
     expect(await hasAiKey()).toBe(false);
-    await expect(setAiKey('')).rejects.toBe('clé vide');
+    await expect(setAiKey('')).rejects.toMatchObject({ kind: 'invalid', detail: 'clé vide' });
   });
 
   it('tests the service with the access token, whatever the stored key', async () => {
@@ -107,6 +109,6 @@ describe('AI key and access test', () => {
     expect(request.headers['x-mrbu-token']).toBe(AI_SERVICE_TOKEN);
 
     await service.script({ status: 401, body: 'jeton refusé', contentType: 'text/plain' });
-    await expect(testAiConnection()).rejects.toBe('erreur ia (401 Unauthorized) : jeton refusé');
+    await expect(testAiConnection()).rejects.toMatchObject({ kind: 'failed', detail: 'erreur ia (401 Unauthorized) : jeton refusé' });
   });
 });

@@ -180,10 +180,10 @@ describe('backup archive', () => {
 
   it('reads and writes only where the user may keep files', async () => {
     const outside = join(host.home, 'elsewhere.zip');
-    await expect(writeBackupZip(outside)).rejects.toMatch(/^forbidden path/);
+    await expect(writeBackupZip(outside)).rejects.toMatchObject({ kind: 'denied', detail: expect.stringMatching(/^forbidden path/) });
     expect(existsSync(outside)).toBe(false);
-    await expect(writeBackupZip(join(host.configDir, 'mirabou.db'))).rejects.toMatch(/^forbidden path/);
-    await expect(restoreBackupZip('/etc/passwd')).rejects.toMatch(/^forbidden path/);
+    await expect(writeBackupZip(join(host.configDir, 'mirabou.db'))).rejects.toMatchObject({ kind: 'denied', detail: expect.stringMatching(/^forbidden path/) });
+    await expect(restoreBackupZip('/etc/passwd')).rejects.toMatchObject({ kind: 'denied', detail: expect.stringMatching(/^forbidden path/) });
     expect(await childNames()).toEqual(['Léa', 'Noé']);
   });
 

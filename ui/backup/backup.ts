@@ -1,7 +1,7 @@
 // The backup archive, written and read by the host: the page names the file, shows how far the
 // host has gone, and turns its refusals into the user's texts. The archive itself never passes
 // through the page, however large it is.
-import { invoke, saveDialog } from '../host';
+import { hostErrorKind, invoke, saveDialog, type HostErrorKind } from '../host';
 import { DATABASE_ADDRESS, closeDb } from '../db';
 import { BACKUP_DEFAULT_PREFIX, BACKUP_FILTER, BackupRefusal, defaultBackupName } from './backupArchive';
 import { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from '../sync';
@@ -15,15 +15,17 @@ export type ProgressListener = (progress: BackupProgress) => void;
 /** How often the page asks the host how far a backup or restore has gone. */
 const PROGRESS_POLL_MS = 150;
 
-// Host refusals of an archive, and the reason each one is shown as.
-const HOST_REFUSALS: Record<string, BackupRefusal['reason']> = {
-  'restore:not-a-backup': 'not_backup',
-  'restore:no-database': 'no_database',
-  'restore:newer-version': 'newer_version',
-  'restore:damaged': 'damaged',
-  'restore:too-large': 'too_large',
-  'restore:no-space': 'no_space',
+// Kinds of host failure that refuse an archive, and the reason each one is shown as. A write
+// refuses only what the restore would find too large; a restore refuses for every row.
+const RESTORE_REFUSALS: Partial<Record<HostErrorKind, BackupRefusal['reason']>> = {
+  not_backup: 'not_backup',
+  no_database: 'no_database',
+  newer_version: 'newer_version',
+  damaged: 'damaged',
+  too_large: 'too_large',
+  disk_full: 'no_space',
 };
+const WRITE_REFUSALS: Partial<Record<HostErrorKind, BackupRefusal['reason']>> = { too_large: 'too_large' };
 
 /** A consistent copy of the database under "<local data>/<target>"; answers its path. */
 export function snapshotDatabase(target: string): Promise<string> {
@@ -55,9 +57,10 @@ async function followProgress<T>(work: Promise<T>, onProgress?: ProgressListener
   }
 }
 
-/** The refusal a host error text stands for, if it is one. */
-function hostRefusal(error: unknown): BackupRefusal | undefined {
-  const reason = typeof error === 'string' ? HOST_REFUSALS[error] : undefined;
+/** The refusal a host failure stands for in `refusals`, if it is one. */
+function hostRefusal(error: unknown, refusals: Partial<Record<HostErrorKind, BackupRefusal['reason']>>): BackupRefusal | undefined {
+  const kind = hostErrorKind(error);
+  const reason = kind ? refusals[kind] : undefined;
   return reason ? new BackupRefusal(reason) : undefined;
 }
 
@@ -71,7 +74,7 @@ export async function writeBackupZip(path: string, onProgress?: ProgressListener
   try {
     await followProgress(invoke('plugin:sql|export_backup', { db: DATABASE_ADDRESS, path }), onProgress);
   } catch (error) {
-    throw hostRefusal(error) ?? error;
+    throw hostRefusal(error, WRITE_REFUSALS) ?? error;
   }
 }
 
@@ -98,7 +101,7 @@ export async function restoreBackupZip(path: string, onProgress?: ProgressListen
   try {
     await followProgress(invoke('plugin:sql|restore_backup', { db: DATABASE_ADDRESS, path }), onProgress);
   } catch (error) {
-    const refusal = hostRefusal(error);
+    const refusal = hostRefusal(error, RESTORE_REFUSALS);
     // A refusal leaves this computer's database in place. After any other failure the next
     // start looks again (it changes nothing when the database is still this computer's own).
     if (refusal) forgetIdentityForRestore();

@@ -261,7 +261,7 @@ describe('archiving, reactivating and deleting', () => {
     const db = await getDb();
     await db.execute("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON enfants BEGIN SELECT RAISE(ABORT, 'refused'); END");
     try {
-      await expect(deleteEnfant(id)).rejects.toMatch(/refused/);
+      await expect(deleteEnfant(id)).rejects.toThrow(/refused/);
     } finally {
       await db.execute('DROP TRIGGER refuse_delete');
     }
@@ -346,7 +346,7 @@ describe('the write journal', () => {
     const db = await getDb();
     await db.execute("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON enfants BEGIN SELECT RAISE(ABORT, 'refused'); END");
     try {
-      await expect(deleteEnfant(id)).rejects.toMatch(/refused/);
+      await expect(deleteEnfant(id)).rejects.toThrow(/refused/);
     } finally {
       await db.execute('DROP TRIGGER refuse_delete');
     }

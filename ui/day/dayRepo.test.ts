@@ -104,7 +104,7 @@ describe('the default day', () => {
   it('leaves no profile when a slot cannot be written, and is built in full by the next call', async () => {
     await sql(`CREATE TRIGGER refuse_plage BEFORE INSERT ON plages
                WHEN (SELECT COUNT(*) FROM plages) >= 4 BEGIN SELECT RAISE(ABORT, 'disk full'); END`);
-    await expect(ensureDefaultProfil()).rejects.toMatch(/disk full/);
+    await expect(ensureDefaultProfil()).rejects.toThrow(/disk full/);
     expect(await listProfilsJournee()).toEqual([]);
     expect(await rows('SELECT id FROM plages')).toEqual([]);
 
@@ -154,7 +154,7 @@ describe('profiles and slots', () => {
     // A copy that fails half-way leaves no new profile behind.
     await sql(`CREATE TRIGGER refuse_plage BEFORE INSERT ON plages
                WHEN NEW.nom = 'repas' AND NEW.profil_id > ${copy} BEGIN SELECT RAISE(ABORT, 'refused'); END`);
-    await expect(createProfilJourneeWithPlages('jeudi', source)).rejects.toMatch(/refused/);
+    await expect(createProfilJourneeWithPlages('jeudi', source)).rejects.toThrow(/refused/);
     expect((await listProfilsJournee()).map((p) => p.nom)).toEqual(['semaine standard', 'mercredi']);
     expect(await rows('SELECT COUNT(*) AS n FROM plages')).toEqual([{ n: 16 }]);
   });

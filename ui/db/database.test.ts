@@ -59,14 +59,15 @@ describe('database handle', () => {
     const file = join(host.configDir, 'mirabou.db');
     for (const suffix of ['', '-wal', '-shm']) rmSync(file + suffix, { force: true });
     writeFileSync(file, 'x'.repeat(4096));
-    await expect(getDb()).rejects.toBe('file is not a database');
+    const notADatabase = { kind: 'damaged', detail: 'file is not a database' };
+    await expect(getDb()).rejects.toMatchObject(notADatabase);
     rmSync(file);
-    await expect(getSettings('any')).rejects.toBe('file is not a database');
-    await expect(setSettings('any', 'v')).rejects.toBe('file is not a database');
+    await expect(getSettings('any')).rejects.toMatchObject(notADatabase);
+    await expect(setSettings('any', 'v')).rejects.toMatchObject(notADatabase);
     expect(loads()).toBe(1);
 
     await closeDb();
-    expect(warn).toHaveBeenCalledWith('[db] close failed:', 'file is not a database');
+    expect(warn).toHaveBeenCalledWith('[db] close failed:', expect.objectContaining(notADatabase));
     warn.mockRestore();
     expect(await getSettings('any')).toBeNull();
     expect(loads()).toBe(2);
@@ -81,9 +82,10 @@ describe('database handle', () => {
     expect(await db.select('SELECT t, n FROM shape WHERE id = $1', [first.lastInsertId])).toEqual([{ t: 'true', n: 1 }]);
     expect(await db.select('SELECT t, n FROM shape WHERE id = $1', [second.lastInsertId])).toEqual([{ t: '1.0', n: 2.5 }]);
     expect(await db.select('SELECT $1 AS a, $2 AS b', ['x'])).toEqual([{ a: 'x', b: null }]);
-    await expect(db.execute('INSERT INTO shape (id) VALUES ($1)', [first.lastInsertId])).rejects.toBe(
-      'UNIQUE constraint failed: shape.id',
-    );
+    await expect(db.execute('INSERT INTO shape (id) VALUES ($1)', [first.lastInsertId])).rejects.toMatchObject({
+      kind: 'constraint',
+      detail: 'UNIQUE constraint failed: shape.id',
+    });
   });
 
   it('self-tests, checkpoints and closes', async () => {
@@ -205,7 +207,7 @@ describe('withTransaction', () => {
       await tx.execute('INSERT INTO tx_child VALUES (42)');
       await tx.execute("INSERT INTO tx_rows VALUES ('x')");
     });
-    await expect(outcome).rejects.toBe('FOREIGN KEY constraint failed');
+    await expect(outcome).rejects.toMatchObject({ kind: 'constraint', detail: 'FOREIGN KEY constraint failed' });
     expect(await db.select('SELECT (SELECT count(*) FROM tx_child) + (SELECT count(*) FROM tx_rows) AS n')).toEqual([
       { n: 0 },
     ]);

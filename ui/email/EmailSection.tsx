@@ -16,12 +16,6 @@ const SELECT_CLASSES =
   'focus-visible:border-ring focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring focus-visible:ring-offset-2 focus-visible:ring-offset-background ' +
   'disabled:cursor-not-allowed disabled:bg-muted disabled:opacity-70';
 
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
-
 function ExternalLink({ url }: { url: string }) {
   const [open] = useAction({ tag: 'EmailSection open link', errorKey: 'reglages.email.open_link_error' }, openUrl);
   return (
@@ -129,7 +123,7 @@ export function EmailSection() {
     {
       tag: 'EmailSection test',
       errorKey: 'reglages.email.test.failure',
-      explainError: (e) => explainSmtpError(errorText(e)),
+      explainError: explainSmtpError,
       errorDuration: EXPLAINED_ERROR_DURATION,
     },
     async () => {

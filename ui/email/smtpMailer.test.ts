@@ -8,15 +8,18 @@ import { deleteSettings, setSettings, closeDb } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { LANGUAGES, changeLanguage } from '../app/i18n';
 import { fakeSmtpEnv, startFakeSmtp } from '../test/fakeSmtp';
+import { HostError } from '../host';
 import {
   SMTP_FAILURE_KINDS,
   SMTP_PROVIDERS,
   SMTP_SETTINGS_KEYS,
   clearSmtpConfig,
   explainSmtpError,
+  explainSmtpFailure,
   hasSmtpPassword,
   isEmailReady,
   loadSmtpConfig,
+  noConfigFailure,
   portSecurityMismatch,
   saveSmtpConfig,
   sendReportEmail,
@@ -42,42 +45,57 @@ const GMAIL =
 
 describe('explainSmtpError: the host\'s kind of failure, in French as the settings have always said it', () => {
   it.each([
-    ['app_password: permanent error (534): 5.7.9 Application-specific password required', GMAIL],
-    ['auth_refused: permanent error (535): 5.7.8 Username and Password not accepted', CREDENTIALS],
-    ['auth_refused: internal client error: No compatible authentication mechanism was found', CREDENTIALS],
-    ['unreachable: Connection error: could not resolve to any supported address', UNREACHABLE],
-    ['timeout: Connection error: connection timed out', UNREACHABLE],
-    ['certificate: Connection error: invalid peer certificate: unknown issuer', CERTIFICATE],
-    ['starttls_missing: internal client error: STARTTLS is not supported on this server', NO_STARTTLS],
-    // Texts of no known kind come back as they are.
-    ['invalid args `payload` for command `smtp_test`: missing field `smtpPort`', 'invalid args `payload` for command `smtp_test`: missing field `smtpPort`'],
-    ['bogus_kind: something', 'bogus_kind: something'],
-    ['network error: Broken PIPE', 'network error: Broken PIPE'],
-  ])('%s', (error, expected) => {
-    expect(explainSmtpError(error)).toBe(expected);
+    ['smtp_app_password', 'permanent error (534): 5.7.9 Application-specific password required', GMAIL],
+    ['smtp_auth', 'permanent error (535): 5.7.8 Username and Password not accepted', CREDENTIALS],
+    ['smtp_auth', 'internal client error: No compatible authentication mechanism was found', CREDENTIALS],
+    ['smtp_unreachable', 'Connection error: could not resolve to any supported address', UNREACHABLE],
+    ['timeout', 'Connection error: connection timed out', UNREACHABLE],
+    ['tls_certificate', 'Connection error: invalid peer certificate: unknown issuer', CERTIFICATE],
+    ['smtp_no_starttls', 'internal client error: STARTTLS is not supported on this server', NO_STARTTLS],
+    // Failures of no e-mail kind are told by their own words.
+    ['invalid', 'invalid args `payload` for command `smtp_test`: missing field `smtpPort`', 'invalid args `payload` for command `smtp_test`: missing field `smtpPort`'],
+    ['failed', 'network error: Broken PIPE', 'network error: Broken PIPE'],
+  ] as const)('%s: %s', (kind, detail, expected) => {
+    expect(explainSmtpError(new HostError(kind, detail))).toBe(expected);
+  });
+
+  it('chooses by the kind alone: the same kind in other words reads the same, other words of another kind do not', () => {
+    const reworded = [
+      ['smtp_auth', 'identifiants refusés (535)'],
+      ['smtp_unreachable', 'serveur introuvable'],
+      ['smtp_app_password', 'need an app password'],
+    ] as const;
+    for (const [kind, detail] of reworded) expect(explainSmtpError(new HostError(kind, detail)), kind).toBe(explainSmtpFailure(kind));
+    // Words that once meant "credentials" do not make a connection failure one.
+    expect(explainSmtpError(new HostError('smtp_unreachable', '535 authentication failed'))).toBe(UNREACHABLE);
+    expect(explainSmtpError('smtp_auth: 535 authentication failed')).toBe('smtp_auth: 535 authentication failed');
   });
 
   it('reads the kind and keeps the detail, line breaks included', () => {
-    expect(smtpFailure('message_refused: permanent error (552):\ntoo big')).toEqual({ kind: 'message_refused', detail: 'permanent error (552):\ntoo big' });
-    expect(smtpFailure(new Error('no_config: configuration email introuvable'))).toEqual({ kind: 'no_config', detail: 'configuration email introuvable' });
-    expect(smtpFailure('aucun destinataire')).toEqual({ kind: null, detail: 'aucun destinataire' });
+    expect(smtpFailure(new HostError('smtp_message_refused', 'permanent error (552):\ntoo big'))).toEqual({
+      kind: 'smtp_message_refused',
+      detail: 'permanent error (552):\ntoo big',
+    });
+    expect(smtpFailure(noConfigFailure())).toEqual({ kind: 'no_config', detail: '' });
+    expect(smtpFailure(new HostError('invalid', 'aucun destinataire'))).toEqual({ kind: null, detail: 'aucun destinataire' });
   });
 });
 
 describe('explanations in each language: every kind has its own text, none left in French', () => {
+  const explained = (kind: (typeof SMTP_FAILURE_KINDS)[number]) =>
+    kind === 'no_config' ? explainSmtpError(noConfigFailure()) : explainSmtpError(new HostError(kind, 'x'));
   it.each(LANGUAGES.filter((l) => l !== 'fr'))('%s', (lang) => {
     try {
       for (const kind of SMTP_FAILURE_KINDS) {
         changeLanguage('fr');
-        const french = explainSmtpError(`${kind}: x`);
+        const french = explained(kind);
         changeLanguage(lang);
-        const answer = explainSmtpError(`${kind}: x`);
-        expect(answer, kind).not.toBe(`${kind}: x`);
+        const answer = explained(kind);
+        expect(answer, kind).not.toBe('x');
         expect(answer, kind).not.toBe(french);
       }
       // A certificate or STARTTLS problem must not read as refused credentials.
-      for (const kind of ['certificate', 'starttls_missing'])
-        expect(explainSmtpError(`${kind}: x`)).not.toBe(explainSmtpError('auth_refused: x'));
+      for (const kind of ['tls_certificate', 'smtp_no_starttls'] as const) expect(explained(kind)).not.toBe(explained('smtp_auth'));
     } finally {
       changeLanguage('fr');
     }
@@ -148,9 +166,10 @@ describe('with the real host', () => {
     await setSettings(SMTP_SETTINGS_KEYS.port, 'abc');
     const config = (await loadSmtpConfig())!;
     expect(config.port).toBeNaN();
-    const error = await testSmtp(config).catch((e: string) => e);
-    expect(error).toMatch(/^invalid args `payload` for command `smtp_test`: invalid type: null, expected u16/);
-    expect(explainSmtpError(error as string)).toBe(error);
+    const error = await testSmtp(config).catch((e: unknown) => e);
+    expect(error).toMatchObject({ kind: 'invalid' });
+    expect((error as HostError).detail).toMatch(/^invalid args `payload` for command `smtp_test`: invalid type: null, expected u16/);
+    expect(explainSmtpError(error)).toBe((error as HostError).detail);
   });
 
   it('saves trimmed, tests and sends against the server, then clears everything', async () => {
@@ -192,8 +211,8 @@ describe('with the real host', () => {
       body: 'b',
       attachmentPath: elsewhere,
       attachmentName: 'autre.pdf',
-    }).catch((e: string) => e);
-    expect(refused).toBe('attachment_unreadable: lecture du PDF impossible : forbidden path');
+    }).catch((e: unknown) => e);
+    expect(refused).toMatchObject({ kind: 'smtp_request', detail: 'lecture du PDF impossible : forbidden path' });
     const outcomes = await sendReportEmail(loaded, {
       to: ['parent@exemple.fr', 'PARENT@exemple.fr'],
       subject: 'Compte-rendu de Léa',
@@ -212,7 +231,10 @@ describe('with the real host', () => {
     await clearSmtpConfig();
     expect(await loadSmtpConfig()).toBeNull();
     expect(await hasSmtpPassword()).toBe(false);
-    expect(await testSmtp(loaded).catch((e: string) => e)).toBe('no_password: aucun mot de passe email enregistré');
+    expect(await testSmtp(loaded).catch((e: unknown) => e)).toMatchObject({
+      kind: 'no_password',
+      detail: 'aucun mot de passe email enregistré',
+    });
   });
 
   it('clearSmtpConfig leaves the password when the settings cannot be deleted', async () => {
@@ -221,9 +243,10 @@ describe('with the real host', () => {
       .window.__MIRABOU_IPC__;
     const send = ipc.invoke.bind(ipc);
     ipc.invoke = (cmd, args) =>
-      cmd === 'plugin:sql|execute' && JSON.stringify(args).includes('DELETE') ? Promise.reject('disk I/O error') : send(cmd, args);
+      cmd === 'plugin:sql|execute' && JSON.stringify(args).includes('DELETE') ? Promise.reject({ kind: 'failed', detail: 'disk I/O error' })
+        : send(cmd, args);
     try {
-      await expect(clearSmtpConfig()).rejects.toBe('disk I/O error');
+      await expect(clearSmtpConfig()).rejects.toMatchObject({ kind: 'failed', detail: 'disk I/O error' });
     } finally {
       ipc.invoke = send;
     }

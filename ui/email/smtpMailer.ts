@@ -1,7 +1,7 @@
 // The one way the interface reaches e-mail delivery: the provider presets, the SMTP account in
 // the settings store, the password in the credential store, the host's test and report commands,
 // and the explanations of SMTP failures. It keeps no state: every call reads the store again.
-import { invoke, type RecipientOutcome } from '../host';
+import { hostErrorKind, invoke, type HostErrorKind, type RecipientOutcome } from '../host';
 import { deleteSettings, getSettings, setSettings } from '../db';
 import { translate } from '../app/i18n';
 
@@ -69,7 +69,8 @@ export const SMTP_PROVIDERS: readonly SmtpProvider[] = [
     needsAppPassword: true,
     appPasswordUrl: 'https://login.yahoo.com/account/security',
   },
-  { id: 'custom', label: 'Autre / personnalisé', host: '', port: 587, security: 'starttls' },
+  // Its name is the interface's own text (reglages.email.provider_custom).
+  { id: 'custom', label: '', host: '', port: 587, security: 'starttls' },
 ];
 
 export const SMTP_SETTINGS_KEYS = {
@@ -143,7 +144,7 @@ export async function testSmtp(config: SmtpConfig): Promise<boolean> {
 /**
  * Sends the report; the answer tells what became of each recipient, in the order of `to` less
  * blanks and repeats: when every address is refused or invalid, nothing was sent. A failure of
- * the server or of the request as a whole rejects with "<kind>: <detail>" (`smtpFailure`).
+ * the server or of the request as a whole rejects with the host's failure (`smtpFailure`).
  */
 export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): Promise<RecipientOutcome[]> {
   const answer = await invoke('send_report_email', {
@@ -162,75 +163,59 @@ export async function sendReportEmail(config: SmtpConfig, report: ReportEmail): 
 }
 
 /**
- * The kinds of e-mail failure the host tells apart: the server or the request as a whole.
- * `no_config` is the page's own, for a send without a stored account.
+ * What the user can do about each kind of e-mail failure: the server or the request as a whole.
+ * Kinds that share a row share one explanation. `no_config` is the page's own, for a send without
+ * a stored account.
  */
-export const SMTP_FAILURE_KINDS = [
-  'unreachable',
-  'timeout',
-  'certificate',
-  'secure_connection',
-  'starttls_missing',
-  'auth_refused',
-  'app_password',
-  'sender_refused',
-  'message_refused',
-  'server_refused',
-  'connection_lost',
-  'protocol',
-  'no_password',
-  'no_config',
-  'invalid_sender',
-  'no_recipient',
-  'too_many_recipients',
-  'invalid_attachment',
-  'attachment_unreadable',
-  'message_build',
-] as const;
-export type SmtpFailureKind = (typeof SMTP_FAILURE_KINDS)[number];
+const EXPLANATION_OF = {
+  smtp_unreachable: 'unreachable',
+  timeout: 'timeout',
+  tls_certificate: 'certificate',
+  tls: 'secure_connection',
+  smtp_no_starttls: 'starttls_missing',
+  smtp_auth: 'auth_refused',
+  smtp_app_password: 'app_password',
+  smtp_sender_refused: 'sender_refused',
+  smtp_message_refused: 'message_refused',
+  smtp_refused: 'server_refused',
+  smtp_connection_lost: 'connection_lost',
+  smtp_protocol: 'protocol',
+  no_password: 'no_password',
+  no_config: 'no_config',
+  smtp_invalid_sender: 'invalid_sender',
+  smtp_request: 'request',
+} as const satisfies Partial<Record<HostErrorKind | 'no_config', string>>;
 
-/** A failure as the host answers it, "<kind>: <detail>"; a text of another form has no kind. */
+export type SmtpFailureKind = keyof typeof EXPLANATION_OF;
+export const SMTP_FAILURE_KINDS = Object.keys(EXPLANATION_OF) as SmtpFailureKind[];
+
+/** The failure a send raises itself when no SMTP account is stored. */
+class NoSmtpConfigError extends Error {
+  constructor() {
+    super('no SMTP account is stored');
+    this.name = 'NoSmtpConfigError';
+  }
+}
+
+export function noConfigFailure(): Error {
+  return new NoSmtpConfigError();
+}
+
+/** An e-mail failure: its kind when it is one of the e-mail kinds, else null. */
 export interface SmtpFailure {
   kind: SmtpFailureKind | null;
   /** The server's or the host's own words, shown only on request. */
   detail: string;
 }
 
+const isSmtpFailureKind = (kind: string | null): kind is SmtpFailureKind => kind !== null && Object.hasOwn(EXPLANATION_OF, kind);
+
 export function smtpFailure(error: unknown): SmtpFailure {
-  const text = typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-  const match = /^([a-z_]+): ([\s\S]*)$/.exec(text);
-  const kind = match && (SMTP_FAILURE_KINDS as readonly string[]).includes(match[1]) ? (match[1] as SmtpFailureKind) : null;
-  return kind && match ? { kind, detail: match[2] } : { kind: null, detail: text };
+  if (error instanceof NoSmtpConfigError) return { kind: 'no_config', detail: '' };
+  const kind = hostErrorKind(error);
+  const detail = error instanceof Error ? error.message : String(error);
+  return { kind: isSmtpFailureKind(kind) ? kind : null, detail };
 }
-
-/** The failure the page raises itself when no SMTP account is stored. */
-export function noConfigFailure(): Error {
-  return new Error('no_config: configuration email introuvable');
-}
-
-// Kinds that share one explanation: what she can do about them is the same.
-const EXPLANATION_OF: Record<SmtpFailureKind, string> = {
-  unreachable: 'unreachable',
-  timeout: 'timeout',
-  certificate: 'certificate',
-  secure_connection: 'secure_connection',
-  starttls_missing: 'starttls_missing',
-  auth_refused: 'auth_refused',
-  app_password: 'app_password',
-  sender_refused: 'sender_refused',
-  message_refused: 'message_refused',
-  server_refused: 'server_refused',
-  connection_lost: 'connection_lost',
-  protocol: 'protocol',
-  no_password: 'no_password',
-  no_config: 'no_config',
-  invalid_sender: 'invalid_sender',
-  no_recipient: 'request',
-  too_many_recipients: 'request',
-  invalid_attachment: 'request',
-  attachment_unreadable: 'request',
-  message_build: 'request',
-};
 
 /** What the user can do about a failure of this kind, in the interface language. */
 export function explainSmtpFailure(kind: SmtpFailureKind): string {
@@ -238,12 +223,12 @@ export function explainSmtpFailure(kind: SmtpFailureKind): string {
 }
 
 /**
- * An e-mail failure explained in the interface language; a text of no known kind (the host's
- * argument errors) comes back unchanged.
+ * An e-mail failure explained in the interface language; a failure of no e-mail kind (the host's
+ * argument errors) is told by its own words.
  */
-export function explainSmtpError(error: string): string {
-  const { kind } = smtpFailure(error);
-  return kind ? explainSmtpFailure(kind) : error;
+export function explainSmtpError(error: unknown): string {
+  const { kind, detail } = smtpFailure(error);
+  return kind ? explainSmtpFailure(kind) : detail;
 }
 
 /** True when the port is the well-known one of the other security mode (465 with STARTTLS, 587 with SSL/TLS). */

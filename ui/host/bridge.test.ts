@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { invoke, isDesktopRuntime } from './bridge';
+import { HostError } from './hostError';
 
 // Names the host does not serve, which the typed map rightly refuses.
 const invokeByName = invoke as unknown as (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
@@ -20,9 +21,11 @@ describe('invoke', () => {
   });
 
   it.each([
-    ['a host error text', 'Command nope not found', 'Command nope not found'],
-    ['an Error', new Error('bridge refused the call (403)'), 'bridge refused the call (403)'],
-  ])('rejects with the error text for %s', async (_label, thrown, text) => {
+    ['a host failure', { kind: 'not_found', detail: 'Command nope not found' }, { kind: 'not_found', detail: 'Command nope not found' }],
+    ['a kind this build does not know', { kind: 'future_kind', detail: 'x' }, { kind: 'failed', detail: 'x' }],
+    ['a transport error', new Error('bridge refused the call (403)'), { kind: 'failed', detail: 'bridge refused the call (403)' }],
+    ['a bare text', 'Command nope not found', { kind: 'failed', detail: 'Command nope not found' }],
+  ])('rejects with a HostError for %s', async (_label, thrown, expected) => {
     g.window = {
       __MIRABOU_IPC__: {
         invoke: async () => {
@@ -30,12 +33,14 @@ describe('invoke', () => {
         },
       },
     };
-    await expect(invokeByName('nope')).rejects.toBe(text);
+    const error = await invokeByName('nope').catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(HostError);
+    expect(error).toMatchObject({ ...expected, message: expected.detail });
   });
 
   it('fails clearly outside the desktop host', async () => {
     g.window = {};
     expect(isDesktopRuntime()).toBe(false);
-    await expect(invokeByName('nope')).rejects.toThrow('desktop host unavailable');
+    await expect(invokeByName('nope')).rejects.toMatchObject({ kind: 'unreachable', detail: 'desktop host unavailable' });
   });
 });

@@ -145,12 +145,13 @@ export interface HostCommands {
   cloud_settings: Command<NoArgs, CloudSettings>;
   /**
    * Waits for the browser's return from a sign-in on the loopback port; answers the authorisation
-   * code, or rejects with an "oauth_…" code and, for some, ":" and a detail.
+   * code, or rejects with the kind busy, cancelled, timeout, denied or invalid (another sign-in's
+   * state), the listener's "oauth_…" code as the detail.
    */
   oauth_loopback_listen: Command<{ expectedState: string; timeoutSecs: number }, string>;
   /**
    * Answers once the listener started for `expectedState` holds the loopback port, or rejects with
-   * the error that listener ended with ("oauth_port_busy:…" when it could not bind).
+   * the failure that listener ended with (busy when it could not bind).
    */
   oauth_loopback_ready: Command<{ expectedState: string }, boolean>;
 
@@ -190,7 +191,10 @@ export interface HostCommands {
   'plugin:sql|snapshot': Command<{ db: string; target: string }, string>;
   /** Writes the backup archive to `path` (a file the user chose); answers once it is complete. */
   'plugin:sql|export_backup': Command<{ db: string; path: string }, boolean>;
-  /** Replaces the database and the photos with the archive's at `path`; rejects with "restore:…" refusals. */
+  /**
+   * Replaces the database and the photos with the archive's at `path`; a refused archive rejects
+   * with the refusal's kind (not_backup, no_database, newer_version, damaged, too_large, disk_full).
+   */
   'plugin:sql|restore_backup': Command<{ db: string; path: string }, boolean>;
   /** How far the running backup or restore has gone; null when none runs. */
   'plugin:sql|backup_progress': Command<NoArgs, { step: string; done: number; total: number } | null>;

@@ -70,7 +70,7 @@ describe('files under the app-data folders', () => {
     const photo = joinNative(pictures, 'holidays', 'beach.jpg');
     writeFileSync(photo, 'jpeg');
 
-    await expect(readFile(photo)).rejects.toBe(`forbidden path: ${photo}`);
+    await expect(readFile(photo)).rejects.toMatchObject({ kind: 'denied', detail: `forbidden path: ${photo}` });
 
     expect((await bridge('POST', '/__bridge/test/dialog', { open: pictures })).status).toBe(200);
     const picked = await openDialog({ directory: true, recursive: true, title: 'choisir le dossier' });
@@ -81,9 +81,10 @@ describe('files under the app-data folders', () => {
 
     await host.restart();
     expect(new TextDecoder().decode(await readFile(photo))).toBe('jpeg');
-    await expect(readFile(joinNative(host.configDir, '.persisted-scope'))).rejects.toBe(
-      `forbidden path: ${joinNative(host.configDir, '.persisted-scope')}`,
-    );
+    await expect(readFile(joinNative(host.configDir, '.persisted-scope'))).rejects.toMatchObject({
+      kind: 'denied',
+      detail: `forbidden path: ${joinNative(host.configDir, '.persisted-scope')}`,
+    });
   });
 
   it('answers null when the user cancels a dialog', async () => {
@@ -95,12 +96,15 @@ describe('files under the app-data folders', () => {
 describe('opener', () => {
   it('hands allowed addresses and paths to the system and refuses the rest', async () => {
     await openUrl('tel:+33612345678');
-    await expect(openUrl('ftp://example.org/file')).rejects.toBe('Not allowed to open url ftp://example.org/file');
+    await expect(openUrl('ftp://example.org/file')).rejects.toMatchObject({
+      kind: 'denied',
+      detail: 'Not allowed to open url ftp://example.org/file',
+    });
     const pdf = await join(await resolveDirectory('appLocalData'), 'planning.pdf');
     await writeFile(pdf, new TextEncoder().encode('%PDF-1.7'));
     await openPath(pdf);
     await revealItemInDir(pdf);
-    await expect(openPath('/etc/passwd')).rejects.toBe('Not allowed to open path /etc/passwd');
+    await expect(openPath('/etc/passwd')).rejects.toMatchObject({ kind: 'denied', detail: 'Not allowed to open path /etc/passwd' });
 
     const opened = await (await bridge('GET', '/__bridge/test/opened')).json();
     expect(opened).toEqual([

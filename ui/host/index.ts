@@ -1,6 +1,7 @@
 // The interface's only way to the host: the typed command bridge and the file, path, dialog and
 // opener services built on it.
 export { invoke, isDesktopRuntime } from './bridge';
+export { HOST_ERROR_KINDS, HostError, hostErrorKind, type HostErrorKind } from './hostError';
 export type {
   ChildInput,
   CloudSettings,

@@ -131,7 +131,7 @@ describe('saving a run', { timeout: 60000 }, () => {
     );
     try {
       const avant = await sql('SELECT * FROM planning ORDER BY id');
-      await expect(savePlanningResult(1, resultat('2026-03-20', 15), {})).rejects.toMatch(/planning full/);
+      await expect(savePlanningResult(1, resultat('2026-03-20', 15), {})).rejects.toThrow(/planning full/);
       expect(await sql('SELECT * FROM planning ORDER BY id')).toEqual(avant); // nor was the old generation pruned
       expect(await sql('SELECT count(*) AS n FROM sync_operations')).toEqual([{ n: 0 }]);
     } finally {

@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage, dictionaries, lookup, translate } from '../app/i18n';
+import type { Activite } from '../catalogue';
+import { HostError } from '../host';
 import type { PlagePlanifiee } from '../planning';
 import { attachmentName, corpsDuMail } from './CompteRenduJourModal';
 import { ligneManque, resultatDesDestinataires, resultatDUnEchec } from './compteRenduEnvoi';
@@ -148,12 +150,12 @@ describe('report mail', () => {
     });
 
     it.each([
-      ['unreachable: Connection error: Connection refused', 'injoignable', 'unreachable'],
-      ['timeout: Connection error: connection timed out', 'delai', 'timeout'],
-      ['auth_refused: permanent error (535): 5.7.8 BadCredentials', 'identifiants', 'auth_refused'],
-      ['certificate: Connection error: invalid peer certificate: unknown issuer', 'certificat', 'certificate'],
-      ['message_refused: permanent error (552): too big', 'autre', 'message_refused'],
-      ['no_password: aucun mot de passe email enregistré', 'identifiants', 'no_password'],
+      [new HostError('smtp_unreachable', 'Connection error: Connection refused'), 'injoignable', 'unreachable'],
+      [new HostError('timeout', 'Connection error: connection timed out'), 'delai', 'timeout'],
+      [new HostError('smtp_auth', 'permanent error (535): 5.7.8 BadCredentials'), 'identifiants', 'auth_refused'],
+      [new HostError('tls_certificate', 'Connection error: invalid peer certificate: unknown issuer'), 'certificat', 'certificate'],
+      [new HostError('smtp_message_refused', 'permanent error (552): too big'), 'autre', 'message_refused'],
+      [new HostError('no_password', 'aucun mot de passe email enregistré'), 'identifiants', 'no_password'],
     ])('%s: every parent named with the reason, the detail kept apart', (error, raison, explication) => {
       changeLanguage(language);
       const resultat = resultatDUnEchec(['a@x.fr', 'b@y.fr'], error);
@@ -162,7 +164,7 @@ describe('report mail', () => {
         { adresse: 'b@y.fr', raison: d[`aujourdhui.crj.envoi.raison.${raison}`] },
       ]);
       expect(resultat.explication).toBe(d[`reglages.email.explain.${explication}`]);
-      expect(resultat.details).toEqual([error.slice(error.indexOf(': ') + 2)]);
+      expect(resultat.details).toEqual([error.detail]);
       expect(resultat.reessayable).toBe(true);
     });
   });

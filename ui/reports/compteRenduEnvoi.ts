@@ -24,14 +24,14 @@ export interface ResultatEnvoi {
 
 // The short reason given beside each parent when the whole send failed.
 const RAISON_DU_TYPE: Partial<Record<SmtpFailureKind, string>> = {
-  unreachable: 'injoignable',
+  smtp_unreachable: 'injoignable',
   timeout: 'delai',
-  auth_refused: 'identifiants',
-  app_password: 'identifiants',
+  smtp_auth: 'identifiants',
+  smtp_app_password: 'identifiants',
   no_password: 'identifiants',
-  certificate: 'certificat',
-  secure_connection: 'connexion_securisee',
-  starttls_missing: 'connexion_securisee',
+  tls_certificate: 'certificat',
+  tls: 'connexion_securisee',
+  smtp_no_starttls: 'connexion_securisee',
 };
 
 const raison = (cle: string) => translate(`aujourdhui.crj.envoi.raison.${cle}`);

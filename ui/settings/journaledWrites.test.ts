@@ -87,7 +87,7 @@ describe('a journaled write', { timeout: 120_000 }, () => {
       await (await db()).execute(
         "CREATE TEMP TRIGGER journal_refuse BEFORE INSERT ON sync_operations BEGIN SELECT RAISE(ABORT, 'journal refusé'); END",
       );
-      await expect(write(), name).rejects.toBe('journal refusé');
+      await expect(write(), name).rejects.toMatchObject({ kind: 'database', detail: 'journal refusé' });
       expect(await dump(table), name).toEqual(before);
       await (await db()).execute('DROP TRIGGER temp.journal_refuse');
 

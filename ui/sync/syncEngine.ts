@@ -2,6 +2,7 @@
 // devices' files through the conflict rule and the merger, publish what was consumed, delete
 // own segments every peer has consumed, and purge old pushed operations.
 import { deleteSettings, getSettings, setSettings, withTransaction, type Row, type Transaction } from '../db';
+import { hostErrorKind } from '../host';
 import {
   closeSyncConflictsOfRow,
   countPendingSyncOperations,
@@ -105,8 +106,7 @@ const addOutcomes = (a: PullOutcome, b: PullOutcome): PullOutcome => ({
 
 // A refusal by the database (a constraint, a value of the wrong kind) concerns one entry; any
 // other failure (the host gone, a bug) must fail the file so that nothing is consumed unread.
-const DATABASE_REFUSAL = /constraint failed|datatype mismatch/i;
-const isDatabaseRefusal = (error: unknown) => DATABASE_REFUSAL.test(String(error instanceof Error ? error.message : error));
+const isDatabaseRefusal = (error: unknown) => hostErrorKind(error) === 'constraint';
 
 /** A file met a refusal while applied without a savepoint per entry: it is applied again with them. */
 class RefusedEntry extends Error {}
@@ -486,7 +486,7 @@ export class SyncEngine {
       try {
         return await this.processEntry(entry, deviceUuid, merger, tx, deferredId);
       } catch (error) {
-        throw isDatabaseRefusal(error) ? new RefusedEntry(String(error)) : error;
+        throw isDatabaseRefusal(error) ? new RefusedEntry(error instanceof Error ? error.message : String(error)) : error;
       }
     }
     // The row states kept in memory must be in the table before a rollback to the savepoint.

@@ -14,9 +14,12 @@ afterAll(async () => {
 });
 
 it('reaches the real host through the test bridge, also after a restart', async () => {
-  await expect(invokeByName('nope', {})).rejects.toBe('Command nope not found');
+  await expect(invokeByName('nope', {})).rejects.toMatchObject({ kind: 'not_found', detail: 'Command nope not found' });
   await host.restart();
-  await expect(invokeByName('plugin:fs|stat', { path: '/' })).rejects.toBe('Command plugin:fs|stat not allowed by ACL');
+  await expect(invokeByName('plugin:fs|stat', { path: '/' })).rejects.toMatchObject({
+    kind: 'denied',
+    detail: 'Command plugin:fs|stat not allowed by ACL',
+  });
 });
 
 it('runs the transport the bridge injects into its page', async () => {
@@ -31,10 +34,11 @@ it('sends a null argument and a number for a name as the page does, and reads th
     .window.__MIRABOU_IPC__;
   const wire = vi.spyOn(globalThis, 'fetch');
   try {
-    await expect(ipc.invoke(42, {})).rejects.toBe('Command 42 not found');
-    await expect(ipc.invoke('report_photo_copies_prune', null)).rejects.toBe(
-      'invalid args `days` for command `report_photo_copies_prune`: command report_photo_copies_prune missing required key days',
-    );
+    await expect(ipc.invoke(42, {})).rejects.toEqual({ kind: 'not_found', detail: 'Command 42 not found' });
+    await expect(ipc.invoke('report_photo_copies_prune', null)).rejects.toEqual({
+      kind: 'invalid',
+      detail: 'invalid args `days` for command `report_photo_copies_prune`: command report_photo_copies_prune missing required key days',
+    });
     await expect(ipc.invoke('weather_service_urls', null)).resolves.toMatchObject({});
     expect(wire.mock.calls.map(([, init]) => JSON.parse(String(init?.body)))).toEqual([
       { cmd: '42', args: {} },

@@ -19,7 +19,7 @@ beforeEach(() => {
   (window as unknown as { __MIRABOU_IPC__: unknown }).__MIRABOU_IPC__ = {
     invoke: async (cmd: string) => {
       calls.push(cmd);
-      throw cmd.startsWith('plugin:opener') ? 'no handler for https' : 'database is locked';
+      throw cmd.startsWith('plugin:opener') ? { kind: 'failed', detail: 'no handler for https' } : { kind: 'busy', detail: 'database is locked' };
     },
   };
   vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -42,7 +42,10 @@ describe('UpdateDialog when the host fails', () => {
     await vi.waitFor(() => expect(onClose).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     expect(toast.error).toHaveBeenCalledWith("impossible d'ouvrir la page de téléchargement.");
     expect(calls).toEqual(['plugin:opener|open_url']);
-    expect(console.warn).toHaveBeenCalledWith('[update-check] opening the link failed:', 'no handler for https');
+    expect(console.warn).toHaveBeenCalledWith(
+      '[update-check] opening the link failed:',
+      expect.objectContaining({ kind: 'failed', detail: 'no handler for https' }),
+    );
   });
 
   it('a skip the store cannot keep is logged, and the dialog closes once', async () => {

@@ -24,13 +24,13 @@ std::string describe(const json& v, StringShown string) {
 namespace args {
 
 void mismatch(const json& v, const std::string& expected) {
-  throw CommandError("invalid type: " + describe(v) + ", expected " + expected);
+  throw CommandError(FailureKind::invalid, "invalid type: " + describe(v) + ", expected " + expected);
 }
 
 namespace {
 
 json check_unsigned(const json& v, std::uint64_t max, const char* type) {
-  const auto out_of_range = [&] { return CommandError("invalid value: " + describe(v) + ", expected " + type); };
+  const auto out_of_range = [&] { return CommandError(FailureKind::invalid, "invalid value: " + describe(v) + ", expected " + type); };
   if (v.is_number_unsigned()) {
     if (v.get<std::uint64_t>() > max) throw out_of_range();
     return v;
@@ -85,7 +85,7 @@ Reader record(std::string name, std::vector<Field> fields, bool as_sequence) {
       obj = v;
     } else if (as_sequence && v.is_array()) {
       if (v.size() != fields.size())
-        throw CommandError("invalid length " + std::to_string(v.size()) + ", expected struct " + name + " with " +
+        throw CommandError(FailureKind::invalid, "invalid length " + std::to_string(v.size()) + ", expected struct " + name + " with " +
                            std::to_string(fields.size()) + " elements");
       obj = json::object();
       for (std::size_t i = 0; i < fields.size(); ++i) obj[fields[i].name] = v[i];
@@ -96,7 +96,7 @@ Reader record(std::string name, std::vector<Field> fields, bool as_sequence) {
       auto it = obj.find(f.name);
       if (it == obj.end() || (f.optional && it->is_null())) {
         if (f.optional) continue;
-        throw CommandError(std::string("missing field `") + f.name + "`");
+        throw CommandError(FailureKind::invalid, std::string("missing field `") + f.name + "`");
       }
       f.read(*it);
     }
@@ -105,7 +105,7 @@ Reader record(std::string name, std::vector<Field> fields, bool as_sequence) {
 }
 
 CommandError invalid(std::string_view command, std::string_view key, std::string_view why) {
-  return CommandError("invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
+  return CommandError(FailureKind::invalid, "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
                       std::string(why));
 }
 
@@ -136,7 +136,7 @@ json read_args(std::string_view command, const std::vector<ArgSpec>& specs, cons
   json out = json::object();
   for (const auto& spec : specs) {
     if (bytes)
-      throw CommandError("command " + std::string(command) + " expected a value for key " + spec.key +
+      throw CommandError(FailureKind::invalid, "command " + std::string(command) + " expected a value for key " + spec.key +
                          " but the IPC call used a bytes payload");
     const json* value = nullptr;
     if (given.is_object())

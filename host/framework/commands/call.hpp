@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/commands/failure.hpp"
 #include "framework/commands/reply.hpp"
 
 namespace mb {
@@ -21,10 +22,15 @@ struct Call {
 // refused while they are parsed: copying, printing or binding them recurses once per level.
 inline constexpr int kMaxJsonDepth = 64;
 
-// A failure whose text is shown to the caller as is.
+// A failure the command answers as it is: its kind, and its text as the detail.
 class CommandError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  CommandError(FailureKind kind, const std::string& detail) : std::runtime_error(detail), kind_(kind) {}
+  FailureKind kind() const { return kind_; }
+  Failure failure() const { return {kind_, what()}; }
+
+ private:
+  FailureKind kind_;
 };
 
 }  // namespace mb

@@ -9,12 +9,12 @@ namespace mb {
 namespace {
 
 // Answers a failure, unless the body already handed the reply on (then only the log knows).
-void fail(ReplyOnce& reply, std::string_view tag, std::string text, bool unexpected) {
-  if (unexpected) std::cerr << "[" << tag << "] unexpected failure: " << text << "\n";
+void fail(ReplyOnce& reply, std::string_view tag, Failure failure, bool unexpected) {
+  if (unexpected) std::cerr << "[" << tag << "] unexpected failure: " << failure.detail << "\n";
   if (reply.pending()) {
-    std::move(reply).reject(std::move(text));
+    std::move(reply).reject(std::move(failure));
   } else if (!unexpected) {
-    std::cerr << "[" << tag << "] failure after the call was answered: " << text << "\n";
+    std::cerr << "[" << tag << "] failure after the call was answered: " << failure.detail << "\n";
   }
 }
 
@@ -23,11 +23,12 @@ void guarded(ReplyOnce& reply, std::string_view tag, Fn&& fn) {
   try {
     fn();
   } catch (const CommandError& e) {
-    fail(reply, tag, e.what(), false);
+    fail(reply, tag, e.failure(), false);
   } catch (const std::exception& e) {
-    fail(reply, tag, e.what(), true);
+    // A system error (a file the body opened, a folder it created) keeps the kind of its number.
+    fail(reply, tag, failure_of(e), true);
   } catch (...) {
-    fail(reply, tag, "internal error: unknown failure", true);
+    fail(reply, tag, {FailureKind::internal, "internal error: unknown failure"}, true);
   }
 }
 

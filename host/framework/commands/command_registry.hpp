@@ -27,7 +27,7 @@ enum class RunMode {
 };
 
 // A body gets the decoded arguments and the reply. It answers now, or moves the reply to whatever
-// answers later; throwing answers the exception's text. Returning with the reply still unanswered
+// answers later; throwing answers the exception as a failure (a CommandError's kind, a system error's by its number). Returning with the reply still unanswered
 // answers "internal error: no answer".
 using CommandBody = std::function<void(const json& args, ReplyOnce& reply)>;
 

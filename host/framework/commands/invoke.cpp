@@ -20,7 +20,7 @@ Call call_from_message(std::string_view text) {
   // The callback sees each array or object start with the number of levels around it.
   const json msg = json::parse(text.begin(), text.end(), [](int depth, json::parse_event_t event, json&) {
     const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
-    if (opens && depth >= kMaxJsonDepth) throw CommandError(too_deep_text());
+    if (opens && depth >= kMaxJsonDepth) throw CommandError(FailureKind::invalid, too_deep_text());
     return true;
   });
   Call call;
@@ -42,11 +42,12 @@ void Invoker::dispatch(Call call) const {
   // A plugin command is known only through its grant: an unknown one is simply not allowed.
   const bool plugin = std::string_view(call.name).starts_with("plugin:");
   if (!row) {
-    std::move(call.reply).reject(plugin ? not_allowed_text(call.name) : not_found_text(call.name));
+    if (plugin) std::move(call.reply).reject({FailureKind::denied, not_allowed_text(call.name)});
+    else std::move(call.reply).reject({FailureKind::not_found, not_found_text(call.name)});
     return;
   }
   if (row->grant && *row->grant != call.window) {
-    std::move(call.reply).reject(not_allowed_text(call.name));
+    std::move(call.reply).reject({FailureKind::denied, not_allowed_text(call.name)});
     return;
   }
   if (row->mode == RunMode::MainThread) return run_command(*row, std::move(call));

@@ -37,7 +37,7 @@ void ReplyOnce::drop_unanswered() noexcept {
   if (!pending()) return;
   std::cerr << "[command] a call was left unanswered\n";
   try {
-    std::move(*this).reject(kNoAnswerText);
+    std::move(*this).reject({FailureKind::internal, kNoAnswerText});
   } catch (...) {
     // A destructor must not throw; the page side has nothing more to hear from us.
   }
@@ -58,11 +58,11 @@ void ReplyOnce::resolve_text(AnswerText text) && {
   resolve(std::move(text));
 }
 
-void ReplyOnce::reject(std::string error) && {
+void ReplyOnce::reject(Failure failure) && {
   if (!pending()) return;
   Reject reject = std::move(reject_);
   clear();
-  reject(std::move(error));
+  reject(std::move(failure));
 }
 
 ReplyOnce via_main_loop(ReplyOnce reply) {
@@ -72,8 +72,8 @@ ReplyOnce via_main_loop(ReplyOnce reply) {
       [shared](ojson value) {
         post_main([shared, v = std::move(value)]() mutable { std::move(*shared).resolve(std::move(v)); });
       },
-      [shared](std::string error) {
-        post_main([shared, e = std::move(error)]() mutable { std::move(*shared).reject(std::move(e)); });
+      [shared](Failure failure) {
+        post_main([shared, f = std::move(failure)]() mutable { std::move(*shared).reject(std::move(f)); });
       },
       [shared](AnswerText text) {
         post_main([shared, t = std::move(text)]() mutable { std::move(*shared).resolve_text(std::move(t)); });
@@ -86,15 +86,16 @@ std::string ok_envelope(std::string_view value_json) {
   return std::move(text).page_text();
 }
 
-std::string err_envelope(std::string_view error) {
-  // An error text quoting bytes that are not UTF-8 (a name SQLite echoes back) must still answer.
-  return "{\"err\":" + json(std::string(error)).dump(-1, ' ', false, json::error_handler_t::replace) + "}";
+std::string err_envelope(const Failure& failure) {
+  const ojson err = {{"kind", std::string(kind_name(failure.kind))}, {"detail", failure.detail}};
+  // A detail quoting bytes that are not UTF-8 (a name SQLite echoes back) must still answer.
+  return "{\"err\":" + err.dump(-1, ' ', false, json::error_handler_t::replace) + "}";
 }
 
 ReplyOnce text_reply(std::function<void(std::string)> send) {
   auto shared = std::make_shared<std::function<void(std::string)>>(std::move(send));
   return ReplyOnce([shared](ojson value) { (*shared)(ok_envelope(value.dump())); },
-                   [shared](std::string error) { (*shared)(err_envelope(error)); },
+                   [shared](Failure failure) { (*shared)(err_envelope(failure)); },
                    [shared](AnswerText text) { (*shared)(std::move(text).page_text()); });
 }
 

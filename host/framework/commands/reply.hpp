@@ -1,11 +1,13 @@
 #pragma once
 // The answer channel of one call. A reply can be answered once: answering consumes it, it cannot
-// be copied, and one that is dropped unanswered answers "internal error: no answer" itself, so the
-// page's promise always settles.
+// be copied, and one that is dropped unanswered answers the failure {internal, "internal error: no
+// answer"} itself, so the page's promise always settles.
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include "framework/commands/failure.hpp"
 
 namespace mb {
 
@@ -38,7 +40,7 @@ class ReplyOnce {
  public:
   // Ordered, so that objects keep their key order on the way to the page (result rows).
   using Resolve = std::function<void(ojson)>;
-  using Reject = std::function<void(std::string)>;
+  using Reject = std::function<void(Failure)>;
   // Takes a value already written as JSON text.
   using ResolveText = std::function<void(AnswerText)>;
 
@@ -53,7 +55,7 @@ class ReplyOnce {
 
   // Each answers and leaves the reply empty; call as std::move(reply).resolve(v).
   void resolve(ojson value) &&;
-  void reject(std::string error) &&;
+  void reject(Failure failure) &&;
   // Answers with a value already written as JSON text, so that a large answer is written where it
   // is made, off the main loop, and crosses it as one string. A reply that takes only values gets
   // the text parsed.
@@ -74,9 +76,9 @@ class ReplyOnce {
 // dropped) travels to the main loop, where `reply` is answered.
 ReplyOnce via_main_loop(ReplyOnce reply);
 
-// The text a page receives for one call: {"ok":<value>} or {"err":"<text>"}.
+// The text a page receives for one call: {"ok":<value>} or {"err":{"kind":"<kind>","detail":"<text>"}}.
 std::string ok_envelope(std::string_view value_json);
-std::string err_envelope(std::string_view error);
+std::string err_envelope(const Failure& failure);
 
 // A reply for a transport that carries text (the window, the test bridge): `send` gets the page's
 // text, whichever way the call is answered; an answer given as text is sent in its own buffer.

@@ -12,7 +12,7 @@ std::vector<CommandRow> window_commands(std::shared_ptr<WindowControl> control) 
                  std::nullopt,
                  returning([control](const json& a) {
                    if (!a.at("held").is_boolean())
-                     throw CommandError("invalid args `held` for command `window_unsaved_work`: a boolean is expected");
+                     throw CommandError(FailureKind::invalid, "invalid args `held` for command `window_unsaved_work`: a boolean is expected");
                    if (control) control->set_unsaved(a.at("held").get<bool>(), a.at("reason").get<std::string>());
                    return ojson(nullptr);
                  })},

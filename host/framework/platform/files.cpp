@@ -26,11 +26,11 @@ void sync_path(const std::filesystem::path& path, int flags) {
   const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
   if (!fd.valid()) {
     const int err = errno;
-    throw CommandError("cannot open " + path.filename().string() + ": " + std::strerror(err));
+    throw CommandError(kind_of_errno(err), "cannot open " + path.filename().string() + ": " + std::strerror(err));
   }
   if (::fsync(fd.get()) != 0) {
     const int err = errno;
-    throw CommandError("cannot flush " + path.filename().string() + ": " + std::strerror(err));
+    throw CommandError(kind_of_errno(err), "cannot flush " + path.filename().string() + ": " + std::strerror(err));
   }
 }
 

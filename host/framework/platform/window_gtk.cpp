@@ -124,7 +124,7 @@ class PageReply {
 };
 
 // Answers a message that never becomes a call.
-void refuse(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& why) {
+void refuse(WebKitScriptMessageReply* reply, JSCContext* js, const Failure& why) {
   PageReply(reply, js).send(err_envelope(why));
 }
 
@@ -137,17 +137,17 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
   const GOwned<char> raw(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
   const auto body = raw ? message_for_key(raw.get(), state->frame_key) : std::nullopt;
   if (!is_app_page(webkit_web_view_get_uri(state->view)) || !body) {
-    refuse(reply, js, "bridge refused the call");
+    refuse(reply, js, {FailureKind::denied, "bridge refused the call"});
     return TRUE;
   }
   Call call;
   try {
     call = call_from_message(*body);
   } catch (const CommandError& e) {
-    refuse(reply, js, e.what());
+    refuse(reply, js, e.failure());
     return TRUE;
   } catch (const std::exception&) {
-    refuse(reply, js, "malformed call");
+    refuse(reply, js, {FailureKind::invalid, "malformed call"});
     return TRUE;
   }
   // The call's reply owns the page reply; answering it (once) sends the text and lets both go.
@@ -170,7 +170,7 @@ void open_outside_if_clicked(WindowState* state, WebKitNavigationAction* action,
   Call call;
   call.name = "plugin:opener|open_url";
   call.args = {{"url", uri}};
-  call.reply = ReplyOnce([](ojson) {}, [](std::string e) { g_warning("[opener] %s", e.c_str()); });
+  call.reply = ReplyOnce([](ojson) {}, [](Failure f) { g_warning("[opener] %s", f.detail.c_str()); });
   state->invoker->dispatch(std::move(call));
 }
 

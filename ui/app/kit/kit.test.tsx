@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { HostError } from '../../host';
 import { changeLanguage } from '../i18n';
 import { AppToaster, Button, ConfirmDialog, Input, Modal, ModalHeader, ModalTitle, SectionHeader, toast, useAction, useLoad, type ActionOptions, type ActionOutcome } from './index';
 
@@ -250,11 +251,12 @@ describe('useAction', () => {
   it("tells a host's failure by its kind in the interface language, its raw text in the console only", async () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     try {
-      render(<Harness action={() => Promise.reject('no scripted answer for the save dialog')} options={{ errorValues: undefined }} />);
+      const failure = new HostError('dialog', 'no scripted answer for the save dialog');
+      render(<Harness action={() => Promise.reject(failure)} options={{ errorValues: undefined }} />);
       fireEvent.click(screen.getByRole('button', { name: /supprimer/ }));
       expect(await screen.findByText("la connexion a échoué : la fenêtre de choix du fichier n'a pas pu s'ouvrir")).toBeTruthy();
       expect(screen.queryByText(/no scripted answer/)).toBeNull();
-      expect(logged).toHaveBeenCalledWith('[Harness] delete failed:', 'no scripted answer for the save dialog');
+      expect(logged).toHaveBeenCalledWith('[Harness] delete failed:', failure);
     } finally {
       logged.mockRestore();
     }

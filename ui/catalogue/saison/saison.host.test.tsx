@@ -103,7 +103,7 @@ describe('stored choices', () => {
   it('lets a refused write reach the caller and leaves the stored map as it was', async () => {
     await setFeteChoix('holi', 'oui');
     await refuserEcritures(true);
-    await expect(setFeteChoix('avent', 'non')).rejects.toMatch(/écriture refusée/);
+    await expect(setFeteChoix('avent', 'non')).rejects.toThrow(/écriture refusée/);
     expect(await loadFetesChoix()).toEqual({ holi: 'oui' });
   });
 });

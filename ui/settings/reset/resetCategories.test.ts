@@ -103,7 +103,7 @@ describe('resetCategories', () => {
   it('leaves a category whole when one of its statements fails; the categories before it stay erased', async () => {
     const db = await getDb();
     await db.execute("CREATE TEMP TRIGGER refuse_erasing BEFORE DELETE ON enfants BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    await expect(resetCategories(['enfants', 'planning'])).rejects.toMatch(/refused/);
+    await expect(resetCategories(['enfants', 'planning'])).rejects.toThrow(/refused/);
     expect(await counts()).toEqual([0, 0, 0, 1, 1, 1, 4, 1, 1, 1, 1, 2, 1, 0]);
     expect(photoFiles()).toEqual(ALL_PHOTOS);
     await db.execute('DROP TRIGGER temp.refuse_erasing');

@@ -5,7 +5,7 @@ import { connect, createServer } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../app/i18n';
 import { closeDb, getDb } from '../../db';
-import { invoke } from '../../host';
+import { HostError, invoke } from '../../host';
 import { startFakeCloudService, type FakeCloudService } from '../../test/fakeCloudService';
 import { signInLoopbackPort } from '../../test/loopbackPort';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
@@ -158,7 +158,10 @@ describe('sign-in through the host listener', () => {
     expect(await signIn).toBe(
       "l'autorisation a été refusée dans le navigateur. relancez la connexion et acceptez l'accès pour que la sauvegarde puisse fonctionner.",
     );
-    expect(console.warn).toHaveBeenCalledWith('[oauth-loopback] sign-in not completed:', 'oauth_denied:access_denied');
+    expect(console.warn).toHaveBeenCalledWith(
+      '[oauth-loopback] sign-in not completed:',
+      expect.objectContaining({ kind: 'denied', detail: 'oauth_denied:access_denied' }),
+    );
   });
 
   it("an old tab's answer, with another state, is shown the failure page and the sign-in waits for the real one", async () => {
@@ -177,7 +180,7 @@ describe('sign-in through the host listener', () => {
     const page = await (await fetchListener(new URL(`http://127.0.0.1:${port}/?code=c&state=wrong`))).text();
     expect(page).toContain('Connexion interrompue');
     const error = await listening;
-    expect(error).toBe('oauth_bad_state');
+    expect(error).toMatchObject({ kind: 'invalid', detail: 'oauth_bad_state' });
     expect(oauthErrorMessage(error)).toBe(translate('reglages.sync.connect_error_state'));
   });
 
@@ -186,8 +189,8 @@ describe('sign-in through the host listener', () => {
     await listening();
     const started = Date.now();
     const second = invoke('oauth_loopback_listen', { expectedState: 'b', timeoutSecs: 0 }).catch((e: unknown) => e);
-    expect(await first).toBe('oauth_superseded');
-    expect(await second).toBe('oauth_timeout');
+    expect(await first).toMatchObject({ kind: 'cancelled', detail: 'oauth_superseded' });
+    expect(await second).toMatchObject({ kind: 'timeout', detail: 'oauth_timeout' });
     // Far from the older call's three minutes, whatever a busy machine adds to the round trips.
     expect(Date.now() - started).toBeLessThan(60_000);
   });
@@ -207,7 +210,7 @@ describe('the browser waits for the listener', () => {
       expect(await opened()).toHaveLength(before);
       expect(console.warn).toHaveBeenCalledWith(
         '[oauth-loopback] listener not ready:',
-        expect.stringMatching(/^oauth_port_busy:/),
+        expect.objectContaining({ kind: 'busy', detail: expect.stringMatching(/^oauth_port_busy:/) }),
       );
     } finally {
       await new Promise((ok) => squatter.close(ok));
@@ -279,21 +282,23 @@ describe('connecting as the sync page does, then cycles without the user', () =>
 
 describe('oauthErrorMessage', () => {
   it.each([
-    ['oauth_port_busy', 'busy'],
-    ['oauth_port_busy:Address already in use', 'busy'],
-    ['oauth_superseded', 'cancelled'],
-    ['oauth_timeout', 'timeout'],
-    ['oauth_denied:access_denied', 'denied'],
-    [' oauth_bad_state ', 'state'],
-    ['oauth_internal:worker lost', 'unknown'],
-    ['something else', 'unknown'],
-    ['toString', 'unknown'],
-    [new Error('oauth_timeout'), 'timeout'],
+    [new HostError('busy', 'oauth_port_busy'), 'busy'],
+    [new HostError('busy', 'oauth_port_busy:Address already in use'), 'busy'],
+    [new HostError('cancelled', 'oauth_superseded'), 'cancelled'],
+    [new HostError('timeout', 'oauth_timeout'), 'timeout'],
+    [new HostError('denied', 'oauth_denied:access_denied'), 'denied'],
+    [new HostError('invalid', 'oauth_bad_state'), 'state'],
+    [new HostError('internal', 'oauth_internal:worker lost'), 'unknown'],
+    // The detail's words choose nothing: only the kind does.
+    [new HostError('failed', 'oauth_timeout'), 'unknown'],
+    [new HostError('timeout', 'délai dépassé'), 'timeout'],
+    ['oauth_timeout', 'unknown'],
+    [new Error('oauth_timeout'), 'unknown'],
   ])('%j → %s', (error, key) => {
     expect(oauthErrorMessage(error)).toBe(translate(`reglages.sync.connect_error_${key}`));
   });
 
-  it('every code has a text of its own', () => {
+  it('every kind has a text of its own', () => {
     for (const key of Object.values(OAUTH_ERROR_KEYS)) expect(translate(key)).not.toBe(key);
   });
 });

@@ -3,25 +3,26 @@
 // into the authorisation address, opens it in the default browser and turns the host's answer
 // into the code or a translated message.
 import { translate } from '../../app/i18n';
-import { invoke, openUrl } from '../../host';
+import { hostErrorKind, invoke, openUrl, type HostErrorKind } from '../../host';
 
 export const OAUTH_LOOPBACK_TIMEOUT_SECS = 180;
 
-export const OAUTH_ERROR_KEYS: Readonly<Record<string, string>> = {
-  oauth_port_busy: 'reglages.sync.connect_error_busy',
-  oauth_superseded: 'reglages.sync.connect_error_cancelled',
-  oauth_timeout: 'reglages.sync.connect_error_timeout',
-  oauth_denied: 'reglages.sync.connect_error_denied',
-  oauth_bad_state: 'reglages.sync.connect_error_state',
+// The listener's failures by kind: a port held by another program, a newer sign-in, no return
+// in time, a refusal at the provider, and returns that carried another sign-in's state.
+export const OAUTH_ERROR_KEYS: Readonly<Partial<Record<HostErrorKind, string>>> = {
+  busy: 'reglages.sync.connect_error_busy',
+  cancelled: 'reglages.sync.connect_error_cancelled',
+  timeout: 'reglages.sync.connect_error_timeout',
+  denied: 'reglages.sync.connect_error_denied',
+  invalid: 'reglages.sync.connect_error_state',
 };
 
 const UNKNOWN_KEY = 'reglages.sync.connect_error_unknown';
 
-/** The translated message of the listener's rejection ("oauth_denied:access_denied" and the like). */
+/** The translated message of the listener's rejection, chosen by its kind. */
 export function oauthErrorMessage(error: unknown): string {
-  const text = error instanceof Error ? error.message : String(error);
-  const code = text.split(':', 1)[0].trim();
-  return translate(Object.hasOwn(OAUTH_ERROR_KEYS, code) ? OAUTH_ERROR_KEYS[code] : UNKNOWN_KEY);
+  const kind = hostErrorKind(error);
+  return translate((kind && OAUTH_ERROR_KEYS[kind]) ?? UNKNOWN_KEY);
 }
 
 /**

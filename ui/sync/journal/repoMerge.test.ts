@@ -312,7 +312,7 @@ describe('settling a conflict', () => {
     const db = await getDb();
     await db.execute("CREATE TEMP TRIGGER fail_mark BEFORE UPDATE ON sync_conflicts BEGIN SELECT RAISE(ABORT, 'panne simulée'); END");
     try {
-      await expect(resolveSyncConflict(conflictId, 'remote')).rejects.toMatch('panne simulée');
+      await expect(resolveSyncConflict(conflictId, 'remote')).rejects.toThrow('panne simulée');
     } finally {
       await db.execute('DROP TRIGGER fail_mark');
     }

@@ -48,7 +48,7 @@ describe('device id', () => {
     const db = await getDb();
     await db.execute('ALTER TABLE settings RENAME TO settings_away');
     try {
-      await expect(getDeviceUuid()).rejects.toMatch(/no such table: settings/);
+      await expect(getDeviceUuid()).rejects.toMatchObject({ kind: 'database', detail: expect.stringMatching(/no such table: settings/) });
     } finally {
       await db.execute('ALTER TABLE settings_away RENAME TO settings');
     }

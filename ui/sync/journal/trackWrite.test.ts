@@ -130,7 +130,7 @@ describe('the gate', () => {
     }
     expect(warn).toHaveBeenCalledWith(
       '[track-write] failed for enfants/7 (best effort, ignored):',
-      expect.stringContaining('no such table: cloud_credentials'),
+      expect.objectContaining({ kind: 'database', detail: expect.stringContaining('no such table: cloud_credentials') }),
     );
     expect(await operations()).toEqual([]);
     await trackWrite(child('update'));
@@ -200,7 +200,7 @@ describe('journaled writes', () => {
     await expect(trackWrite({ ...child('insert'), op: 'upsert' as TrackedWrite['op'] })).resolves.toBeUndefined();
     expect(warn).toHaveBeenCalledWith(
       '[track-write] failed for enfants/7 (best effort, ignored):',
-      expect.stringContaining('CHECK constraint failed'),
+      expect.objectContaining({ kind: 'constraint', detail: expect.stringContaining('CHECK constraint failed') }),
     );
     expect(await operations()).toEqual([]);
     expect(await rowStates()).toEqual([]);
