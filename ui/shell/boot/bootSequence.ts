@@ -3,8 +3,8 @@ import { isDesktopRuntime } from '../../host';
 import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
-import { loadWizardState } from '../../settings';
-import { adoptRestoredDatabase, runSyncIfConnected } from '../../sync';
+import { OnboardingWizard, loadWizardState } from '../../settings';
+import { adoptRestoredDatabase, loadSyncRunner } from '../../sync';
 import { makeMissingReportCopies, startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
@@ -37,13 +37,18 @@ export async function runBootSequence(): Promise<BootOutcome> {
   const wizard = await loadWizardState();
   // The screen the window opens at (today's, usually) has its code read while the boot still
   // talks to the database.
-  const firstPage = wizard.completed ? preloadPages(window.location.pathname) : undefined;
+  const firstPage = wizard.completed ? preloadPages(window.location.pathname) : preloadWizard();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
   await firstPage;
   afterFirstPaint(startBackgroundTasks);
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/** The first-run wizard's code, read while the boot still talks to the database. */
+function preloadWizard(): Promise<unknown> {
+  return OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
 }
 
 /**
@@ -73,8 +78,11 @@ function startBackgroundTasks(): void {
       if (update) useAppStore.getState().setPendingUpdate(update);
     })
     .catch((e) => console.info('[update-check] ignoré :', e));
-  // Never fails; without a stored connection it ends after one read of the database.
-  void runSyncIfConnected();
+  // Never fails; without a stored connection it ends after one read of the database. Only reading
+  // its module can fail.
+  loadSyncRunner()
+    .then((m) => m.runSyncIfConnected())
+    .catch((e: unknown) => console.error('[sync] run not started:', e));
   // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.
   void makeMissingThumbnails();
   // Today's photos of the moment stored before report copies existed, or put back by a restore.
