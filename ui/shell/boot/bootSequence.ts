@@ -9,6 +9,7 @@ import { makeMissingReportCopies, startPhotoRetentionPurge, startReportFontsLoad
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
 import { preloadPages } from '../routes';
+import { expectsApplication } from './firstScreenHint';
 import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
@@ -28,6 +29,9 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
+  // When the last start led to the application, the screen the window opens at (today's, usually)
+  // has its code read from the start, alongside the boot's calls to the database.
+  const early = expectsApplication() ? preloadPages(window.location.pathname) : undefined;
   connectDomains();
   await selfTestDb();
   // A restore killed after its swap left the other computer's device id in place.
@@ -35,9 +39,8 @@ export async function runBootSequence(): Promise<BootOutcome> {
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
-  // The screen the window opens at (today's, usually) has its code read while the boot still
-  // talks to the database.
-  const firstPage = wizard.completed ? preloadPages(window.location.pathname) : preloadWizard();
+  // Otherwise it is read from here, while the boot still talks to the database.
+  const firstPage = wizard.completed ? (early ?? preloadPages(window.location.pathname)) : preloadWizard();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
