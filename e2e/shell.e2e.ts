@@ -65,9 +65,10 @@ test.describe('first screen', () => {
     await openApp(page, bridge);
     await expect(page.getByRole('heading', { level: 1, name: /^bonjour/ })).toBeVisible();
 
-    // The next start: every host call is held until the frame has been seen.
+    // The next start: every host call is held until the frame has been seen (a call of the page
+    // that the reload ends is over by then: nothing to let through).
     const held: Array<() => Promise<void>> = [];
-    await page.route('**/__bridge/invoke', (route) => void held.push(() => route.continue()));
+    await page.route('**/__bridge/invoke', (route) => void held.push(() => route.continue().catch(() => undefined)));
     await page.reload();
     await expect(sidebar(page)).toBeVisible();
     await expect(main(page).locator('[data-page-loading]')).toBeVisible();
@@ -75,7 +76,7 @@ test.describe('first screen', () => {
     await expect(page.getByRole('heading', { level: 1, name: /^bonjour/ })).toHaveCount(0);
 
     await page.unroute('**/__bridge/invoke');
-    await Promise.all(held.map((release) => release()));
+    await Promise.all(held.splice(0).map((release) => release()));
     await expect(page.getByRole('heading', { level: 1, name: /^bonjour/ })).toBeVisible();
   });
 

@@ -29,9 +29,10 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
-  // When the last start led to the application, the screen the window opens at (today's, usually)
-  // has its code read from the start, alongside the boot's calls to the database.
-  const early = expectsApplication() ? preloadPages(window.location.pathname) : undefined;
+  // The code of the screen the last start led to is read from the start, alongside the boot's
+  // calls to the database: the screen the window opens at (today's, usually), or the wizard.
+  const expectApp = expectsApplication();
+  const early = expectApp ? preloadPages(window.location.pathname) : preloadWizard();
   connectDomains();
   await selfTestDb();
   // A restore killed after its swap left the other computer's device id in place.
@@ -39,8 +40,8 @@ export async function runBootSequence(): Promise<BootOutcome> {
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
-  // Otherwise it is read from here, while the boot still talks to the database.
-  const firstPage = wizard.completed ? (early ?? preloadPages(window.location.pathname)) : preloadWizard();
+  // A guess that proved wrong is mended here, while the boot still talks to the database.
+  const firstPage = wizard.completed === expectApp ? early : wizard.completed ? preloadPages(window.location.pathname) : preloadWizard();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
