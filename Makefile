@@ -20,6 +20,7 @@ setup: $(STAMP)
 
 ui: $(STAMP)
 	npx vite build --logLevel warn
+	node scripts/check-entry-size.mjs $(BUILD)/ui-dist
 
 host: ui
 	@test -f $(HOST_BUILD)/CMakeCache.txt || cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -37,9 +37,12 @@ function reportFontLicences(): Plugin {
   };
 }
 
-export default defineConfig({
+export default defineConfig(({ command }) => ({
   root: here('./ui'),
   base: '/',
+  // The router's package points every bundler at its development build (warnings and checks
+  // included); the program ships its production build. Tests keep the development one.
+  resolve: command === 'build' ? { alias: { 'react-router': here('./node_modules/react-router/dist/production/index.mjs') } } : {},
   plugins: [react(), tailwindcss(), companionIcons(), reportFontLicences()],
   build: {
     outDir: here('./build/ui-dist'),
@@ -72,4 +75,4 @@ export default defineConfig({
     hookTimeout: 60_000,
     setupFiles: [here('ui/test/setup.ts')],
   },
-});
+}));

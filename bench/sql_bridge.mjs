@@ -1,6 +1,7 @@
 // Database benchmark: selects of 1 row and of 10,000 rows through the test bridge (the same
 // dispatch, grant check and sql plugin as the window, over loopback HTTP), as ratios to the same
-// selects run directly on SQLite in C++ (bench/sql_bench.cpp) and to a no-op command round trip.
+// selects run directly on SQLite in C++ (bench/sql_bench.cpp) and to the round trip of the
+// cheapest real command (a select of the constant 1, answered by the SQL plugin's worker).
 // The goal figure is the 10,000-row select through the plugin in process against a direct read
 // writing the same JSON text (at most 3×). Also times the 27 migrations of a new database.
 // Run after `make build` (`make bench` runs it):
@@ -9,6 +10,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { median, verdict } from './verdict.mjs';
 
 const root = resolve(import.meta.dirname, '..');
 const bridgeBinary = join(root, 'build/host/host/mira-bou-testbridge');
@@ -54,8 +56,7 @@ async function medianMs(runs, fn) {
     await fn();
     times.push(performance.now() - start);
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return median(times);
 }
 
 const sql = async (cmd, query) => {
@@ -77,11 +78,12 @@ try {
      FROM n;`,
   );
   // Warm up both paths, then measure them alternately so that drift hits both alike.
-  await medianMs(300, () => Promise.all([call('nope'), sql('select', 'SELECT 1')]));
+  const roundTrip = () => sql('select', 'SELECT 1');
+  await medianMs(300, () => Promise.all([roundTrip(), sql('select', 'SELECT * FROM bench_rows WHERE id = 5000')]));
   let noop = Infinity;
   let one = Infinity;
   for (let round = 0; round < 3; round++) {
-    noop = Math.min(noop, await medianMs(200, () => call('nope')));
+    noop = Math.min(noop, await medianMs(200, roundTrip));
     one = Math.min(one, await medianMs(200, () => sql('select', 'SELECT * FROM bench_rows WHERE id = 5000')));
   }
   const all = await medianMs(15, () => sql('select', 'SELECT * FROM bench_rows'));
@@ -94,24 +96,24 @@ try {
   );
   const row = (name, ms, ratios) => console.log(`${name.padEnd(46)} ${ms.toFixed(3).padStart(9)} ms   ${ratios}`);
   console.log(`database benchmark (medians; ratios are the figures, absolute times are noise)`);
-  row('no-op command round trip (bridge)', noop, '');
+  row('round trip of a real command (select 1)', noop, '');
   row('select 1 row, direct SQLite (C++)', base.direct_one_ms, '');
   row('select 1 row, sql plugin in process', base.plugin_one_ms, `x${(base.plugin_one_ms / base.direct_one_ms).toFixed(1)} direct`);
-  row('select 1 row, through the bridge', one, `x${(one / base.direct_one_ms).toFixed(0)} direct, x${(one / noop).toFixed(2)} no-op`);
+  row('select 1 row, through the bridge', one, `x${(one / base.direct_one_ms).toFixed(0)} direct, x${(one / noop).toFixed(2)} round trip`);
   row(`select ${ROWS} rows, direct SQLite (C++)`, base.direct_all_ms, '');
   row(`select ${ROWS} rows, direct SQLite to JSON text`, base.direct_json_all_ms, '');
   const inProcess = base.plugin_all_ms / base.direct_json_all_ms;
   row(
     `select ${ROWS} rows, sql plugin in process`,
     base.plugin_all_ms,
-    `x${inProcess.toFixed(2)} direct JSON (goal <= 3: ${inProcess <= 3 ? 'met' : 'not met'}), x${(base.plugin_all_ms / base.direct_all_ms).toFixed(1)} direct`,
+    `${verdict(inProcess, 3)} direct JSON, x${(base.plugin_all_ms / base.direct_all_ms).toFixed(1)} direct`,
   );
   row(
     `select ${ROWS} rows, through the bridge`,
     all,
-    `x${(all / base.direct_json_all_ms).toFixed(1)} direct JSON, x${(all / base.direct_all_ms).toFixed(1)} direct, x${(all / noop).toFixed(0)} no-op, x${(all / one).toFixed(0)} 1 row`,
+    `x${(all / base.direct_json_all_ms).toFixed(1)} direct JSON, x${(all / base.direct_all_ms).toFixed(1)} direct, x${(all / noop).toFixed(0)} round trip, x${(all / one).toFixed(0)} 1 row`,
   );
-  row('27 migrations of a new file', base.migrations_ms, `x${(base.migrations_ms / noop).toFixed(0)} no-op`);
+  row('27 migrations of a new file', base.migrations_ms, `x${(base.migrations_ms / noop).toFixed(0)} round trip`);
   row('first load through the bridge (migrations)', loadMs, '');
   console.log(`answer of ${ROWS} rows: ${(base.all_rows_answer_bytes / 1024).toFixed(0)} KiB of JSON`);
 } finally {

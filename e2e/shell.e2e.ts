@@ -1,6 +1,6 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { expect, freshHome, openApp, startBridge, test } from './bridge';
+import { expect, freshHome, openApp, sql, startBridge, test } from './bridge';
 
 const sidebar = (page: import('@playwright/test').Page) => page.getByRole('complementary', { name: 'menu principal' });
 const notFound = (page: import('@playwright/test').Page) =>
@@ -55,6 +55,51 @@ test.describe('boot', () => {
     await expect(page.locator('pre')).toHaveText(
       /^Error: Runtime \S+ absent — cette page \(index\.html\) est l'entrée de l'application desktop .*`[^`]+`\.$/,
     );
+  });
+});
+
+test.describe('first screen', () => {
+  const main = (page: import('@playwright/test').Page) => page.locator('[data-app-main]');
+
+  test('once she has used the application, its frame shows before the boot\'s database calls answer', async ({ page, bridge }) => {
+    await openApp(page, bridge);
+    await expect(page.getByRole('heading', { level: 1, name: /^bonjour/ })).toBeVisible();
+
+    // The next start: every host call is held until the frame has been seen (a call of the page
+    // that the reload ends is over by then: nothing to let through).
+    const held: Array<() => Promise<void>> = [];
+    await page.route('**/__bridge/invoke', (route) => void held.push(() => route.continue().catch(() => undefined)));
+    await page.reload();
+    await expect(sidebar(page)).toBeVisible();
+    await expect(main(page).locator('[data-page-loading]')).toBeVisible();
+    await expect.poll(() => held.length).toBeGreaterThan(0);
+    await expect(page.getByRole('heading', { level: 1, name: /^bonjour/ })).toHaveCount(0);
+
+    await page.unroute('**/__bridge/invoke');
+    await Promise.all(held.splice(0).map((release) => release()));
+    await expect(page.getByRole('heading', { level: 1, name: /^bonjour/ })).toBeVisible();
+  });
+
+  test('when the wizard is due again, the frame of the last start gives way to it', async ({ page, bridge }) => {
+    await openApp(page, bridge);
+    await expect(sidebar(page)).toBeVisible();
+    await sql(bridge, 'DELETE FROM settings WHERE key = $1', ['wizard_completed']);
+    await page.reload();
+    await expect(page.getByRole('progressbar')).toBeVisible();
+    await expect(sidebar(page)).toHaveCount(0);
+  });
+
+  test('a first start on a fresh folder shows the loading line, then the wizard, never the frame', async ({ page, bridge }) => {
+    let frameSeen = false;
+    await page.exposeFunction('frameSeen', () => void (frameSeen = true));
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        if (document.querySelector('[data-app-sidebar]')) (window as unknown as { frameSeen: () => void }).frameSeen();
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await openApp(page, bridge, '/', { asIs: true });
+    await expect(page.getByRole('progressbar')).toBeVisible();
+    expect(frameSeen).toBe(false);
   });
 });
 

@@ -3,7 +3,7 @@
 // root is mounted. Fields saved without a button are saved before the page goes.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import './app/i18n';
+import { translationsReady } from './app/i18n';
 import { installSaveOnLeave, installWindowClose } from './app/kit';
 import { AppRoot } from './shell';
 import './app/theme/index.css';
@@ -17,8 +17,11 @@ installSaveOnLeave();
 // The window's close lets those saves finish, and asks first while a dialog or page holds typed content.
 installWindowClose();
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <AppRoot />
-  </StrictMode>,
+// The first screen shows in her language: a language other than French has its texts read first.
+void translationsReady().then(() =>
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  ),
 );

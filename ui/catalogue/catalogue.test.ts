@@ -2,7 +2,8 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest
 import { getDb, getSettings, setSettings } from '../db';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import type { Activite } from './activite';
-import { CATALOGUE_VERSION_KEY, CORE_CATALOGUE, SEASONAL_CATALOGUE, seedCatalogue, setCatalogueLanguage, setOverlayLoaderForTests, translateActivite } from './catalogue';
+import { CORE_CATALOGUE, SEASONAL_CATALOGUE } from './builtin';
+import { CATALOGUE_VERSION_KEY, seedCatalogue, setCatalogueLanguage, setOverlayLoaderForTests, translateActivite } from './catalogue';
 import { activiteFromRow, loadActiviteMaterielMapping, loadActivites } from './activitesRepo';
 
 let host: TestHost;

@@ -1,41 +1,11 @@
 // The built-in catalogue: seeded once per catalogue version into `activites`, and read in the
 // interface language through overlays loaded on first need (French needs none).
 import { getDb, getSettings, setSettings } from '../db';
-import core from '../../data/catalogue/core.json';
-import seasonal from '../../data/catalogue/seasonal.json';
+import type { CatalogueEntry } from './builtin';
 import { TEXT_FIELDS, type Activite, type TraductionActivite } from './activite';
 
 export const CATALOGUE_VERSION_KEY = 'catalogue.activites.version';
 export const CATALOGUE_VERSION = '3';
-
-/** One entry of the built-in catalogue files, as written there. */
-interface CatalogueEntry {
-  id: string;
-  titre: string;
-  theme_principal: string;
-  themes_secondaires?: string[];
-  age_min_mois: number;
-  age_max_mois: number;
-  duree_min_min: number;
-  duree_max_min: number;
-  nb_enfants_min?: number | null;
-  nb_enfants_max?: number | null;
-  materiel_texte?: string;
-  lieu: string;
-  autonomie_am: string;
-  energie_enfant: string;
-  deroule?: string;
-  benefices?: string;
-  variations?: string;
-  conseils_securite?: string;
-  saisonnalite?: string;
-  saison_debut?: string | null;
-  saison_fin?: string | null;
-  fete_id?: string | null;
-}
-
-export const CORE_CATALOGUE: readonly CatalogueEntry[] = core;
-export const SEASONAL_CATALOGUE: readonly CatalogueEntry[] = seasonal;
 
 const INSERT_ACTIVITE =
   'INSERT OR IGNORE INTO activites (id, titre, theme_principal, themes_secondaires_json, age_min_mois, ' +
@@ -87,6 +57,8 @@ const UPDATE_SECURITE =
  */
 export async function seedCatalogue(): Promise<void> {
   if ((await getSettings(CATALOGUE_VERSION_KEY)) === CATALOGUE_VERSION) return;
+  // The catalogue's texts are a large script of their own, read only when a seeding is due.
+  const { CORE_CATALOGUE, SEASONAL_CATALOGUE } = await import('./builtin');
   const createdAt = new Date().toISOString();
   const db = await getDb();
   for (const a of [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE]) {

@@ -3,7 +3,8 @@
 // several records need.
 export { TEXT_FIELDS, type Activite, type Lieu } from './activite';
 export { loadActiviteMaterielMapping, loadActivites, seedCatalogue } from './activitesRepo';
-export { CORE_CATALOGUE, SEASONAL_CATALOGUE, setCatalogueLanguage, translateActivite } from './catalogue';
+export { CORE_CATALOGUE, SEASONAL_CATALOGUE } from './builtin';
+export { setCatalogueLanguage, translateActivite } from './catalogue';
 export { motsSignificatifs, memoParTexte, normaliserTexte } from './texte';
 export { THEME_CHIP_STYLES, themeChipStyle, type ThemeChipStyle } from './themeChips';
 export { ThemeChip } from './ThemeChip';

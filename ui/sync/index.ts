@@ -13,6 +13,8 @@ export { setPictureArrivalListener } from './journal/pictureArrivals';
 export { adoptRestoredDatabase, forgetIdentityForRestore, keepIdentityForRestore } from './journal/restoredIdentity';
 export { setSeedSources } from './journal/seeding';
 export { runSyncIfConnected } from './syncRunner';
+/** The sync run's module, read on demand: the boot starts a run without carrying the engine in the first script. */
+export const loadSyncRunner = () => import('./syncRunner');
 export { registerCloudBackends } from './cloud/cloudBackends';
 export const PwaMobileSection = lazyPage(() => import('./pairing/PwaMobileSection'), (m) => m.PwaMobileSection);
 export const SynchronisationSection = lazyPage(() => import('./SynchronisationSection'), (m) => m.SynchronisationSection);

@@ -6,3 +6,10 @@ if (typeof document !== 'undefined') {
   const { configure } = await import('@testing-library/dom');
   configure({ asyncUtilTimeout: 10_000 });
 }
+
+// The interface reads a language's texts when it is chosen; tests switch languages at will, so
+// every dictionary is read before they run.
+{
+  const { LANGUAGES, loadDictionary } = await import('../app/i18n');
+  await Promise.all(LANGUAGES.map((lang) => loadDictionary(lang)));
+}

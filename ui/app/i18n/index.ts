@@ -1,12 +1,12 @@
 // The page's one translation facility: the active language, `t`/`translate`, `changeLanguage`,
 // `intlLocale` and the hook that re-renders components when the language changes.
 import { useCallback, useMemo, useSyncExternalStore } from 'react';
-import { dictionaries, type Dictionaries } from './dictionaries';
+import { dictionaries, hasDictionary, loadDictionary, type Dictionaries } from './dictionaries';
 import { LANGUAGE_STORAGE_KEY, detectLanguage, isSupported, languagePart, localeOf } from './language';
 import { lookup, type TranslateOptions } from './lookup';
 
 export { lookup, type TranslateOptions } from './lookup';
-export { LANGUAGES, dictionaries } from './dictionaries';
+export { LANGUAGES, dictionaries, loadDictionary } from './dictionaries';
 export { languagePart } from './language';
 
 /** The product's display name, offered to every text as "{{product}}". */
@@ -40,6 +40,18 @@ function readStored(): string | null {
   }
 }
 
+/** Tells the components that the language or its texts changed. */
+function notify(): void {
+  listeners.forEach((l) => l());
+}
+
+/** Reads the texts of `code`'s language; a failure leaves the French texts showing, and is logged. */
+function readTexts(code: string): Promise<void> {
+  return loadDictionary(languagePart(code)).catch((e: unknown) => console.error('[i18n] texts not read:', code, e));
+}
+
+let firstTexts: Promise<void> = Promise.resolve();
+
 /** Detects the language (stored choice, then the browser view's languages) and stores it. */
 export function initTranslations(): void {
   const nav = typeof navigator === 'undefined' ? undefined : (navigator as Navigator & { userLanguage?: string });
@@ -50,7 +62,14 @@ export function initTranslations(): void {
     language: nav?.language,
   });
   store(active);
-  listeners.forEach((l) => l());
+  // The first screen is mounted once these texts are read (see `translationsReady`).
+  firstTexts = readTexts(active);
+  notify();
+}
+
+/** Settles once the texts of the language detected at load are at hand; the first screen waits for it. */
+export function translationsReady(): Promise<void> {
+  return firstTexts;
 }
 
 /** Lookup in the active language, for code outside components. */
@@ -58,12 +77,27 @@ export function translate(key: string, options?: TranslateOptions): string {
   return lookup(dicts, active, key, options, { product: PRODUCT_NAME });
 }
 
-export function changeLanguage(code: string): void {
-  active = code;
-  store(code);
-  listeners.forEach((l) => l());
-}
+let latestChoice: string | undefined;
 
+/**
+ * Switches the interface to `code`. A language whose texts are at hand switches at once; another
+ * switches once its texts are read, so no screen shows in a mix of two languages meanwhile.
+ */
+export function changeLanguage(code: string): void {
+  latestChoice = code;
+  const apply = () => {
+    active = code;
+    store(code);
+    notify();
+  };
+  if (hasDictionary(languagePart(code))) apply();
+  else {
+    void readTexts(code).then(() => {
+      // A later choice wins over one whose texts arrived late.
+      if (latestChoice === code) apply();
+    });
+  }
+}
 /** The active language as chosen (may carry a region). */
 export function currentLanguage(): string {
   return active;

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { dictionaries, type Dictionaries } from './dictionaries';
 import { canonicalLanguage, detectLanguage, localeOf } from './language';
 import { lookup, type TranslateOptions } from './lookup';
@@ -84,6 +84,8 @@ describe('language', () => {
 });
 
 describe('the facility at start and on change', () => {
+  // Each test loads the facility afresh (the test set-up has one loaded with every language).
+  beforeEach(() => vi.resetModules());
   afterEach(() => {
     vi.unstubAllGlobals();
     vi.resetModules();
@@ -126,5 +128,34 @@ describe('the facility at start and on change', () => {
     const i18n = await import('./index');
     expect(i18n.currentLanguage()).toBe('es-ES');
     expect(() => i18n.changeLanguage('en')).not.toThrow();
+  });
+
+  it('reads the texts of a language detected at load before the first screen shows', async () => {
+    vi.stubGlobal('localStorage', fakeStorage({ 'mrbu-language': 'de' }));
+    vi.stubGlobal('navigator', { languages: ['fr-FR'], language: 'fr-FR' });
+    const i18n = await import('./index');
+    await i18n.translationsReady();
+    expect(i18n.translate('common.loading')).toBe('Wird geladen …');
+  });
+
+  it('switches to a chosen language once its texts are read; the latest choice wins', async () => {
+    vi.stubGlobal('localStorage', fakeStorage());
+    vi.stubGlobal('navigator', { languages: ['fr-FR'], language: 'fr-FR' });
+    const i18n = await import('./index');
+    expect(i18n.dictionaries.en).toBeUndefined();
+
+    i18n.changeLanguage('en');
+    // Not in a mix of two languages meanwhile: French until the English texts are there.
+    expect(i18n.currentLanguage()).toBe('fr-FR');
+    await vi.waitFor(() => expect(i18n.currentLanguage()).toBe('en'));
+    expect(i18n.translate('common.loading')).toBe('loading…');
+
+    // Spanish chosen, then French (at hand) before the Spanish texts arrive: French stays.
+    i18n.changeLanguage('es');
+    i18n.changeLanguage('fr');
+    await i18n.loadDictionary('es');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(i18n.currentLanguage()).toBe('fr');
+    expect(i18n.translate('common.loading')).toBe('chargement…');
   });
 });

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState } from 'react';
+import { Suspense, useLayoutEffect, useState } from 'react';
 import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
 import { UpdateDialog } from '../../updates';
@@ -6,6 +6,7 @@ import { useAppStore } from '../appStore';
 import { AppToaster, WindowCloseQuestion } from '../../app/kit';
 import { appRouter } from '../appRouter';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
+import { expectsApplication, rememberFirstScreen } from './firstScreenHint';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
 
 // Once per page load, even when React mounts the root twice in development.
@@ -14,16 +15,22 @@ let boot: Promise<BootOutcome> | undefined;
 /** The wizard is done: her first day is built from the hours she gave before the app shows. */
 async function completeWizard(): Promise<void> {
   await ensureDefaultDay();
+  rememberFirstScreen(true);
   useAppStore.getState().setWizardCompleted(true);
 }
 
-/** Runs the boot once, then shows the error screen, the first-run wizard, the application or the loading line. */
+/**
+ * Runs the boot once, then shows the error screen, the first-run wizard, the application or the
+ * loading line. When the previous start led to the application, its frame shows from the first
+ * render, its pages held back until the boot is done.
+ */
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
   const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
+  const [frameFirst] = useState(expectsApplication);
 
   // Started as the root mounts, before the browser draws the loading line: the boot's first calls
   // to the host are on their way while that frame is drawn.
@@ -34,6 +41,7 @@ export function AppRoot() {
       ({ wizardCompleted: completed, startStep: step }) => {
         if (cancelled) return;
         const app = useAppStore.getState();
+        rememberFirstScreen(completed);
         app.setWizardCompleted(completed);
         setStartStep(step);
         app.setReady(true);
@@ -49,20 +57,23 @@ export function AppRoot() {
   }, []);
 
   if (bootError !== null) return <BootErrorScreen technical={bootError} />;
-  if (ready && wizardCompleted) {
+  if (ready && !wizardCompleted) {
     return (
       <>
-        <RouterProvider router={appRouter} />
-        <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />
+        {/* Its code is read during the boot; should that have failed, it is read again here. */}
+        <Suspense fallback={<LoadingScreen />}>
+          <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
+        </Suspense>
         <AppToaster />
         <WindowCloseQuestion />
       </>
     );
   }
-  if (ready) {
+  if (ready || frameFirst) {
     return (
       <>
-        <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
+        <RouterProvider router={appRouter} />
+        {ready && <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />}
         <AppToaster />
         <WindowCloseQuestion />
       </>

@@ -3,13 +3,14 @@ import { isDesktopRuntime } from '../../host';
 import { ensureDefaultProfil } from '../../day';
 import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
-import { loadWizardState } from '../../settings';
-import { adoptRestoredDatabase, runSyncIfConnected } from '../../sync';
+import { OnboardingWizard, loadWizardState } from '../../settings';
+import { adoptRestoredDatabase, loadSyncRunner } from '../../sync';
 import { makeMissingReportCopies, startPhotoRetentionPurge } from '../../momentPhotos';
 import { startReportFontsLoading } from '../../reports';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
 import { preloadPages } from '../routes';
+import { expectsApplication } from './firstScreenHint';
 import { connectDomains } from './wiring';
 
 /** Message of the failure when the page is opened outside the desktop host. */
@@ -29,6 +30,10 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
+  // The code of the screen the last start led to is read from the start, alongside the boot's
+  // calls to the database: the screen the window opens at (today's, usually), or the wizard.
+  const expectApp = expectsApplication();
+  const early = expectApp ? preloadPages(window.location.pathname) : preloadWizard();
   connectDomains();
   await selfTestDb();
   // A restore killed after its swap left the other computer's device id in place.
@@ -36,15 +41,19 @@ export async function runBootSequence(): Promise<BootOutcome> {
   // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
   startPhotoRetentionPurge();
   const wizard = await loadWizardState();
-  // The screen the window opens at (today's, usually) has its code read while the boot still
-  // talks to the database.
-  const firstPage = wizard.completed ? preloadPages(window.location.pathname) : undefined;
+  // A guess that proved wrong is mended here, while the boot still talks to the database.
+  const firstPage = wizard.completed === expectApp ? early : wizard.completed ? preloadPages(window.location.pathname) : preloadWizard();
   await useThemesMaterielStore.getState().refresh();
   await useCategoriesMaterielStore.getState().refresh();
   if (wizard.completed) await ensureDefaultDay();
   await firstPage;
   afterFirstPaint(startBackgroundTasks);
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
+}
+
+/** The first-run wizard's code, read while the boot still talks to the database. */
+function preloadWizard(): Promise<unknown> {
+  return OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
 }
 
 /**
@@ -74,8 +83,11 @@ function startBackgroundTasks(): void {
       if (update) useAppStore.getState().setPendingUpdate(update);
     })
     .catch((e) => console.info('[update-check] skipped:', e));
-  // Never fails; without a stored connection it ends after one read of the database.
-  void runSyncIfConnected();
+  // Never fails; without a stored connection it ends after one read of the database. Only reading
+  // its module can fail.
+  loadSyncRunner()
+    .then((m) => m.runSyncIfConnected())
+    .catch((e: unknown) => console.error('[sync] run not started:', e));
   // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.
   void makeMissingThumbnails();
   // Today's photos of the moment stored before report copies existed, or put back by a restore.

@@ -6,6 +6,7 @@ import { useSaison, useSaisonPalette } from '../../catalogue/saison';
 import { useTranslation } from '../../app/i18n';
 import { Logo, overlayClasses } from '../../app/kit';
 import { APP_VERSION } from '../../app';
+import { useAppStore } from '../appStore';
 import { MainNavigation } from './MainNavigation';
 import { PageLoading } from './PageLoading';
 
@@ -14,6 +15,8 @@ const BRAND = 'mirabou';
 /** The frame around every page: sidebar from 768 px, header and slide-in menu below. */
 export function AppLayout() {
   const { t } = useTranslation();
+  // The frame can show while the boot still runs (see AppRoot); pages wait for it.
+  const ready = useAppStore((s) => s.ready);
   // Today's season colours the whole interface while the frame is shown.
   useSaisonPalette(useSaison().palette);
   return (
@@ -35,9 +38,13 @@ export function AppLayout() {
       </aside>
       <NarrowHeader />
       <main data-app-main className="p-8 md:ml-60">
-        <Suspense fallback={<PageLoading />}>
-          <Outlet />
-        </Suspense>
+        {ready ? (
+          <Suspense fallback={<PageLoading />}>
+            <Outlet />
+          </Suspense>
+        ) : (
+          <PageLoading />
+        )}
       </main>
     </div>
   );
