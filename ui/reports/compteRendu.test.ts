@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { changeLanguage, dictionaries, lookup, translate } from '../app/i18n';
-import type { Activite } from '../catalogue';
 import { HostError } from '../host';
 import type { PlagePlanifiee } from '../planning';
 import { attachmentName, corpsDuMail } from './CompteRenduJourModal';

@@ -4,6 +4,7 @@
 // opening is dropped. Actions fail by rejecting and answer what they came to; the dialog turns
 // that into its messages.
 import { createStore } from 'zustand/vanilla';
+import { LANGUAGES, loadDictionary } from '../app/i18n';
 import { sendReportEmail, loadSmtpConfig, noConfigFailure } from '../email';
 import { photosForReport, photosMomentRepo } from '../momentPhotos';
 import { loadBrouillon } from './compteRenduBrouillon';
@@ -102,6 +103,10 @@ export function createCompteRenduStore() {
             loadBrouillon(enfantId, dateIso).catch((error: unknown) => {
               console.error('[CompteRenduJourModal] draft read failed:', error);
               return null;
+            }),
+            // A mood saved in another language is recognised only once that language's texts are read.
+            Promise.all(LANGUAGES.map(loadDictionary)).catch((error: unknown) => {
+              console.warn('[CompteRenduJourModal] other languages not read:', error);
             }),
           ]);
           if (mienne !== ouverture) return;
