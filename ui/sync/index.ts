@@ -11,7 +11,7 @@ export {
   type SyncIdScope,
 } from './journal/syncIds';
 export { ratingPayload } from './journal/journalPayloads';
-export { withJournal, _resetPairingActiveCache, type Journal } from './journal/trackWrite';
+export { connectWriteJournal, _resetPairingActiveCache } from './journal/trackWrite';
 export { eraseChildTraces } from './journal/keptAside';
 export { embedPhotoForSync, setPhotoDataUrlReader } from './journal/photoEmbed';
 export { setPictureArrivalListener } from './journal/pictureArrivals';

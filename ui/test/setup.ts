@@ -6,3 +6,10 @@ if (typeof document !== 'undefined') {
   const { configure } = await import('@testing-library/dom');
   configure({ asyncUtilTimeout: 10_000 });
 }
+// Fixtures write rows as a peer or an older version left them; the tests of the synced-write rule
+// turn this off again.
+const { _allowFixtureWrites } = await import('../db');
+_allowFixtureWrites(true);
+// The journal is connected at boot; the repositories' tests run without one.
+const { connectWriteJournal } = await import('../sync');
+connectWriteJournal();
