@@ -75,8 +75,8 @@ const CASES: Case[] = [
   },
   { name: 'a photo caption', run: () => photosMomentRepo.setLegende(photo, 'au parc'), journals: ['photos_moment'] },
   { name: 'a photo left out of the report', run: () => photosMomentRepo.setInclusion(photo, false), journals: ['photos_moment'] },
-  { name: 'a photo deleted', run: () => photosMomentRepo.supprimer(photo), journals: ['photos_moment'] },
   { name: 'old photos let go', run: () => photosMomentRepo.purgeRetention(new Date(2027, 0, 1)), journals: [], localOnly: ['photos_moment'] },
+  { name: 'a photo deleted', run: () => photosMomentRepo.supprimer(photo), journals: ['photos_moment'] },
   { name: 'the special days chosen', run: () => setFetesChoix({ noel: 'oui' } as never), journals: ['settings'] },
   { name: 'a material item deleted', run: () => deleteMateriel(materiel), journals: ['materiel'] },
   // The child's own ratings and reports go with it on every device: its deletion carries them.

@@ -47,44 +47,13 @@ export function _resetPairingActiveCache(): void {
 }
 
 /**
- * The journal of one transaction. `deviceUuid` is null when this device does not sync; `record`
- * then records nothing. A write given as a function is only built when it is recorded, for the
- * entries whose sync ids cost reads.
- */
-export interface Journal {
-  readonly deviceUuid: string | null;
-  record(write: TrackedWrite | ((deviceUuid: string) => Promise<TrackedWrite>)): Promise<void>;
-  /**
-   * The time a write of this row stamped `wanted` carries in the journal: `wanted`, or just after
-   * the version held here when that one is later (written by a device whose clock runs ahead). A
-   * table that keeps its own time (a plan's generation) stores this one, so that the version shown
-   * here is the one that wins on every device.
-   */
-  stamp(tableName: string, rowId: number | string, wanted: string): Promise<string>;
-}
-
-/**
- * Runs `fn` in one transaction with a journal bound to it: the writes of `fn` and their journal
- * entries are stored together, and a journal entry that cannot be written rolls the writes back.
- * Whether this device syncs, and its id, are read before the transaction opens, since inside it
+ * Runs `fn` in one transaction with this device's id, or null when it does not sync: the seeding,
+ * which journals rows already stored. The id is read before the transaction opens, since inside it
  * every read must go through `tx`.
  */
-export async function withJournal<T>(fn: (tx: Transaction, journal: Journal) => Promise<T>): Promise<T> {
-  const deviceUuid = (await askGate()) ? await getDeviceUuid() : null;
-  return withTransaction((tx) =>
-    fn(tx, {
-      deviceUuid,
-      async record(write) {
-        if (deviceUuid === null) return;
-        const built = typeof write === 'function' ? await write(deviceUuid) : write;
-        await recordWrite(built, tx, { deviceUuid });
-      },
-      async stamp(tableName, rowId, wanted) {
-        const syncId = await toSyncId(tableName, String(rowId), deviceUuid ?? '', tx);
-        return localWriteStamp((await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null, wanted);
-      },
-    }),
-  );
+export async function withJournal<T>(fn: (tx: Transaction, deviceUuid: string | null) => Promise<T>): Promise<T> {
+  const deviceUuid = await journalSink.open();
+  return withTransaction((tx) => fn(tx, deviceUuid));
 }
 
 /** Where ui/db's synced writes put their entries. */
@@ -96,6 +65,8 @@ export const journalSink: JournalSink = {
     return recordWrite(entry, tx, { deviceUuid });
   },
   async stamp(tx, tableName, rowId, wanted, deviceUuid) {
+    // A table that keeps its own time (a plan's generation) stores this one, so that the version
+    // shown here is the one that wins on every device.
     const syncId = await toSyncId(tableName, String(rowId), deviceUuid ?? '', tx);
     return localWriteStamp((await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null, wanted);
   },
