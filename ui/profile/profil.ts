@@ -128,3 +128,20 @@ export async function saveProfilComplet(profil: ProfilComplet): Promise<void> {
     await saveJoursTravail(profil.jours_travail, tx);
   });
 }
+
+/**
+ * Stores her first name alone (the first-run wizard), leaving every other column as it is, and
+ * journals the profile's identity with it as a save of the profile page does.
+ */
+export async function saveProfilPrenom(prenom: string): Promise<void> {
+  const profil = { ...(await loadProfilComplet()), prenom };
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.upsert('profil_am', { id: 1, prenom: prenom.trim() }, { key: ['id'], take: ['prenom'] }, {
+      tableName: 'profil_am',
+      rowId: 1,
+      op: 'update',
+      payload: profilSyncPayload(profil),
+      rowUpdatedAt: new Date().toISOString(),
+    });
+  });
+}

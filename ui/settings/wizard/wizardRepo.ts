@@ -9,7 +9,7 @@ import { ENFANT_FIELDS, JOURNEE_ENTIERE, createEnfant, deleteEnfant, getEnfant, 
 import { deletePhoto } from '../../photos';
 import { getDb, unjournaled, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
-import { estTravaille, loadJoursTravail, loadProfilComplet, saveProfilComplet, type JoursTravail } from '../../profile';
+import { estTravaille, loadJoursTravail, saveProfilPrenom, type JoursTravail } from '../../profile';
 
 export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
 export const HEURE_DERNIER_DEPART_PAR_DEFAUT = '18:30';
@@ -25,9 +25,9 @@ export async function loadPrenomAm(): Promise<string> {
   return rows[0]?.prenom ?? '';
 }
 
-/** Stores her first name as the profile page does, so that it reaches a paired device. */
+/** Stores her first name, journaled as the profile page's saves are, so that it reaches a paired device. */
 export async function savePrenomAm(prenom: string): Promise<void> {
-  await saveProfilComplet({ ...(await loadProfilComplet()), prenom });
+  await saveProfilPrenom(prenom);
 }
 
 export interface HorairesAccueil {
