@@ -1,12 +1,14 @@
 // Sync benchmarks, as ratios measured in the same run:
 // - merging N remote operations (one file: conflict rule, merger, savepoint per entry) against
-//   inserting the same rows directly through the bridge in one transaction, for N = 1,000 and
+//   inserting the same rows directly through the bridge in one transaction, one call per row, and
+//   in one batched statement (goal for 10,000: at most 10× the batched insert), for N = 1,000 and
 //   10,000 (the growth shows whether the merge stays linear);
 // - seeding a large library (6 children, 300 materials, 1,000 daily reports, 4,000 ratings) for a
-//   device that joins, against inserting the same rows directly through the bridge (goal ≤ 2×);
+//   device that joins, against inserting the same rows directly through the bridge, one call per
+//   row (goal ≤ 2×) and in one batched statement per table (goal ≤ 10×);
 // - enciphering and deciphering a segment against raw AES-GCM on the same bytes.
 import { afterAll, beforeAll, it } from 'vitest';
-import { closeDb, getDb, setSettings, withTransaction } from '../ui/db';
+import { closeDb, getDb, setSettings, unjournaled, withTransaction as inTransaction, type Transaction } from '../ui/db';
 import {
   RepoMergeHandler,
   SyncEngine,
@@ -19,7 +21,11 @@ import {
   type JournalEntry,
 } from '../ui/sync/testing';
 import { MemoryCloud } from '../ui/test/memoryCloud';
+import { verdict } from './verdict.mjs';
 import { startTestHost, type TestHost } from '../ui/test/hostBridge';
+
+// The baselines write the rows as a plain program would, without the journal.
+const withTransaction = <T>(fn: (tx: Transaction) => Promise<T>) => inTransaction((tx) => fn(unjournaled(tx, 'a benchmark baseline')));
 
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const E = 'eeeeeeee-0000-4000-8000-000000000000';
@@ -67,7 +73,25 @@ it('merge against direct inserts', async () => {
         }
       }),
     );
+    const rows = entries(n, (offset += n)).map((e) => {
+      const p = e.payload as Record<string, unknown>;
+      return [p.nom, JSON.stringify(p.themes), p.lieu, p.date_creation];
+    });
+    const batched = await time(() =>
+      withTransaction((tx) =>
+        tx.execute(
+          `INSERT INTO materiel (nom, themes_json, lieu, date_creation)
+           SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), json_extract(value, '$[3]')
+           FROM json_each($1)`,
+          [JSON.stringify(rows)],
+        ),
+      ),
+    );
     lines.push(`merge ${n} remote operations: ${merged.toFixed(0)} ms = ${(merged / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms)`);
+    lines.push(
+      `merge ${n} remote operations against one batched insert (${batched.toFixed(0)} ms): ` +
+        (n === 10000 ? verdict(merged / batched, 10) : `${(merged / batched).toFixed(2)}×`),
+    );
   }
   const db = await getDb();
   await db.execute('DELETE FROM materiel');
@@ -111,6 +135,33 @@ it('seeding against direct inserts', async () => {
       }
     }),
   );
+  // The same library again, one batched statement per table: the baseline of the seeding's goal.
+  for (const t of ['ratings', 'comptes_rendus_jour', 'enfants', 'materiel']) await db.execute(`DELETE FROM ${t}`);
+  const range = (n: number, from = 0) => Array.from({ length: n }, (_, i) => from + i);
+  const each = (n: number) => range(n).map((i) => `json_extract(value, '$[${i}]')`).join(', ');
+  const batched = await time(() =>
+    withTransaction(async (tx) => {
+      await tx.execute(
+        `INSERT INTO enfants (id, prenom, nom, jours_presence_json, allergies, parent1_nom, parent1_tel, date_creation)
+         SELECT ${each(2)}, 'Martin', '["lundi","mardi"]', 'lait', 'Parent', '0600000000', ${"json_extract(value, '$[2]')"} FROM json_each($1)`,
+        [JSON.stringify(range(6, 1).map((c) => [c, `Enfant ${c}`, at]))],
+      );
+      await tx.execute(
+        `INSERT INTO materiel (nom, themes_json, lieu, notes, date_creation) SELECT ${each(5)} FROM json_each($1)`,
+        [JSON.stringify(range(300, 1).map((m) => [`Objet ${m}`, '["nature"]', 'salle', 'dans le bac bleu', at]))],
+      );
+      await tx.execute(
+        `INSERT INTO comptes_rendus_jour (enfant_id, date, arrivee, depart, repas_appetit, sieste, humeur, mot_libre, created_at, updated_at)
+         SELECT ${each(2)}, '08:00', '17:30', 'bien', '13:00-15:00', 'joyeux', 'une belle journée', json_extract(value, '$[2]'),
+                json_extract(value, '$[2]') FROM json_each($1)`,
+        [JSON.stringify(range(1000).map((r) => [(r % 6) + 1, day(Math.floor(r / 6)), at]))],
+      );
+      await tx.execute(
+        `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at) SELECT ${each(7)} FROM json_each($1)`,
+        [JSON.stringify(range(4000).map((r) => [(r % 6) + 1, day(Math.floor(r / 24)), Math.floor(r / 6) % 4, 'ACT001', 'LOVED', null, at]))],
+      );
+    }),
+  );
   await db.execute(
     "INSERT INTO cloud_credentials (provider, refresh_token_enc, device_uuid, created_at, updated_at) VALUES ('dropbox', 'x', $1, 'c', 'u')",
     [D],
@@ -122,7 +173,9 @@ it('seeding against direct inserts', async () => {
     await db.execute(`DELETE FROM ${t}`);
   }
   console.log(
-    `seed a library of 6 children, 300 materials, 1,000 reports, 4,000 ratings (${n} operations): ${seeding.toFixed(0)} ms = ${(seeding / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms), goal ≤ 2×`,
+    `seed a library of 6 children, 300 materials, 1,000 reports, 4,000 ratings (${n} operations): ${seeding.toFixed(0)} ms\n` +
+      `  against direct inserts, one call per row (${direct.toFixed(0)} ms): ${verdict(seeding / direct, 2)}\n` +
+      `  against one batched insert per table (${batched.toFixed(0)} ms): ${verdict(seeding / batched, 10)}`,
   );
 });
 

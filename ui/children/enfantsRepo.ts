@@ -1,9 +1,9 @@
 // The child repository: every read and write of `enfants`, each write stored with its entry in
 // the write journal so that the change reaches the companion application.
 import { trimmedOrNull } from '../app';
-import { getDb } from '../db';
+import { getDb, unjournaled, withSyncedWrites } from '../db';
 import { deletePictureFiles } from '../photos';
-import { eraseChildTraces, withJournal } from '../sync';
+import { eraseChildTraces } from '../sync';
 import {
   ENFANT_COLUMNS,
   ENFANT_CREATION_FIELDS,
@@ -55,8 +55,6 @@ function creationValue(field: EnfantCreationField, input: EnfantInput): unknown 
   }
 }
 
-const INSERT_COLUMNS = [...ENFANT_CREATION_FIELDS.map((f) => ENFANT_FIELDS[f].column), ENFANT_FIELDS.date_creation.column];
-const INSERT_ENFANT = `INSERT INTO enfants (${INSERT_COLUMNS.join(', ')}) VALUES (${INSERT_COLUMNS.map((_, i) => `$${i + 1}`).join(', ')})`;
 
 async function selectEnfants(where: string, values: unknown[] = []): Promise<Enfant[]> {
   const db = await getDb();
@@ -83,20 +81,18 @@ export async function getEnfant(id: number): Promise<Enfant | null> {
 /** Adds a child; answers its id. */
 export async function createEnfant(input: EnfantInput): Promise<number> {
   const now = new Date().toISOString();
-  return withJournal(async (tx, journal) => {
-    const { lastInsertId: id } = await tx.execute(INSERT_ENFANT, [
-      ...ENFANT_CREATION_FIELDS.map((field) => creationValue(field, input)),
-      now,
-    ]);
+  const row: Record<string, unknown> = { [ENFANT_FIELDS.date_creation.column]: now };
+  for (const field of ENFANT_CREATION_FIELDS) row[ENFANT_FIELDS[field].column] = creationValue(field, input);
+  return withSyncedWrites(async (_tx, writes) => {
     // The peer gets what the user typed; it applies its own trimming.
-    await journal.record({
+    const stored = await writes.insert('enfants', row, async (_me, { lastInsertId: id }) => ({
       tableName: 'enfants',
       rowId: id,
       op: 'insert',
       payload: { ...input, id, date_creation: now },
       rowUpdatedAt: now,
-    });
-    return id;
+    }));
+    return stored.lastInsertId;
   });
 }
 
@@ -104,13 +100,14 @@ export async function createEnfant(input: EnfantInput): Promise<number> {
 export async function updateEnfant(id: number, changes: EnfantChanges): Promise<void> {
   const fields = Object.keys(changes).filter(isEditable);
   if (fields.length === 0) return;
-  const assignments = fields.map((field, i) => `${ENFANT_FIELDS[field].column} = $${i + 1}`);
-  const values = fields.map((field) => columnValue(field, changes[field]));
+  const set: Record<string, unknown> = {};
   const payload: Record<string, unknown> = { id };
-  for (const field of fields) payload[field] = changes[field];
-  await withJournal(async (tx, journal) => {
-    await tx.execute(`UPDATE enfants SET ${assignments.join(', ')} WHERE id = $${fields.length + 1}`, [...values, id]);
-    await journal.record({ tableName: 'enfants', rowId: id, op: 'update', payload });
+  for (const field of fields) {
+    set[ENFANT_FIELDS[field].column] = columnValue(field, changes[field]);
+    payload[field] = changes[field];
+  }
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.update('enfants', set, { id }, { tableName: 'enfants', rowId: id, op: 'update', payload });
   });
 }
 
@@ -127,9 +124,8 @@ export function unarchiveEnfant(id: number): Promise<void> {
 async function setArchived(id: number, archived: boolean): Promise<void> {
   const now = new Date().toISOString();
   const dateArchivage = archived ? now : null;
-  await withJournal(async (tx, journal) => {
-    await tx.execute('UPDATE enfants SET est_archive = $1, date_archivage = $2 WHERE id = $3', [archived ? 1 : 0, dateArchivage, id]);
-    await journal.record({
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.update('enfants', { est_archive: archived ? 1 : 0, date_archivage: dateArchivage }, { id }, {
       tableName: 'enfants',
       rowId: id,
       op: 'update',
@@ -145,16 +141,16 @@ async function setArchived(id: number, archived: boolean): Promise<void> {
  * Only the deletion itself is journaled, for the other devices.
  */
 export async function deleteEnfant(id: number): Promise<void> {
-  const pictures = await withJournal(async (tx, journal) => {
+  const pictures = await withSyncedWrites(async (tx, writes) => {
     const held = await tx.select<{ photo_path: string | null }>(
       'SELECT photo_path FROM enfants WHERE id = $1 UNION ALL SELECT photo_path FROM photos_moment WHERE enfant_id = $1',
       [id],
     );
-    await tx.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [id]);
-    await tx.execute('DELETE FROM ratings WHERE enfant_id = $1', [id]);
+    const withChild = unjournaled(tx, "a child's own rows: the child's deletion, journaled below, takes them away on every device");
+    await withChild.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [id]);
+    await withChild.execute('DELETE FROM ratings WHERE enfant_id = $1', [id]);
     await tx.execute('DELETE FROM reports WHERE enfant_id = $1', [id]);
-    await tx.execute('DELETE FROM enfants WHERE id = $1', [id]);
-    await journal.record({ tableName: 'enfants', rowId: id, op: 'delete', payload: { id } });
+    await writes.delete('enfants', { id }, { tableName: 'enfants', rowId: id, op: 'delete', payload: { id } });
     await eraseChildTraces(tx, id);
     return held.map((r) => r.photo_path);
   });

@@ -3,6 +3,7 @@
 // way to run a transaction.
 import { invoke } from '../host';
 import { DbGate } from './gate';
+import { isSyncedTable } from './recordFields';
 
 export const DATABASE_ADDRESS = 'sqlite:mirabou.db';
 
@@ -35,6 +36,42 @@ const SELF_TEST_KEY = 'app_initialized_at';
 
 const gate = new DbGate();
 
+// The target of every INSERT, UPDATE, DELETE or REPLACE in a statement text (a text may hold
+// several statements). "DO UPDATE SET" names no table and is passed over.
+const WRITE_TARGET = /\b(?:INSERT(?:\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE(?:\s+OR\s+\w+)?|DELETE\s+FROM)\s+["`[]?(\w+)/gi;
+
+/** The first synced table that `query` writes, or null. */
+export function syncedTableWrittenBy(query: string): string | null {
+  for (const match of query.matchAll(WRITE_TARGET)) {
+    const table = match[1].toLowerCase();
+    if (isSyncedTable(table)) return table;
+  }
+  return null;
+}
+
+// Test fixtures write rows the way a peer or an older version left them, through the plain
+// handle; the test set-up allows that, and the tests of this rule turn it off.
+let fixtureWrites = false;
+
+/** Lets plain-handle calls write synced tables (test fixtures only). */
+export function _allowFixtureWrites(allowed: boolean): void {
+  fixtureWrites = allowed;
+}
+
+function refuseSyncedWrite(query: string, plainHandle: boolean): void {
+  if (plainHandle && fixtureWrites) return;
+  const table = syncedTableWrittenBy(query);
+  if (table !== null) {
+    throw new Error(
+      `[db] refused: a write to the synced table ${table} must go through withSyncedWrites, ` +
+        'or through unjournaled() with the reason it stays on this device',
+    );
+  }
+}
+
+// The unchecked execute of each executor, for the writers that may pass (see `unjournaled`).
+const rawExecutes = new WeakMap<object, Transaction['execute']>();
+
 async function sqlExecute(db: string, query: string, values: unknown[]): Promise<ExecuteResult> {
   const [rowsAffected, lastInsertId] = await invoke('plugin:sql|execute', { db, query, values });
   return { rowsAffected, lastInsertId };
@@ -46,9 +83,13 @@ async function sqlSelect<T>(db: string, query: string, values: unknown[]): Promi
 }
 
 class Database implements DatabaseHandle {
-  constructor(readonly path: string) {}
+
+  constructor(readonly path: string) {
+    rawExecutes.set(this, (query, values = []) => gate.shared(() => sqlExecute(this.path, query, values)));
+  }
 
   execute(query: string, values: unknown[] = []): Promise<ExecuteResult> {
+    refuseSyncedWrite(query, true);
     return gate.shared(() => sqlExecute(this.path, query, values));
   }
 
@@ -89,6 +130,7 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
     const tx: Transaction = {
       async execute(query, values = []) {
         guard();
+        refuseSyncedWrite(query, false);
         return sqlExecute(db.path, query, values);
       },
       async select<R = Row>(query: string, values: unknown[] = []) {
@@ -96,6 +138,10 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
         return sqlSelect<R>(db.path, query, values);
       },
     };
+    rawExecutes.set(tx, async (query, values = []) => {
+      guard();
+      return sqlExecute(db.path, query, values);
+    });
     gate.takeStall();
     await sqlExecute(db.path, 'BEGIN', []);
     try {
@@ -119,6 +165,23 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
  */
 export async function executorOf(tx?: Transaction): Promise<Transaction> {
   return tx ?? getDb();
+}
+
+/** `executor` without the synced-table check; for `withSyncedWrites`, which journals each write. */
+export function rawExecutor(executor: Transaction): Transaction {
+  const execute = rawExecutes.get(executor);
+  return execute ? { execute, select: executor.select.bind(executor) } : executor;
+}
+
+/**
+ * `executor` allowed to write synced tables without journal entries, for the two writers whose
+ * changes must not travel: the merge (what it stores came from another device) and a local-only
+ * path. `reason` says why, where it is called; an executor that is not one of ours is a test's own
+ * and is given back as it is.
+ */
+export function unjournaled(executor: Transaction, reason: string): Transaction {
+  if (reason.trim() === '') throw new Error('[db] an unjournaled write must give its reason');
+  return rawExecutor(executor);
 }
 
 /** Writes the write-ahead log back into the database file (before a backup reads it). */

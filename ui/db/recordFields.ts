@@ -147,3 +147,33 @@ export function syncedFields(fields: FieldTable): SyncedField[] {
     return sync === null ? [] : [{ sync, column: f.column, kind: f.kind }];
   });
 }
+
+const columnsOfTable = (fields: FieldTable): string[] => Object.values(fields).map((f) => f.column);
+
+/**
+ * The tables whose rows travel to other devices, with every column a synced write may name: the
+ * field tables' columns for the records that have one, the rest fixed here. `withSyncedWrites`
+ * builds its statements from these names only, and the executor refuses any other write to these
+ * tables. (Of `settings` only the shared keys travel; their writes go through the journal by hand.)
+ */
+export const SYNCED_TABLES = {
+  enfants: columnsOfTable(ENFANT_FIELDS),
+  materiel: columnsOfTable(MATERIEL_FIELDS),
+  comptes_rendus_jour: ['id', 'enfant_id', 'date', ...columnsOfTable(COMPTE_RENDU_FIELDS), 'file_path', 'created_at', 'updated_at'],
+  planning: ['id', 'date', 'profil_id', 'plages_json', 'statistiques_json', 'contexte_json', 'date_generation'],
+  profil_am: [
+    'id', 'prenom', 'nom', 'photo', 'numero_agrement', 'date_premier_agrement', 'capacite_accueil', 'adresse', 'langue',
+    'demarrer_par', 'notifier_changements', 'heure_accueil', 'heure_dernier_depart', 'jours_travail',
+  ],
+  ratings: ['id', 'enfant_id', 'planning_date', 'plage_id', 'activite_id', 'value', 'note', 'created_at', 'updated_at'],
+  photos_moment: [
+    'id', 'enfant_id', 'date', 'plage_id', 'activite_id', 'photo_path', 'legende', 'inclure_compte_rendu', 'created_at', 'updated_at',
+  ],
+} as const satisfies Record<string, readonly string[]>;
+
+export type SyncedTable = keyof typeof SYNCED_TABLES;
+
+/** Whether `table` is one whose rows travel. */
+export function isSyncedTable(table: string): table is SyncedTable {
+  return Object.hasOwn(SYNCED_TABLES, table);
+}

@@ -1,8 +1,7 @@
 // Material items: every read and write of `materiel`, each write stored with its journal entry
 // so that the change reaches the companion application.
 import { trimmedOrNull } from '../app';
-import { MATERIEL_FIELDS, getDb, type FieldKind } from '../db';
-import { withJournal } from '../sync';
+import { MATERIEL_FIELDS, getDb, withSyncedWrites, type FieldKind } from '../db';
 import { MATERIEL_COLUMNS, rowToMateriel, type Materiel, type MaterielInput, type MaterielRow } from './materiel';
 
 type EditedField = keyof MaterielInput;
@@ -12,7 +11,6 @@ const EDITED = Object.entries(MATERIEL_FIELDS).filter(([, f]) => f.edited) as [
   EditedField,
   (typeof MATERIEL_FIELDS)[EditedField],
 ][];
-const EDITED_COLUMNS = EDITED.map(([, f]) => f.column);
 
 function columnValue(kind: FieldKind, value: unknown): unknown {
   if (kind === 'name') return (value as string).trim();
@@ -21,15 +19,10 @@ function columnValue(kind: FieldKind, value: unknown): unknown {
   return value;
 }
 
-function columnValues(input: MaterielInput): unknown[] {
-  return EDITED.map(([field, { kind }]) => columnValue(kind, input[field]));
+/** The edited fields of `input` by column. */
+function columnValues(input: MaterielInput): Record<string, unknown> {
+  return Object.fromEntries(EDITED.map(([field, { column, kind }]) => [column, columnValue(kind, input[field])]));
 }
-
-const placeholders = (from: number, count: number) => Array.from({ length: count }, (_, i) => `$${from + i}`).join(', ');
-const INSERT_SQL = `INSERT INTO materiel (${EDITED_COLUMNS.join(', ')}, date_creation) VALUES (${placeholders(1, EDITED.length + 1)})`;
-const UPDATE_SQL =
-  `UPDATE materiel SET ${EDITED_COLUMNS.map((column, i) => `${column} = $${i + 1}`).join(', ')}, ` +
-  `date_modification = $${EDITED.length + 1} WHERE id = $${EDITED.length + 2}`;
 
 /** Every material item, available or not, newest first. */
 export async function listMateriel(): Promise<Materiel[]> {
@@ -43,33 +36,32 @@ export async function listMateriel(): Promise<Materiel[]> {
 /** Adds a material item; answers its id. */
 export async function createMateriel(input: MaterielInput): Promise<number> {
   const now = new Date().toISOString();
-  return withJournal(async (tx, journal) => {
-    const { lastInsertId: id } = await tx.execute(INSERT_SQL, [...columnValues(input), now]);
+  return withSyncedWrites(async (_tx, writes) => {
     // The peer gets the input as typed; it applies its own trimming.
-    await journal.record({
+    const stored = await writes.insert('materiel', { ...columnValues(input), date_creation: now }, async (_me, { lastInsertId: id }) => ({
       tableName: 'materiel',
       rowId: id,
       op: 'insert',
       payload: { ...input, id, date_creation: now },
       rowUpdatedAt: now,
-    });
-    return id;
+    }));
+    return stored.lastInsertId;
   });
 }
 
 /** Replaces every field of a material item with the input's. */
 export async function updateMateriel(id: number, input: MaterielInput): Promise<void> {
   const now = new Date().toISOString();
-  await withJournal(async (tx, journal) => {
-    await tx.execute(UPDATE_SQL, [...columnValues(input), now, id]);
-    await journal.record({ tableName: 'materiel', rowId: id, op: 'update', payload: { id, ...input }, rowUpdatedAt: now });
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.update('materiel', { ...columnValues(input), date_modification: now }, { id }, {
+      tableName: 'materiel', rowId: id, op: 'update', payload: { id, ...input }, rowUpdatedAt: now,
+    });
   });
 }
 
 /** Removes a material item and its activity links; its photo file is the caller's business. */
 export async function deleteMateriel(id: number): Promise<void> {
-  await withJournal(async (tx, journal) => {
-    await tx.execute('DELETE FROM materiel WHERE id = $1', [id]);
-    await journal.record({ tableName: 'materiel', rowId: id, op: 'delete', payload: { id } });
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.delete('materiel', { id }, { tableName: 'materiel', rowId: id, op: 'delete', payload: { id } });
   });
 }

@@ -3,9 +3,9 @@
 // carries those marked for it. Changes and deletions are journaled; the retention purge is not
 // (each device purges its own copies).
 import { trimmedOrNull } from '../app';
-import { getDb, type Transaction } from '../db';
+import { getDb, unjournaled, withSyncedWrites, type EntrySource, type Transaction } from '../db';
 import { addDays, toIsoDate } from '../app/dates';
-import { syncIdDeLEnfant, withJournal, type Journal } from '../sync';
+import { syncIdDeLEnfant } from '../sync';
 import { isReportPicture, makeMissingReportCopy, makeReportCopy, pruneReportCopies } from './reportPhotos';
 
 export interface PhotoMoment {
@@ -79,8 +79,11 @@ async function readPhoto(tx: Transaction, id: number): Promise<PhotoMoment | nul
   return rows.length > 0 ? rowToPhoto(rows[0]) : null;
 }
 
-async function journalPhoto(tx: Transaction, journal: Journal, photo: PhotoMoment, op: 'insert' | 'update'): Promise<void> {
-  await journal.record(async (deviceUuid) => ({
+/** The entry of the photo written, read back once stored (`id`, or the id the insert gave it). */
+function photoEntry(tx: Transaction, id: number | null, op: 'insert' | 'update'): EntrySource {
+  return async (deviceUuid, { lastInsertId }) => {
+    const photo = await readPhoto(tx, id ?? lastInsertId);
+    return photo && {
     tableName: 'photos_moment',
     rowId: photo.id,
     op,
@@ -95,7 +98,8 @@ async function journalPhoto(tx: Transaction, journal: Journal, photo: PhotoMomen
       created_at: photo.createdAt,
     },
     rowUpdatedAt: photo.updatedAt ?? photo.createdAt,
-  }));
+  };
+  };
 }
 
 async function listPourEnfantEtJour(enfantId: number, date: string): Promise<PhotoMoment[]> {
@@ -119,21 +123,20 @@ async function listPourJour(date: string): Promise<PhotoMoment[]> {
 async function ajouterPhoto(input: PhotoMomentInput): Promise<PhotoMoment> {
   checkDate(input.date);
   if (input.photoPath.trim() === '') throw new Error(`${TAG} photo vide`);
-  const photo = await withJournal(async (tx, journal) => {
+  const photo = await withSyncedWrites(async (tx, writes) => {
     // IS, not =: the photos outside any slot (NULL) count as one slot of their own.
     const [{ n }] = await tx.select<{ n: number }>(
       'SELECT count(*) AS n FROM photos_moment WHERE enfant_id = $1 AND date = $2 AND plage_id IS $3',
       [input.enfantId, input.date, input.plageId],
     );
     if (n >= MAX_PHOTOS_PAR_PLAGE) throw new TropDePhotosError();
-    const { lastInsertId } = await tx.execute(
-      `INSERT INTO photos_moment (enfant_id, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at, updated_at)
-       VALUES ($1, $2, $3, $4, $5, $6, 1, $7, NULL)`,
-      [input.enfantId, input.date, input.plageId, input.activiteId, input.photoPath, input.legende ?? null, new Date().toISOString()],
-    );
+    const row = {
+      enfant_id: input.enfantId, date: input.date, plage_id: input.plageId, activite_id: input.activiteId, photo_path: input.photoPath,
+      legende: input.legende ?? null, inclure_compte_rendu: 1, created_at: new Date().toISOString(), updated_at: null,
+    };
+    const { lastInsertId } = await writes.insert('photos_moment', row, photoEntry(tx, null, 'insert'));
     const photo = await readPhoto(tx, lastInsertId);
     if (!photo) throw new Error(`${TAG} photo introuvable après insertion`);
-    await journalPhoto(tx, journal, photo, 'insert');
     return photo;
   });
   // Not waited for: the photo is stored, and a report written before its copy is there fits it itself.
@@ -142,14 +145,8 @@ async function ajouterPhoto(input: PhotoMomentInput): Promise<PhotoMoment> {
 }
 
 async function updateAndJournal(id: number, column: 'legende' | 'inclure_compte_rendu', value: unknown): Promise<void> {
-  await withJournal(async (tx, journal) => {
-    await tx.execute(`UPDATE photos_moment SET ${column} = $1, updated_at = $2 WHERE id = $3`, [
-      value,
-      new Date().toISOString(),
-      id,
-    ]);
-    const photo = await readPhoto(tx, id);
-    if (photo) await journalPhoto(tx, journal, photo, 'update');
+  await withSyncedWrites(async (tx, writes) => {
+    await writes.update('photos_moment', { [column]: value, updated_at: new Date().toISOString() }, { id }, photoEntry(tx, id, 'update'));
   });
 }
 
@@ -162,9 +159,8 @@ async function setInclusion(id: number, inclure: boolean): Promise<void> {
 }
 
 async function supprimer(id: number): Promise<void> {
-  await withJournal(async (tx, journal) => {
-    await tx.execute('DELETE FROM photos_moment WHERE id = $1', [id]);
-    await journal.record({ tableName: 'photos_moment', rowId: id, op: 'delete', payload: {} });
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.delete('photos_moment', { id }, { tableName: 'photos_moment', rowId: id, op: 'delete', payload: {} });
   });
 }
 
@@ -172,7 +168,8 @@ async function purgePhotosAvant(date: string): Promise<number> {
   checkDate(date);
   const db = await getDb();
   const [{ n }] = await db.select<{ n: number }>('SELECT count(*) AS n FROM photos_moment WHERE date < $1', [date]);
-  if (n > 0) await db.execute('DELETE FROM photos_moment WHERE date < $1', [date]);
+  // Each device keeps its own window of photos: their going out of it is not a deletion.
+  if (n > 0) await unjournaled(db, 'photos past the retention window leave this computer only').execute('DELETE FROM photos_moment WHERE date < $1', [date]);
   return n;
 }
 

@@ -1,8 +1,7 @@
 // Stored plans. Every save appends rows to `planning`; a date's plan is its newest row, so an
 // edit never destroys the plan it replaces until a later run prunes it. Every save is journaled
 // by date, which is how the companion application names a planned day.
-import { getDb, type Row, type Transaction } from '../db';
-import { withJournal, type Journal } from '../sync';
+import { getDb, unjournaled, withSyncedWrites, type Row, type SyncedWriter, type Transaction } from '../db';
 import { addDays, parseIsoDate, toIsoDate } from '../app/dates';
 import type { JourPlanifie, PlagePlanifiee, ResultatPlanning } from './records';
 import { lirePlagesPlanifiees } from './plagesJson';
@@ -33,32 +32,32 @@ const SELECT_COURANTES =
 const PRUNE_ANCIENNES =
   `DELETE FROM planning WHERE id IN (SELECT p.id FROM planning p WHERE p.date_generation < $1 AND NOT ${EST_COURANTE})`;
 
-const INSERT_LIGNE =
-  'INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation) ' +
-  'VALUES ($1, $2, $3, $4, $5, $6)';
 
 /**
  * The generation time of a new plan of `date`: now, or just after the date's newest plan when
  * that one is later (it came from a device whose clock runs ahead), as the journal stamps it. The
  * plan shown here is then the one every device keeps, whatever this computer's clock says.
  */
-async function horodatage(tx: Transaction, journal: Journal, date: string, now: string): Promise<string> {
+async function horodatage(tx: Transaction, writes: SyncedWriter, date: string, now: string): Promise<string> {
   const rows = await tx.select<{ g: string | null }>('SELECT max(date_generation) AS g FROM planning WHERE date = $1', [date]);
   const apres = rows[0]?.g ? Date.parse(rows[0].g) + 1 : Number.NaN;
   const voulu = Number.isFinite(apres) && apres > Date.parse(now) ? new Date(apres).toISOString() : now;
-  return journal.stamp('planning', date, voulu);
+  return writes.stamp('planning', date, voulu);
 }
 
 async function enregistrerJour(
   tx: Transaction,
-  journal: Journal,
+  writes: SyncedWriter,
   profilId: number,
   jour: JourPlanifie,
   extras: { statistiques: string | null; contexte: string | null; now: string },
 ): Promise<void> {
-  const generation = await horodatage(tx, journal, jour.date, extras.now);
-  await tx.execute(INSERT_LIGNE, [jour.date, profilId, JSON.stringify(jour.plages), extras.statistiques, extras.contexte, generation]);
-  await journal.record({
+  const generation = await horodatage(tx, writes, jour.date, extras.now);
+  const row = {
+    date: jour.date, profil_id: profilId, plages_json: JSON.stringify(jour.plages), statistiques_json: extras.statistiques,
+    contexte_json: extras.contexte, date_generation: generation,
+  };
+  await writes.insert('planning', row, {
     tableName: 'planning',
     rowId: jour.date,
     op: 'update',
@@ -77,10 +76,11 @@ export async function savePlanningResult(profilId: number, resultat: ResultatPla
   const limite = new Date(Date.parse(now) - DUREE_CONSERVATION_MS).toISOString();
   const statistiques = JSON.stringify(resultat.statistiques);
   const contexteJson = JSON.stringify(contexte);
-  await withJournal(async (tx: Transaction, journal) => {
-    await tx.execute(PRUNE_ANCIENNES, [limite]);
+  await withSyncedWrites(async (tx, writes) => {
+    // A date's current plan is what travels; the generations it superseded were never sent.
+    await unjournaled(tx, 'superseded generations of a plan stay on this computer').execute(PRUNE_ANCIENNES, [limite]);
     for (const jour of resultat.joursPlanifies) {
-      await enregistrerJour(tx, journal, profilId, jour, { statistiques, contexte: contexteJson, now });
+      await enregistrerJour(tx, writes, profilId, jour, { statistiques, contexte: contexteJson, now });
     }
   });
 }
@@ -88,7 +88,7 @@ export async function savePlanningResult(profilId: number, resultat: ResultatPla
 /** Stores one day's slots as its newest plan (an edit, a regenerated day, a day off, a copy). */
 export async function saveDayPlanning(profilId: number, date: string, plages: PlagePlanifiee[]): Promise<void> {
   const now = new Date().toISOString();
-  await withJournal((tx, journal) => enregistrerJour(tx, journal, profilId, { date, plages }, { statistiques: null, contexte: null, now }));
+  await withSyncedWrites((tx, writes) => enregistrerJour(tx, writes, profilId, { date, plages }, { statistiques: null, contexte: null, now }));
 }
 
 /** The row as a plan, or null (with a console line) when its slots cannot be read. */

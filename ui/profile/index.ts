@@ -1,5 +1,5 @@
 // The childminder's profile: her record, its working days, its load and its save.
-export { PROFIL_DEFAUT, loadProfilComplet, saveProfilComplet, type DemarrerPar, type ProfilComplet } from './profil';
+export { PROFIL_DEFAUT, loadProfilComplet, saveProfilComplet, saveProfilPrenom, type DemarrerPar, type ProfilComplet } from './profil';
 export {
   basculerDemiJournee,
   estTravaille,

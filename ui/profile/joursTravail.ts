@@ -1,7 +1,7 @@
 // The childminder's working days and half-days: one map from weekday to its two halves, kept as
 // compact JSON in `profil_am.jours_travail` (row 1). Written by the wizard and the profile page.
 import { JOURS_LUNDI_DIMANCHE, type JourSemaine } from '../app/dates';
-import { executorOf, getDb, type Transaction } from '../db';
+import { executorOf, getDb, unjournaled, type Transaction } from '../db';
 
 export interface DemiJourneeTravail {
   matin: boolean;
@@ -81,7 +81,9 @@ export async function loadJoursTravail(): Promise<JoursTravail> {
 }
 
 export async function saveJoursTravail(jours: JoursTravail, tx?: Transaction): Promise<void> {
-  const db = await executorOf(tx);
+  // Only the profile's identity travels (saveProfilComplet journals it); the working days are
+  // this computer's own.
+  const db = unjournaled(await executorOf(tx), 'the working days stay on this computer');
   await db.execute(
     'INSERT INTO profil_am (id, jours_travail) VALUES (1, $1) ON CONFLICT(id) DO UPDATE SET jours_travail = excluded.jours_travail',
     [JSON.stringify(joursTravailles(jours))],

@@ -2,8 +2,7 @@
 // journals the identity fields for the companion application; hours, working days and the
 // local preferences stay on this computer.
 import { trimmedOrNull } from '../app';
-import { getDb } from '../db';
-import { withJournal } from '../sync';
+import { getDb, withSyncedWrites } from '../db';
 import { loadJoursTravail, saveJoursTravail, type JoursTravail } from './joursTravail';
 
 export type DemarrerPar = 'aujourdhui' | 'mon_planning' | 'accueil_perso';
@@ -105,31 +104,39 @@ export function profilSyncPayload(profil: ProfilComplet): Record<string, unknown
 
 /** Saves everything but the hours, with its journal entry, all or nothing. */
 export async function saveProfilComplet(profil: ProfilComplet): Promise<void> {
-  await withJournal(async (tx, journal) => {
-    await tx.execute(
-      `INSERT INTO profil_am (id, prenom, nom, photo, numero_agrement, date_premier_agrement, capacite_accueil, adresse,
-                              langue, demarrer_par, notifier_changements)
-       VALUES (1, $1, $2, $3, $4, $5, $6, $7, $8, $9, $10)
-       ON CONFLICT(id) DO UPDATE SET
-         prenom = excluded.prenom, nom = excluded.nom, photo = excluded.photo,
-         numero_agrement = excluded.numero_agrement, date_premier_agrement = excluded.date_premier_agrement,
-         capacite_accueil = excluded.capacite_accueil, adresse = excluded.adresse, langue = excluded.langue,
-         demarrer_par = excluded.demarrer_par, notifier_changements = excluded.notifier_changements`,
-      [
-        profil.prenom.trim(),
-        trimmedOrNull(profil.nom),
-        profil.photo,
-        trimmedOrNull(profil.numero_agrement),
-        profil.date_premier_agrement,
-        profil.capacite_accueil,
-        trimmedOrNull(profil.adresse),
-        profil.langue,
-        profil.demarrer_par,
-        profil.notifier_changements ? 1 : 0,
-      ],
-    );
+  const row = {
+    id: 1,
+    prenom: profil.prenom.trim(),
+    nom: trimmedOrNull(profil.nom),
+    photo: profil.photo,
+    numero_agrement: trimmedOrNull(profil.numero_agrement),
+    date_premier_agrement: profil.date_premier_agrement,
+    capacite_accueil: profil.capacite_accueil,
+    adresse: trimmedOrNull(profil.adresse),
+    langue: profil.langue,
+    demarrer_par: profil.demarrer_par,
+    notifier_changements: profil.notifier_changements ? 1 : 0,
+  };
+  await withSyncedWrites(async (tx, writes) => {
+    await writes.upsert('profil_am', row, { key: ['id'], take: Object.keys(row).filter((c) => c !== 'id') }, {
+      tableName: 'profil_am',
+      rowId: 1,
+      op: 'update',
+      payload: profilSyncPayload(profil),
+      rowUpdatedAt: new Date().toISOString(),
+    });
     await saveJoursTravail(profil.jours_travail, tx);
-    await journal.record({
+  });
+}
+
+/**
+ * Stores her first name alone (the first-run wizard), leaving every other column as it is, and
+ * journals the profile's identity with it as a save of the profile page does.
+ */
+export async function saveProfilPrenom(prenom: string): Promise<void> {
+  const profil = { ...(await loadProfilComplet()), prenom };
+  await withSyncedWrites(async (_tx, writes) => {
+    await writes.upsert('profil_am', { id: 1, prenom: prenom.trim() }, { key: ['id'], take: ['prenom'] }, {
       tableName: 'profil_am',
       rowId: 1,
       op: 'update',

@@ -1,8 +1,8 @@
 // How each child took to the activity of a slot. One row per (child, date, slot); every write is
 // a single statement on that row, so a value change and a note commit that overlap never undo
 // each other's column. Each write is stored with its journal entry for the companion application.
-import { getDb, type Row, type Transaction } from '../db';
-import { ratingPayload, syncIdDeLEnfant, syncIdDeLaNotation, withJournal, type Journal } from '../sync';
+import { getDb, withSyncedWrites, type EntrySource, type Row, type Transaction } from '../db';
+import { ratingPayload, syncIdDeLEnfant, syncIdDeLaNotation } from '../sync';
 
 export type RatingValue = 'LOVED' | 'OK' | 'PASSED';
 
@@ -54,19 +54,28 @@ async function readBack(tx: Transaction, enfantId: number, date: string, plageId
   return rows[0] ?? null;
 }
 
-/** Reads the row back inside the write's transaction, journals it whole and returns it. */
-async function readAndJournal(tx: Transaction, journal: Journal, enfantId: number, date: string, plageId: number): Promise<Rating> {
+/** Reads the row back inside the write's transaction; it must be there. */
+async function readRating(tx: Transaction, enfantId: number, date: string, plageId: number): Promise<Rating> {
   const row = await readBack(tx, enfantId, date, plageId);
   if (!row) throw new Error(`[rating.repo] rating (${enfantId}, ${date}, ${plageId}) missing after its write`);
-  const rating = fromRow(row);
-  await journal.record(async (deviceUuid) => ({
-    tableName: 'ratings',
-    rowId: await syncIdDeLaNotation(enfantId, date, plageId, { tx, deviceUuid }),
-    op: 'update',
-    payload: ratingPayload(row, await syncIdDeLEnfant(enfantId, { tx, deviceUuid })),
-    rowUpdatedAt: rating.updatedAt ?? rating.createdAt,
-  }));
-  return rating;
+  return fromRow(row);
+}
+
+/** The entry of a rating written: the row as stored, whole; none when the write changed nothing. */
+function ratingEntry(tx: Transaction, enfantId: number, date: string, plageId: number): EntrySource {
+  return async (deviceUuid, { rowsAffected }) => {
+    if (rowsAffected === 0) return null;
+    const row = await readBack(tx, enfantId, date, plageId);
+    if (!row) throw new Error(`[rating.repo] rating (${enfantId}, ${date}, ${plageId}) missing after its write`);
+    const rating = fromRow(row);
+    return {
+      tableName: 'ratings',
+      rowId: await syncIdDeLaNotation(enfantId, date, plageId, { tx, deviceUuid }),
+      op: 'update',
+      payload: ratingPayload(row, await syncIdDeLEnfant(enfantId, { tx, deviceUuid })),
+      rowUpdatedAt: rating.updatedAt ?? rating.createdAt,
+    };
+  };
 }
 
 /** A child's ratings, all or from `since` on, newest date first. */
@@ -99,18 +108,16 @@ async function upsert(input: RatingInput): Promise<Rating> {
   const hasNote = input.note !== undefined;
   const note = typeof input.note === 'string' ? cutNote(input.note, true) : null;
   const now = new Date().toISOString();
-  return withJournal(async (tx, journal) => {
-    // The note column changes on conflict only when the caller gave a note ($8 = 1).
-    await tx.execute(
-      `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
-       VALUES ($1, $2, $3, $4, $5, $6, $7, NULL)
-       ON CONFLICT (enfant_id, planning_date, plage_id) DO UPDATE SET
-         value = excluded.value,
-         note = CASE WHEN $8 = 1 THEN excluded.note ELSE ratings.note END,
-         updated_at = $7`,
-      [input.enfantId, input.planningDate, input.plageId, input.activiteId, input.value, note, now, hasNote ? 1 : 0],
-    );
-    return readAndJournal(tx, journal, input.enfantId, input.planningDate, input.plageId);
+  const { enfantId, planningDate, plageId } = input;
+  const row = {
+    enfant_id: enfantId, planning_date: planningDate, plage_id: plageId, activite_id: input.activiteId, value: input.value, note,
+    created_at: now, updated_at: null,
+  };
+  // The note column changes on conflict only when the caller gave a note.
+  const conflict = { key: ['enfant_id', 'planning_date', 'plage_id'], take: hasNote ? ['value', 'note'] : ['value'], set: { updated_at: now } };
+  return withSyncedWrites(async (tx, writes) => {
+    await writes.upsert('ratings', row, conflict, ratingEntry(tx, enfantId, planningDate, plageId));
+    return readRating(tx, enfantId, planningDate, plageId);
   });
 }
 
@@ -126,32 +133,24 @@ async function upsertNote(
   note: string | null,
 ): Promise<Rating | null> {
   const now = new Date().toISOString();
-  return withJournal(async (tx, journal) => {
+  const key = { enfant_id: enfantId, planning_date: date, plage_id: plageId };
+  return withSyncedWrites(async (tx, writes) => {
+    const entry = ratingEntry(tx, enfantId, date, plageId);
     if (note === null) {
-      const { rowsAffected } = await tx.execute(`UPDATE ratings SET note = NULL, updated_at = $4 WHERE ${KEY_WHERE}`, [
-        enfantId,
-        date,
-        plageId,
-        now,
-      ]);
+      const { rowsAffected } = await writes.update('ratings', { note: null, updated_at: now }, key, entry);
       if (rowsAffected === 0) return null;
     } else {
-      await tx.execute(
-        `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
-         VALUES ($1, $2, $3, $4, 'OK', $5, $6, NULL)
-         ON CONFLICT (enfant_id, planning_date, plage_id) DO UPDATE SET note = excluded.note, updated_at = $6`,
-        [enfantId, date, plageId, activiteId, cutNote(note, false), now],
-      );
+      const row = { ...key, activite_id: activiteId, value: 'OK', note: cutNote(note, false), created_at: now, updated_at: null };
+      await writes.upsert('ratings', row, { key: Object.keys(key), take: ['note'], set: { updated_at: now } }, entry);
     }
-    return readAndJournal(tx, journal, enfantId, date, plageId);
+    return readRating(tx, enfantId, date, plageId);
   });
 }
 
 /** Deletes a rating and journals the deletion, also when there was nothing to delete. */
 async function deleteRating(enfantId: number, date: string, plageId: number): Promise<void> {
-  await withJournal(async (tx, journal) => {
-    await tx.execute(`DELETE FROM ratings WHERE ${KEY_WHERE}`, [enfantId, date, plageId]);
-    await journal.record(async (deviceUuid) => ({
+  await withSyncedWrites(async (tx, writes) => {
+    await writes.delete('ratings', { enfant_id: enfantId, planning_date: date, plage_id: plageId }, async (deviceUuid) => ({
       tableName: 'ratings',
       rowId: await syncIdDeLaNotation(enfantId, date, plageId, { tx, deviceUuid }),
       op: 'delete',

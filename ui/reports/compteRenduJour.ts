@@ -2,8 +2,8 @@
 // repository over `comptes_rendus_jour`. Each save is stored with its journal entry so that the
 // report reaches the companion application; the PDF's path is kept apart and never journaled.
 import { trimmedOrNull } from '../app';
-import { COMPTE_RENDU_FIELDS, getDb, tableOf } from '../db';
-import { syncIdDeLEnfant, syncIdDuCarnet, withJournal, type SyncIdScope } from '../sync';
+import { COMPTE_RENDU_FIELDS, getDb, tableOf, unjournaled, withSyncedWrites } from '../db';
+import { syncIdDeLEnfant, syncIdDuCarnet, type SyncIdScope } from '../sync';
 
 export type Appetit = 'bien' | 'moyen' | 'peu';
 export type Selles = 'oui' | 'non';
@@ -96,31 +96,16 @@ export async function listComptesRendusJour(enfantId: number): Promise<CompteRen
   return rows.map((row) => ({ date: row.date, filePath: row.file_path ?? null }));
 }
 
-const UPSERT_SQL = (() => {
-  const columns = CONTENT.map(([, f]) => f.column);
-  const placeholders = columns.map((_, i) => `$${i + 3}`);
-  const now = `$${columns.length + 3}`;
-  return (
-    `INSERT INTO comptes_rendus_jour (enfant_id, date, ${columns.join(', ')}, created_at, updated_at) ` +
-    `VALUES ($1, $2, ${placeholders.join(', ')}, ${now}, ${now}) ` +
-    // created_at and file_path keep what the first save and the last PDF wrote.
-    `ON CONFLICT(enfant_id, date) DO UPDATE SET ${columns.map((c) => `${c} = excluded.${c}`).join(', ')}, ` +
-    'updated_at = excluded.updated_at'
-  );
-})();
-
 /** Saves the child's report of that date, replacing every content field of an earlier save. */
 export async function upsertCompteRenduJour(input: CompteRenduJourInput): Promise<void> {
   const now = new Date().toISOString();
   const stored = normaliserCompteRendu(input);
-  await withJournal(async (tx, journal) => {
-    await tx.execute(UPSERT_SQL, [
-      stored.enfantId,
-      stored.date,
-      ...CONTENT.map(([field]) => columnValue(stored, field)),
-      now,
-    ]);
-    await journal.record(async (deviceUuid) => ({
+  const content = Object.fromEntries(CONTENT.map(([field, f]) => [f.column, columnValue(stored, field)]));
+  const row = { enfant_id: stored.enfantId, date: stored.date, ...content, created_at: now, updated_at: now };
+  // created_at and file_path keep what the first save and the last PDF wrote.
+  const conflict = { key: ['enfant_id', 'date'], take: [...Object.keys(content), 'updated_at'] };
+  await withSyncedWrites(async (tx, writes) => {
+    await writes.upsert('comptes_rendus_jour', row, conflict, async (deviceUuid) => ({
       tableName: 'comptes_rendus_jour',
       rowId: await syncIdDuCarnet(stored.enfantId, stored.date, { tx, deviceUuid }),
       op: 'update',
@@ -146,7 +131,8 @@ async function journalPayload(stored: CompteRenduJourInput, now: string, scope: 
  */
 export async function setCompteRenduFilePath(enfantId: number, date: string, path: string): Promise<void> {
   try {
-    await (await getDb()).execute('UPDATE comptes_rendus_jour SET file_path = $1 WHERE enfant_id = $2 AND date = $3', [
+    const db = unjournaled(await getDb(), "the PDF's path is this computer's own");
+    await db.execute('UPDATE comptes_rendus_jour SET file_path = $1 WHERE enfant_id = $2 AND date = $3', [
       path,
       enfantId,
       date,

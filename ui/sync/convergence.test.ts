@@ -93,8 +93,11 @@ async function startDesktop(name: string, uuid: string, skewMs = 0): Promise<Des
     ...(await import('./journal/conflictResolution')),
   };
   const children = await import('../children');
-  // As the boot wires it: the journal sends stored pictures, not their paths.
+  // As the boot wires it: the journal sends stored pictures, not their paths, and takes every
+  // synced write. The test's own rows are written as fixtures, as the set-up allows.
   sync.setPhotoDataUrlReader((await import('../photos')).photoPathToDataUrl);
+  sync.connectWriteJournal();
+  db._allowFixtureWrites(true);
   const [material, ratings, momentPhotos, reports, profile, saison, planning, backup] = await Promise.all([
     import('../material'), import('../ratings'), import('../momentPhotos'), import('../reports'),
     import('../profile'), import('../catalogue/saison'), import('../planning'), import('../backup'),

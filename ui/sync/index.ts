@@ -6,7 +6,7 @@
 import { lazyPage } from '../app/kit';
 export { syncIdDeLEnfant, syncIdDeLaNotation, syncIdDuCarnet, type SyncIdScope } from './journal/syncIds';
 export { ratingPayload } from './journal/journalPayloads';
-export { withJournal, type Journal } from './journal/trackWrite';
+export { connectWriteJournal } from './journal/trackWrite';
 export { eraseChildTraces } from './journal/keptAside';
 export { setPhotoDataUrlReader } from './journal/photoEmbed';
 export { setPictureArrivalListener } from './journal/pictureArrivals';

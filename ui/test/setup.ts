@@ -13,3 +13,10 @@ if (typeof document !== 'undefined') {
   const { LANGUAGES, loadDictionary } = await import('../app/i18n');
   await Promise.all(LANGUAGES.map((lang) => loadDictionary(lang)));
 }
+// Fixtures write rows as a peer or an older version left them; the tests of the synced-write rule
+// turn this off again.
+const { _allowFixtureWrites } = await import('../db');
+_allowFixtureWrites(true);
+// The journal is connected at boot; the repositories' tests run without one.
+const { connectWriteJournal } = await import('../sync');
+connectWriteJournal();

@@ -1,8 +1,7 @@
 // The user's season choices, kept as settings: "saison.fetes" (which themes and special days
 // are celebrated, shared with the other device) and "saison.fetes_demandees" (the year each
 // yearly question was last answered or put off, kept on this device only).
-import { getSettings, setSettings } from '../../db';
-import { withJournal } from '../../sync';
+import { getSettings, setSettings, withSyncedWrites } from '../../db';
 
 export type Choix = 'oui' | 'non';
 export type ChoixFetes = Record<string, Choix>;
@@ -62,9 +61,8 @@ function enFile<T>(ecriture: () => Promise<T>): Promise<T> {
 export function setFetesChoix(nouveaux: Readonly<ChoixFetes>): Promise<void> {
   return enFile(async () => {
     const valeur = JSON.stringify({ ...(await loadFetesChoix()), ...nouveaux });
-    await withJournal(async (tx, journal) => {
-      await setSettings(CLE_FETES, valeur, tx);
-      await journal.record({ tableName: 'settings', rowId: CLE_FETES, op: 'update', payload: { key: CLE_FETES, value: valeur } });
+    await withSyncedWrites(async (_tx, writes) => {
+      await writes.setSharedSetting(CLE_FETES, valeur, { tableName: 'settings', rowId: CLE_FETES, op: 'update', payload: { key: CLE_FETES, value: valeur } });
     });
   });
 }

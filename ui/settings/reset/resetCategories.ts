@@ -2,7 +2,7 @@
 // application keeps its copies). Each category is one transaction; its photo files are removed
 // only once that transaction has committed, so a failure leaves the category whole.
 import { deletePhoto } from '../../photos';
-import { withTransaction, type Transaction } from '../../db';
+import { unjournaled, withTransaction, type Transaction } from '../../db';
 import { WIZARD_COMPLETED_KEY, WIZARD_CURRENT_STEP_KEY } from '../wizard/wizardState';
 
 export type ResetCategoryId = 'profil' | 'enfants' | 'materiel' | 'planning';
@@ -75,7 +75,9 @@ const ERASERS: Record<ResetCategoryId, (tx: Transaction) => Promise<string[]>> =
 export async function resetCategories(ids: readonly ResetCategoryId[]): Promise<void> {
   for (const id of ERASE_ORDER) {
     if (!ids.includes(id)) continue;
-    const photos = await withTransaction(ERASERS[id]);
+    const photos = await withTransaction((tx) =>
+      ERASERS[id](unjournaled(tx, 'a reset erases this computer only; the companion keeps its copies')),
+    );
     // deletePhoto removes only stored photos (a data URL names no file) and only logs a failure.
     for (const path of photos) await deletePhoto(path);
   }

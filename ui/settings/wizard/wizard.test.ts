@@ -4,6 +4,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { getEnfant } from '../../children';
 import { closeDb, deleteSettings, getDb, setSettings } from '../../db';
 import { _resetPairingActiveCache } from '../../sync/testing';
+import { closeJournal, openJournal } from '../../test/journal';
 import { startTestHost, type TestHost } from '../../test/hostBridge';
 import { ageEnfantTexte } from './ageEnfant';
 import { loadJoursTravail, saveJoursTravail } from '../../profile';
@@ -178,6 +179,31 @@ describe('wizard storage', () => {
       wholeDay('lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'),
     ]);
     expect([jade?.jours_presence, jade?.demi_journees]).toEqual([['mardi', 'jeudi', 'samedi'], wholeDay('mardi', 'jeudi', 'samedi')]);
+  });
+
+  // After a reset on a computer already paired, the wizard is the first writer of her children:
+  // they reach the companion as any later edit would.
+  it('journals her first name and her children on a computer that syncs', async () => {
+    await openJournal('dddddddd-0000-4000-8000-000000000000');
+    try {
+      await savePrenomAm('Sophie');
+      await addEnfantRapide('Léo', '2024-02-03');
+      const [leo] = await listEnfantsRapides();
+      await updateEnfantRapide(leo.id, 'Léon', '2024-02-03');
+    } finally {
+      await closeJournal();
+    }
+    const ops = await select<{ table_name: string; op: string; payload_json: string }>(
+      'SELECT table_name, op, payload_json FROM sync_operations ORDER BY id',
+    );
+    expect(ops.map((o) => [o.table_name, o.op])).toEqual([
+      ['profil_am', 'update'],
+      ['enfants', 'insert'],
+      ['enfants', 'update'],
+    ]);
+    expect(JSON.parse(ops[0].payload_json)).toMatchObject({ prenom: 'Sophie' });
+    expect(JSON.parse(ops[1].payload_json)).toMatchObject({ prenom: 'Léo', date_naissance: '2024-02-03' });
+    expect(JSON.parse(ops[2].payload_json)).toMatchObject({ prenom: 'Léon' });
   });
 
   it('deletes a child with its history and photo file, and journals the deletion', async () => {

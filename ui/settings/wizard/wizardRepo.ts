@@ -1,12 +1,15 @@
 // What the wizard reads and writes besides its own state and the working days: the first name
 // and hours on profile row 1, the template day, a quick list of children (expected on her
-// working days) and the preferred themes. None of these writes is journaled, except a child's deletion (through the children).
+// working days) and the preferred themes. The first name and the children are written through the
+// profile's and the children's repositories, journaled like every other change of them: after a
+// reset on a computer already paired, the companion receives them as it would any later edit.
+// The hours, the template day and the themes stay on this computer.
 import { JOURS_LUNDI_DIMANCHE } from '../../app/dates';
-import { ENFANT_FIELDS, JOURNEE_ENTIERE, deleteEnfant, getEnfant, type Enfant } from '../../children';
+import { ENFANT_FIELDS, JOURNEE_ENTIERE, createEnfant, deleteEnfant, getEnfant, updateEnfant, type Enfant } from '../../children';
 import { deletePhoto } from '../../photos';
-import { getDb, withTransaction } from '../../db';
+import { getDb, unjournaled, withTransaction } from '../../db';
 import { estHeureComplete } from '../../day';
-import { estTravaille, loadJoursTravail, type JoursTravail } from '../../profile';
+import { estTravaille, loadJoursTravail, saveProfilPrenom, type JoursTravail } from '../../profile';
 
 export const HEURE_ACCUEIL_PAR_DEFAUT = '07:30';
 export const HEURE_DERNIER_DEPART_PAR_DEFAUT = '18:30';
@@ -22,12 +25,9 @@ export async function loadPrenomAm(): Promise<string> {
   return rows[0]?.prenom ?? '';
 }
 
+/** Stores her first name, journaled as the profile page's saves are, so that it reaches a paired device. */
 export async function savePrenomAm(prenom: string): Promise<void> {
-  const db = await getDb();
-  await db.execute(
-    'INSERT INTO profil_am (id, prenom) VALUES (1, $1) ON CONFLICT(id) DO UPDATE SET prenom = excluded.prenom',
-    [prenom.trim()],
-  );
+  await saveProfilPrenom(prenom);
 }
 
 export interface HorairesAccueil {
@@ -70,7 +70,7 @@ export function modeleHoraires(accueil: string, depart: string): PlageModele[] {
 /** Stores the two hours and rebuilds the template day from them, all or nothing. */
 export async function saveHorairesAccueil(accueil: string, depart: string): Promise<void> {
   await withTransaction(async (tx) => {
-    await tx.execute(
+    await unjournaled(tx, 'the hours stay on this computer').execute(
       `INSERT INTO profil_am (id, heure_accueil, heure_dernier_depart) VALUES (1, $1, $2)
        ON CONFLICT(id) DO UPDATE SET heure_accueil = excluded.heure_accueil, heure_dernier_depart = excluded.heure_dernier_depart`,
       [accueil, depart],
@@ -87,18 +87,10 @@ export async function saveHorairesAccueil(accueil: string, depart: string): Prom
   });
 }
 
-// The quick list shows and writes three fields of the child record; the wizard writes no journal
-// entry, so it does not go through the children's repository.
+// The quick list shows and writes three fields of the child record.
 const QUICK_FIELDS = ['id', 'prenom', 'date_naissance'] as const;
 export type EnfantRapide = Pick<Enfant, (typeof QUICK_FIELDS)[number]>;
-const {
-  id: ID,
-  prenom: PRENOM,
-  date_naissance: DATE_NAISSANCE,
-  jours_presence: JOURS_PRESENCE,
-  demi_journees: DEMI_JOURNEES,
-  date_creation: DATE_CREATION,
-} = ENFANT_FIELDS;
+const { id: ID } = ENFANT_FIELDS;
 
 /** Every child, archived ones too, in the order they were added. */
 export async function listEnfantsRapides(): Promise<EnfantRapide[]> {
@@ -122,21 +114,15 @@ export function presenceDesJoursTravailles(jours: JoursTravail): Pick<Enfant, 'j
 /** Adds a child, expected on the working days already stored (the step before this one). */
 export async function addEnfantRapide(prenom: string, dateNaissance: string | null): Promise<void> {
   const presence = presenceDesJoursTravailles(await loadJoursTravail());
-  const db = await getDb();
-  await db.execute(
-    `INSERT INTO enfants (${PRENOM.column}, ${DATE_NAISSANCE.column}, ${JOURS_PRESENCE.column}, ${DEMI_JOURNEES.column}, ${DATE_CREATION.column})
-     VALUES ($1, $2, $3, $4, $5)`,
-    [prenom.trim(), dateNaissance, JSON.stringify(presence.jours_presence), JSON.stringify(presence.demi_journees), new Date().toISOString()],
-  );
+  await createEnfant({
+    ...presence, prenom: prenom.trim(), date_naissance: dateNaissance, nom: null, genre: null, photo_path: null, heure_arrivee: null,
+    heure_depart: null, allergies: null, preferences: null, a_eviter: null, langue_maison: null, parent1_nom: null, parent1_tel: null,
+    parent1_email: null, parent2_nom: null, parent2_tel: null, parent2_email: null,
+  });
 }
 
 export async function updateEnfantRapide(id: number, prenom: string, dateNaissance: string | null): Promise<void> {
-  const db = await getDb();
-  await db.execute(`UPDATE enfants SET ${PRENOM.column} = $1, ${DATE_NAISSANCE.column} = $2 WHERE ${ID.column} = $3`, [
-    prenom.trim(),
-    dateNaissance,
-    id,
-  ]);
+  await updateEnfant(id, { prenom: prenom.trim(), date_naissance: dateNaissance });
 }
 
 export interface ThemePedagogique {

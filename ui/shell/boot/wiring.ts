@@ -7,11 +7,13 @@ import { setPageExists } from '../../help';
 import { listMateriel } from '../../material';
 import { makeThumbnail, photoPathToDataUrl } from '../../photos';
 import { loadProfilComplet } from '../../profile';
-import { registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
+import { connectWriteJournal, registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
 import { makeReportCopy } from '../../momentPhotos';
 import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
+  // Every write of a synced table reaches the other devices through the journal.
+  connectWriteJournal();
   setPhotoDataUrlReader(photoPathToDataUrl);
   // A picture from another device gets its thumbnail as it arrives, as an imported one does; a
   // photo of the moment, which only reports print, gets its report copy.

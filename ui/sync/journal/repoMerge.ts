@@ -3,7 +3,7 @@
 // journals an applied change: it must not travel back. (A child that comes back puts back the
 // ratings, daily reports and moment photos that went with it here; those are journaled, being this device's own.) Inside a file's transaction it is bound to
 // that transaction's executor (`bind`), so that every statement belongs to the transaction.
-import { executorOf, type Row, type Transaction } from '../../db';
+import { executorOf, unjournaled, type Row, type Transaction } from '../../db';
 import type { JournalEntry } from './journalCodec';
 import {
   COMPTE_RENDU_FIELD_MAP,
@@ -51,6 +51,8 @@ interface Context {
 }
 
 const now = () => new Date().toISOString();
+// What the merge stores came from another device: journaled again, it would travel back.
+const MERGE = "the merge stores another device's changes, which must not travel back";
 // A day's slots with their activities: a few kilobytes; a peer's day of megabytes is refused.
 const PLANNING_MAX_CHARS = 1_000_000;
 const settled = (payload: Payload): Payload => ({ ...payload, [SETTLEMENT_KEY]: true });
@@ -453,7 +455,7 @@ export class RepoMergeHandler {
 
   /** Applies an entry written by `writerUuid` (kept in the row state for the conflict rule). */
   async applyRemote(entry: JournalEntry, writerUuid: string | null = null): Promise<MergeOutcome> {
-    const db = await executorOf(this.tx);
+    const db = unjournaled(await executorOf(this.tx), MERGE);
     const localId = await this.localIdOf(entry.tableName, entry.rowId);
     const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt, writerUuid };
     if (entry.op === 'delete') {

@@ -191,8 +191,7 @@ export async function seedExistingRowsForSync(force = false): Promise<SeedResult
   }
   const common = force ? new Date().toISOString() : null;
   const { rows, counts } = await readLibrary();
-  await withJournal(async (tx, journal) => {
-    const me = journal.deviceUuid;
+  await withJournal(async (tx, me) => {
     if (me === null) return;
     const ids: SyncIdsHere = {
       me, enfants: await syncIdsOf(tx, 'enfants'), materiel: await syncIdsOf(tx, 'materiel'), photos: await syncIdsOf(tx, 'photos_moment'),

@@ -1,27 +1,18 @@
-// The write journal. A repository writes a journaled table inside `withJournal`: the rows and
-// their pending operations (one per write, under the row's sync id, for the next sync cycle,
-// with the row's state) commit together or not at all, so no change can be stored here and
-// missed by the other devices. Nothing is recorded until sync is set up on this device.
+// The write journal. A repository writes a synced table through ui/db's `withSyncedWrites`, which
+// hands each write to the journal sink below inside the write's transaction: the rows and their
+// pending operations (one per write, under the row's sync id, for the next sync cycle, with the
+// row's state) commit together or not at all, so no change can be stored here and missed by the
+// other devices. Nothing is recorded until sync is set up on this device.
 // `trackWrite` journals a row that is already stored (the seeding of existing rows): it never
 // fails its caller, a failure costs that entry only, with a console warning.
-import { executorOf, getDb, withTransaction, type Transaction } from '../../db';
+import { executorOf, getDb, registerJournalSink, withTransaction, type JournalSink, type SyncedWrite, type Transaction } from '../../db';
 import { getDeviceUuid } from './deviceIdentity';
 import { dropAlreadyQueuedPhoto, embedPhotoForSync } from './photoEmbed';
 import { getRowVersion, toSyncId, upsertRowState, type RowStateCache } from './rowState';
 import { localWriteStamp } from './syncTime';
 
-export type SyncOp = 'insert' | 'update' | 'delete';
-
-export interface TrackedWrite {
-  tableName: string;
-  /** The local id, or for the natural-key tables the sync id itself. */
-  rowId: number | string;
-  op: SyncOp;
-  /** The change as a record of values (never JSON text). */
-  payload: Record<string, unknown> | null;
-  /** The row's last-writer time (ISO 8601); the time of the call when absent or null. */
-  rowUpdatedAt?: string | null;
-}
+export type { SyncOp } from '../../db';
+export type TrackedWrite = SyncedWrite;
 
 /** Local-storage key of the moment this device was connected; its presence turns the journal on. */
 export const PAIRED_AT_LS_KEY = 'mrbu.paired_at';
@@ -56,44 +47,34 @@ export function _resetPairingActiveCache(): void {
 }
 
 /**
- * The journal of one transaction. `deviceUuid` is null when this device does not sync; `record`
- * then records nothing. A write given as a function is only built when it is recorded, for the
- * entries whose sync ids cost reads.
- */
-export interface Journal {
-  readonly deviceUuid: string | null;
-  record(write: TrackedWrite | ((deviceUuid: string) => Promise<TrackedWrite>)): Promise<void>;
-  /**
-   * The time a write of this row stamped `wanted` carries in the journal: `wanted`, or just after
-   * the version held here when that one is later (written by a device whose clock runs ahead). A
-   * table that keeps its own time (a plan's generation) stores this one, so that the version shown
-   * here is the one that wins on every device.
-   */
-  stamp(tableName: string, rowId: number | string, wanted: string): Promise<string>;
-}
-
-/**
- * Runs `fn` in one transaction with a journal bound to it: the writes of `fn` and their journal
- * entries are stored together, and a journal entry that cannot be written rolls the writes back.
- * Whether this device syncs, and its id, are read before the transaction opens, since inside it
+ * Runs `fn` in one transaction with this device's id, or null when it does not sync: the seeding,
+ * which journals rows already stored. The id is read before the transaction opens, since inside it
  * every read must go through `tx`.
  */
-export async function withJournal<T>(fn: (tx: Transaction, journal: Journal) => Promise<T>): Promise<T> {
-  const deviceUuid = (await askGate()) ? await getDeviceUuid() : null;
-  return withTransaction((tx) =>
-    fn(tx, {
-      deviceUuid,
-      async record(write) {
-        if (deviceUuid === null) return;
-        const built = typeof write === 'function' ? await write(deviceUuid) : write;
-        await recordWrite(built, tx, { deviceUuid });
-      },
-      async stamp(tableName, rowId, wanted) {
-        const syncId = await toSyncId(tableName, String(rowId), deviceUuid ?? '', tx);
-        return localWriteStamp((await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null, wanted);
-      },
-    }),
-  );
+export async function withJournal<T>(fn: (tx: Transaction, deviceUuid: string | null) => Promise<T>): Promise<T> {
+  const deviceUuid = await journalSink.open();
+  return withTransaction((tx) => fn(tx, deviceUuid));
+}
+
+/** Where ui/db's synced writes put their entries. */
+export const journalSink: JournalSink = {
+  async open() {
+    return (await askGate()) ? getDeviceUuid() : null;
+  },
+  record(tx, entry, deviceUuid) {
+    return recordWrite(entry, tx, { deviceUuid });
+  },
+  async stamp(tx, tableName, rowId, wanted, deviceUuid) {
+    // A table that keeps its own time (a plan's generation) stores this one, so that the version
+    // shown here is the one that wins on every device.
+    const syncId = await toSyncId(tableName, String(rowId), deviceUuid ?? '', tx);
+    return localWriteStamp((await getRowVersion(tableName, syncId, tx))?.rowUpdatedAt ?? null, wanted);
+  },
+};
+
+/** Turns the journal on for every synced write (the boot, once). */
+export function connectWriteJournal(): void {
+  registerJournalSink(journalSink);
 }
 
 /** Journals one write of a row already stored; never throws. */
