@@ -3,7 +3,7 @@
 import { lazyPage } from '../app/kit';
 export { listReportPdfs, startReportFontsLoading } from './reportFolder';
 export { upsertCompteRenduJour } from './compteRenduJour';
-export { TropDePhotosError, makeMissingReportCopies, photosMomentRepo, startPhotoRetentionPurge } from './photosMoment';
+export { TropDePhotosError, photosMomentRepo, startPhotoRetentionPurge } from './photosMoment';
 export { makeReportCopy } from './reportPhotos';
 export type { DailyReportData } from './dailyReport';
 export { CompteRenduJourModal, type CompteRenduJourModalProps } from './CompteRenduJourModal';

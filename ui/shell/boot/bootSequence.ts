@@ -5,7 +5,7 @@ import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { loadWizardState } from '../../settings';
 import { adoptRestoredDatabase, runSyncIfConnected } from '../../sync';
-import { makeMissingReportCopies, startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
+import { startPhotoRetentionPurge, startReportFontsLoading } from '../../today';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
 import { preloadPages } from '../routes';
@@ -77,8 +77,7 @@ function startBackgroundTasks(): void {
   void runSyncIfConnected();
   // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.
   void makeMissingThumbnails();
-  // Today's photos of the moment stored before report copies existed, or put back by a restore.
-  void makeMissingReportCopies();
+  // The report copies' catch-up waits for the today screen to show its day (it starts it).
 }
 
 /**
