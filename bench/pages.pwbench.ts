@@ -126,8 +126,8 @@ test('material page and today screen on a large library', async ({ browser }) =>
         ready: (page) => page.getByText('matériel à préparer', { exact: true }),
         from: {
           path: '/aide',
-          shown: (page) => page.getByRole('link', { name: "aujourd'hui" }),
-          link: (page) => page.getByRole('link', { name: "aujourd'hui" }),
+          shown: (page) => page.getByRole('link', { name: "aujourd'hui", exact: true }),
+          link: (page) => page.getByRole('link', { name: "aujourd'hui", exact: true }),
         },
       },
     ];

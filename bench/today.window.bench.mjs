@@ -3,7 +3,7 @@
 // program on the data folder, opens it on the help page and lets it settle there, so the program's
 // boot is on neither side; the sides are interleaved and their medians compared.
 // "Settled": today's content is shown, the page has not changed for half a second, its pictures
-// are loaded, and the database answers a trivial query (work still queued there, such as a
+// in view are loaded, and the database answers a trivial query (work still queued there, such as a
 // start-up task, holds it up and counts).
 // Called by bench/pages.pwbench.ts on its fixtures; alone, on two data folders kept by it
 // (MB_KEEP_FIXTURE=1): xvfb-run -a node bench/today.window.bench.mjs <three-year home> <no-history home>
@@ -26,14 +26,17 @@ const settleScript = `
   const done = arguments[arguments.length - 1];
   let changed = performance.now();
   const observer = new MutationObserver(() => { changed = performance.now(); });
-  observer.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+  // The body only: the window sets a style on the root element now and then, which is no change of the screen.
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
   const start = performance.now();
   if (click) [...document.querySelectorAll('a')].find((a) => a.textContent.trim() === click).click();
   let shown = text ? null : start;
   const probe = () => window.__MIRABOU_IPC__.invoke('plugin:sql|select', { db: 'sqlite:mirabou.db', query: 'SELECT 1 AS one', values: [] });
   const check = async () => {
-    if (shown === null && document.body.innerText.includes(text)) shown = performance.now();
-    const still = performance.now() - changed >= quiet && [...document.images].every((i) => i.complete);
+    if (shown === null && document.body.textContent.includes(text)) shown = performance.now();
+    // A lazy picture below the fold is not loaded until scrolled to: not waited for.
+    const below = (i) => i.loading === 'lazy' && i.getBoundingClientRect().top >= window.innerHeight;
+    const still = performance.now() - changed >= quiet && [...document.images].every((i) => i.complete || below(i));
     if (shown !== null && still) {
       const asked = performance.now();
       await probe();
