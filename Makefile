@@ -44,7 +44,7 @@ bench: build
 	xvfb-run -a -s "-screen 0 1440x900x24" node bench/lists.window.bench.mjs
 	node bench/sql_bridge.mjs
 	TZ=Europe/Paris MB_ROOT=$(CURDIR) npx vitest run --config bench/vitest.config.ts
-	TZ=Europe/Paris MB_ROOT=$(CURDIR) npx playwright test --config bench/playwright.config.ts
+	TZ=Europe/Paris MB_ROOT=$(CURDIR) xvfb-run -a -s "-screen 0 1440x900x24" npx playwright test --config bench/playwright.config.ts
 
 clean:
 	rm -rf $(BUILD)

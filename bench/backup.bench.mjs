@@ -1,7 +1,9 @@
 // Benchmark of the backup archive in the real window, against the standard tools on the same
 // folder and the same disk, measured in the same run:
-//  - a backup of a data folder holding 1 GiB of photos, against `zip -r` of that folder (goal: at
-//    most 1.5x its time);
+//  - a backup of a data folder holding 1 GiB of photos, against `zip -r -0` of that folder, which
+//    stores every file as it is (goal: at most 1.5x its time): pictures gain nothing from deflating,
+//    so the backup stores them too and deflates the database only. The two run in turn, three times
+//    each, and their medians are compared;
 //  - the restore of that archive into a fresh data folder, against `unzip` of it (goal: at most 2x);
 //  - for both, the peak resident memory of all the program's processes (window, web and network
 //    processes) while it runs, against their memory at rest just before (goal: at most 1.3x).
@@ -13,6 +15,7 @@ import { join, resolve } from 'node:path';
 import { runSampled, writePhotoFolder } from '../e2e/harness/backupRun.mjs';
 import { processTree, treeRssMiB } from '../e2e/harness/processes.mjs';
 import { freePort, wd } from '../e2e/harness/webdriver.mjs';
+import { fmt, interleaved, verdict } from './verdict.mjs';
 
 const root = resolve(new URL('..', import.meta.url).pathname);
 const program = join(root, 'build/host/host/mira-bou');
@@ -69,19 +72,31 @@ const photos = join(first, 'data', APP, 'photos');
 console.log(`generating ${photoMiB} MiB of photos…`);
 writePhotoFolder(photos, photoMiB << 20);
 
-const fmt = (x) => x.toFixed(2);
-const verdict = (ratio, goal) => `${fmt(ratio)} (goal <= ${goal}: ${ratio <= goal ? 'met' : 'not met'})`;
+const BACKUP_RUNS = 3;
 try {
   const backup = await withProgram(first, async (run, rest) => {
-    // The standard tool first, on the folder as the program sees it (its database included).
-    const zipTime = seconds(() =>
-      execFileSync('zip', ['-r', '-q', join(first, 'Documents', 'zip.zip'), join('data', APP, 'photos'), join('config', APP, 'mirabou.db')], { cwd: first }),
+    const zipFile = join(first, 'Documents', 'zip.zip');
+    const programFile = join(first, 'Documents', 'program.zip');
+    let peak = rest;
+    // The standard tool on the folder as the program sees it (its database included), each run
+    // writing a new file as the program does.
+    const { baseline, measured } = await interleaved(
+      BACKUP_RUNS,
+      () => {
+        rmSync(zipFile, { force: true });
+        return seconds(() => execFileSync('zip', ['-r', '-0', '-q', zipFile, join('data', APP, 'photos'), join('config', APP, 'mirabou.db')], { cwd: first })) * 1000;
+      },
+      async () => {
+        rmSync(programFile, { force: true });
+        const r = await run('plugin:sql|export_backup', { db: DB, path: programFile });
+        if (!r.outcome.ok) throw new Error(`backup: ${JSON.stringify(r.outcome)}`);
+        peak = Math.max(peak, r.peak);
+        return r.ms;
+      },
     );
-    const r = await run('plugin:sql|export_backup', { db: DB, path: join(first, 'Documents', 'program.zip') });
-    if (!r.outcome.ok) throw new Error(`backup: ${JSON.stringify(r.outcome)}`);
-    return { zipTime, time: r.ms / 1000, rest, peak: r.peak };
+    return { zipTime: baseline / 1000, time: measured / 1000, rest, peak };
   });
-  console.log(`backup of ${photoMiB} MiB of photos: program ${fmt(backup.time)} s, zip -r ${fmt(backup.zipTime)} s, ratio ${verdict(backup.time / backup.zipTime, 1.5)}`);
+  console.log(`backup of ${photoMiB} MiB of photos (median of ${BACKUP_RUNS}, interleaved): program ${fmt(backup.time)} s, zip -r -0 ${fmt(backup.zipTime)} s, ratio ${verdict(backup.time / backup.zipTime, 1.5)}`);
   console.log(`  memory of all processes: ${Math.round(backup.rest)} MiB at rest, peak ${Math.round(backup.peak)} MiB, ratio ${verdict(backup.peak / backup.rest, 1.3)}`);
   rmSync(photos, { recursive: true });
 

@@ -1,10 +1,12 @@
 // The scale fixture: a data folder as a childminder has it after three years with six children
 // (4,000 daily reports, 16,500 ratings and 3,500 evaluations, 1,100 planned days, 300 materials
-// with photos, 306 photo files of about 190 KB with their thumbnails), or the same set-up without
-// the history. Generated here, into a temporary folder, each time the benchmarks run; never
+// with photos, 306 photo files of about 190 KB with their thumbnails, and the photos of the moment
+// the companion sent over the 30 days they are kept: three a day, 2000 × 1500 phone pictures of
+// about 1.4 MB stored as data URLs, each with its report copy), or the same set-up without the
+// history. Generated here, into a temporary folder, each time the benchmarks run; never
 // committed. Today's and the next day's plans are composed by the program itself, through the
 // page, so that the screens open on what they would show that morning.
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser } from '@playwright/test';
 import { freshHome, markWizardDone, sql, startBridge, type Bridge } from '../e2e/bridge';
@@ -99,6 +101,36 @@ async function seedHistory(bridge: Bridge): Promise<void> {
   );
 }
 
+const MOMENT_PHOTO_DAYS = 30;
+const MOMENT_PHOTOS_PER_DAY = 3;
+
+// As the companion sends them, and as the program stores them: a data URL in the row, its report
+// copy made on arrival.
+async function seedMomentPhotos(bridge: Bridge): Promise<void> {
+  const folder = join(bridge.home, 'moment-photos');
+  mkdirSync(folder, { recursive: true });
+  const count = MOMENT_PHOTO_DAYS * MOMENT_PHOTOS_PER_DAY;
+  const files = Array.from({ length: count }, (_, i) => join(folder, `${i}.jpg`));
+  writePhotos(files, 2000, 1500, 88, 7000);
+  try {
+    for (const [i, file] of files.entries()) {
+      const picture = `data:image/jpeg;base64,${readFileSync(file).toString('base64')}`;
+      const day = Math.floor(i / MOMENT_PHOTOS_PER_DAY);
+      await sql(
+        bridge,
+        `INSERT INTO photos_moment (enfant_id, date, plage_id, activite_id, photo_path, legende, inclure_compte_rendu, created_at)
+         SELECT id, date('now', 'localtime', $1), NULL, NULL, $2, NULL, 1, '2025-01-01T10:00:00.000Z'
+         FROM enfants ORDER BY id LIMIT 1 OFFSET $3`,
+        [`-${day} days`, picture, i % CHILDREN.length],
+      );
+      const copy = await bridge.invoke('report_photo_copy', { picture });
+      if (copy.err) throw new Error(`report copy: ${copy.err}`);
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 /**
  * Makes the fixture in a new folder and answers its home (the XDG folders are under it, as the
  * test bridge expects). The program composes today's and the next day's plans in `browser`.
@@ -126,7 +158,10 @@ export async function makeScaleFixture(browser: Browser, options: ScaleFixtureOp
     await page.getByRole('button', { name: 'composer ce jour' }).click({ timeout: 60_000 });
     await page.getByText('matériel à préparer', { exact: true }).waitFor({ timeout: 60_000 });
     await context.close();
-    if (options.history) await seedHistory(bridge);
+    if (options.history) {
+      await seedHistory(bridge);
+      await seedMomentPhotos(bridge);
+    }
     const pass = await bridge.invoke('photo_thumbnails_missing');
     if (pass.err) throw new Error(`thumbnails: ${JSON.stringify(pass.err)}`);
     return bridge.home;

@@ -7,14 +7,15 @@ export const fmt = (x) => x.toFixed(2);
 export const verdict = (ratio, goal) => `${fmt(ratio)}× (goal <= ${goal}: ${ratio <= goal ? 'met' : 'not met'})`;
 
 // Runs the baseline and the measured side in turn, `runs` times each, so a change in the machine's load
-// touches both sides alike; answers each side's median in milliseconds.
+// touches both sides alike; answers each side's median in milliseconds. A side that answers a number
+// gives its own time (the part worth timing, its set-up left out); otherwise its whole run is timed.
 export async function interleaved(runs, baseline, measured) {
   const times = { baseline: [], measured: [] };
   for (let i = 0; i < runs; i++) {
     for (const [side, fn] of [['baseline', baseline], ['measured', measured]]) {
       const start = performance.now();
-      await fn(i);
-      times[side].push(performance.now() - start);
+      const own = await fn(i);
+      times[side].push(typeof own === 'number' ? own : performance.now() - start);
     }
   }
   return { baseline: median(times.baseline), measured: median(times.measured), times };

@@ -1,6 +1,8 @@
 #include "db/backup_archive.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -109,6 +111,13 @@ std::vector<std::string> photo_files(const fs::path& folder) {
   return names;
 }
 
+// The first bytes of a file, read without moving its position; fewer when it is shorter.
+std::string head_of(const UniqueFd& fd) {
+  char bytes[16];
+  const ssize_t n = ::pread(fd.get(), bytes, sizeof bytes, 0);
+  return n > 0 ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
+}
+
 std::string iso_utc_millis(std::chrono::system_clock::time_point when) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
   const std::time_t secs = static_cast<std::time_t>(ms / 1000);
@@ -203,6 +212,8 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
     refuse(kRestoreNotABackup, e.what());
   } catch (const zip::TooLargeError& e) {
     refuse(kRestoreTooLarge, e.what());
+  } catch (const zip::DamagedError& e) {
+    refuse(kRestoreDamaged, e.what());
   }
   const Plan plan = plan_restore(reader->entries(), limits);
   fs::create_directories(folder / "photos");
@@ -234,6 +245,19 @@ void unpack(const fs::path& archive, const fs::path& folder, const BackupLimits&
 }
 
 }  // namespace
+
+bool is_compressed_picture(std::string_view name, std::string_view head) {
+  std::string extension;
+  if (const auto dot = name.rfind('.'); dot != std::string_view::npos)
+    for (const char c : name.substr(dot + 1)) extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const std::vector<std::string_view> kExtensions = {"jpg", "jpeg", "png", "heic", "heif"};
+  if (std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end()) return true;
+  if (head.starts_with("\xFF\xD8\xFF") || head.starts_with("\x89PNG\r\n\x1A\n")) return true;
+  // HEIC and HEIF: an ISO media file whose "ftyp" box names one of their brands.
+  static const std::vector<std::string_view> kBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"};
+  return head.size() >= 12 && head.substr(4, 4) == "ftyp" &&
+         std::find(kBrands.begin(), kBrands.end(), head.substr(8, 4)) != kBrands.end();
+}
 
 std::optional<std::string> photo_entry_name(std::string_view entry) {
   if (!entry.starts_with(kPhotosPrefix)) return std::nullopt;
@@ -283,7 +307,8 @@ void write_backup_archive(const std::optional<fs::path>& database, const fs::pat
         std::cerr << "[backup] file left out, larger than a photo can be: " << names[i] << "\n";
         continue;
       }
-      zip.add_file(std::string(kPhotosPrefix) + names[i], bounded_reader_of(fd, file, limits.photo));
+      const auto method = is_compressed_picture(names[i], head_of(fd)) ? zip::Method::Stored : zip::Method::Deflated;
+      zip.add_file(std::string(kPhotosPrefix) + names[i], bounded_reader_of(fd, file, limits.photo), method);
     }
     progress("photos", names.size(), names.size());
     zip.add_bytes("manifest.json", manifest(now));

@@ -5,7 +5,10 @@
 //   "photos/<name>"   each regular file directly in the photos folder, by name (derived files kept
 //                     in sub-folders, such as thumbnails, are made again after a restore)
 //   "manifest.json"   {"app": "mira-bou", "version": 1, "exported_at": the time, UTC}
-// every entry deflated at level 6. Archives are written straight to the chosen file and read from
+// the database and the manifest deflated at level 6; a picture (JPEG, PNG or HEIC, known by its
+// name's extension or its first bytes) stored as it is, since deflating what is compressed already
+// costs most of a backup's time for nothing. Every entry is plain ZIP (method 0 or 8), which the
+// earlier versions' readers take. Archives are written straight to the chosen file and read from
 // it entry by entry, in pieces: no archive, and no whole photo, is ever held in memory.
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +42,10 @@ struct BackupLimits {
 void write_backup_archive(const std::optional<std::filesystem::path>& database, const std::filesystem::path& photos,
                           const std::filesystem::path& target, std::time_t now, const BackupProgressFn& progress,
                           const BackupLimits& limits = {});
+
+// Whether a photos-folder file is a picture stored without deflating: by its name's extension, or
+// by `head`, its first bytes (a dozen are enough).
+bool is_compressed_picture(std::string_view name, std::string_view head);
 
 // The file name inside the photos folder that an entry name stands for, or nothing when the entry
 // is to be left out: exactly one plain component after "photos/" (no separator, drive colon, NUL

@@ -137,9 +137,30 @@ void Writer::add_folder(const std::string& name) {
   end(item);
 }
 
-void Writer::add_file(const std::string& name, const std::function<std::size_t(char*, std::size_t)>& read) {
-  Entry item{name, 8};
+void Writer::add_file(const std::string& name, const std::function<std::size_t(char*, std::size_t)>& read,
+                      Method method) {
+  Entry item{name, static_cast<std::uint16_t>(method)};
   begin(item);
+  if (method == Method::Stored)
+    store_into(item, read);
+  else
+    deflate_into(item, read);
+  end(item);
+}
+
+void Writer::store_into(Entry& item, const std::function<std::size_t(char*, std::size_t)>& read) {
+  std::string in(kPiece, '\0');
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t n; (n = read(in.data(), in.size())) > 0;) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(n));
+    item.size += n;
+    put({in.data(), n});
+  }
+  item.compressed_size = item.size;
+  item.crc = static_cast<std::uint32_t>(crc);
+}
+
+void Writer::deflate_into(Entry& item, const std::function<std::size_t(char*, std::size_t)>& read) {
   Deflater d;
   std::string in(kPiece, '\0');
   std::string out(kPiece, '\0');
@@ -162,7 +183,6 @@ void Writer::add_file(const std::string& name, const std::function<std::size_t(c
     } while (d.z.avail_out == 0);
   } while (flush != Z_FINISH);
   item.crc = static_cast<std::uint32_t>(crc);
-  end(item);
 }
 
 void Writer::add_bytes(const std::string& name, std::string_view bytes) {
@@ -271,9 +291,10 @@ void Reader::check_layout(std::uint64_t dir_offset) {
     e.data_offset = e.local_offset + kLocalSize + u16(header, 26) + u16(header, 28);
     if (e.data_offset > dir_offset || e.compressed_size > dir_offset - e.data_offset)
       throw FormatError("entry past its place: " + e.name);
-    const bool possible = e.method == 0 ? e.size == e.compressed_size
-                                        : e.method != 8 || e.size <= e.compressed_size * kMaxInflateRatio;
-    if (!possible) throw TooLargeError("entry declares more than its data can hold: " + e.name);
+    // A stored entry's bytes are its content: sizes that differ are a damaged entry, not a large one.
+    if (e.method == 0 && e.size != e.compressed_size) throw DamagedError("stored entry whose sizes differ: " + e.name);
+    if (e.method == 8 && e.size > e.compressed_size * kMaxInflateRatio)
+      throw TooLargeError("entry declares more than its data can hold: " + e.name);
     ranges.emplace_back(e.local_offset, e.data_offset + e.compressed_size);
   }
   std::sort(ranges.begin(), ranges.end());

@@ -33,6 +33,10 @@ class TooLargeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How an entry's bytes are kept: as they are (what is compressed already, such as photos, gains
+// nothing from deflating and costs its time) or deflated.
+enum class Method : std::uint16_t { Stored = 0, Deflated = 8 };
+
 struct Entry {
   std::string name;
   std::uint16_t method = 0;
@@ -52,9 +56,10 @@ class Writer {
   Writer(int fd, std::time_t when);
 
   void add_folder(const std::string& name);
-  // Deflates (level 6) what `read` gives until it gives nothing; `read` fills the buffer and
-  // answers how many bytes it put there.
-  void add_file(const std::string& name, const std::function<std::size_t(char* buffer, std::size_t size)>& read);
+  // Adds what `read` gives until it gives nothing, deflated at level 6 or stored as it is; `read`
+  // fills the buffer and answers how many bytes it put there.
+  void add_file(const std::string& name, const std::function<std::size_t(char* buffer, std::size_t size)>& read,
+                Method method = Method::Deflated);
   void add_bytes(const std::string& name, std::string_view bytes);
   // Writes the central directory and the end record, and what is still buffered. Throws
   // TooLargeError past the limits above; std::system_error when the file cannot be written.
@@ -67,6 +72,8 @@ class Writer {
   void shared_fields(std::string& out, const Entry& entry) const;
   void begin(Entry& entry);
   void end(const Entry& entry);
+  void deflate_into(Entry& entry, const std::function<std::size_t(char*, std::size_t)>& read);
+  void store_into(Entry& entry, const std::function<std::size_t(char*, std::size_t)>& read);
 
   int fd_;
   std::uint16_t dos_time_ = 0;
@@ -83,8 +90,8 @@ class Reader {
   // extension. Also refused, since no writer makes them: entries whose bytes overlap or are shared
   // (one small stream named by many entries, each unpacked in full) or reach into the directory,
   // as FormatError; entries that declare more bytes than their data can inflate to, as
-  // TooLargeError. So what the entries declare, which bounds what is unpacked, is itself bounded
-  // by the file's size.
+  // TooLargeError; a stored entry whose size is not that of its bytes, as DamagedError. So what
+  // the entries declare, which bounds what is unpacked, is itself bounded by the file's size.
   explicit Reader(int fd);
   const std::vector<Entry>& entries() const { return entries_; }
   // Writes the entry's bytes to `out`, in pieces. It never writes more than the declared size and

@@ -1,13 +1,13 @@
 #include "photos/photo_commands.hpp"
 
 #include <glib.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <iostream>
 #include <regex>
 #include <system_error>
 
+#include "framework/platform/digest.hpp"
 #include "framework/platform/files.hpp"
 #include "framework/platform/gref.hpp"
 #include "framework/platform/regular_file.hpp"
@@ -64,18 +64,13 @@ std::string encode_base64(std::string_view bytes) {
   return std::string(text.get());
 }
 
-std::string sha256_hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+// The key of a data URL's derived files; the database's sha256() gives the same.
+std::string data_url_key(std::string_view text) {
+  try {
+    return sha256_hex(text);
+  } catch (const std::runtime_error&) {
     throw CommandError(FailureKind::internal, "photo : empreinte impossible");
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0xf];
   }
-  return out;
 }
 
 // Written in full before it takes its name (see ReplacingFile), so no half-written picture is
@@ -141,7 +136,7 @@ bool is_report_copy_name(const std::string& name) {
 
 std::optional<std::string> thumbnail_key(std::string_view picture) {
   if (auto uuid = stored_uuid(picture)) return uuid;
-  if (parse_data_url(picture)) return sha256_hex(picture);
+  if (parse_data_url(picture)) return data_url_key(picture);
   return std::nullopt;
 }
 
@@ -192,13 +187,24 @@ std::string report_copy_path(std::string_view key) { return "photos/report/" + s
 std::string make_report_copy(const fs::path& local, std::string_view data_url) {
   const auto data = parse_data_url(data_url);
   if (!data) throw CommandError(FailureKind::invalid, "photo : pas une image en data URL");
-  const std::string path = report_copy_path(sha256_hex(data_url));
+  const std::string path = report_copy_path(data_url_key(data_url));
   if (fs::is_regular_file(local / path)) return path;
   const std::string bytes = decode_base64(data->base64);
   if (bytes.size() > kMaxPictureBytes) throw CommandError(FailureKind::too_large, "photo illisible : trop lourde");
   const auto fitted = fit_for_report(bytes);
   write_atomically(local / path, fitted ? *fitted : bytes, "photo : écriture de la copie du compte-rendu impossible");
   return path;
+}
+
+std::vector<std::string> missing_report_copies(const fs::path& local, const std::vector<std::string>& keys) {
+  std::vector<std::string> missing;
+  for (const auto& key : keys) {
+    // Only names this program makes: a key never leads the check out of the copies' folder.
+    if (!is_report_copy_name(key + ".jpg")) throw CommandError("photo : clé de copie invalide");
+    std::error_code error;
+    if (fs::symlink_status(local / report_copy_path(key), error).type() != fs::file_type::regular) missing.push_back(key);
+  }
+  return missing;
 }
 
 int remove_old_report_copies(const fs::path& local, std::chrono::hours max_age) {
@@ -234,6 +240,11 @@ std::vector<CommandRow> commands(const AppDirs& dirs) {
                  returning([](const json& a) { return ojson(report_picture(a.at("dataUrl").get<std::string>())); })},
       CommandRow{"report_photo_copy", {{"picture", args::text()}}, RunMode::Task, std::nullopt,
                  returning([local](const json& a) { return ojson(make_report_copy(local, a.at("picture").get<std::string>())); })},
+      // Names and file checks only: the answer of a start that has every copy already.
+      CommandRow{"report_photo_copies_missing", {{"keys", args::list(args::text())}}, RunMode::Task, std::nullopt,
+                 returning([local](const json& a) {
+                   return ojson(missing_report_copies(local, a.at("keys").get<std::vector<std::string>>()));
+                 })},
       CommandRow{"report_photo_copies_prune", {{"days", args::u16()}}, RunMode::Task, std::nullopt,
                  returning([local](const json& a) {
                    return ojson(remove_old_report_copies(local, std::chrono::hours(24) * a.at("days").get<int>()));

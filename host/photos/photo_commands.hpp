@@ -60,12 +60,17 @@ std::string make_report_copy(const std::filesystem::path& local, std::string_vie
 // "photos/report/<key>.jpg".
 std::string report_copy_path(std::string_view key);
 
+// The keys among `keys` (the SHA-256 of photos' data URLs, as the database's sha256() answers
+// them) whose report copy does not exist yet, in the order given: what a start has left to make,
+// known without any photo crossing the bridge. Throws CommandError for a text that is no key.
+std::vector<std::string> missing_report_copies(const std::filesystem::path& local, const std::vector<std::string>& keys);
+
 // Removes the report copies written more than `max_age` ago (their photos are past the
 // retention by then; a report whose copy is gone fits the picture itself). Answers the count.
 int remove_old_report_copies(const std::filesystem::path& local, std::chrono::hours max_age);
 
 // The rows of "photo_thumbnail", "photo_thumbnails_missing", "report_picture",
-// "report_photo_copy" and "report_photo_copies_prune".
+// "report_photo_copy", "report_photo_copies_missing" and "report_photo_copies_prune".
 std::vector<CommandRow> commands(const AppDirs& dirs);
 
 }  // namespace mb::photos

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "db/migration_runner.hpp"
+#include "framework/platform/digest.hpp"
 #include "framework/commands/excerpt.hpp"
 #include "framework/platform/files.hpp"
 #include "plugins/sql_values.hpp"
@@ -58,6 +59,20 @@ int authorize(void* data, int action, const char*, const char* function, const c
     if (state->in_savepoint) return SQLITE_DENY;
   }
   return SQLITE_OK;
+}
+
+// sha256(text): the key of a picture data URL's derived files, as the host names them. A start
+// asks which report copies are missing with the keys alone, so no photo crosses the bridge for it.
+void sha256_function(sqlite3_context* context, int, sqlite3_value** values) {
+  if (sqlite3_value_type(values[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  const int size = sqlite3_value_bytes(values[0]);
+  try {
+    const std::string key = sha256_hex(std::string_view(text ? text : "", static_cast<std::size_t>(size)));
+    sqlite3_result_text(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(context, e.what(), -1);
+  }
 }
 
 constexpr int kBusyTimeoutMs = 5000;
@@ -178,6 +193,9 @@ void SqlConnection::open(const std::vector<Migration>& migrations) {
   }
   if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr) != SQLITE_OK)
     fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  // Direct only: a view or trigger of a synced or restored file cannot call it.
+  sqlite3_create_function(db, "sha256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                          sha256_function, nullptr, nullptr);
   sqlite3_set_authorizer(db, authorize, &auth_);
   // A fresh file takes every migration, each committed on its own: without waiting for the disk at
   // each commit. Each stays atomic; one lost to a power cut is applied again by the next opening.

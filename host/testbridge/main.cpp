@@ -80,6 +80,15 @@ std::string inject_scripts(std::string html) {
   return html.insert(head + 6, tag);
 }
 
+// The server compresses a body set whole for a client that accepts it; a provider of known length
+// is sent as it is.
+void send_as_is(httplib::Response& res, std::string text, const std::string& mime) {
+  auto body = std::make_shared<std::string>(std::move(text));
+  res.set_content_provider(body->size(), mime, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(body->data() + offset, length);
+  });
+}
+
 std::string run_call(const Invoker& invoker, Call call) {
   auto answer = std::make_shared<std::promise<std::string>>();
   call.reply = text_reply([answer](std::string text) { answer->set_value(std::move(text)); });
@@ -219,7 +228,9 @@ int main() {
         res.set_content("malformed call", "text/plain");
         return;
       }
-      res.set_content(run_call(invoker, std::move(call)), "application/json");
+      // Not compressed: the window's bridge hands answers over in memory, and compressing a
+      // large answer (a photo's data URL) would cost the tests' calls seconds the program never spends.
+      send_as_is(res, run_call(invoker, std::move(call)), "application/json");
     });
 
     // The window saves what the page hands over as a download (a Blob link) into the downloads
@@ -268,13 +279,9 @@ int main() {
         res.set_header("Content-Security-Policy", policy);
         res.set_content(inject_scripts(std::move(asset->body)), "text/html");
       } else {
-        // A provider of known length is sent as it is: the server would otherwise compress the
-        // bundle again for every request, which costs seconds.
-        auto body = std::make_shared<std::string>(std::move(asset->body));
-        res.set_content_provider(body->size(), asset->mime,
-                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                   return sink.write(body->data() + offset, length);
-                                 });
+        // Sent as they are: the server would otherwise compress the bundle again for every
+        // request, which costs seconds.
+        send_as_is(res, std::move(asset->body), asset->mime);
       }
     });
 

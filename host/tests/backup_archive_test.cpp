@@ -181,6 +181,67 @@ TEST_F(BackupArchive, UnpacksAnArchiveOfAnotherWriterAndLeavesOutNamesOutsideThe
   EXPECT_FALSE(fs::exists(out / "photos" / "x.jpg"));
 }
 
+std::map<std::string, std::uint16_t> methods_of(const fs::path& archive) {
+  const int fd = ::open(archive.c_str(), O_RDONLY);
+  std::map<std::string, std::uint16_t> out;
+  {
+    zip::Reader reader(fd);
+    for (const auto& e : reader.entries()) out[e.name] = e.method;
+  }
+  ::close(fd);
+  return out;
+}
+
+// Pictures, known by their extension or their first bytes, are stored as they are; the database and
+// everything else deflated. The archive unpacks to the same bytes.
+TEST_F(BackupArchive, StoresPicturesAndDeflatesTheRest) {
+  const std::map<std::string, std::string> files = {
+      {"scan.bin", "\x89PNG\r\n\x1A\n" + noise(5'000, 4)},
+      {"camera", "\xFF\xD8\xFF\xE1" + noise(5'000, 5)},
+      {"phone.data", std::string("\0\0\0\x18" "ftypheic", 12) + noise(5'000, 6)},
+      {"IMG_0001.HEIC", noise(5'000, 7)},
+      {"drawing.png", noise(5'000, 8)},
+      {"notes.txt", std::string(5'000, 'n')},
+      {"ftyp.mp4", std::string("\0\0\0\x18" "ftypisom", 12) + std::string(5'000, 'v')},
+  };
+  for (const auto& [name, bytes] : files) write_bytes(photos_ / name, bytes);
+  write();
+  const auto methods = methods_of(archive_);
+  const std::map<std::string, std::uint16_t> expected = {
+      {"mirabou.db", 8},         {"photos/", 0},           {"photos/a.jpg", 0},       {"photos/b.jpg", 0},
+      {"photos/empty.jpg", 0},   {"photos/scan.bin", 0},   {"photos/camera", 0},      {"photos/phone.data", 0},
+      {"photos/IMG_0001.HEIC", 0}, {"photos/drawing.png", 0}, {"photos/notes.txt", 8}, {"photos/ftyp.mp4", 8},
+      {"manifest.json", 8},
+  };
+  EXPECT_EQ(methods, expected);
+  const fs::path out = dir_.path() / "unpacked";
+  unpack_backup_archive(archive_, out, BackupLimits{}, nullptr);
+  EXPECT_EQ(bytes_of(out / "mirabou.db"), bytes_of(database_));
+  for (const auto& [name, bytes] : files) EXPECT_EQ(bytes_of(out / "photos" / name), bytes) << name;
+  EXPECT_EQ(bytes_of(out / "photos" / "b.jpg"), bytes_of(photos_ / "b.jpg"));
+  const std::string test = "unzip -tq '" + archive_.string() + "' > /dev/null";
+  EXPECT_EQ(std::system(test.c_str()), 0);
+}
+
+// An archive as the earlier versions wrote it, every entry deflated, still restores.
+TEST_F(BackupArchive, AnArchiveWithEveryEntryDeflatedStillRestores) {
+  {
+    const int fd = ::open(archive_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    zip::Writer zip(fd, 0);
+    zip.add_bytes("mirabou.db", bytes_of(database_));
+    zip.add_folder("photos/");
+    for (const char* name : {"a.jpg", "b.jpg"}) zip.add_bytes(std::string("photos/") + name, bytes_of(photos_ / name));
+    zip.add_bytes("manifest.json", "{}");
+    zip.finish();
+    ::close(fd);
+  }
+  ASSERT_EQ(methods_of(archive_).at("photos/b.jpg"), 8);
+  const fs::path out = dir_.path() / "unpacked";
+  unpack_backup_archive(archive_, out, BackupLimits{}, nullptr);
+  EXPECT_EQ(bytes_of(out / "mirabou.db"), bytes_of(database_));
+  for (const char* name : {"a.jpg", "b.jpg"}) EXPECT_EQ(bytes_of(out / "photos" / name), bytes_of(photos_ / name)) << name;
+}
+
 TEST(BackupPhotoNames, OnlyOnePlainFileOfThePhotosFolder) {
   EXPECT_EQ(photo_entry_name("photos/3f2a.jpg"), "3f2a.jpg");
   for (const std::string& bad : std::vector<std::string>{"photos/../x", "photos/a/b.jpg", "/etc/x", "photos/.", "photos/..", "photos/",
@@ -208,7 +269,9 @@ TEST_F(BackupArchive, RefusesWhatItCannotTrustAndLeavesNothingUnpacked) {
   write();
   const std::string good = bytes_of(archive_);
   const std::size_t photo = central_entry(good, "photos/b.jpg");
+  const std::size_t database = central_entry(good, "mirabou.db");
   ASSERT_NE(photo, std::string::npos);
+  ASSERT_NE(database, std::string::npos);
   struct Case {
     const char* name;
     std::function<std::string()> make;
@@ -224,27 +287,48 @@ TEST_F(BackupArchive, RefusesWhatItCannotTrustAndLeavesNothingUnpacked) {
          return b;
        },
        kRestoreDamaged},
-      {"a photo longer than its data (truncated entry)",
+      {"the database longer than its data (truncated entry)",
+       [&] {
+         std::string b = good;
+         set32(b, database + kCentralSize, 80'000);
+         return b;
+       },
+       kRestoreDamaged},
+      {"the database shorter than its data",
+       [&] {
+         std::string b = good;
+         set32(b, database + kCentralSize, 60'000);
+         return b;
+       },
+       kRestoreDamaged},
+      {"a stored photo longer than its data (truncated entry)",
        [&] {
          std::string b = good;
          set32(b, photo + kCentralSize, 700'000);
          return b;
        },
        kRestoreDamaged},
-      {"a photo shorter than its data",
+      {"a stored photo shorter than its data",
        [&] {
          std::string b = good;
          set32(b, photo + kCentralSize, 500'000);
          return b;
        },
        kRestoreDamaged},
-      {"a photo over the size limit",
+      {"the database over the size limit",
+       [&] {
+         std::string b = good;
+         set32(b, database + kCentralSize, 600u << 20);
+         return b;
+       },
+       kRestoreTooLarge},
+      {"a stored photo declaring more than the size limit",
        [&] {
          std::string b = good;
          set32(b, photo + kCentralSize, 17u << 20);
          return b;
        },
-       kRestoreTooLarge},
+       kRestoreDamaged},
       {"no database entry",
        [&] {
          std::string b = good;
@@ -266,6 +350,14 @@ TEST_F(BackupArchive, RefusesWhatItCannotTrustAndLeavesNothingUnpacked) {
     }
     EXPECT_FALSE(fs::exists(out));
   }
+  // A whole photo over the limit the restore is given.
+  try {
+    unpack_backup_archive(archive_, out, BackupLimits{.photo = 599'999}, nullptr);
+    ADD_FAILURE() << "a photo over the limit accepted";
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), kRestoreTooLarge);
+  }
+  EXPECT_FALSE(fs::exists(out));
 }
 
 // The process ends while the archive is being written (a child process ends itself there): the

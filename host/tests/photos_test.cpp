@@ -199,6 +199,21 @@ TEST_F(Photos, MakesTheReportCopyOfAPhotoOfTheMomentOnce) {
   EXPECT_EQ(std::distance(fs::directory_iterator(local / "photos/report"), fs::directory_iterator()), 2);
 }
 
+// A start asks which copies are missing by key alone; a link or a folder in a copy's place is no
+// copy, and a text that is no key is refused before any file is looked at.
+TEST_F(Photos, AnswersWhichReportCopiesAreMissing) {
+  const std::string made = *thumbnail_key(data_url("image/jpeg", picture(64, 48)));
+  const std::string absent(64, 'd'), linked(64, 'e'), folder(64, 'f');
+  fs::create_directories(local / "photos/report" / (folder + ".jpg"));
+  put(report_copy_path(made), "copy");
+  put("outside.jpg", "x");
+  fs::create_symlink(local / "outside.jpg", local / report_copy_path(linked));
+  EXPECT_EQ(missing_report_copies(local, {made, absent, linked, folder}), (std::vector<std::string>{absent, linked, folder}));
+  EXPECT_EQ(missing_report_copies(local, {}), std::vector<std::string>{});
+  for (const std::string& bad : {std::string("../../outside"), std::string(64, 'A'), std::string(63, 'a'), std::string(64, 'a') + "/x"})
+    EXPECT_THROW(missing_report_copies(local, {made, bad}), CommandError) << bad;
+}
+
 // Copies past the age are removed; a recent copy and anything the program did not name stay.
 TEST_F(Photos, RemovesOnlyTheOldReportCopies) {
   fs::create_directories(local / "photos/report");

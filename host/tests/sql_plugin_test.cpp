@@ -221,6 +221,19 @@ TEST(SqlPlugin, RefusesStatementsThatReachIntoTheLibraryOrTheSchema) {
   EXPECT_EQ(host.rows("SELECT body FROM t WHERE t MATCH 'loups'"), ojson::parse(R"([{"body":"les petits loups"}])"));
 }
 
+// sha256() names a picture's derived files as the host does (lower-case hexadecimal of the text's
+// bytes), so a query can answer the keys without the pictures; the schema of a synced or restored
+// file cannot call it.
+TEST(SqlPlugin, Sha256GivesTheKeyOfATextAndOnlyToDirectQueries) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  EXPECT_EQ(host.rows("SELECT sha256('abc') AS k, sha256($1) AS e, sha256(NULL) AS n", json::array({""})),
+            ojson::parse(R"([{"k":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",)"
+                         R"("e":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855","n":null}])"));
+  ASSERT_FALSE(host.execute("CREATE TABLE p (t TEXT); INSERT INTO p VALUES ('abc'); CREATE VIEW v AS SELECT sha256(t) AS k FROM p").error);
+  EXPECT_EQ(host.select("SELECT k FROM v").error, "unsafe use of sha256()");
+}
+
 TEST(SqlPlugin, ATextOfSeveralStatementsIsAllOrNothing) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { inflateSync, strFromU8, strToU8, unzipSync, zipSync } from 'fflate';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeDb, getDb } from '../db';
-import { earlierBackupEntries } from '../test/earlierBackupReader';
+import { earlierBackupEntries, readZipEntries } from '../test/earlierBackupReader';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { restoreBackupZip, writeBackupZip } from './backup';
 import { BackupRefusal } from './backupArchive';
@@ -89,6 +89,14 @@ describe('backup archive', () => {
     // The earlier versions' reader finds and inflates every entry it restores.
     const earlier = earlierBackupEntries(bytes, inflateSync);
     expect(earlier.names).toEqual(['mirabou.db', 'photos/', 'photos/a.jpg', 'photos/b.jpg', 'manifest.json']);
+    // Pictures stored as they are, the database deflated: both plain ZIP methods it reads.
+    expect(readZipEntries(bytes).map((e) => [e.name, e.method])).toEqual([
+      ['mirabou.db', 8],
+      ['photos/', 0],
+      ['photos/a.jpg', 0],
+      ['photos/b.jpg', 0],
+      ['manifest.json', 8],
+    ]);
     expect(earlier.photos).toEqual({ 'a.jpg': 'photo a', 'b.jpg': 'photo b' });
     expect(strFromU8(earlier.database.subarray(0, 15))).toBe('SQLite format 3');
     const manifest = JSON.parse(strFromU8(unzipSync(bytes)['manifest.json']));

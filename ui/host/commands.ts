@@ -170,6 +170,11 @@ export interface HostCommands {
    * folder ("photos/report/<SHA-256 of the text>.jpg").
    */
   report_photo_copy: Command<{ picture: string }, string>;
+  /**
+   * The keys among `keys` (SHA-256 of photos' texts, as the database's `sha256()` answers them)
+   * whose report copy does not exist yet, in the order given.
+   */
+  report_photo_copies_missing: Command<{ keys: string[] }, string[]>;
   /** Removes the report copies written more than `days` days ago; answers how many. */
   report_photo_copies_prune: Command<{ days: number }, number>;
 
@@ -261,6 +266,7 @@ const ARGS: { [K in HostCommandName]: ArgTable<HostCommands[K]['args']> } = {
   photo_thumbnails_missing: {},
   report_picture: { dataUrl: true },
   report_photo_copy: { picture: true },
+  report_photo_copies_missing: { keys: true },
   report_photo_copies_prune: { days: true },
   window_unsaved_work: { held: true, reason: true },
   window_close: {},

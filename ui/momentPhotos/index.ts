@@ -6,6 +6,7 @@ export {
   photosForReport,
   photosMomentRepo,
   startPhotoRetentionPurge,
+  startReportCopiesCatchUp,
   type PhotoMoment,
   type PhotoMomentInput,
   type PhotoRapport,

@@ -6,7 +6,7 @@ import { trimmedOrNull } from '../app';
 import { getDb, unjournaled, withSyncedWrites, type EntrySource, type Transaction } from '../db';
 import { addDays, toIsoDate } from '../app/dates';
 import { syncIdDeLEnfant } from '../sync';
-import { isReportPicture, makeMissingReportCopy, makeReportCopy, pruneReportCopies } from './reportPhotos';
+import { isReportPicture, makeReportCopy, missingReportCopies, pruneReportCopies } from './reportPhotos';
 
 export interface PhotoMoment {
   id: number;
@@ -203,23 +203,49 @@ export function photosForReport(photos: readonly PhotoMoment[]): PhotoRapport[] 
  * Makes the report copies that today's and yesterday's photos lack (stored before copies existed,
  * or put back by a restore, which holds none), and removes the copies of photos past retention.
  * Reports are written for the day the today screen shows: yesterday's on a screen left open past
- * midnight. Never fails.
+ * midnight. Only the photos' keys are read to find what is missing, since each photo may weigh
+ * megabytes; a photo itself is read only to make its copy. Never fails.
  */
 export async function makeMissingReportCopies(now: Date = new Date()): Promise<void> {
   await pruneReportCopies(RETENTION_PHOTOS_JOURS + 1);
   try {
     const db = await getDb();
-    const ids = await db.select<{ id: number }>('SELECT id FROM photos_moment WHERE date >= $1 ORDER BY id ASC', [
-      toIsoDate(addDays(now, -1)),
-    ]);
-    // One photo read at a time: each may weigh megabytes.
-    for (const { id } of ids) {
+    // The pictures a report carries, as isReportPicture tells them (GLOB, unlike LIKE, minds the case).
+    const photos = await db.select<{ id: number; cle: string }>(
+      `SELECT id, sha256(photo_path) AS cle FROM photos_moment
+       WHERE date >= $1 AND (photo_path GLOB 'data:image/jpeg;base64,*' OR photo_path GLOB 'data:image/png;base64,*')
+       ORDER BY id ASC`,
+      [toIsoDate(addDays(now, -1))],
+    );
+    const missing = await missingReportCopies(photos.map((p) => p.cle));
+    // One photo read at a time.
+    for (const { id } of photos.filter((p) => missing.has(p.cle))) {
       const rows = await db.select<{ photo_path: string }>('SELECT photo_path FROM photos_moment WHERE id = $1', [id]);
-      if (typeof rows[0]?.photo_path === 'string') await makeMissingReportCopy(rows[0].photo_path);
+      if (typeof rows[0]?.photo_path === 'string') await makeReportCopy(rows[0].photo_path);
     }
   } catch (error) {
     console.warn(`${TAG} missing report copies not made:`, error);
   }
+}
+
+let catchUpStarted = false;
+
+/**
+ * Starts the report copies' catch-up once per run, after the next frame: the today screen calls it
+ * once it has its day, so the database's one connection serves the screen's reads first.
+ */
+export function startReportCopiesCatchUp(): void {
+  if (catchUpStarted) return;
+  catchUpStarted = true;
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    void makeMissingReportCopies();
+  };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(start, 0));
+  // A window that is not shown draws no frame; the catch-up runs all the same.
+  setTimeout(start, 1000);
 }
 
 /** Starts the retention purge without waiting; a failure is only logged. */

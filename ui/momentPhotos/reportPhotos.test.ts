@@ -4,7 +4,7 @@
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it } from 'vitest';
+import { afterAll, beforeAll, expect, it, vi } from 'vitest';
 import { closeDb, getDb } from '../db';
 import { invoke } from '../host';
 import { addDays, toIsoDate } from '../app/dates';
@@ -60,3 +60,27 @@ it("makes at start the copies today's and yesterday's photos lack, and removes t
   expect([today, yesterday, older].map((p) => existsSync(copyOf(p)))).toEqual([true, true, false]);
   expect([existsSync(pastRetention), existsSync(recent)]).toEqual([false, true]);
 });
+
+// Every start runs the catch-up: when the copies are there, it learns so from the photos' keys
+// alone, and no photo crosses the bridge.
+it('finds at start that every copy is there without reading any photo', async () => {
+  const now = new Date(2026, 5, 30, 8);
+  const pictures = [bigPicture(19), bigPicture(23)];
+  for (const picture of pictures) {
+    await photosMomentRepo.ajouterPhoto({ enfantId: 1, date: toIsoDate(now), plageId: null, activiteId: null, photoPath: picture });
+    await expect.poll(() => existsSync(copyOf(picture)), { timeout: 10_000 }).toBe(true);
+  }
+  const ipc = window.__MIRABOU_IPC__!;
+  const sent = vi.spyOn(ipc, 'invoke');
+  try {
+    await makeMissingReportCopies(now);
+    const answers = await Promise.all(sent.mock.results.map((r) => Promise.resolve(r.value).catch((e: unknown) => e)));
+    const read = JSON.stringify(answers);
+    expect(read).not.toContain('data:image');
+    expect(read.length).toBeLessThan(2_000);
+    expect(sent.mock.calls.map(([cmd]) => cmd)).not.toContain('report_photo_copy');
+  } finally {
+    sent.mockRestore();
+  }
+});
+

@@ -35,10 +35,12 @@ export function makeReportCopy(picture: string): Promise<void> {
   return making;
 }
 
-/** Makes the report copy when the photo has none, reading only the file's presence when it has one. */
-export async function makeMissingReportCopy(picture: string): Promise<void> {
-  const path = await reportCopyPath(picture);
-  if (path && !(await exists(`${await localDataFolder()}/${path}`))) await makeReportCopy(picture);
+/**
+ * The keys (SHA-256 of the photos' texts) among `keys` whose report copy is missing, asked of the
+ * host in one call by name alone: no photo crosses the bridge to find out.
+ */
+export async function missingReportCopies(keys: string[]): Promise<Set<string>> {
+  return keys.length === 0 ? new Set() : new Set(await invoke('report_photo_copies_missing', { keys }));
 }
 
 /** The report copy of a photo as a JPEG data URL; null when it has none. */

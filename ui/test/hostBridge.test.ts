@@ -28,6 +28,19 @@ it('runs the transport the bridge injects into its page', async () => {
   for (const source of TRANSPORT_SOURCES) expect(served).toContain(source);
 });
 
+// A test's call costs what the window's does: a large answer (a photo's data URL) compressed for
+// every call would cost seconds the program never spends. Pages and scripts may come compressed.
+it('answers calls uncompressed, even to a client that accepts compression', async () => {
+  const answer = await fetch(`${host.url}/__bridge/invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Bridge-Token': host.token, 'Accept-Encoding': 'br, gzip, deflate' },
+    body: JSON.stringify({ cmd: 'weather_service_urls', args: {} }),
+  });
+  expect(answer.status).toBe(200);
+  expect(answer.headers.get('content-encoding')).toBeNull();
+  expect(await answer.json()).toMatchObject({});
+});
+
 // Calls the transport directly, as the page's own scripts may, with what `invoke` never sends.
 it('sends a null argument and a number for a name as the page does, and reads the host answer', async () => {
   const ipc = (globalThis as unknown as { window: { __MIRABOU_IPC__: { invoke(cmd: unknown, args?: unknown): Promise<unknown> } } })

@@ -6,7 +6,7 @@ import { useAujourdhuiStore, type EnregistrerJour } from './aujourdhuiStore';
 import { lireDonneesDemarrage, type DonneesDemarrage } from './demarrage';
 import { construireContexteJour, genererUnJour, plageAvecAutreIdee } from './planJour';
 
-vi.mock('./demarrage', () => ({ lireDonneesDemarrage: vi.fn() }));
+vi.mock('./demarrage', () => ({ lireDonneesDemarrage: vi.fn(), startWorkAfterShown: vi.fn() }));
 vi.mock('../material', () => ({ listMateriel: vi.fn() }));
 vi.mock('./planJour', async (original) => ({
   ...(await original<typeof import('./planJour')>()),

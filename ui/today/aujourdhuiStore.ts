@@ -21,7 +21,7 @@ import {
   type TypeJournee,
 } from '../planning';
 import { toIsoDate } from '../app/dates';
-import { lireDonneesDemarrage, type DonneesDemarrage, type EnfantDuJour } from './demarrage';
+import { lireDonneesDemarrage, startWorkAfterShown, type DonneesDemarrage, type EnfantDuJour } from './demarrage';
 import { jourSemaineDe } from './journee';
 import { construireContexteJour, genererUnJour, plageAvecAutreIdee, refusDuJour, remplacerPlage, resultatDuJour } from './planJour';
 import { SlotUndoRegistry } from './slotUndo';
@@ -189,6 +189,8 @@ export const useAujourdhuiStore = create<AujourdhuiState & AujourdhuiActions>()(
       } catch (erreur) {
         console.error('[AujourdhuiPage] bootstrap failed:', erreur);
         if (encore()) set({ etat: { kind: 'error', message: texteErreur(erreur) } });
+      } finally {
+        if (encore()) startWorkAfterShown();
       }
     },
 

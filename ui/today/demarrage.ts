@@ -1,10 +1,12 @@
-// What the today screen reads when it opens: everything but the day's plan and the weather.
+// What the today screen reads when it opens: everything but the day's plan and the weather; and
+// the work it leaves until it has shown its day.
 import { loadActiviteMaterielMapping, loadActivites, seedCatalogue, type Activite } from '../catalogue';
 import { listEnfants, type Enfant } from '../children';
 import { getDefaultProfilId } from '../day';
 import { listMateriel, type Materiel } from '../material';
 import type { EnfantPlanning } from '../planning';
 import { loadProfilComplet } from '../profile';
+import { startReportCopiesCatchUp } from '../momentPhotos';
 
 /** A child as the screen holds it: the generator's fields and what the sheet shows. */
 export type EnfantDuJour = EnfantPlanning & Pick<Enfant, 'prenom' | 'photo_path'>;
@@ -43,4 +45,9 @@ export async function lireDonneesDemarrage(): Promise<DonneesDemarrage> {
     materiels,
     mapping,
   };
+}
+
+/** Starts the work that waits for the screen to show its day (once per run): the report copies' catch-up. */
+export function startWorkAfterShown(): void {
+  startReportCopiesCatchUp();
 }

@@ -5,7 +5,7 @@ import { selfTestDb } from '../../db';
 import { useCategoriesMaterielStore, useThemesMaterielStore } from '../../material';
 import { OnboardingWizard, loadWizardState } from '../../settings';
 import { adoptRestoredDatabase, loadSyncRunner } from '../../sync';
-import { makeMissingReportCopies, startPhotoRetentionPurge } from '../../momentPhotos';
+import { startPhotoRetentionPurge } from '../../momentPhotos';
 import { startReportFontsLoading } from '../../reports';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
@@ -90,8 +90,7 @@ function startBackgroundTasks(): void {
     .catch((e: unknown) => console.error('[sync] run not started:', e));
   // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.
   void makeMissingThumbnails();
-  // Today's photos of the moment stored before report copies existed, or put back by a restore.
-  void makeMissingReportCopies();
+  // The report copies' catch-up waits for the today screen to show its day (it starts it).
 }
 
 /**
