@@ -200,7 +200,7 @@ std::vector<std::string> missing_report_copies(const fs::path& local, const std:
   std::vector<std::string> missing;
   for (const auto& key : keys) {
     // Only names this program makes: a key never leads the check out of the copies' folder.
-    if (!is_report_copy_name(key + ".jpg")) throw CommandError("photo : clé de copie invalide");
+    if (!is_report_copy_name(key + ".jpg")) throw CommandError(FailureKind::invalid, "photo : clé de copie invalide");
     std::error_code error;
     if (fs::symlink_status(local / report_copy_path(key), error).type() != fs::file_type::regular) missing.push_back(key);
   }

@@ -243,7 +243,11 @@ export function CompteRenduJourModal({
                 {t('aujourdhui.crj.brouillon_repris')}
               </p>
             )}
-            <CompteRenduForm form={form} update={actions().modifier} activites={activites} />
+            {/* Nothing can be typed before the saved report and the draft are read: their arrival would
+                replace it. */}
+            <fieldset disabled={lecture === 'loading'} className="m-0 min-w-0 border-0 p-0">
+              <CompteRenduForm form={form} update={actions().modifier} activites={activites} />
+            </fieldset>
           </ModalScrollBody>
           <ModalFooter>
             <Button variant="ghost" onClick={close} disabled={step === 'generating'}>

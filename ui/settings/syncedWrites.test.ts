@@ -18,11 +18,13 @@ import {
   type SyncedWrite,
 } from '../db';
 import { createMateriel, deleteMateriel, updateMateriel } from '../material';
+import { photosMomentRepo } from '../momentPhotos';
 import { saveDayPlanning, savePlanningResult } from '../planning';
 import { PROFIL_DEFAUT, saveJoursTravail, saveProfilComplet } from '../profile';
+import { ratingRepo } from '../ratings';
+import { upsertCompteRenduJour } from '../reports';
 import { connectWriteJournal } from '../sync';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { photosMomentRepo, ratingRepo, upsertCompteRenduJour } from '../today';
 import { resetCategories } from './reset/resetCategories';
 import { addEnfantRapide, savePrenomAm, saveHorairesAccueil, updateEnfantRapide } from './wizard/wizardRepo';
 
