@@ -1,7 +1,6 @@
 // Report copies of the photos of the moment, against the real host: made when a photo is stored
 // and at start for the photos a report can still carry. The report's reading of them is tested
 // beside the report.
-import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it, vi } from 'vitest';
@@ -9,7 +8,7 @@ import { closeDb, getDb } from '../db';
 import { invoke } from '../host';
 import { addDays, toIsoDate } from '../app/dates';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { pngFile } from '../test/pictures';
+import { bigPicture, reportCopyFile } from '../test/pictures';
 import { makeMissingReportCopies, photosMomentRepo } from './photosMoment';
 
 let host: TestHost;
@@ -21,13 +20,7 @@ afterAll(async () => {
   await host.stop();
 });
 
-/** A PNG larger than a report prints, different for each seed. */
-function bigPicture(seed: number): string {
-  return `data:image/png;base64,${pngFile(1200, 900, (i) => (i * seed) % 251).toString('base64')}`;
-}
-
-const copyOf = (picture: string) =>
-  join(host.dataDir, 'photos', 'report', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
+const copyOf = (picture: string) => reportCopyFile(host.dataDir, picture);
 
 /** The copy's bytes as the data URL a report embeds. */
 const copyAsDataUrl = (picture: string) => `data:image/jpeg;base64,${readFileSync(copyOf(picture)).toString('base64')}`;

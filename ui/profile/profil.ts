@@ -105,14 +105,7 @@ export function profilSyncPayload(profil: ProfilComplet): Record<string, unknown
 /** Saves everything but the hours, with its journal entry, all or nothing. */
 export async function saveProfilComplet(profil: ProfilComplet): Promise<void> {
   const row = {
-    id: 1,
-    prenom: profil.prenom.trim(),
-    nom: trimmedOrNull(profil.nom),
-    photo: profil.photo,
-    numero_agrement: trimmedOrNull(profil.numero_agrement),
-    date_premier_agrement: profil.date_premier_agrement,
-    capacite_accueil: profil.capacite_accueil,
-    adresse: trimmedOrNull(profil.adresse),
+    ...profilSyncPayload(profil),
     langue: profil.langue,
     demarrer_par: profil.demarrer_par,
     notifier_changements: profil.notifier_changements ? 1 : 0,

@@ -1,13 +1,12 @@
 // The report prints a photo's report copy, against the real host: the copy in place of the photo,
 // and a photo without one fitted by the host.
-import { createHash } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, expect, it, vi } from 'vitest';
 import { closeDb } from '../db';
 import { invoke } from '../host';
 import { startTestHost, type TestHost } from '../test/hostBridge';
-import { SMALL_JPEG, pngFile } from '../test/pictures';
+import { SMALL_JPEG, bigPicture, reportCopyFile } from '../test/pictures';
 import { printablePhotos } from './compteRenduPdf';
 
 let host: TestHost;
@@ -19,13 +18,7 @@ afterAll(async () => {
   await host.stop();
 });
 
-/** A PNG larger than a report prints, different for each seed. */
-function bigPicture(seed: number): string {
-  return `data:image/png;base64,${pngFile(1200, 900, (i) => (i * seed) % 251).toString('base64')}`;
-}
-
-const copyOf = (picture: string) =>
-  join(host.dataDir, 'photos', 'report', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
+const copyOf = (picture: string) => reportCopyFile(host.dataDir, picture);
 
 it('prints the report copy without sending the photo, and has the host fit a photo that has none', async () => {
   const [copied, uncopied] = [bigPicture(13), bigPicture(17)];

@@ -1,3 +1,5 @@
+import { createHash } from 'node:crypto';
+import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 
 // Real pictures for the host to decode: an 8 × 8 JPEG, and PNGs made here.
@@ -41,3 +43,12 @@ export function pngFile(width: number, height: number, byteAt: (index: number) =
 export function smallPng(width = 16, height = 16): Buffer {
   return pngFile(width, height, () => 0x80);
 }
+
+/** A PNG larger than a report prints, different for each seed, as a data URL. */
+export function bigPicture(seed: number): string {
+  return `data:image/png;base64,${pngFile(1200, 900, (i) => (i * seed) % 251).toString('base64')}`;
+}
+
+/** Where the host keeps a picture's report copy in a data folder. */
+export const reportCopyFile = (dataDir: string, picture: string) =>
+  join(dataDir, 'photos', 'report', `${createHash('sha256').update(picture).digest('hex')}.jpg`);
