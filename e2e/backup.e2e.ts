@@ -3,7 +3,7 @@ import { randomBytes } from 'node:crypto';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
-import { expect, openApp, sql, test, type Bridge } from './bridge';
+import { expect, freshHome, openApp, sql, startBridge, test, type Bridge } from './bridge';
 
 const names = async (bridge: Bridge) =>
   (await sql(bridge, 'SELECT prenom FROM enfants ORDER BY id')).map((r) => r.prenom);
@@ -42,7 +42,19 @@ async function recordStatusLines(page: Page) {
 const statusLines = (page: Page): Promise<string[]> =>
   page.evaluate(() => JSON.parse(sessionStorage.getItem('e2e-status-lines') ?? '[]'));
 
-test('a backup is exported and restored, showing its progress', async ({ page, bridge }) => {
+test('a backup is exported and restored, showing its progress', async ({ page }) => {
+  // The backup waits after its first photo until the page has shown how far it has gone.
+  const home = freshHome();
+  const release = join(home, 'release-backup');
+  const bridge = await startBridge(home, { MIRABOU_TEST_BACKUP_HOLD: `1:${release}` });
+  try {
+    await backupAndRestore(page, bridge, release);
+  } finally {
+    await bridge.stop();
+  }
+});
+
+async function backupAndRestore(page: Page, bridge: Bridge, release: string) {
   await setChildren(bridge, 'Léa');
   const photos = join(bridge.home, 'data', 'fr.mirabou.desktop', 'photos');
   mkdirSync(photos, { recursive: true });
@@ -54,11 +66,11 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await recordStatusLines(page);
   await scriptDialog(bridge, { save: archive });
   await page.getByRole('button', { name: 'sauvegarder mes données' }).click();
+  await expect(page.getByRole('status').filter({ hasText: /^photos \d+ \/ 150$/ })).toBeVisible();
+  writeFileSync(release, '');
   await expect(page.getByText('sauvegarde enregistrée. conservez-la en lieu sûr.')).toBeVisible();
   await expect(page.locator('[data-sonner-toast]')).toHaveCount(1);
-  const seen = await statusLines(page);
-  expect(seen).toContain('copie de la base de données…');
-  expect(seen.some((line) => /^photos \d+ \/ 150$/.test(line))).toBe(true);
+  expect(await statusLines(page)).toContain('copie de la base de données…');
 
   await setChildren(bridge, 'Zoé');
   await scriptDialog(bridge, { open: archive });
@@ -75,7 +87,7 @@ test('a backup is exported and restored, showing its progress', async ({ page, b
   await page.goto(`${bridge.url}/enfants`);
   await expect(page.getByText('Léa')).toBeVisible();
   await expect(page.getByText('Zoé')).toHaveCount(0);
-});
+}
 
 test('a file that is not a backup is refused and changes nothing', async ({ page, bridge }) => {
   await setChildren(bridge, 'Léa');

@@ -376,13 +376,18 @@ try {
     writeFileSync(archive, 'an earlier archive');
     const exec = (script, a = []) => wd(base, 'POST', `${session}/execute/sync`, { script, args: a });
     await exec("window.__MIRABOU_IPC__.invoke('plugin:sql|export_backup', { db: 'sqlite:mirabou.db', path: arguments[0] }).catch(() => {})", [archive]);
-    await waitFor(async () => {
-      const state = await wd(base, 'POST', `${session}/execute/async`, {
-        script: "const done = arguments[arguments.length - 1]; window.__MIRABOU_IPC__.invoke('plugin:sql|backup_progress', {}).then(done, () => done(null));",
+    // Stored photos stream fast: the page asks without a pause until the first is in the archive,
+    // which leaves the rest of the folder's streaming for the kill to land in.
+    await waitFor(() =>
+      wd(base, 'POST', `${session}/execute/async`, {
+        script:
+          'const done = arguments[arguments.length - 1]; const ipc = window.__MIRABOU_IPC__;' +
+          'const ask = () => ipc.invoke("plugin:sql|backup_progress", {}).then(' +
+          '  (s) => (s && s.step === "photos" && s.done >= 1 ? done(true) : ask()), () => ask());' +
+          'ask();',
         args: [],
-      });
-      return state && state.step === 'photos' && state.done > 10;
-    });
+      }),
+    );
     for (const pid of drivenPrograms(driver.pid)) process.kill(Number(pid), 'SIGKILL');
     await fetch(base + session, { method: 'DELETE' }).catch(() => {});
     session = undefined;

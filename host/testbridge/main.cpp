@@ -10,6 +10,7 @@
 #include <future>
 #include <iostream>
 #include <optional>
+#include <filesystem>
 #include <thread>
 
 #include "db/backup_archive.hpp"
@@ -152,11 +153,25 @@ void install_backup_pause() {
   });
 }
 
+// MIRABOU_TEST_BACKUP_HOLD="<photos written>:<release file>": a backup waits once that many photos
+// are in the archive until the release file exists, so a test sees its progress whatever the
+// machine's speed.
+void install_backup_hold() {
+  auto spec = pause_spec("MIRABOU_TEST_BACKUP_HOLD");
+  if (!spec) return;
+  const std::size_t after = std::stoul(spec->what);
+  mb::set_backup_progress_observer([after, release = spec->flag](std::string_view step, std::size_t done, std::size_t) {
+    if (step != "photos" || done != after) return;
+    while (!std::filesystem::exists(release)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+}
+
 int main() {
   try {
     install_restore_pause();
     install_write_pause();
     install_backup_pause();
+    install_backup_hold();
     HostServices services{AppDirs::from_environment(MB_APP_ID), migration_list()};
     CommandRegistry commands;
     TestBackends backends = install_test_backends(services);
