@@ -303,7 +303,7 @@ try {
   await check('a daily report rendered by the window is a PDF with its fonts embedded', async () => {
     // The program's own report module, loaded the way the program loads it (fonts from app://).
     const dist = resolve(process.env.MB_ROOT ?? '.', 'build/ui-dist/assets');
-    const chunk = readdirSync(dist).find((f) => /^dailyReportPdf-.*\.js$/.test(f));
+    const chunk = readdirSync(dist).find((f) => /^compteRenduPdf-.*\.js$/.test(f));
     if (!chunk) throw new Error('no report chunk in the build');
     const data = {
       enfantId: 1, enfantPrenom: 'Łucja', amPrenom: 'Nadia', dateIso: '2026-05-01', photos: [],
