@@ -3,24 +3,17 @@
 // beside the report.
 import { existsSync, mkdirSync, readFileSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it, vi } from 'vitest';
-import { closeDb, getDb } from '../db';
+import { expect, it, vi } from 'vitest';
+import { getDb } from '../db';
 import { invoke } from '../host';
 import { addDays, toIsoDate } from '../app/dates';
-import { startTestHost, type TestHost } from '../test/hostBridge';
+import { withTestHost } from '../test/testHost';
 import { bigPicture, reportCopyFile } from '../test/pictures';
 import { makeMissingReportCopies, photosMomentRepo } from './photosMoment';
 
-let host: TestHost;
-beforeAll(async () => {
-  host = await startTestHost();
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
+const testHost = withTestHost();
 
-const copyOf = (picture: string) => reportCopyFile(host.dataDir, picture);
+const copyOf = (picture: string) => reportCopyFile(testHost().dataDir, picture);
 
 /** The copy's bytes as the data URL a report embeds. */
 const copyAsDataUrl = (picture: string) => `data:image/jpeg;base64,${readFileSync(copyOf(picture)).toString('base64')}`;
@@ -42,7 +35,7 @@ it("makes at start the copies today's and yesterday's photos lack, and removes t
       [date, picture],
     );
   }
-  const folder = join(host.dataDir, 'photos', 'report');
+  const folder = join(testHost().dataDir, 'photos', 'report');
   mkdirSync(folder, { recursive: true });
   const [pastRetention, recent] = [join(folder, `${'a'.repeat(64)}.jpg`), join(folder, `${'b'.repeat(64)}.jpg`)];
   for (const file of [pastRetention, recent]) writeFileSync(file, 'x');

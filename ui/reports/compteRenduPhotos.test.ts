@@ -1,28 +1,20 @@
 // The report prints a photo's report copy, against the real host: the copy in place of the photo,
-// and a photo without one fitted by the host.
+// and a photo without one fitted by the testHost().
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, expect, it, vi } from 'vitest';
-import { closeDb } from '../db';
+import { expect, it, vi } from 'vitest';
 import { invoke } from '../host';
-import { startTestHost, type TestHost } from '../test/hostBridge';
+import { withTestHost } from '../test/testHost';
 import { SMALL_JPEG, bigPicture, reportCopyFile } from '../test/pictures';
 import { printablePhotos } from './compteRenduPdf';
 
-let host: TestHost;
-beforeAll(async () => {
-  host = await startTestHost();
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
+const testHost = withTestHost();
 
-const copyOf = (picture: string) => reportCopyFile(host.dataDir, picture);
+const copyOf = (picture: string) => reportCopyFile(testHost().dataDir, picture);
 
 it('prints the report copy without sending the photo, and has the host fit a photo that has none', async () => {
   const [copied, uncopied] = [bigPicture(13), bigPicture(17)];
-  mkdirSync(join(host.dataDir, 'photos', 'report'), { recursive: true });
+  mkdirSync(join(testHost().dataDir, 'photos', 'report'), { recursive: true });
   // A copy unlike its photo shows which of the two the report printed.
   writeFileSync(copyOf(copied), Buffer.from(SMALL_JPEG, 'base64'));
   const ipc = window.__MIRABOU_IPC__!;

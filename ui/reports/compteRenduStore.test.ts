@@ -2,9 +2,9 @@
 // draft, an answer for an earlier opening dropped, then save → PDF → its path, and a sending that
 // tells its failure parent by parent instead of rejecting.
 import { existsSync } from 'node:fs';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDb, getDb } from '../db';
-import { startTestHost, type TestHost } from '../test/hostBridge';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { getDb } from '../db';
+import { withTestHost } from '../test/testHost';
 import { fontFileOnDisk } from '../test/pdfTools';
 import { storeBrouillon } from './compteRenduBrouillon';
 import { COMPTE_RENDU_VIDE, inputFromForm } from './compteRenduForm';
@@ -15,14 +15,7 @@ import { createCompteRenduStore, type RapportDuJour } from './compteRenduStore';
 // The fonts as files, where the program has them served.
 registerReportFonts(fontFileOnDisk);
 
-let host: TestHost;
-beforeAll(async () => {
-  host = await startTestHost();
-});
-afterAll(async () => {
-  await closeDb();
-  await host.stop();
-});
+withTestHost();
 
 const DATE = '2026-05-04';
 const rapport: RapportDuJour = { enfantId: 7, enfantPrenom: 'Léa', amPrenom: 'Sophie', dateIso: DATE, activites: [], couleurSaison: null };
