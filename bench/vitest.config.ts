@@ -3,7 +3,11 @@
 import { defineConfig } from 'vite';
 import base from '../vite.config';
 
-export default defineConfig({
-  ...base,
-  test: { ...base.test, include: ['bench/**/*.bench.ts'], testTimeout: 600000, hookTimeout: 120000 },
+// The program's configuration depends on the command (build or serve), so it is read for this one.
+export default defineConfig(async (env) => {
+  const config = await base(env);
+  return {
+    ...config,
+    test: { ...config.test, include: ['bench/**/*.bench.ts'], testTimeout: 600000, hookTimeout: 120000 },
+  };
 });
