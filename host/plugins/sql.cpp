@@ -24,6 +24,31 @@ namespace {
 
 std::string not_loaded(const std::string& address) { return "database " + excerpt(address) + " not loaded"; }
 
+// Bounds of one batch: a writer sends its queued statements a few thousand at a time, and a call
+// past these is a page gone wrong, refused before any statement runs.
+constexpr std::size_t kMaxBatchStatements = 10'000;
+constexpr std::size_t kMaxBatchTextBytes = 64u << 20;
+
+// The batch's size as text: its statements and the texts bound to them.
+std::size_t batch_text_bytes(const json& statements) {
+  std::size_t bytes = 0;
+  for (const auto& statement : statements) {
+    bytes += statement.at("query").get_ref<const std::string&>().size();
+    const auto values = statement.find("values");
+    if (values == statement.end() || !values->is_array()) continue;
+    for (const auto& value : *values)
+      if (value.is_string()) bytes += value.get_ref<const std::string&>().size();
+  }
+  return bytes;
+}
+
+void check_batch_bounds(const json& statements) {
+  if (statements.size() > kMaxBatchStatements || batch_text_bytes(statements) > kMaxBatchTextBytes)
+    throw CommandError(FailureKind::too_large, "lot refusé : plus de " + std::to_string(kMaxBatchStatements) +
+                                                   " requêtes ou de " + std::to_string(kMaxBatchTextBytes >> 20) +
+                                                   " Mo de texte");
+}
+
 // Work for a connection's thread that answers `reply` with what `fn` returns, or with its failure.
 template <class Fn>
 SqlConnection::Work answering(ReplyOnce reply, Fn fn) {
@@ -241,6 +266,18 @@ class SqlDatabases : public std::enable_shared_from_this<SqlDatabases> {
     });
   }
 
+  // Runs a list of statements in one call, on the same connection and in order with the page's
+  // other calls, so inside the page's open transaction when there is one.
+  void run_batch(const json& args, ReplyOnce& reply) {
+    const std::string address = args.at("db");
+    json statements = args.at("statements");
+    check_batch_bounds(statements);
+    opened(address).submit(answering(std::move(reply), [address, statements = std::move(statements)](SqlConnection& c) -> ojson {
+      if (!c.is_open()) throw CommandError(FailureKind::invalid, not_loaded(address));
+      return c.execute_batch(statements);
+    }));
+  }
+
   void close(const json& args, ReplyOnce& reply) {
     if (args.contains("db")) {
       const std::string address = args.at("db");
@@ -320,6 +357,8 @@ std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<M
   const ArgSpec path{"path", args::text()};
   // `values` may be left out; it stands for no values.
   const ArgSpec values{"values", args::sequence(), true};
+  const ArgSpec statements{"statements", args::list(args::record("statement", {{"query", args::text()},
+                                                                               {"values", args::sequence(), true}}))};
   const auto row = [](const char* name, std::vector<ArgSpec> specs, CommandBody body) {
     return CommandRow{std::string("plugin:sql|") + name, std::move(specs), RunMode::MainThread, "main", std::move(body)};
   };
@@ -327,6 +366,7 @@ std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<M
       row("load", {db}, [dbs](const json& a, ReplyOnce& r) { dbs->load(a, r); }),
       row("execute", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, false); }),
       row("select", {db, query, values}, [dbs](const json& a, ReplyOnce& r) { dbs->run(a, r, true); }),
+      row("execute_batch", {db, statements}, [dbs](const json& a, ReplyOnce& r) { dbs->run_batch(a, r); }),
       row("close", {{"db", args::text(), true}}, [dbs](const json& a, ReplyOnce& r) { dbs->close(a, r); }),
       row("snapshot", {db, {"target", args::text()}}, [dbs](const json& a, ReplyOnce& r) { dbs->snapshot(a, r); }),
       row("export_backup", {db, path}, [dbs](const json& a, ReplyOnce& r) { dbs->export_backup(a, r); }),

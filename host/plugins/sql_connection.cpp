@@ -248,7 +248,8 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     Stmt stmt(raw);
     if (first) caller_transaction = auth_.saw_transaction;
     first = false;
-    if (!whole && !caller_transaction && has_more(tail, end)) whole.emplace(db_, auth_.in_savepoint);
+    // Inside a batch the batch's own savepoint already holds the text together.
+    if (!whole && !caller_transaction && !auth_.in_savepoint && has_more(tail, end)) whole.emplace(db_, auth_.in_savepoint);
     bind_values(raw, values);
     std::optional<RowWriter> writer;
     if (answer) writer.emplace(raw);
@@ -277,6 +278,26 @@ json SqlConnection::execute(const std::string& query, const json& values) {
   std::int64_t changed = 0;
   run_statements(query, values, nullptr, &changed);
   return json::array({changed, sqlite3_last_insert_rowid(db_)});
+}
+
+json SqlConnection::execute_batch(const json& statements) {
+  json results = json::array();
+  if (statements.empty()) return results;
+  Savepoint whole(db_, auth_.in_savepoint);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    const json& statement = statements[i];
+    const auto values = statement.find("values");
+    std::int64_t changed = 0;
+    try {
+      run_statements(statement.at("query").get_ref<const std::string&>(),
+                     values == statement.end() || values->is_null() ? json::array() : *values, nullptr, &changed);
+    } catch (const CommandError& e) {
+      throw CommandError(e.kind(), "statement " + std::to_string(i) + ": " + e.what());
+    }
+    results.push_back(json::array({changed, sqlite3_last_insert_rowid(db_)}));
+  }
+  whole.release();
+  return results;
 }
 
 AnswerText SqlConnection::select(const std::string& query, const json& values) {

@@ -44,6 +44,11 @@ class SqlConnection {
   // The rows of every statement of `query`, in order, as the JSON text of the answer: written
   // here, on the connection's thread, so that a large answer never holds the main loop.
   AnswerText select(const std::string& query, const json& values);
+  // Runs each {query, values} of `statements` in order, as `execute` would, under one savepoint:
+  // all of them, or at the first failure none (the error names the failing statement's index).
+  // Answers each one's [rows changed, last inserted row id]. A batch neither opens nor ends a
+  // transaction: it joins the caller's, or commits on its own.
+  json execute_batch(const json& statements);
 
  // What the connection's authorizer needs to know of the statement text being run.
   struct AuthorizerState {

@@ -256,6 +256,68 @@ TEST(SqlPlugin, ATextOfSeveralStatementsIsAllOrNothing) {
   EXPECT_EQ(outside.value("SELECT count(*) FROM t"), "3");
 }
 
+// A batch: the statements of one call run in order on the connection, each answering what
+// `execute` would; at the first failure none of them stays, and the detail names the failing one.
+TEST(SqlPlugin, ABatchRunsItsStatementsInOrderAndAllOrNothing) {
+  SqlHost host(std::vector<Migration>{});
+  ASSERT_TRUE(host.load().value);
+  ASSERT_FALSE(host.execute("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT NOT NULL)").error);
+  auto batch = [&](json statements) {
+    return host.call("execute_batch", {{"db", kDatabaseAddress}, {"statements", std::move(statements)}});
+  };
+  auto statement = [](const char* query, json values = json::array()) {
+    return json{{"query", query}, {"values", std::move(values)}};
+  };
+  const auto count = [&] { return host.rows("SELECT count(*) AS n FROM t")[0]["n"].get<int>(); };
+
+  // Each statement sees the ones before it; a text of several statements is one entry.
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", {"a"}), statement("INSERT INTO t (v) VALUES ($1), ($1)", {"b"}),
+                   statement("UPDATE t SET v = v || '!' WHERE v = 'b'"), json{{"query", "SELECT count(*) FROM t"}},
+                   statement("INSERT INTO t (v) VALUES ('c'); INSERT INTO t (v) VALUES ('d')")})
+                .value,
+            ojson::parse("[[1,1],[2,3],[2,3],[0,3],[2,5]]"));
+  EXPECT_EQ(batch(json::array()).value, ojson::array());
+
+  // The first failure stops the batch and undoes it: the answer is its kind, and its index.
+  const Outcome refused = batch({statement("INSERT INTO t (v) VALUES ('kept?')"), statement("INSERT INTO t (id, v) VALUES (1, 'dup')"),
+                                 statement("INSERT INTO t (v) VALUES ('never')")});
+  EXPECT_EQ(refused.kind, "constraint");
+  EXPECT_EQ(refused.error, "statement 1: UNIQUE constraint failed: t.id");
+  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", json::array({nullptr}))}).error,
+            "statement 0: NOT NULL constraint failed: t.v");
+
+  // Inside the page's transaction: a failed batch leaves the statements before it, and the
+  // transaction stays the page's to end.
+  ASSERT_FALSE(host.execute("BEGIN").error);
+  ASSERT_FALSE(host.execute("INSERT INTO t (v) VALUES ('before')").error);
+  EXPECT_TRUE(batch({statement("INSERT INTO t (v) VALUES ('x')"), statement("INSERT INTO t (id, v) VALUES (1, 'dup')")}).error);
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ('after')")}).value, ojson::parse("[[1,7]]"))
+      << "the failed batch's id is given again, as SQLite does after a rollback";
+  ASSERT_FALSE(host.execute("ROLLBACK").error);
+  EXPECT_EQ(count(), 5);
+
+  // A batch neither opens nor ends a transaction, nor reaches another file.
+  for (const char* query : {"BEGIN", "COMMIT", "SAVEPOINT s", "INSERT INTO t (v) VALUES ('y'); COMMIT", "ATTACH DATABASE 'x.db' AS x"}) {
+    EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ('z')"), statement(query)}).error, "statement 1: not authorized") << query;
+  }
+  EXPECT_EQ(count(), 5);
+
+  // Malformed and oversized batches are refused before anything runs.
+  EXPECT_TRUE(batch("INSERT").error);
+  EXPECT_TRUE(batch({json{{"values", json::array()}}}).error) << "a statement without its query";
+  EXPECT_TRUE(batch({json{{"query", 1}}}).error);
+  EXPECT_TRUE(batch({json{{"query", "SELECT 1"}, {"values", "x"}}}).error);
+  const Outcome tooMany = batch(json(std::vector<json>(10'001, statement("INSERT INTO t (v) VALUES ('n')"))));
+  EXPECT_EQ(tooMany.kind, "too_large");
+  const Outcome tooBig = batch({statement("INSERT INTO t (v) VALUES ($1)", {std::string(65u << 20, 'x')})});
+  EXPECT_EQ(tooBig.kind, "too_large");
+  EXPECT_EQ(batch(json(std::vector<json>(10'000, statement("INSERT INTO t (v) VALUES ('n')")))).value->size(), 10'000u);
+  EXPECT_EQ(count(), 10'005);
+  EXPECT_EQ(host.call("execute_batch", {{"db", "sqlite:other.db"}, {"statements", json::array()}}).error,
+            "database sqlite:other.db not loaded");
+}
+
 TEST(SqlPlugin, AFileFromANewerBuildIsRefusedUntouched) {
   SqlHost host;
   const std::string later = std::to_string(migration_list().back().version + 1);

@@ -191,6 +191,11 @@ export interface HostCommands {
   /** Answers [rows affected, last insert id]. */
   'plugin:sql|execute': Command<{ db: string; query: string; values: unknown[] }, [number, number]>;
   'plugin:sql|select': Command<{ db: string; query: string; values: unknown[] }, unknown[]>;
+  /**
+   * Runs the statements in order in one call, all or (at the first failure, whose detail names
+   * its index) none; answers each one's [rows affected, last insert id].
+   */
+  'plugin:sql|execute_batch': Command<{ db: string; statements: { query: string; values: unknown[] }[] }, [number, number][]>;
   'plugin:sql|close': Command<{ db?: string }, boolean>;
   /** A consistent copy of the database under the local data folder; answers its path. */
   'plugin:sql|snapshot': Command<{ db: string; target: string }, string>;
@@ -273,6 +278,7 @@ const ARGS: { [K in HostCommandName]: ArgTable<HostCommands[K]['args']> } = {
   'plugin:sql|load': { db: true },
   'plugin:sql|execute': { db: true, query: true, values: true },
   'plugin:sql|select': { db: true, query: true, values: true },
+  'plugin:sql|execute_batch': { db: true, statements: true },
   'plugin:sql|close': { db: true },
   'plugin:sql|snapshot': { db: true, target: true },
   'plugin:sql|export_backup': { db: true, path: true },
