@@ -1,8 +1,9 @@
 // Sync benchmarks, as ratios measured in the same run:
-// - merging N remote operations (one file: conflict rule, merger, savepoint per entry) against
-//   inserting the same rows directly through the bridge in one transaction, one call per row, and
-//   in one batched statement (goal for 10,000: at most 10× the batched insert), for N = 1,000 and
-//   10,000 (the growth shows whether the merge stays linear);
+// - merging N remote operations (one file: conflict rule, merger, its writes sent in batches)
+//   against inserting the same rows directly through the bridge in one transaction, one call per
+//   row, and in one batched statement (goal for 10,000: at most 10× the batched insert), for
+//   N = 1,000 and 10,000 (the growth shows whether the merge stays linear), with the number of host
+//   calls the merge made;
 // - seeding a large library (6 children, 300 materials, 1,000 daily reports, 4,000 ratings) for a
 //   device that joins, against inserting the same rows directly through the bridge, one call per
 //   row (goal ≤ 2×) and in one batched statement per table (goal ≤ 10×);
@@ -50,6 +51,24 @@ const entries = (n: number, offset: number): JournalEntry[] =>
     payload: { id: offset + i, nom: `Objet ${offset + i}`, themes: ['nature'], lieu: 'salle', date_creation: '2025-03-01T10:00:00.000Z' },
   }));
 
+type Ipc = { invoke: (cmd: string, args?: unknown) => Promise<unknown> };
+
+/** `fn`'s result and the number of host calls it made. */
+async function countingCalls<T>(fn: () => Promise<T>): Promise<{ result: T; count: number }> {
+  const ipc = (globalThis as unknown as { window: { __MIRABOU_IPC__: Ipc } }).window.__MIRABOU_IPC__;
+  const send = ipc.invoke;
+  let count = 0;
+  ipc.invoke = (cmd, args) => {
+    count += 1;
+    return send.call(ipc, cmd, args);
+  };
+  try {
+    return { result: await fn(), count };
+  } finally {
+    ipc.invoke = send;
+  }
+}
+
 async function time(fn: () => Promise<unknown>): Promise<number> {
   const start = performance.now();
   await fn();
@@ -61,7 +80,8 @@ it('merge against direct inserts', async () => {
   const lines: string[] = [];
   let offset = 0;
   for (const n of [1000, 10000]) {
-    const merged = await time(() => engine.applyEntries(entries(n, (offset += n)), E));
+    const calls = await countingCalls(async () => time(() => engine.applyEntries(entries(n, (offset += n)), E)));
+    const merged = calls.result;
     const batch = entries(n, (offset += n));
     const direct = await time(() =>
       withTransaction(async (tx) => {
@@ -87,7 +107,9 @@ it('merge against direct inserts', async () => {
         ),
       ),
     );
-    lines.push(`merge ${n} remote operations: ${merged.toFixed(0)} ms = ${(merged / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms)`);
+    lines.push(
+      `merge ${n} remote operations: ${merged.toFixed(0)} ms in ${calls.count} host calls = ${(merged / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms)`,
+    );
     lines.push(
       `merge ${n} remote operations against one batched insert (${batched.toFixed(0)} ms): ` +
         (n === 10000 ? verdict(merged / batched, 10) : `${(merged / batched).toFixed(2)}×`),

@@ -24,26 +24,32 @@ namespace {
 
 std::string not_loaded(const std::string& address) { return "database " + excerpt(address) + " not loaded"; }
 
-// Bounds of one batch: a writer sends its queued statements a few thousand at a time, and a call
-// past these is a page gone wrong, refused before any statement runs.
+// Bounds of one batch (runs of its statements, and text): a writer sends its queued statements a
+// few thousand at a time, and a call past these is a page gone wrong, refused before anything runs.
 constexpr std::size_t kMaxBatchStatements = 10'000;
 constexpr std::size_t kMaxBatchTextBytes = 64u << 20;
 
-// The batch's size as text: its statements and the texts bound to them.
-std::size_t batch_text_bytes(const json& statements) {
-  std::size_t bytes = 0;
+// The batch's size: its runs, and its text (statements and the texts bound to them).
+struct BatchSize {
+  std::size_t runs = 0;
+  std::size_t text_bytes = 0;
+};
+BatchSize batch_size(const json& statements) {
+  BatchSize size;
   for (const auto& statement : statements) {
-    bytes += statement.at("query").get_ref<const std::string&>().size();
-    const auto values = statement.find("values");
-    if (values == statement.end() || !values->is_array()) continue;
-    for (const auto& value : *values)
-      if (value.is_string()) bytes += value.get_ref<const std::string&>().size();
+    size.text_bytes += statement.at("query").get_ref<const std::string&>().size();
+    for (const auto& values : statement.at("rows")) {
+      ++size.runs;
+      for (const auto& value : values)
+        if (value.is_string()) size.text_bytes += value.get_ref<const std::string&>().size();
+    }
   }
-  return bytes;
+  return size;
 }
 
 void check_batch_bounds(const json& statements) {
-  if (statements.size() > kMaxBatchStatements || batch_text_bytes(statements) > kMaxBatchTextBytes)
+  const BatchSize size = batch_size(statements);
+  if (size.runs > kMaxBatchStatements || size.text_bytes > kMaxBatchTextBytes)
     throw CommandError(FailureKind::too_large, "lot refusé : plus de " + std::to_string(kMaxBatchStatements) +
                                                    " requêtes ou de " + std::to_string(kMaxBatchTextBytes >> 20) +
                                                    " Mo de texte");
@@ -357,8 +363,9 @@ std::vector<CommandRow> sql_commands(std::filesystem::path folder, std::vector<M
   const ArgSpec path{"path", args::text()};
   // `values` may be left out; it stands for no values.
   const ArgSpec values{"values", args::sequence(), true};
+  // Each statement runs once for every list of values in `rows`.
   const ArgSpec statements{"statements", args::list(args::record("statement", {{"query", args::text()},
-                                                                               {"values", args::sequence(), true}}))};
+                                                                               {"rows", args::list(args::sequence())}}))};
   const auto row = [](const char* name, std::vector<ArgSpec> specs, CommandBody body) {
     return CommandRow{std::string("plugin:sql|") + name, std::move(specs), RunMode::MainThread, "main", std::move(body)};
   };

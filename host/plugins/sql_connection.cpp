@@ -221,7 +221,7 @@ void SqlConnection::close() {
 }
 
 void SqlConnection::run_statements(const std::string& query, const json& values, std::string* answer,
-                                   std::int64_t* changed) {
+                                   std::int64_t* changed, sqlite3_stmt** keep) {
   // SQLite stops reading a text at a NUL and hands back the NUL as the rest to run: the loop below
   // would prepare that rest for ever. Such a text is no statement the page meant.
   if (query.find('\0') != std::string::npos) throw CommandError(FailureKind::invalid, kNulText);
@@ -230,7 +230,8 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
   // A text that begins by opening or ending a transaction manages its transaction itself.
   std::optional<Savepoint> whole;
   bool first = true, caller_transaction = false;
-  std::size_t rows = 0;
+  std::size_t rows = 0, statements = 0;
+  Stmt last;
   while (tail < end) {
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
@@ -245,7 +246,8 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     }
     tail = next;
     if (!raw) continue;  // white space or a comment after the last statement
-    Stmt stmt(raw);
+    last.reset(raw);
+    ++statements;
     if (first) caller_transaction = auth_.saw_transaction;
     first = false;
     // Inside a batch the batch's own savepoint already holds the text together.
@@ -272,6 +274,19 @@ void SqlConnection::run_statements(const std::string& query, const json& values,
     if (sqlite3_total_changes64(db_) != before) *changed += sqlite3_changes64(db_);
   }
   if (whole) whole->release();
+  if (keep && statements == 1) *keep = last.release();
+}
+
+void SqlConnection::run_again(sqlite3_stmt* stmt, const json& values, std::int64_t* changed) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  bind_values(stmt, values);
+  const auto before = sqlite3_total_changes64(db_);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) throw statement_error(db_);
+  if (sqlite3_total_changes64(db_) != before) *changed += sqlite3_changes64(db_);
 }
 
 json SqlConnection::execute(const std::string& query, const json& values) {
@@ -284,17 +299,26 @@ json SqlConnection::execute_batch(const json& statements) {
   json results = json::array();
   if (statements.empty()) return results;
   Savepoint whole(db_, auth_.in_savepoint);
-  for (std::size_t i = 0; i < statements.size(); ++i) {
-    const json& statement = statements[i];
-    const auto values = statement.find("values");
-    std::int64_t changed = 0;
-    try {
-      run_statements(statement.at("query").get_ref<const std::string&>(),
-                     values == statement.end() || values->is_null() ? json::array() : *values, nullptr, &changed);
-    } catch (const CommandError& e) {
-      throw CommandError(e.kind(), "statement " + std::to_string(i) + ": " + e.what());
+  for (const json& statement : statements) {
+    const std::string& query = statement.at("query").get_ref<const std::string&>();
+    // A query run for several lists of values (a merge's inserts) is prepared once. Finalized
+    // before the savepoint ends.
+    Stmt prepared;
+    for (const json& values : statement.at("rows")) {
+      std::int64_t changed = 0;
+      try {
+        if (prepared) {
+          run_again(prepared.get(), values, &changed);
+        } else {
+          sqlite3_stmt* kept = nullptr;
+          run_statements(query, values, nullptr, &changed, &kept);
+          prepared.reset(kept);
+        }
+      } catch (const CommandError& e) {
+        throw CommandError(e.kind(), "statement " + std::to_string(results.size()) + ": " + e.what());
+      }
+      results.push_back(json::array({changed, sqlite3_last_insert_rowid(db_)}));
     }
-    results.push_back(json::array({changed, sqlite3_last_insert_rowid(db_)}));
   }
   whole.release();
   return results;

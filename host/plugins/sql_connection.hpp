@@ -44,10 +44,11 @@ class SqlConnection {
   // The rows of every statement of `query`, in order, as the JSON text of the answer: written
   // here, on the connection's thread, so that a large answer never holds the main loop.
   AnswerText select(const std::string& query, const json& values);
-  // Runs each {query, values} of `statements` in order, as `execute` would, under one savepoint:
-  // all of them, or at the first failure none (the error names the failing statement's index).
-  // Answers each one's [rows changed, last inserted row id]. A batch neither opens nor ends a
-  // transaction: it joins the caller's, or commits on its own.
+  // Runs each {query, rows} of `statements` in order, the query once for each list of values in
+  // `rows`, as `execute` would, under one savepoint: all of them, or at the first failure none.
+  // Answers one [rows changed, last inserted row id] per run, in order; a failure names the
+  // failing run by its index in that answer. A batch neither opens nor ends a transaction: it
+  // joins the caller's, or commits on its own.
   json execute_batch(const json& statements);
 
  // What the connection's authorizer needs to know of the statement text being run.
@@ -57,7 +58,12 @@ class SqlConnection {
   };
 
  private:
-  void run_statements(const std::string& query, const json& values, std::string* answer, std::int64_t* changed);
+  // With `keep`, a text of exactly one statement leaves its prepared statement there (the caller
+  // finalizes it) instead of finalizing it.
+  void run_statements(const std::string& query, const json& values, std::string* answer, std::int64_t* changed,
+                      sqlite3_stmt** keep = nullptr);
+  // Runs again a statement `run_statements` kept, with new values.
+  void run_again(sqlite3_stmt* stmt, const json& values, std::int64_t* changed);
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;

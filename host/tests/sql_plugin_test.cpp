@@ -256,8 +256,9 @@ TEST(SqlPlugin, ATextOfSeveralStatementsIsAllOrNothing) {
   EXPECT_EQ(outside.value("SELECT count(*) FROM t"), "3");
 }
 
-// A batch: the statements of one call run in order on the connection, each answering what
-// `execute` would; at the first failure none of them stays, and the detail names the failing one.
+// A batch: the statements of one call run in order on the connection, each once per list of
+// values, each run answering what `execute` would; at the first failure none of them stays, and
+// the detail names the failing run.
 TEST(SqlPlugin, ABatchRunsItsStatementsInOrderAndAllOrNothing) {
   SqlHost host(std::vector<Migration>{});
   ASSERT_TRUE(host.load().value);
@@ -265,55 +266,62 @@ TEST(SqlPlugin, ABatchRunsItsStatementsInOrderAndAllOrNothing) {
   auto batch = [&](json statements) {
     return host.call("execute_batch", {{"db", kDatabaseAddress}, {"statements", std::move(statements)}});
   };
-  auto statement = [](const char* query, json values = json::array()) {
-    return json{{"query", query}, {"values", std::move(values)}};
+  auto statement = [](const char* query, json rows = json::array({json::array()})) {
+    return json{{"query", query}, {"rows", std::move(rows)}};
   };
   const auto count = [&] { return host.rows("SELECT count(*) AS n FROM t")[0]["n"].get<int>(); };
 
-  // Each statement sees the ones before it; a text of several statements is one entry.
-  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", {"a"}), statement("INSERT INTO t (v) VALUES ($1), ($1)", {"b"}),
-                   statement("UPDATE t SET v = v || '!' WHERE v = 'b'"), json{{"query", "SELECT count(*) FROM t"}},
-                   statement("INSERT INTO t (v) VALUES ('c'); INSERT INTO t (v) VALUES ('d')")})
+  // Each run sees the ones before it; a text of several statements is one run.
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", {{"a"}, {"b"}}), statement("INSERT INTO t (v) VALUES ($1), ($1)", {{"c"}}),
+                   statement("UPDATE t SET v = v || '!' WHERE v = 'c'"), statement("SELECT count(*) FROM t"),
+                   statement("INSERT INTO t (v) VALUES ('d'); INSERT INTO t (v) VALUES ('e')"), statement("SELECT 1", json::array())})
                 .value,
-            ojson::parse("[[1,1],[2,3],[2,3],[0,3],[2,5]]"));
+            ojson::parse("[[1,1],[1,2],[2,4],[2,4],[0,4],[2,6]]"));
+  EXPECT_EQ(host.rows("SELECT group_concat(v, ' ') AS v FROM t"), ojson::parse(R"([{"v":"a b c! c! d e"}])"));
   EXPECT_EQ(batch(json::array()).value, ojson::array());
 
-  // The first failure stops the batch and undoes it: the answer is its kind, and its index.
+  // The first failure stops the batch and undoes it: the answer is its kind, and its run.
   const Outcome refused = batch({statement("INSERT INTO t (v) VALUES ('kept?')"), statement("INSERT INTO t (id, v) VALUES (1, 'dup')"),
                                  statement("INSERT INTO t (v) VALUES ('never')")});
   EXPECT_EQ(refused.kind, "constraint");
   EXPECT_EQ(refused.error, "statement 1: UNIQUE constraint failed: t.id");
-  EXPECT_EQ(count(), 5);
-  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", json::array({nullptr}))}).error,
-            "statement 0: NOT NULL constraint failed: t.v");
+  EXPECT_EQ(count(), 6);
+  // Each run of a statement takes its own values, and answers or fails as its own.
+  const char* insert = "INSERT INTO t (id, v) VALUES ($1, $2)";
+  EXPECT_EQ(batch({statement("SELECT 1"), statement(insert, {{30, "x"}, {31, "y"}, {30, "z"}})}).error,
+            "statement 3: UNIQUE constraint failed: t.id");
+  EXPECT_EQ(batch({statement(insert, {{30, "x"}, {31}, {32, "z"}})}).error, "statement 1: NOT NULL constraint failed: t.v")
+      << "values of the run before are not kept";
+  EXPECT_EQ(count(), 6);
 
   // Inside the page's transaction: a failed batch leaves the statements before it, and the
   // transaction stays the page's to end.
   ASSERT_FALSE(host.execute("BEGIN").error);
   ASSERT_FALSE(host.execute("INSERT INTO t (v) VALUES ('before')").error);
   EXPECT_TRUE(batch({statement("INSERT INTO t (v) VALUES ('x')"), statement("INSERT INTO t (id, v) VALUES (1, 'dup')")}).error);
-  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ('after')")}).value, ojson::parse("[[1,7]]"))
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ('after')")}).value, ojson::parse("[[1,8]]"))
       << "the failed batch's id is given again, as SQLite does after a rollback";
   ASSERT_FALSE(host.execute("ROLLBACK").error);
-  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(count(), 6);
 
   // A batch neither opens nor ends a transaction, nor reaches another file.
   for (const char* query : {"BEGIN", "COMMIT", "SAVEPOINT s", "INSERT INTO t (v) VALUES ('y'); COMMIT", "ATTACH DATABASE 'x.db' AS x"}) {
     EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ('z')"), statement(query)}).error, "statement 1: not authorized") << query;
   }
-  EXPECT_EQ(count(), 5);
+  EXPECT_EQ(count(), 6);
 
   // Malformed and oversized batches are refused before anything runs.
-  EXPECT_TRUE(batch("INSERT").error);
-  EXPECT_TRUE(batch({json{{"values", json::array()}}}).error) << "a statement without its query";
-  EXPECT_TRUE(batch({json{{"query", 1}}}).error);
-  EXPECT_TRUE(batch({json{{"query", "SELECT 1"}, {"values", "x"}}}).error);
-  const Outcome tooMany = batch(json(std::vector<json>(10'001, statement("INSERT INTO t (v) VALUES ('n')"))));
-  EXPECT_EQ(tooMany.kind, "too_large");
-  const Outcome tooBig = batch({statement("INSERT INTO t (v) VALUES ($1)", {std::string(65u << 20, 'x')})});
-  EXPECT_EQ(tooBig.kind, "too_large");
-  EXPECT_EQ(batch(json(std::vector<json>(10'000, statement("INSERT INTO t (v) VALUES ('n')")))).value->size(), 10'000u);
-  EXPECT_EQ(count(), 10'005);
+  for (const json& bad : {json("INSERT"), json::array({json{{"rows", json::array()}}}), json::array({json{{"query", 1}, {"rows", json::array()}}}),
+                          json::array({json{{"query", "SELECT 1"}}}), json::array({json{{"query", "SELECT 1"}, {"rows", json::array({"x"})}}})}) {
+    EXPECT_EQ(batch(bad).kind, "invalid") << bad.dump();
+  }
+  const json many(std::vector<json>(10'001, json::array({"n"})));
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", many)}).kind, "too_large");
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", {{std::string(65u << 20, 'x')}})}).kind, "too_large");
+  EXPECT_EQ(count(), 6);
+  const json most(std::vector<json>(10'000, json::array({"n"})));
+  EXPECT_EQ(batch({statement("INSERT INTO t (v) VALUES ($1)", most)}).value->size(), 10'000u);
+  EXPECT_EQ(count(), 10'006);
   EXPECT_EQ(host.call("execute_batch", {{"db", "sqlite:other.db"}, {"statements", json::array()}}).error,
             "database sqlite:other.db not loaded");
 }

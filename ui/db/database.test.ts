@@ -8,10 +8,13 @@ import {
   deleteSettings,
   getDb,
   getSettings,
+  queueWrite,
   selfTestDb,
   setSettings,
+  unjournaled,
   withTransaction,
 } from './index';
+import { QUEUE_MAX_STATEMENTS } from './database';
 import { settingsModule } from './settings';
 import { HEAVY_TEST_MS } from '../test/heavyTest';
 
@@ -212,5 +215,90 @@ describe('withTransaction', () => {
       { n: 0 },
     ]);
     await expect(leaked!.execute('SELECT 1')).rejects.toThrow('transaction already ended');
+  });
+});
+
+describe('queued writes', () => {
+  const setup = async () => {
+    const db = await getDb();
+    await db.execute('CREATE TABLE IF NOT EXISTS q_rows (id INTEGER PRIMARY KEY, v TEXT NOT NULL)');
+    await db.execute('DELETE FROM q_rows');
+    commands = [];
+    return db;
+  };
+  const sent = (cmd: string) => commands.filter((c) => c === `plugin:sql|${cmd}`).length;
+
+  it('go out in one call before the next call of the transaction, which sees them, and before the commit', async () => {
+    const db = await setup();
+    const seen = await withTransaction(async (tx) => {
+      for (let i = 1; i <= 3; i++) await queueWrite(tx, 'INSERT INTO q_rows (id, v) VALUES ($1, $2)', [i, `v${i}`]);
+      expect(sent('execute_batch')).toBe(0);
+      const rows = await tx.select<{ n: number }>('SELECT count(*) AS n FROM q_rows');
+      await queueWrite(tx, "UPDATE q_rows SET v = 'changed' WHERE id = 1");
+      const { rowsAffected } = await tx.execute("UPDATE q_rows SET v = v || '!' WHERE v = 'changed'");
+      await queueWrite(tx, 'DELETE FROM q_rows WHERE id = 3');
+      return { n: rows[0].n, rowsAffected };
+    });
+    expect(seen).toEqual({ n: 3, rowsAffected: 1 });
+    expect(await db.select('SELECT id, v FROM q_rows ORDER BY id')).toEqual([{ id: 1, v: 'changed!' }, { id: 2, v: 'v2' }]);
+    // Three batches (before the read, before the update, before the commit); the only single
+    // statements are BEGIN, the awaited update and COMMIT.
+    expect(sent('execute_batch')).toBe(3);
+    expect(sent('execute')).toBe(3);
+  });
+
+  it('fail the call that sends them when one is refused, and nothing of the transaction stays', async () => {
+    const db = await setup();
+    const failing = withTransaction(async (tx) => {
+      await tx.execute("INSERT INTO q_rows (id, v) VALUES (1, 'a')");
+      await queueWrite(tx, "INSERT INTO q_rows (id, v) VALUES (2, 'b')");
+      await queueWrite(tx, 'INSERT INTO q_rows (id, v) VALUES (3, NULL)');
+      await tx.select('SELECT 1');
+    });
+    await expect(failing).rejects.toMatchObject({ kind: 'constraint', detail: 'statement 1: NOT NULL constraint failed: q_rows.v' });
+    // At the commit too.
+    const atCommit = withTransaction((tx) => queueWrite(tx, 'INSERT INTO q_rows (id, v) VALUES (4, NULL)'));
+    await expect(atCommit).rejects.toMatchObject({ kind: 'constraint' });
+    expect(await db.select('SELECT count(*) AS n FROM q_rows')).toEqual([{ n: 0 }]);
+  });
+
+  it('keep a refused batch to itself: the transaction may go on past it', async () => {
+    const db = await setup();
+    await withTransaction(async (tx) => {
+      await queueWrite(tx, "INSERT INTO q_rows (id, v) VALUES (1, 'a')");
+      await tx.execute('SAVEPOINT s');
+      await queueWrite(tx, "INSERT INTO q_rows (id, v) VALUES (2, 'b')");
+      await queueWrite(tx, "INSERT INTO q_rows (id, v) VALUES (1, 'dup')");
+      await expect(tx.execute('RELEASE s')).rejects.toMatchObject({ kind: 'constraint' });
+      await tx.execute('ROLLBACK TO s');
+      await tx.execute('RELEASE s');
+      await queueWrite(tx, "INSERT INTO q_rows (id, v) VALUES (3, 'c')");
+    });
+    expect(await db.select('SELECT id FROM q_rows ORDER BY id')).toEqual([{ id: 1 }, { id: 3 }]);
+  });
+
+  it('send themselves once the queue is full, and run at once outside a transaction', async () => {
+    const db = await setup();
+    await withTransaction(async (tx) => {
+      for (let i = 1; i <= QUEUE_MAX_STATEMENTS + 1; i++) await queueWrite(tx, 'INSERT INTO q_rows (id, v) VALUES ($1, $2)', [i, 'x']);
+      expect(sent('execute_batch')).toBe(1);
+    });
+    expect(await db.select('SELECT count(*) AS n FROM q_rows')).toEqual([{ n: QUEUE_MAX_STATEMENTS + 1 }]);
+    commands = [];
+    await queueWrite(db, 'DELETE FROM q_rows');
+    expect(commands).toEqual(['plugin:sql|execute']);
+    expect(await db.select('SELECT count(*) AS n FROM q_rows')).toEqual([{ n: 0 }]);
+  });
+
+  it('pass the synced-table rule as a single write does, and only while the transaction is open', async () => {
+    await setup();
+    let leaked: Parameters<typeof queueWrite>[0] | undefined;
+    await withTransaction(async (tx) => {
+      leaked = tx;
+      await expect(queueWrite(tx, 'DELETE FROM materiel WHERE id = 0')).rejects.toThrow(/refused: a write to the synced table materiel/);
+      await queueWrite(unjournaled(tx, 'a test of the rule'), 'DELETE FROM materiel WHERE id = 0');
+    });
+    expect(sent('execute_batch')).toBe(1);
+    await expect(queueWrite(leaked!, "INSERT INTO q_rows (id, v) VALUES (9, 'late')")).rejects.toThrow('transaction already ended');
   });
 });

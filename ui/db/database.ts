@@ -72,6 +72,78 @@ function refuseSyncedWrite(query: string, plainHandle: boolean): void {
 // The unchecked execute of each executor, for the writers that may pass (see `unjournaled`).
 const rawExecutes = new WeakMap<object, Transaction['execute']>();
 
+/**
+ * A write queue holds at most this many statements, or about this much text, before it sends
+ * them: the host's batch takes up to 10,000 runs and 64 MiB.
+ */
+export const QUEUE_MAX_STATEMENTS = 5000;
+export const QUEUE_MAX_TEXT = 8 * 1024 * 1024;
+
+/** A statement of a batch, run once for each list of values. */
+interface QueuedStatement {
+  query: string;
+  rows: unknown[][];
+}
+
+const textLengthOf = (query: string, values: unknown[]) =>
+  values.reduce<number>((n, v) => n + (typeof v === 'string' ? v.length : 0), query.length);
+
+/**
+ * The writes of one transaction whose results nobody awaits, sent in one host call when the
+ * transaction next speaks to the host (a statement, a read, its commit) or when the queue is full.
+ * A batch is all or nothing, so a refused statement fails the call that sends it, and nothing of
+ * its batch stays.
+ */
+class WriteQueue {
+  private statements: QueuedStatement[] = [];
+  private count = 0;
+  private textLength = 0;
+  private sending: Promise<void> | null = null;
+
+  constructor(private readonly path: string) {}
+
+  push(query: string, values: unknown[]): Promise<void> {
+    const length = textLengthOf(query, values);
+    // Alone past the batch's bounds: sent as a statement of its own, after the ones before it.
+    if (length >= QUEUE_MAX_TEXT) return this.flush().then(() => sqlExecute(this.path, query, values).then(() => undefined));
+    // A run of the same statement (a merge's inserts) travels, and is prepared, once.
+    const last = this.statements[this.statements.length - 1];
+    if (last?.query === query) last.rows.push(values);
+    else this.statements.push({ query, rows: [values] });
+    this.count += 1;
+    this.textLength += length;
+    return this.count >= QUEUE_MAX_STATEMENTS || this.textLength >= QUEUE_MAX_TEXT ? this.flush() : Promise.resolve();
+  }
+
+  /** Sends what is queued; a call made while a batch is on its way waits for that batch. */
+  flush(): Promise<void> {
+    if (this.statements.length > 0) {
+      const statements = this.statements;
+      this.discard();
+      const sent = invoke('plugin:sql|execute_batch', { db: this.path, statements }).then(() => undefined);
+      this.sending = sent;
+      const done = () => {
+        if (this.sending === sent) this.sending = null;
+      };
+      sent.then(done, done);
+    }
+    return this.sending ?? Promise.resolve();
+  }
+
+  /** Drops what is queued (the transaction is rolled back). */
+  discard(): void {
+    this.statements = [];
+    this.count = 0;
+    this.textLength = 0;
+  }
+}
+
+// The write queue behind each executor of a transaction, and the check its statements pass as
+// the executor's own `execute` would.
+const writeQueues = new WeakMap<object, { queue: WriteQueue; check: (query: string) => void }>();
+// The check of a transaction's unchecked executor: only that the transaction is still open.
+const rawChecks = new WeakMap<object, (query: string) => void>();
+
 async function sqlExecute(db: string, query: string, values: unknown[]): Promise<ExecuteResult> {
   const [rowsAffected, lastInsertId] = await invoke('plugin:sql|execute', { db, query, values });
   return { rowsAffected, lastInsertId };
@@ -126,31 +198,48 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
     const guard = () => {
       if (!open) throw new Error('transaction already ended');
     };
-    // Straight to the host: these calls are the transaction the gate is holding the others for.
+    const queue = new WriteQueue(db.path);
+    // Straight to the host, after the writes queued before: these calls are the transaction the
+    // gate is holding the others for.
+    const execute = async (query: string, values: unknown[]) => {
+      await queue.flush();
+      return sqlExecute(db.path, query, values);
+    };
     const tx: Transaction = {
       async execute(query, values = []) {
         guard();
         refuseSyncedWrite(query, false);
-        return sqlExecute(db.path, query, values);
+        return execute(query, values);
       },
       async select<R = Row>(query: string, values: unknown[] = []) {
         guard();
+        await queue.flush();
         return sqlSelect<R>(db.path, query, values);
       },
     };
     rawExecutes.set(tx, async (query, values = []) => {
       guard();
-      return sqlExecute(db.path, query, values);
+      return execute(query, values);
     });
+    writeQueues.set(tx, {
+      queue,
+      check: (query) => {
+        guard();
+        refuseSyncedWrite(query, false);
+      },
+    });
+    rawChecks.set(tx, guard);
     gate.takeStall();
     await sqlExecute(db.path, 'BEGIN', []);
     try {
       const result = await fn(tx);
+      await queue.flush();
       const stall = gate.takeStall();
       if (stall) throw stall;
       await sqlExecute(db.path, 'COMMIT', []);
       return result;
     } catch (error) {
+      queue.discard();
       await sqlExecute(db.path, 'ROLLBACK', []).catch((e: unknown) => console.warn('[db] rollback failed:', e));
       throw error;
     } finally {
@@ -170,7 +259,32 @@ export async function executorOf(tx?: Transaction): Promise<Transaction> {
 /** `executor` without the synced-table check; for `withSyncedWrites`, which journals each write. */
 export function rawExecutor(executor: Transaction): Transaction {
   const execute = rawExecutes.get(executor);
-  return execute ? { execute, select: executor.select.bind(executor) } : executor;
+  if (!execute) return executor;
+  const raw: Transaction = { execute, select: executor.select.bind(executor) };
+  const queued = writeQueues.get(executor);
+  if (queued) writeQueues.set(raw, { queue: queued.queue, check: rawChecks.get(executor) ?? (() => undefined) });
+  return raw;
+}
+
+/**
+ * Runs a write whose result the caller does not need. Inside a transaction it is queued and sent
+ * with the next ones in one host call, before any other call of that transaction reaches the host
+ * (a read sees it) and before the commit; its failure then fails that later call. The synced-table
+ * rule checks it here, as `execute` would. Outside a transaction it simply runs.
+ */
+export async function queueWrite(executor: Transaction, query: string, values: unknown[] = []): Promise<void> {
+  const queued = writeQueues.get(executor);
+  if (!queued) {
+    await executor.execute(query, values);
+    return;
+  }
+  queued.check(query);
+  await queued.queue.push(query, values);
+}
+
+/** Sends the writes queued in `executor`'s transaction now (a no-op elsewhere). */
+export async function flushQueuedWrites(executor?: Transaction): Promise<void> {
+  if (executor) await writeQueues.get(executor)?.queue.flush();
 }
 
 /**

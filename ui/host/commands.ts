@@ -192,10 +192,11 @@ export interface HostCommands {
   'plugin:sql|execute': Command<{ db: string; query: string; values: unknown[] }, [number, number]>;
   'plugin:sql|select': Command<{ db: string; query: string; values: unknown[] }, unknown[]>;
   /**
-   * Runs the statements in order in one call, all or (at the first failure, whose detail names
-   * its index) none; answers each one's [rows affected, last insert id].
+   * Runs the statements in order in one call, each once for every list of values in its `rows`,
+   * all or (at the first failure, whose detail names the failing run's index) none; answers each
+   * run's [rows affected, last insert id].
    */
-  'plugin:sql|execute_batch': Command<{ db: string; statements: { query: string; values: unknown[] }[] }, [number, number][]>;
+  'plugin:sql|execute_batch': Command<{ db: string; statements: { query: string; rows: unknown[][] }[] }, [number, number][]>;
   'plugin:sql|close': Command<{ db?: string }, boolean>;
   /** A consistent copy of the database under the local data folder; answers its path. */
   'plugin:sql|snapshot': Command<{ db: string; target: string }, string>;

@@ -1,12 +1,12 @@
 // The sync cycle against the real host, an in-memory cloud folder and a fake companion device.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { closeDb, getDb, getSettings, setSettings } from '../db';
+import { closeDb, getDb, getSettings, setSettings, unjournaled, withTransaction } from '../db';
 import { FakeCompanion } from '../test/fakeCompanion';
 import { startTestHost, type TestHost } from '../test/hostBridge';
 import { MemoryCloud } from '../test/memoryCloud';
 import { DEVICE_UUID_SETTINGS_KEY, _resetDeviceUuidCache } from './journal/deviceIdentity';
 import { decryptSegment } from './journal/journalCipher';
-import { decodeJournalEntries } from './journal/journalCodec';
+import { decodeJournalEntries, type JournalEntry } from './journal/journalCodec';
 import { getOrCreateJournalKeyBase64, loadJournalKeyring, type JournalKeyring } from './journal/journalKeys';
 import { bytesToBase64, importJournalKey } from './journal/journalCipher';
 import { ConflictSettledElsewhereError, resolveSyncConflict } from './journal/conflictResolution';
@@ -640,5 +640,113 @@ describe('peer values', () => {
       expect(found).toEqual([]);
       expect(warned('remote value of an unexpected type')).toBe(true);
     } else expect(found).toEqual([{ type: stored[0], value: stored[1] }]);
+  });
+});
+
+describe('batched writes', () => {
+  const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+  const material = (n: number, at = T1): JournalEntry => ({
+    sourceId: n, tableName: 'materiel', rowId: `${E}:${n}`, op: 'insert', rowUpdatedAt: at, payload: { id: n, nom: `Objet ${n}`, date_creation: at },
+  });
+  // A planning day without its profile: the database refuses it.
+  const refusedDay: JournalEntry = {
+    sourceId: 0, tableName: 'planning', rowId: '2025-03-03', op: 'update', rowUpdatedAt: T1, payload: { date: '2025-03-03', plages: [] },
+  };
+  /** Each material's name by its local id, and the local id its row state maps its sync id to. */
+  const materials = async () =>
+    (await rows(
+      `SELECT m.nom, s.sync_id FROM materiel m LEFT JOIN sync_row_state s ON s.table_name = 'materiel' AND s.local_id = CAST(m.id AS TEXT) ORDER BY m.id`,
+    )).map((r) => `${r.nom}@${r.sync_id}`);
+  const ipc = () => (globalThis as unknown as { window: { __MIRABOU_IPC__: { invoke: (c: string, a?: unknown) => Promise<unknown> } } }).window.__MIRABOU_IPC__;
+  /** The host commands `fn` sends. */
+  async function countCalls(fn: () => Promise<unknown>): Promise<string[]> {
+    const calls: string[] = [];
+    const send = ipc().invoke;
+    ipc().invoke = (cmd, args) => {
+      calls.push(cmd);
+      return send.call(ipc(), cmd, args);
+    };
+    try {
+      await fn();
+    } finally {
+      ipc().invoke = send;
+    }
+    return calls;
+  }
+
+  it('applies a file of new rows in a few host calls', async () => {
+    const calls = await countCalls(() => engine().applyEntries(Array.from({ length: 500 }, (_, i) => material(i + 1)), E));
+    expect(await rows('SELECT count(*) AS n FROM materiel')).toEqual([{ n: 500 }]);
+    expect(calls.length).toBeLessThanOrEqual(10);
+  });
+
+  // The refusal surfaces where the queue is next sent: at the end of the file, or at the next read
+  // (a rating looks its child up).
+  it.each([
+    ['among inserts only', [material(1), material(2), refusedDay, material(3)]],
+    ['before a read', [material(1), refusedDay, child(companion(E), 9, 'Léa'),
+      { sourceId: 0, tableName: 'ratings', rowId: `${E}:9#2025-03-03#1`, op: 'update', rowUpdatedAt: T1, payload: { value: 'OK', activite_id: 'A' } },
+      material(2), material(3)]],
+  ] as [string, JournalEntry[]][])('skips only the refused entry %s, with the ids SQLite would give', async (_, entries) => {
+    await (await getDb()).execute("DELETE FROM sqlite_sequence WHERE name = 'materiel'");
+    expect(await engine().applyEntries(entries, E)).toEqual({ pulledCount: entries.length - 1, conflictsCount: 0 });
+    expect(warned('[repo-merge] planning/2025-03-03 refused by the database')).toBe(true);
+    expect(await materials()).toEqual([`Objet 1@${E}:1`, `Objet 2@${E}:2`, `Objet 3@${E}:3`]);
+    expect(await rows('SELECT id FROM materiel ORDER BY id')).toEqual([{ id: 1 }, { id: 2 }, { id: 3 }]);
+    expect(await rows('SELECT count(*) AS n FROM planning')).toEqual([{ n: 0 }]);
+    if (entries.length > 4) expect(await rows('SELECT value FROM ratings')).toEqual([{ value: 'OK' }]);
+  });
+
+  // Before each merge, local rows are written and deleted; the merge's new rows must take the ids
+  // a plain insert would have taken then (asked of SQLite in a transaction rolled back).
+  it.each([
+    ['a table never written', async () => undefined],
+    ['after deleting the newest rows', async (db: Awaited<ReturnType<typeof getDb>>) => {
+      await db.execute("INSERT INTO materiel (nom, date_creation) VALUES ('a', 'x'), ('b', 'x'), ('c', 'x')");
+      await db.execute('DELETE FROM materiel WHERE id > (SELECT min(id) FROM materiel)');
+    }],
+    ['after deleting every row', async (db: Awaited<ReturnType<typeof getDb>>) => {
+      await db.execute("INSERT INTO materiel (id, nom, date_creation) VALUES (40, 'a', 'x')");
+      await db.execute('DELETE FROM materiel');
+    }],
+    ['under a row put in with a large id', async (db: Awaited<ReturnType<typeof getDb>>) => {
+      await db.execute("INSERT INTO materiel (nom, date_creation) VALUES ('a', 'x')");
+      await db.execute("INSERT INTO materiel (id, nom, date_creation) VALUES (500, 'b', 'x')");
+    }],
+  ])('gives new rows the ids SQLite would, %s', async (_, prepare) => {
+    const db = await getDb();
+    await db.execute("DELETE FROM sqlite_sequence WHERE name = 'materiel'");
+    await prepare(db);
+    let expected = 0;
+    await withTransaction(async (tx) => {
+      expected = (await unjournaled(tx, 'a test').execute("INSERT INTO materiel (nom, date_creation) VALUES ('probe', 'x')")).lastInsertId;
+      throw new Error('rolled back');
+    }).catch(() => undefined);
+    await engine().applyEntries([material(1), material(2)], E);
+    const merged = await rows("SELECT id FROM materiel WHERE nom LIKE 'Objet %' ORDER BY id");
+    expect(merged).toEqual([{ id: expected }, { id: expected + 1 }]);
+    // And the sequence moved as SQLite's own inserts move it.
+    const after = await db.execute("INSERT INTO materiel (nom, date_creation) VALUES ('after', 'x')");
+    expect(after.lastInsertId).toBe(expected + 2);
+  });
+
+  it('sees its own queued writes: a child, its rating and its photo in one file, then an update of the child', async () => {
+    const e = companion(E);
+    await e.writeSegment([
+      child(e, 1, 'Léa'),
+      e.entry('ratings', `${E}:1#2025-03-03#1`, 'update', { value: 'LOVED', activite_id: 'A' }, T1),
+      e.entry('photos_moment', `${E}:6`, 'insert', { enfant_sync_id: `${E}:1`, date: '2025-03-03', photo_path: PNG, legende: 'x' }, T1),
+      e.entry('photos_moment', `${E}:6`, 'update', { enfant_sync_id: `${E}:1`, legende: 'y' }, T2),
+      e.entry('enfants', `${E}:1`, 'update', { nom: 'Martin' }, T2),
+      e.entry('materiel', `${E}:2`, 'delete', {}, T2),
+      material(2),
+    ]);
+    expect(await engine().syncOnce()).toMatchObject({ errorCount: 0 });
+    const [{ id }] = await rows('SELECT id FROM enfants');
+    expect(await rows('SELECT prenom, nom FROM enfants')).toEqual([{ prenom: 'Léa', nom: 'Martin' }]);
+    expect(await rows('SELECT enfant_id, value FROM ratings')).toEqual([{ enfant_id: id, value: 'LOVED' }]);
+    expect(await rows('SELECT enfant_id, legende FROM photos_moment')).toEqual([{ enfant_id: id, legende: 'y' }]);
+    // The insert after the deletion loses against it (older): no material.
+    expect(await rows('SELECT count(*) AS n FROM materiel')).toEqual([{ n: 0 }]);
   });
 });

@@ -111,6 +111,19 @@ const isDatabaseRefusal = (error: unknown) => hostErrorKind(error) === 'constrai
 /** A file met a refusal while applied without a savepoint per entry: it is applied again with them. */
 class RefusedEntry extends Error {}
 
+/**
+ * `work`, its database refusal turned into RefusedEntry. Without savepoints the merger's writes
+ * are queued, so a refusal may surface at a later entry's call or at the final flush: it is still
+ * one of this file's entries, and the guarded run finds which.
+ */
+async function refusalsAsRefusedEntry<T>(work: () => Promise<T>): Promise<T> {
+  try {
+    return await work();
+  } catch (error) {
+    throw isDatabaseRefusal(error) ? new RefusedEntry(error instanceof Error ? error.message : String(error)) : error;
+  }
+}
+
 // An edit of these tables names only the fields it changed: over a row deleted here it cannot
 // stand alone, and it meets a deletion that the other device did not know of.
 const PARTIAL_EDIT_TABLES: ReadonlySet<string> = new Set(['enfants', 'materiel', 'photos_moment']);
@@ -462,7 +475,8 @@ export class SyncEngine {
           if (result === 'applied' || result === 'conflict') counts.pulledCount += 1;
           if (result === 'conflict') counts.conflictsCount += 1;
         }
-        await merger.flush();
+        // Without savepoints, the writes still queued are the last entries': a refusal here is theirs.
+        await (guarded ? merger.flush() : refusalsAsRefusedEntry(() => merger.flush()));
         await recordCursor(tx);
         return counts;
       });
@@ -482,13 +496,7 @@ export class SyncEngine {
     deferredId: number | null,
     guarded = true,
   ): Promise<EntryResult | 'refused'> {
-    if (!guarded) {
-      try {
-        return await this.processEntry(entry, deviceUuid, merger, tx, deferredId);
-      } catch (error) {
-        throw isDatabaseRefusal(error) ? new RefusedEntry(error instanceof Error ? error.message : String(error)) : error;
-      }
-    }
+    if (!guarded) return refusalsAsRefusedEntry(() => this.processEntry(entry, deviceUuid, merger, tx, deferredId));
     // The row states kept in memory must be in the table before a rollback to the savepoint.
     await merger.flush();
     await tx.execute('SAVEPOINT sync_entry');

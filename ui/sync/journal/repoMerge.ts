@@ -3,7 +3,11 @@
 // journals an applied change: it must not travel back. (A child that comes back puts back the
 // ratings, daily reports and moment photos that went with it here; those are journaled, being this device's own.) Inside a file's transaction it is bound to
 // that transaction's executor (`bind`), so that every statement belongs to the transaction.
-import { executorOf, unjournaled, type Row, type Transaction } from '../../db';
+//
+// Bound, it awaits only the statements whose answer it needs (an update's row count, a read):
+// the others are queued and reach the host in batches (`queueWrite`), and a new row's id is
+// handed out here, as SQLite would, so that its insert need not be awaited either.
+import { executorOf, flushQueuedWrites, queueWrite, unjournaled, type Row, type Transaction } from '../../db';
 import type { JournalEntry } from './journalCodec';
 import {
   COMPTE_RENDU_FIELD_MAP,
@@ -41,6 +45,7 @@ export type MergeOutcome =
 interface Context {
   db: Transaction;
   cache?: RowStateCache;
+  ids?: RowIds;
   myUuid: string;
   table: string;
   syncId: string;
@@ -62,6 +67,44 @@ const waitFor = (waitTable: string, waitSyncId: string): MergeOutcome => ({ stat
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 const textOr = <T>(v: unknown, fallback: T): string | T => (typeof v === 'string' ? v : fallback);
+
+// The tables whose rows take an AUTOINCREMENT id here (the others are keyed by their sync id).
+type IdTable = 'enfants' | 'materiel' | 'photos_moment';
+
+/**
+ * The ids of the new rows of one merge transaction, handed out as SQLite's AUTOINCREMENT would:
+ * past both the largest id held and the largest ever given (sqlite_sequence), so that the id of a
+ * row deleted here is never given again. Read once per table, then counted here; every insert into
+ * these tables in the transaction takes its id from here or tells it (`saw`).
+ */
+export class RowIds {
+  private readonly next = new Map<IdTable, number>();
+
+  async take(db: Transaction, table: IdTable): Promise<number> {
+    let next = this.next.get(table);
+    if (next === undefined) {
+      const [row] = await db.select<{ seq: number | null; top: number | null }>(
+        `SELECT (SELECT seq FROM sqlite_sequence WHERE name = $1) AS seq, (SELECT max(id) FROM ${table}) AS top`,
+        [table],
+      );
+      next = Math.max(row?.seq ?? 0, row?.top ?? 0) + 1;
+    }
+    this.next.set(table, next + 1);
+    return next;
+  }
+
+  /** An insert under an id of its own: the sequence moves past it. */
+  saw(table: IdTable, id: number): void {
+    const next = this.next.get(table);
+    if (next !== undefined && id >= next) this.next.set(table, id + 1);
+  }
+
+  /** Reads the table again at the next id (rows inserted otherwise, or rolled back). */
+  forget(table?: IdTable): void {
+    if (table) this.next.delete(table);
+    else this.next.clear();
+  }
+}
 
 function insertSql(table: string, cols: ColumnValue[]): [string, unknown[]] {
   const names = cols.map((c) => c.column).join(', ');
@@ -93,9 +136,12 @@ function unknownRow(ctx: Context, label: unknown): MergeOutcome {
  */
 async function restoreChildRows(ctx: Context, enfantId: number, childSyncId: string): Promise<void> {
   const db = ctx.db;
+  // Moment photos come back under their old ids: counted again from the table.
+  ctx.ids?.forget('photos_moment');
   const deletedAlone = (table: string, key: string) =>
     `EXISTS (SELECT 1 FROM sync_row_state s WHERE s.table_name = '${table}' AND s.deleted = 1 AND s.sync_id = $2 || '#' || ${key})`;
-  await db.execute(
+  await queueWrite(
+    db,
     `INSERT OR IGNORE INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
      SELECT enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at
      FROM sync_deleted_ratings WHERE enfant_id = $1 AND NOT ${deletedAlone('ratings', "planning_date || '#' || plage_id")}
@@ -182,9 +228,17 @@ async function upsertById(ctx: Context, cols: ColumnValue[], required: string, r
   }
   if (!hasColumn(cols, 'date_creation') && ctx.table !== 'photos_moment') cols.push({ column: 'date_creation', value: now() });
   if (!hasColumn(cols, 'created_at') && ctx.table === 'photos_moment') cols.push({ column: 'created_at', value: now() });
-  const result = await ctx.db.execute(...insertSql(ctx.table, cols));
-  if (comesBack) await restoreChildRows(ctx, Number(ctx.localId), ctx.syncId);
-  return applied(ctx.localId ?? String(result.lastInsertId));
+  const table = ctx.table as IdTable;
+  const id = ctx.localId !== null ? Number(ctx.localId) : await ctx.ids?.take(ctx.db, table);
+  if (id === undefined) {
+    // Not bound to a merge transaction: the database gives the id.
+    const result = await ctx.db.execute(...insertSql(table, cols));
+    return applied(String(result.lastInsertId));
+  }
+  ctx.ids?.saw(table, id);
+  await queueWrite(ctx.db, ...insertSql(table, [{ column: 'id', value: id }, ...cols]));
+  if (comesBack) await restoreChildRows(ctx, id, ctx.syncId);
+  return applied(ctx.localId ?? String(id));
 }
 
 /** The outcome, after telling the photo storage of the picture the applied entry wrote. */
@@ -273,12 +327,14 @@ async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
   if (!profil.ok) {
     throw new FieldTypeError(`[repo-merge] planning: remote value of an unexpected type for profil_id (${JSON.stringify(ctx.payload.profil_id)}), entry skipped.`);
   }
-  await ctx.db.execute(
+  await queueWrite(
+    ctx.db,
     `INSERT INTO planning (date, profil_id, plages_json, statistiques_json, contexte_json, date_generation)
      VALUES ($1, $2, $3, NULL, NULL, $4)`,
     [date, profil.value, plages, ctx.rowUpdatedAt],
   );
-  await ctx.db.execute(
+  await queueWrite(
+    ctx.db,
     `DELETE FROM planning WHERE date = $1 AND id <> (
        SELECT id FROM planning WHERE date = $1 ORDER BY date_generation DESC, id DESC LIMIT 1)`,
     [date],
@@ -289,12 +345,12 @@ async function applyPlanning(ctx: Context): Promise<MergeOutcome> {
 async function applyProfilAm(ctx: Context): Promise<MergeOutcome> {
   const cols = columnsOf('profil_am', PROFIL_AM_SYNC_FIELDS, ctx.payload, asIs);
   if (cols.length === 0) {
-    await ctx.db.execute('INSERT OR IGNORE INTO profil_am (id) VALUES (1)');
+    await queueWrite(ctx.db, 'INSERT OR IGNORE INTO profil_am (id) VALUES (1)');
     return applied('1');
   }
   const [sql, values] = insertSql('profil_am', [{ column: 'id', value: 1 }, ...cols]);
   const sets = cols.map((c) => `${c.column} = excluded.${c.column}`).join(', ');
-  await ctx.db.execute(`${sql} ON CONFLICT(id) DO UPDATE SET ${sets}`, values);
+  await queueWrite(ctx.db, `${sql} ON CONFLICT(id) DO UPDATE SET ${sets}`, values);
   return applied('1');
 }
 
@@ -309,7 +365,8 @@ async function applyRating(ctx: Context): Promise<MergeOutcome> {
   checkLength('ratings', 'activite_id', ctx.payload.activite_id, NAME_MAX_CHARS);
   checkLength('ratings', 'note', ctx.payload.note, TEXT_MAX_CHARS);
   const { enfantId, date, plageId } = identity;
-  await ctx.db.execute(
+  await queueWrite(
+    ctx.db,
     `INSERT INTO ratings (enfant_id, planning_date, plage_id, activite_id, value, note, created_at, updated_at)
      VALUES ($1, $2, $3, $4, $5, $6, $7, $8)
      ON CONFLICT(enfant_id, planning_date, plage_id) DO UPDATE SET
@@ -333,14 +390,15 @@ async function applyCompteRenduJour(ctx: Context): Promise<MergeOutcome> {
   ];
   const [sql, values] = insertSql('comptes_rendus_jour', cols);
   const sets = [...fields.map((c) => c.column), 'updated_at'].map((c) => `${c} = excluded.${c}`).join(', ');
-  await ctx.db.execute(`${sql} ON CONFLICT(enfant_id, date) DO UPDATE SET ${sets}`, values);
+  await queueWrite(ctx.db, `${sql} ON CONFLICT(enfant_id, date) DO UPDATE SET ${sets}`, values);
   return applied(ctx.syncId);
 }
 
 async function applySharedSetting(ctx: Context): Promise<MergeOutcome> {
   if (!estReglagePartage(ctx.syncId) || typeof ctx.payload.value !== 'string') return SKIPPED;
   checkLength('settings', ctx.syncId, ctx.payload.value, JSON_MAX_CHARS);
-  await ctx.db.execute(
+  await queueWrite(
+    ctx.db,
     'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT(key) DO UPDATE SET value = excluded.value',
     [ctx.syncId, ctx.payload.value],
   );
@@ -375,15 +433,15 @@ async function deleteLocalRow(
     case 'enfants':
       // As a deletion made here: the child's daily reports go with it (its ratings by their
       // foreign key, its moment photos by the database's trigger, which sets them aside).
-      await db.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [Number(localId)]);
-      await db.execute('DELETE FROM enfants WHERE id = $1', [Number(localId)]);
+      await queueWrite(db, 'DELETE FROM comptes_rendus_jour WHERE enfant_id = $1', [Number(localId)]);
+      await queueWrite(db, 'DELETE FROM enfants WHERE id = $1', [Number(localId)]);
       return;
     case 'materiel':
     case 'photos_moment':
-      await db.execute(`DELETE FROM ${table} WHERE id = $1`, [Number(localId)]);
+      await queueWrite(db, `DELETE FROM ${table} WHERE id = $1`, [Number(localId)]);
       return;
     case 'planning':
-      await db.execute('DELETE FROM planning WHERE date = $1', [syncId]);
+      await queueWrite(db, 'DELETE FROM planning WHERE date = $1', [syncId]);
       return;
     case 'profil_am':
       console.warn('[repo-merge] delete ignored on profil_am (a single row)');
@@ -393,11 +451,11 @@ async function deleteLocalRow(
       const identity = await resolveKeyedIdentity(db, table, syncId, myUuid, cache);
       if (identity.status !== 'found') return;
       if (table === 'ratings') {
-        await db.execute('DELETE FROM ratings WHERE enfant_id = $1 AND planning_date = $2 AND plage_id = $3', [
+        await queueWrite(db, 'DELETE FROM ratings WHERE enfant_id = $1 AND planning_date = $2 AND plage_id = $3', [
           identity.enfantId, identity.date, identity.plageId,
         ]);
       } else {
-        await db.execute('DELETE FROM comptes_rendus_jour WHERE enfant_id = $1 AND date = $2', [identity.enfantId, identity.date]);
+        await queueWrite(db, 'DELETE FROM comptes_rendus_jour WHERE enfant_id = $1 AND date = $2', [identity.enfantId, identity.date]);
       }
       return;
     }
@@ -413,14 +471,16 @@ export class RepoMergeHandler {
     readonly myUuid: string,
     private readonly tx?: Transaction,
     private readonly cache?: RowStateCache,
+    private readonly ids?: RowIds,
   ) {}
 
   /**
-   * The same merger, running its statements through `tx` and keeping the row states it reads and
-   * writes in memory until `flush`, which must run before the transaction commits.
+   * The same merger, running its statements through `tx`, its writes queued, and keeping the row
+   * states it reads and writes in memory until `flush`, which must run before the transaction
+   * commits, and before a savepoint is released or rolled back to.
    */
   bind(tx: Transaction): RepoMergeHandler {
-    return new RepoMergeHandler(this.myUuid, tx, new RowStateCache());
+    return new RepoMergeHandler(this.myUuid, tx, new RowStateCache(), new RowIds());
   }
 
   /** Reads at once the row states of the entries about to be applied. */
@@ -428,13 +488,15 @@ export class RepoMergeHandler {
     if (this.cache && this.tx) await this.cache.preload(this.tx, entries.map((e) => ({ tableName: e.tableName, syncId: e.rowId })));
   }
 
-  /** Forgets the row states kept in memory and not yet written (their entry was rolled back). */
+  /** Forgets the row states and ids kept in memory and not yet written (their entry was rolled back). */
   forget(): void {
     this.cache?.forget();
+    this.ids?.forget();
   }
 
-  /** Writes the row states kept in memory. */
+  /** Sends the queued writes, then writes the row states kept in memory. */
   async flush(): Promise<void> {
+    await flushQueuedWrites(this.tx);
     if (this.cache && this.tx) await this.cache.flush(this.tx);
   }
 
@@ -447,6 +509,14 @@ export class RepoMergeHandler {
     return getRowVersion(tableName, syncId, this.tx, this.cache);
   }
 
+  private bound?: Transaction;
+
+  /** Where the merge writes: bound, the transaction's own executor, taken once for the whole file. */
+  private async writer(): Promise<Transaction> {
+    if (this.tx) return (this.bound ??= unjournaled(this.tx, MERGE));
+    return unjournaled(await executorOf(), MERGE);
+  }
+
   /** This device's key of a sync id; a tombstone's empty local id is none. */
   private async localIdOf(tableName: string, syncId: string): Promise<string | null> {
     const id = await toLocalId(tableName, syncId, this.myUuid, this.tx, this.cache);
@@ -455,7 +525,7 @@ export class RepoMergeHandler {
 
   /** Applies an entry written by `writerUuid` (kept in the row state for the conflict rule). */
   async applyRemote(entry: JournalEntry, writerUuid: string | null = null): Promise<MergeOutcome> {
-    const db = unjournaled(await executorOf(this.tx), MERGE);
+    const db = await this.writer();
     const localId = await this.localIdOf(entry.tableName, entry.rowId);
     const state = { tableName: entry.tableName, syncId: entry.rowId, rowUpdatedAt: entry.rowUpdatedAt, writerUuid };
     if (entry.op === 'delete') {
@@ -472,7 +542,7 @@ export class RepoMergeHandler {
     let outcome: MergeOutcome;
     try {
       outcome = await handler({
-        db, cache: this.cache, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload,
+        db, cache: this.cache, ids: this.ids, myUuid: this.myUuid, table: entry.tableName, syncId: entry.rowId, localId, op: entry.op, payload,
         rowUpdatedAt: entry.rowUpdatedAt,
       });
     } catch (error) {
