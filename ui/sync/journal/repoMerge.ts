@@ -494,10 +494,10 @@ export class RepoMergeHandler {
     this.ids?.forget();
   }
 
-  /** Sends the queued writes, then writes the row states kept in memory. */
+  /** Writes the row states kept in memory, and sends them with the writes queued before them. */
   async flush(): Promise<void> {
-    await flushQueuedWrites(this.tx);
     if (this.cache && this.tx) await this.cache.flush(this.tx);
+    await flushQueuedWrites(this.tx);
   }
 
   getLocalUpdatedAt(tableName: string, syncId: string): Promise<string | null> {

@@ -2,7 +2,7 @@
 // row, with the row's last-writer time. Rows of the natural-key tables are their own sync id;
 // the others carry the id of the device that created them, because two devices can hand out the
 // same AUTOINCREMENT id to different rows.
-import { executorOf, type Transaction } from '../../db';
+import { executorOf, flushQueuedWrites, queueWrite, type Transaction } from '../../db';
 
 export const NATURAL_KEY_TABLES: ReadonlySet<string> = new Set([
   'planning',
@@ -95,17 +95,18 @@ export async function getRowVersion(
   return row ? { rowUpdatedAt: row.row_updated_at, writerUuid: row.writer_uuid, deleted: row.deleted === 1 } : null;
 }
 
-export async function upsertRowState(state: RowState, tx?: Transaction, cache?: RowStateCache): Promise<void> {
-  if (cache) return cache.put(state);
-  const db = await executorOf(tx);
-  await db.execute(
-    `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted, writer_uuid)
+const UPSERT_STATE_SQL = `INSERT INTO sync_row_state (table_name, sync_id, local_id, row_updated_at, deleted, writer_uuid)
      VALUES ($1, $2, $3, $4, $5, $6)
      ON CONFLICT(table_name, sync_id) DO UPDATE SET
        local_id = excluded.local_id, row_updated_at = excluded.row_updated_at, deleted = excluded.deleted,
-       writer_uuid = excluded.writer_uuid`,
-    [state.tableName, state.syncId, state.localId, state.rowUpdatedAt, state.deleted ? 1 : 0, state.writerUuid ?? null],
-  );
+       writer_uuid = excluded.writer_uuid`;
+
+export async function upsertRowState(state: RowState, tx?: Transaction, cache?: RowStateCache): Promise<void> {
+  if (cache) return cache.put(state);
+  const db = await executorOf(tx);
+  await db.execute(UPSERT_STATE_SQL, [
+    state.tableName, state.syncId, state.localId, state.rowUpdatedAt, state.deleted ? 1 : 0, state.writerUuid ?? null,
+  ]);
 }
 
 type CachedState = RowVersion & { localId: string };
@@ -125,7 +126,7 @@ interface StateRow {
 
 /**
  * The row states one merge transaction reads and writes, held in memory: read in one query for a
- * whole journal file, written back in one statement before the transaction commits (`flush`).
+ * whole journal file, written back in one batch before the transaction commits (`flush`).
  * Every read of a row state inside that transaction must go through it.
  */
 export class RowStateCache {
@@ -171,21 +172,17 @@ export class RowStateCache {
     this.written.clear();
   }
 
-  /** Writes the states put since the last flush, in one statement. */
+  /**
+   * Writes the states put since the last flush: queued as runs of one upsert, sent in one batch
+   * with the writes queued before them.
+   */
   async flush(tx: Transaction): Promise<void> {
-    if (this.written.size === 0) return;
-    const rows = [...this.written.values()].map((s) => [s.tableName, s.syncId, s.localId, s.rowUpdatedAt, s.deleted ? 1 : 0, s.writerUuid ?? null]);
+    const states = [...this.written.values()];
     this.written.clear();
-    await tx.execute(
-      `INSERT INTO sync_row_state (${STATE_COLUMNS})
-       SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), json_extract(value, '$[3]'),
-              json_extract(value, '$[4]'), json_extract(value, '$[5]')
-       FROM json_each($1) WHERE true
-       ON CONFLICT(table_name, sync_id) DO UPDATE SET
-         local_id = excluded.local_id, row_updated_at = excluded.row_updated_at, deleted = excluded.deleted,
-         writer_uuid = excluded.writer_uuid`,
-      [JSON.stringify(rows)],
-    );
+    for (const s of states) {
+      await queueWrite(tx, UPSERT_STATE_SQL, [s.tableName, s.syncId, s.localId, s.rowUpdatedAt, s.deleted ? 1 : 0, s.writerUuid ?? null]);
+    }
+    await flushQueuedWrites(tx);
   }
 
   private remember(row: StateRow): void {
