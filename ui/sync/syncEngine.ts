@@ -456,8 +456,9 @@ export class SyncEngine {
 
   /**
    * Applies a file's entries and records its cursor in one transaction, the row states read at
-   * once and written back at the end. An entry the database refuses must be rolled back alone:
-   * the file is then applied again from the start with a savepoint per entry.
+   * once and written back at the end, the merger's writes sent in batches. An entry the database
+   * refuses must be rolled back alone: the file is then applied again from the start with a
+   * savepoint per entry, each entry's writes sent before its savepoint is released.
    */
   async applyEntries(
     entries: JournalEntry[],
@@ -497,7 +498,8 @@ export class SyncEngine {
     guarded = true,
   ): Promise<EntryResult | 'refused'> {
     if (!guarded) return refusalsAsRefusedEntry(() => this.processEntry(entry, deviceUuid, merger, tx, deferredId));
-    // The row states kept in memory must be in the table before a rollback to the savepoint.
+    // The row states kept in memory and the queued writes of the entries before must reach the
+    // database before the savepoint, so that a rollback to it undoes this entry alone.
     await merger.flush();
     await tx.execute('SAVEPOINT sync_entry');
     try {
