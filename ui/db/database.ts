@@ -189,7 +189,8 @@ export function getDb(): Promise<DatabaseHandle> {
  * waits until the transaction has ended, so `fn` must make its own calls through `tx`: a call
  * through `getDb()` awaited inside `fn` would wait for the transaction, which waits for it.
  * Such a call gives up after the gate's stall limit with a "[db]" error, and the transaction
- * then rolls back with that error even if `fn` caught it.
+ * then rolls back with that error even if `fn` caught it. Writes queued in it (`queueWrite`) are
+ * sent before its next call and before the commit; a rollback drops those not sent.
  */
 export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): Promise<T> {
   const db = await getDb();
