@@ -46,28 +46,40 @@ export const motsMateriel = memoParTexte((texte: string): string[] => [
   ...new Set(motsSignificatifs(texte).flatMap((mot) => cleMateriel(mot) ?? [])),
 ]);
 
-// The activity texts the allergen filter reads, prepared once per text rather than per activity
-// record: a run asks the same 150 activities hundreds of times, and the next generation loads the
-// same catalogue afresh, with the same texts.
-const preparerAllergenes = memoParTexte(preparerTexteAllergenes);
-
 /**
  * Title, material, steps, variations and safety advice, in the loaded language and, when it
  * differs, in French: a translated catalogue cannot hide "lait" behind "milk".
  */
 function textesAllergenes(activite: Activite): TexteAllergenes[] {
-  let textes = allergenesParActivite.get(activite);
-  if (!textes) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    textes = sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
-    allergenesParActivite.set(activite, textes);
-  }
+  const textes = [textePrepare(activite)];
+  if (activite.textes_fr) textes.push(textePrepare(activite.textes_fr));
   return textes;
 }
 
-// The texts are joined once per activity record: the text cache above then finds them by a
-// string it has already hashed.
-const allergenesParActivite = new WeakMap<Activite, TexteAllergenes[]>();
+// The texts the allergen filter reads are prepared once per content, not per activity record:
+// each generation loads the same catalogue afresh, with the same texts. They are found by their
+// title, then compared text by text, so that the long texts are neither joined nor hashed again.
+const preparesParTitre = new Map<string, Array<{ textes: readonly string[]; prepare: TexteAllergenes }>>();
+const TITRES_EN_CACHE_MAX = 1000;
+// Versions of one title kept: a text edited over and over replaces the oldest.
+const VERSIONS_PAR_TITRE_MAX = 4;
+
+function textePrepare(t: Pick<Activite, 'titre' | 'materiel_texte' | 'deroule' | 'variations' | 'conseils_securite'>): TexteAllergenes {
+  const textes = [t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite];
+  let versions = preparesParTitre.get(t.titre);
+  if (!versions) {
+    if (preparesParTitre.size >= TITRES_EN_CACHE_MAX) preparesParTitre.clear();
+    versions = [];
+    preparesParTitre.set(t.titre, versions);
+  }
+  let version = versions.find((v) => v.textes.every((texte, i) => texte === textes[i]));
+  if (!version) {
+    if (versions.length >= VERSIONS_PAR_TITRE_MAX) versions.shift();
+    version = { textes, prepare: preparerTexteAllergenes(textes.join(' \n ')) };
+    versions.push(version);
+  }
+  return version.prepare;
+}
 
 // The same few allergies texts come back for every slot of a run.
 const famillesEnCache = memoParTexte(famillesAllergenes);
@@ -370,8 +382,13 @@ export function filtresDuGroupe(
 export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'dateDuJour'>;
 
 /** The stage read once a day: weather, kind of day and season window. */
+export function filtreDuJour(activite: Activite, ctx: ContexteDuJour): boolean {
+  return filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx);
+}
+
+/** `filtreDuJour` over a list. */
 export function filtresDuJour(catalogue: Activite[], ctx: ContexteDuJour): Activite[] {
-  return catalogue.filter((activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx));
+  return catalogue.filter((activite) => filtreDuJour(activite, ctx));
 }
 
 /** The stage read for each slot: its length and the week's seasonal limit. */

@@ -1,0 +1,237 @@
+// A run's available activities as numbered rows. What the filters and the score read of an
+// activity is worked out as seldom as it changes (once a run, once a day, once per group of
+// children) and kept in arrays by row, so that each slot of each day only compares flags and adds
+// up numbers. The rules stay where they are written (filtres.ts, choix.ts, saisons.ts): this
+// module only decides when they are applied. Everything here lives and dies with one run.
+import type { Activite } from '../catalogue';
+import {
+  dehorsDAbord,
+  equilibreDuTheme,
+  estDehors,
+  malusDuGroupe,
+  malusDUsage,
+  poidsThemesRecents,
+  rangDuCandidat,
+  scoreDuJour,
+  tirerParmi,
+} from './choix';
+import { filtreDureePlage, filtreDuJour, filtreSaisonSemaine, filtresDuGroupe, type ContexteDuJour, type ExclusionAllergies } from './filtres';
+import { horsDeLaSaison, saisonDuJour, type Saison } from './saisons';
+import type { Plage, PlanningPreferences } from '../day';
+import type { BornesAges, ContexteChoix, ContexteScore, EnfantPlanning, SourceAleatoire } from './records';
+
+export interface TableDuRun {
+  /** The available activities, in catalogue order: row i is `activites[i]`. */
+  activites: readonly Activite[];
+  /** Each row's id as a number; rows of one id share it, as the run's sets of ids do. */
+  numeroId: Int32Array;
+  numerosParId: Map<string, number>;
+  /** Each row's main theme as an index of `themes`. */
+  theme: Int32Array;
+  themes: string[];
+  /** By row: kept out of a week that already holds a seasonal activity. */
+  uneSaisonParSemaine: Uint8Array;
+  /** Per season, by row: meant for another season. */
+  horsSaison: Map<Saison, Uint8Array>;
+  /** How many times each id was placed so far in the run. */
+  utilisations: Int32Array;
+  /** Per Monday-week, how many times each id was placed in it. */
+  semaines: Map<string, Int32Array>;
+  /** The day's arrays, worked afresh each day: one day is planned at a time. */
+  jour: Pick<JourDeLaTable, 'scoreDuJour' | 'recente' | 'placee'>;
+}
+
+export function tableDuRun(activites: readonly Activite[]): TableDuRun {
+  const numerosParId = new Map<string, number>();
+  const numerosParTheme = new Map<string, number>();
+  const numeroId = new Int32Array(activites.length);
+  const theme = new Int32Array(activites.length);
+  const uneSaisonParSemaine = new Uint8Array(activites.length);
+  activites.forEach((activite, ligne) => {
+    numeroId[ligne] = numero(numerosParId, activite.id);
+    theme[ligne] = numero(numerosParTheme, activite.theme_principal);
+    uneSaisonParSemaine[ligne] = filtreSaisonSemaine(activite, { saisonDejaPlaceeCetteSemaine: true }) ? 0 : 1;
+  });
+  return {
+    activites,
+    numeroId,
+    numerosParId,
+    theme,
+    themes: [...numerosParTheme.keys()],
+    uneSaisonParSemaine,
+    horsSaison: new Map(),
+    utilisations: new Int32Array(numerosParId.size),
+    semaines: new Map(),
+    jour: {
+      scoreDuJour: new Float64Array(activites.length),
+      recente: new Uint8Array(numerosParId.size),
+      placee: new Uint8Array(numerosParId.size),
+    },
+  };
+}
+
+function numero(numeros: Map<string, number>, cle: string): number {
+  let n = numeros.get(cle);
+  if (n === undefined) {
+    n = numeros.size;
+    numeros.set(cle, n);
+  }
+  return n;
+}
+
+/** What a day of the run reads of its candidates, worked out when the day begins. */
+export interface JourDeLaTable {
+  /** The rows the day's weather, kind and season allow, in catalogue order. */
+  lignes: number[];
+  /** By row: the score's terms that hold all day (`scoreDuJour`). */
+  scoreDuJour: Float64Array;
+  /** By row: meant for another season than the day's. */
+  horsSaison: Uint8Array;
+  /** By id number: used lately, or placed earlier that day. */
+  recente: Uint8Array;
+  /** By id number: placed earlier that day. */
+  placee: Uint8Array;
+  /** By id number: placed in the day's Monday-week so far. */
+  semaine: Int32Array;
+}
+
+export interface DonneesDuJour extends ContexteDuJour {
+  dateDuJour: string;
+  semaine: string;
+  scoring: Pick<ContexteScore, 'themesRecents' | 'exclureCategoriesRecentes' | 'exterieurSiBeau' | 'meteoFavorable' | 'feteActive'>;
+  /** The ids that count as used lately on that day. */
+  recents: ReadonlySet<string>;
+}
+
+/** The rows meant for another season than `saison`, worked out once a run for each season met. */
+function horsDeLaSaisonParLigne(table: TableDuRun, saison: Saison): Uint8Array {
+  let hors = table.horsSaison.get(saison);
+  if (!hors) {
+    hors = Uint8Array.from(table.activites, (activite) => (horsDeLaSaison(activite, saison) ? 1 : 0));
+    table.horsSaison.set(saison, hors);
+  }
+  return hors;
+}
+
+/** The day's reading of the rows; the arrays of the day before are worked over afresh. */
+export function jourDeLaTable(table: TableDuRun, donnees: DonneesDuJour): JourDeLaTable {
+  const { activites } = table;
+  const { scoreDuJour: duJour, recente, placee } = table.jour;
+  const lignes: number[] = [];
+  for (let ligne = 0; ligne < activites.length; ligne++) if (filtreDuJour(activites[ligne], donnees)) lignes.push(ligne);
+  const poids = poidsThemesRecents(donnees.scoring);
+  for (const ligne of lignes) duJour[ligne] = scoreDuJour(activites[ligne], donnees.scoring, poids);
+  recente.fill(0);
+  placee.fill(0);
+  for (const id of donnees.recents) {
+    const n = table.numerosParId.get(id);
+    if (n !== undefined) recente[n] = 1;
+  }
+  let semaine = table.semaines.get(donnees.semaine);
+  if (!semaine) {
+    semaine = new Int32Array(table.numerosParId.size);
+    table.semaines.set(donnees.semaine, semaine);
+  }
+  return { lignes, scoreDuJour: duJour, horsSaison: horsDeLaSaisonParLigne(table, saisonDuJour(donnees.dateDuJour)), recente, placee, semaine };
+}
+
+/** What a group of children reads of the rows, worked out when the group is first met. */
+export interface GroupeDeLaTable {
+  /** By row: allowed by the group's ages, size and allergies. */
+  admise: Uint8Array;
+  nombreAdmises: number;
+  /** By row: what the activity loses for this group (`malusDuGroupe`). */
+  malus: Float64Array;
+  /** By row: a candidate in at least one of the group's slots. */
+  candidate: Uint8Array;
+  nombreCandidates: number;
+  /** Per slot, by row: allowed, and not longer than the slot. */
+  parPlage: Map<Pick<Plage, 'heure_debut' | 'heure_fin'>, Uint8Array>;
+}
+
+export function groupeDeLaTable(
+  table: TableDuRun,
+  enfants: EnfantPlanning[],
+  bornesAges: BornesAges | undefined,
+  allergies: ExclusionAllergies,
+): GroupeDeLaTable {
+  const { activites } = table;
+  const ctx = { enfants, bornesAges };
+  const admise = new Uint8Array(activites.length);
+  const malus = new Float64Array(activites.length);
+  let nombreAdmises = 0;
+  activites.forEach((activite, ligne) => {
+    if (!filtresDuGroupe(activite, ctx, allergies)) return;
+    admise[ligne] = 1;
+    nombreAdmises += 1;
+    malus[ligne] = malusDuGroupe(activite, ctx);
+  });
+  return { admise, nombreAdmises, malus, candidate: new Uint8Array(activites.length), nombreCandidates: 0, parPlage: new Map() };
+}
+
+/**
+ * The slot's candidate rows for the group on that day: allowed by the day, the group and the
+ * slot's length, and by the week's seasonal limit. Each is counted as a candidate of the group.
+ */
+export function lignesDeLaPlage(
+  table: TableDuRun,
+  jour: JourDeLaTable,
+  groupe: GroupeDeLaTable,
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
+  saisonDejaPlaceeCetteSemaine: boolean,
+): number[] {
+  let admise = groupe.parPlage.get(plage);
+  if (!admise) {
+    admise = Uint8Array.from(table.activites, (activite, ligne) => (groupe.admise[ligne] === 1 && filtreDureePlage(activite, plage) ? 1 : 0));
+    groupe.parPlage.set(plage, admise);
+  }
+  const lignes: number[] = [];
+  for (const ligne of jour.lignes) {
+    if (admise[ligne] === 0 || (saisonDejaPlaceeCetteSemaine && table.uneSaisonParSemaine[ligne] === 1)) continue;
+    lignes.push(ligne);
+    if (groupe.candidate[ligne] === 0) {
+      groupe.candidate[ligne] = 1;
+      groupe.nombreCandidates += 1;
+    }
+  }
+  return lignes;
+}
+
+/** What a slot's pick reads beside the day and the group. */
+export interface ContexteDuTirage extends Pick<ContexteChoix, 'meteo' | 'contexte'> {
+  scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies' | 'comptesThemes'>;
+  prefs: Pick<PlanningPreferences, 'varieteParJour'>;
+  type: string;
+  rng?: SourceAleatoire;
+}
+
+/** The row picked among the slot's candidate rows, or null when none is left (see `tirerParmi`). */
+export function tirerLigne(table: TableDuRun, jour: JourDeLaTable, groupe: GroupeDeLaTable, lignes: readonly number[], ctx: ContexteDuTirage): number | null {
+  const { numeroId, theme, utilisations, activites } = table;
+  // The balance term depends on the main theme only: once per theme rather than per candidate.
+  const equilibre = table.themes.map((t) => equilibreDuTheme(t, ctx.scoring));
+  return tirerParmi(
+    lignes,
+    {
+      rang: (ligne) => rangDuCandidat(jour.placee[numeroId[ligne]] === 1, jour.semaine[numeroId[ligne]], jour.horsSaison[ligne] === 1),
+      dehors: dehorsDAbord(ctx, ctx) ? (ligne) => estDehors(activites[ligne]) : null,
+      score: (ligne) =>
+        jour.scoreDuJour[ligne] +
+        equilibre[theme[ligne]] -
+        malusDUsage(jour.recente[numeroId[ligne]] === 1, utilisations[numeroId[ligne]]) -
+        groupe.malus[ligne],
+    },
+    ctx.prefs,
+    ctx.rng,
+  );
+}
+
+/** Counts a placed row: used in the run and the week, placed that day and so used lately. */
+export function noterLigne(table: TableDuRun, jour: JourDeLaTable, ligne: number): void {
+  const n = table.numeroId[ligne];
+  table.utilisations[n] += 1;
+  jour.semaine[n] += 1;
+  jour.placee[n] = 1;
+  jour.recente[n] = 1;
+}
+
