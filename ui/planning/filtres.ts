@@ -138,24 +138,12 @@ export function bornesAgesCatalogue(catalogue: readonly Activite[]): BornesAges 
  * counts as its oldest, so that a school child is offered the catalogue's oldest activities.
  */
 export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  let parActivite = horsAgeParGroupe.get(ctx.enfants);
-  if (!parActivite || parActivite.bornes !== ctx.bornesAges) {
-    parActivite = { bornes: ctx.bornesAges, comptes: new WeakMap() };
-    horsAgeParGroupe.set(ctx.enfants, parActivite);
-  }
-  let hors = parActivite.comptes.get(activite);
-  if (hors === undefined) {
-    hors = 0;
-    for (const age of agesDe(ctx.enfants)) {
-      if (age !== null && (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges))) hors += 1;
-    }
-    parActivite.comptes.set(activite, hors);
+  let hors = 0;
+  for (const age of agesDe(ctx.enfants)) {
+    if (age !== null && (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges))) hors += 1;
   }
   return hors;
 }
-
-// A run scores the same activities for the same group of children slot after slot.
-const horsAgeParGroupe = new WeakMap<readonly EnfantPlanning[], { bornes: BornesAges | undefined; comptes: WeakMap<Activite, number> }>();
 
 function tropAge(activite: Activite, age: number, bornes: BornesAges | undefined): boolean {
   return (bornes ? Math.min(age, bornes.max) : age) > activite.age_max_mois;

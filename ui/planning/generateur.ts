@@ -331,7 +331,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   const { activites } = etat.table;
   const saisonPlacee = etat.semainesSaison.has(jour.semaine);
   const lignes = lignesDeLaPlage(etat.table, duJour, groupe.lignes, plage, saisonPlacee);
-  const scoring = { equilibreSurPeriode: prefs.equilibreSurPeriode, totalActivitesChoisies: etat.totalPlacees, comptesThemes: etat.comptesThemes };
+  const scoring = { equilibreSurPeriode: prefs.equilibreSurPeriode, totalActivitesChoisies: etat.totalPlacees, comptesThemes: etat.comptesThemes, feteActive: jour.feteActive };
   const ligne = tirerLigne(etat.table, duJour, groupe.lignes, lignes, { meteo: jour.meteo, contexte: jour.contexte, scoring, prefs, type: plage.type, rng: ctx.rng });
   if (ligne === null) {
     const pourLeJour = duJour.lignes.map((l) => activites[l]).filter(filtreDeLaPlage(plage, { saisonDejaPlaceeCetteSemaine: saisonPlacee }));
@@ -339,7 +339,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     return planifiee;
   }
   const activite = activites[ligne];
-  const choix: ChoixActivite = { activite, raisons: raisonsDuChoix(activite, { ...scoring, feteActive: jour.feteActive }) };
+  const choix: ChoixActivite = { activite, raisons: raisonsDuChoix(activite, scoring) };
   const { concernes: participants, aPart } = repartirEnfants(activite, enfants, etat.foisAPart);
   for (const { enfant, raison } of aPart) if (raison === 'groupe') etat.foisAPart.set(enfant.id, (etat.foisAPart.get(enfant.id) ?? 0) + 1);
   planifiee.activite = toActivitePlanifiee(choix, participants.map((e) => e.id), plage, enfantsAPartStockes(aPart));

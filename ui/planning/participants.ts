@@ -45,21 +45,10 @@ export function raisonExclusion(activite: Activite, age: number | null): RaisonA
   return null;
 }
 
-// A run asks it of the same activities for the same group of children slot after slot.
-const admisParGroupe = new WeakMap<readonly EnfantPlanning[], WeakMap<Activite, number>>();
-
 /** How many of the children the activity's ages and objects allow. */
 export function nombreAdmis(activite: Activite, enfants: readonly EnfantPlanning[]): number {
-  let parActivite = admisParGroupe.get(enfants);
-  if (!parActivite) {
-    parActivite = new WeakMap();
-    admisParGroupe.set(enfants, parActivite);
-  }
-  let nombre = parActivite.get(activite);
-  if (nombre === undefined) {
-    nombre = agesDe(enfants).filter((age) => raisonExclusion(activite, age) === null).length;
-    parActivite.set(activite, nombre);
-  }
+  let nombre = 0;
+  for (const age of agesDe(enfants)) if (raisonExclusion(activite, age) === null) nombre += 1;
   return nombre;
 }
 

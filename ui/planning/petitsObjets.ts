@@ -64,14 +64,8 @@ export const texteParlePetitsObjets = memoParTexte((texte: string): boolean =>
  * language it is shown in or in its stored French.
  */
 export function parlePetitsObjets(activite: Activite): boolean {
-  let verdict = verdicts.get(activite);
-  if (verdict === undefined) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    verdict = sources.some((t) => texteParlePetitsObjets(t.materiel_texte) || texteParlePetitsObjets(t.conseils_securite));
-    verdicts.set(activite, verdict);
-  }
-  return verdict;
+  // The texts' verdicts are remembered by text: a run reads them once per group of children.
+  if (texteParlePetitsObjets(activite.materiel_texte) || texteParlePetitsObjets(activite.conseils_securite)) return true;
+  const fr = activite.textes_fr;
+  return fr !== undefined && (texteParlePetitsObjets(fr.materiel_texte) || texteParlePetitsObjets(fr.conseils_securite));
 }
-
-// A run asks it of the same activity records for every child of every slot.
-const verdicts = new WeakMap<Activite, boolean>();
