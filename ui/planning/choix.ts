@@ -42,6 +42,8 @@ export function poidsThemesRecents(scoring: Pick<ContexteScore, 'themesRecents'>
 
 /** Penalty for themes placed on the earlier days of the window. */
 function termeThemesRecents(activite: Activite, poids: ReadonlyMap<string, number>): number {
+  // Nothing placed on the days of the window, as after a weekend.
+  if (poids.size === 0) return 0;
   let total = -POIDS_THEME_PRINCIPAL * (poids.get(activite.theme_principal) ?? 0);
   for (const secondaire of activite.themes_secondaires) total -= poids.get(secondaire) ?? 0;
   return total;
@@ -114,24 +116,26 @@ export function raisonsDuChoix(activite: Activite, scoring: Pick<ContexteScore, 
 }
 
 /**
- * The best `k` of the candidates `garder` keeps, by score, higher first, the earlier in the list
- * first among equal scores: the pick draws from these few, so the others need no ordering.
+ * The positions of the best `k` candidates of the rank, outdoor ones only when asked, by score,
+ * higher first, the earlier in the list first among equal scores: the pick draws from these
+ * few, so the others need no ordering.
  */
-function meilleures<T>(candidats: readonly T[], garder: (candidat: T) => boolean, score: (candidat: T) => number, k: number): T[] {
-  const gardees: T[] = [];
-  const scores: number[] = [];
-  for (const candidat of candidats) {
-    if (!garder(candidat)) continue;
-    const valeur = score(candidat);
-    if (gardees.length === k && valeur <= scores[k - 1]) continue;
+function meilleures(candidats: Candidats, rang: number, seulementDehors: boolean, k: number): number[] {
+  const { rangs, dehors, scores } = candidats;
+  const gardees: number[] = [];
+  const valeurs: number[] = [];
+  for (let i = 0; i < candidats.nombre; i++) {
+    if (rangs[i] !== rang || (seulementDehors && dehors?.[i] !== 1)) continue;
+    const valeur = scores[i];
+    if (gardees.length === k && valeur <= valeurs[k - 1]) continue;
     // After every kept one with a score at least as high: an equal score came earlier in the list.
     let place = gardees.length;
-    while (place > 0 && scores[place - 1] < valeur) place -= 1;
-    gardees.splice(place, 0, candidat);
-    scores.splice(place, 0, valeur);
+    while (place > 0 && valeurs[place - 1] < valeur) place -= 1;
+    gardees.splice(place, 0, i);
+    valeurs.splice(place, 0, valeur);
     if (gardees.length > k) {
       gardees.pop();
-      scores.pop();
+      valeurs.pop();
     }
   }
   return gardees;
@@ -162,35 +166,36 @@ export function rangDuCandidat(dejaPlaceeCeJour: boolean, foisCetteSemaine: numb
   return (foisCetteSemaine >= MAX_PAR_SEMAINE ? 2 : 0) + (horsSaison ? 1 : 0);
 }
 
-/** How the pick reads its candidates, whether activities or the numbered rows of a run. */
-export interface LectureCandidats<T> {
-  /** `rangDuCandidat` of the candidate; read twice, it must give the same answer. */
-  rang(candidat: T): number;
-  /** Whether the candidate goes outdoors; null when the slot does not go outdoors first. */
-  dehors: ((candidat: T) => boolean) | null;
-  /** The candidate's whole score, group and use included. */
-  score(candidat: T): number;
+/** What the pick reads of its candidates, position by position: activities, or the numbered rows of a run. */
+export interface Candidats {
+  nombre: number;
+  /** `rangDuCandidat` of each. */
+  rangs: ArrayLike<number>;
+  /** 1 for each that goes outdoors; null when the slot does not go outdoors first. */
+  dehors: ArrayLike<number> | null;
+  /** The whole score of each, group and use included. */
+  scores: ArrayLike<number>;
 }
 
 /**
- * The pick among candidates known to pass the hard filters, or null when none is left: the best
- * rank not empty, its outdoor candidates only when the slot goes outdoors first and there are
- * some, the best few by score (earlier first among equals), then one of them at random.
+ * The position of the pick among candidates known to pass the hard filters, or -1 when none is
+ * left: the best rank not empty, its outdoor candidates only when the slot goes outdoors first
+ * and there are some, the best few by score (earlier first among equals), then one of them at
+ * random.
  */
-export function tirerParmi<T>(candidats: readonly T[], lecture: LectureCandidats<T>, prefs: Pick<PlanningPreferences, 'varieteParJour'>, rng?: SourceAleatoire): T | null {
+export function tirerParmi(candidats: Candidats, prefs: Pick<PlanningPreferences, 'varieteParJour'>, rng?: SourceAleatoire): number {
+  const { rangs, dehors } = candidats;
   let meilleur = -1;
   let avecDehors = false;
-  for (const candidat of candidats) {
-    const rang = lecture.rang(candidat);
+  for (let i = 0; i < candidats.nombre; i++) {
+    const rang = rangs[i];
     if (rang < 0 || (meilleur >= 0 && rang > meilleur)) continue;
     if (rang !== meilleur) avecDehors = false;
     meilleur = rang;
-    if (!avecDehors && lecture.dehors?.(candidat)) avecDehors = true;
+    if (dehors?.[i] === 1) avecDehors = true;
   }
-  if (meilleur < 0) return null;
-  const dehors = avecDehors ? lecture.dehors : null;
-  const garder = (candidat: T) => lecture.rang(candidat) === meilleur && (dehors === null || dehors(candidat));
-  const gardes = meilleures(candidats, garder, lecture.score, tailleSelection(prefs.varieteParJour));
+  if (meilleur < 0) return -1;
+  const gardes = meilleures(candidats, meilleur, avecDehors, tailleSelection(prefs.varieteParJour));
   const tirage = prefs.varieteParJour === 'basse' ? 0 : Math.floor((rng ?? Math.random)() * gardes.length);
   return gardes[Math.min(tirage, gardes.length - 1)];
 }
@@ -218,19 +223,23 @@ export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: 
   const { utilisations, utilisationsSemaine } = scoring;
   const saison = ctx.dateDuJour !== undefined ? saisonDuJour(ctx.dateDuJour) : null;
   const recents = poidsThemesRecents(scoring);
-  const activite = tirerParmi(
-    candidats,
+  const position = tirerParmi(
     {
-      rang: (a) => rangDuCandidat(exclus.has(a.id), utilisationsSemaine?.get(a.id) ?? 0, saison !== null && horsDeLaSaison(a, saison)),
-      dehors: dehorsDAbord(ctx, plage) ? estDehors : null,
-      score: (a) =>
-        scoreDuJour(a, scoring, recents) +
-        equilibreDuTheme(a.theme_principal, scoring) -
-        malusDUsage(scoring.idsRecemmentUsees.has(a.id), utilisations?.get(a.id) ?? 0) -
-        malusDuGroupe(a, ctx),
+      nombre: candidats.length,
+      rangs: candidats.map((a) => rangDuCandidat(exclus.has(a.id), utilisationsSemaine?.get(a.id) ?? 0, saison !== null && horsDeLaSaison(a, saison))),
+      dehors: dehorsDAbord(ctx, plage) ? candidats.map((a) => (estDehors(a) ? 1 : 0)) : null,
+      scores: candidats.map(
+        (a) =>
+          scoreDuJour(a, scoring, recents) +
+          equilibreDuTheme(a.theme_principal, scoring) -
+          malusDUsage(scoring.idsRecemmentUsees.has(a.id), utilisations?.get(a.id) ?? 0) -
+          malusDuGroupe(a, ctx),
+      ),
     },
     ctx.prefs,
     ctx.rng,
   );
-  return activite ? { activite, raisons: raisonsDuChoix(activite, scoring) } : null;
+  if (position < 0) return null;
+  const activite = candidats[position];
+  return { activite, raisons: raisonsDuChoix(activite, scoring) };
 }

@@ -202,7 +202,7 @@ export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 
 
 // A run asks the length of the same few slots for every candidate activity.
 const minutesParPlage = new Map<string, Map<string, number>>();
-function minutesDePlage(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): number {
+export function minutesDePlage(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): number {
   let parFin = minutesParPlage.get(plage.heure_debut);
   if (!parFin) {
     parFin = new Map();

@@ -14,10 +14,11 @@ import {
   filtreTailleGroupe,
   filtreDeLaPlage,
   filtresDuRun,
+  minutesDePlage,
   type ExclusionAllergies,
 } from './filtres';
 import { groupeDeLaTable, jourDeLaTable, lignesDeLaPlage, noterLigne, tableDuRun, tirerLigne, type GroupeDeLaTable, type JourDeLaTable, type TableDuRun } from './tableDuRun';
-import { AGE_MIN_ACTIVITES, agesDe, enfantsAPartStockes, raisonExclusion, repartirEnfants } from './participants';
+import { AGE_MIN_ACTIVITES, agesDe, enfantsAdmis, enfantsAPartStockes, raisonExclusion, repartirAdmis, type Repartition } from './participants';
 import { meteoDuMois } from './saisons';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from '../app/dates';
 import {
@@ -88,7 +89,7 @@ export function toActivitePlanifiee(
   enfantsAPart?: EnfantAPart[],
 ): ActivitePlanifiee {
   const a = choix.activite;
-  const minutesPlage = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
+  const minutesPlage = minutesDePlage(plage);
   const planifiee: ActivitePlanifiee = {
     activiteId: a.id,
     titre: a.titre,
@@ -263,6 +264,8 @@ interface Groupe {
   lignes: GroupeDeLaTable;
   /** The activity slots the group was planned in. */
   plages: number;
+  /** By row of an activity placed for the group, the children its ages and objects allow. */
+  admis: Map<number, Repartition<EnfantPlanning>>;
 }
 
 interface JourDuRun {
@@ -299,7 +302,7 @@ function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
   const cle = enfants.map((enfant) => etat.rangs.get(enfant)).join(',');
   let groupe = etat.groupes.get(cle);
   if (!groupe) {
-    groupe = { enfants, lignes: groupeDeLaTable(etat.table, enfants, etat.bornesAges, etat.allergies), plages: 0 };
+    groupe = { enfants, lignes: groupeDeLaTable(etat.table, enfants, etat.bornesAges, etat.allergies), plages: 0, admis: new Map() };
     etat.groupes.set(cle, groupe);
   }
   return groupe;
@@ -340,7 +343,12 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   }
   const activite = activites[ligne];
   const choix: ChoixActivite = { activite, raisons: raisonsDuChoix(activite, scoring) };
-  const { concernes: participants, aPart } = repartirEnfants(activite, enfants, etat.foisAPart);
+  let admis = groupe.admis.get(ligne);
+  if (!admis) {
+    admis = enfantsAdmis(activite, enfants);
+    groupe.admis.set(ligne, admis);
+  }
+  const { concernes: participants, aPart } = repartirAdmis(admis, activite, enfants, etat.foisAPart);
   for (const { enfant, raison } of aPart) if (raison === 'groupe') etat.foisAPart.set(enfant.id, (etat.foisAPart.get(enfant.id) ?? 0) + 1);
   planifiee.activite = toActivitePlanifiee(choix, participants.map((e) => e.id), plage, enfantsAPartStockes(aPart));
   jour.remplies += 1;
@@ -502,10 +510,13 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
   const joursPlanifies: JourPlanifie[] = [];
   let joursOuvresSansEnfant = 0;
   let remplies = 0;
+  let semaine = '';
   for (let i = 0; i < demande.nombreJours; i++) {
     const date = addDays(demande.dateDebut, i);
     const iso = toIsoDate(date);
     const numero = date.getDay();
+    // The days run in order: the week's Monday changes on Mondays only.
+    if (i === 0 || numero === 1) semaine = toIsoDate(startOfWeek(date));
     const jourSemaine = JOURS_SEMAINE[numero];
     const presents = demande.enfantsPresents.filter((enfant) => enfant.jours_presence.includes(jourSemaine));
     // A day without forecast is not taken for fine weather: its month says what to expect.
@@ -513,7 +524,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     const actif = presents.length > 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6));
     const jour: JourDuRun = {
       iso,
-      semaine: toIsoDate(startOfWeek(date)),
+      semaine,
       jourSemaine,
       presents,
       actif,

@@ -75,7 +75,20 @@ export function repartirEnfants<E extends EnfantPlanning>(
   foisAPart: ReadonlyMap<number, number> = new Map(),
   maintenant?: Date,
 ): Repartition<E> {
-  const { concernes, aPart } = enfantsAdmis(activite, enfants, maintenant);
+  return repartirAdmis(enfantsAdmis(activite, enfants, maintenant), activite, enfants, foisAPart);
+}
+
+/**
+ * `repartirEnfants` from the activity's `enfantsAdmis` among the same children, which a run
+ * works out once per group; the answer may share its lists, which are only read.
+ */
+export function repartirAdmis<E extends EnfantPlanning>(
+  admis: Readonly<Repartition<E>>,
+  activite: Activite,
+  enfants: readonly E[],
+  foisAPart: ReadonlyMap<number, number>,
+): Repartition<E> {
+  const { concernes, aPart } = admis;
   const max = activite.nb_enfants_max;
   if (max == null || concernes.length <= max) return { concernes, aPart };
   const retenus = new Set(

@@ -39,6 +39,8 @@ export interface TableDuRun {
   semaines: Map<string, Int32Array>;
   /** The day's arrays, worked afresh each day: one day is planned at a time. */
   jour: Pick<JourDeLaTable, 'scoreDuJour' | 'recente' | 'placee'>;
+  /** What a slot's pick reads of its candidates, worked afresh for each slot. */
+  tirage: { rangs: Int8Array; dehors: Uint8Array; scores: Float64Array; equilibre: Float64Array };
 }
 
 export function tableDuRun(activites: readonly Activite[]): TableDuRun {
@@ -66,6 +68,12 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
       scoreDuJour: new Float64Array(activites.length),
       recente: new Uint8Array(numerosParId.size),
       placee: new Uint8Array(numerosParId.size),
+    },
+    tirage: {
+      rangs: new Int8Array(activites.length),
+      dehors: new Uint8Array(activites.length),
+      scores: new Float64Array(activites.length),
+      equilibre: new Float64Array(numerosParTheme.size),
     },
   };
 }
@@ -207,23 +215,19 @@ export interface ContexteDuTirage extends Pick<ContexteChoix, 'meteo' | 'context
 
 /** The row picked among the slot's candidate rows, or null when none is left (see `tirerParmi`). */
 export function tirerLigne(table: TableDuRun, jour: JourDeLaTable, groupe: GroupeDeLaTable, lignes: readonly number[], ctx: ContexteDuTirage): number | null {
-  const { numeroId, theme, utilisations, activites } = table;
+  const { numeroId, theme, utilisations, activites, tirage } = table;
   // The balance term depends on the main theme only: once per theme rather than per candidate.
-  const equilibre = table.themes.map((t) => equilibreDuTheme(t, ctx.scoring));
-  return tirerParmi(
-    lignes,
-    {
-      rang: (ligne) => rangDuCandidat(jour.placee[numeroId[ligne]] === 1, jour.semaine[numeroId[ligne]], jour.horsSaison[ligne] === 1),
-      dehors: dehorsDAbord(ctx, ctx) ? (ligne) => estDehors(activites[ligne]) : null,
-      score: (ligne) =>
-        jour.scoreDuJour[ligne] +
-        equilibre[theme[ligne]] -
-        malusDUsage(jour.recente[numeroId[ligne]] === 1, utilisations[numeroId[ligne]]) -
-        groupe.malus[ligne],
-    },
-    ctx.prefs,
-    ctx.rng,
-  );
+  const { equilibre } = tirage;
+  table.themes.forEach((t, i) => (equilibre[i] = equilibreDuTheme(t, ctx.scoring)));
+  const dehors = dehorsDAbord(ctx, ctx);
+  lignes.forEach((ligne, i) => {
+    const n = numeroId[ligne];
+    tirage.rangs[i] = rangDuCandidat(jour.placee[n] === 1, jour.semaine[n], jour.horsSaison[ligne] === 1);
+    if (dehors) tirage.dehors[i] = estDehors(activites[ligne]) ? 1 : 0;
+    tirage.scores[i] = jour.scoreDuJour[ligne] + equilibre[theme[ligne]] - malusDUsage(jour.recente[n] === 1, utilisations[n]) - groupe.malus[ligne];
+  });
+  const position = tirerParmi({ nombre: lignes.length, rangs: tirage.rangs, dehors: dehors ? tirage.dehors : null, scores: tirage.scores }, ctx.prefs, ctx.rng);
+  return position < 0 ? null : lignes[position];
 }
 
 /** Counts a placed row: used in the run and the week, placed that day and so used lately. */
