@@ -24,31 +24,31 @@ export interface TableDuRun {
   /** The available activities, in catalogue order: row i is `activites[i]`. */
   activites: readonly Activite[];
   /** Each row's id as a number; rows of one id share it, as the run's sets of ids do. */
-  numeroId: Int32Array;
+  numeroId: number[];
   numerosParId: Map<string, number>;
   /** Each row's main theme as an index of `themes`. */
-  theme: Int32Array;
+  theme: number[];
   themes: string[];
   /** By row: kept out of a week that already holds a seasonal activity. */
-  uneSaisonParSemaine: Uint8Array;
+  uneSaisonParSemaine: number[];
   /** Per season, by row: meant for another season. */
-  horsSaison: Map<Saison, Uint8Array>;
+  horsSaison: Map<Saison, number[]>;
   /** How many times each id was placed so far in the run. */
-  utilisations: Int32Array;
+  utilisations: number[];
   /** Per Monday-week, how many times each id was placed in it. */
-  semaines: Map<string, Int32Array>;
+  semaines: Map<string, number[]>;
   /** The day's arrays, worked afresh each day: one day is planned at a time. */
   jour: Pick<JourDeLaTable, 'scoreDuJour' | 'recente' | 'placee'>;
   /** What a slot's pick reads of its candidates, worked afresh for each slot. */
-  tirage: { rangs: Int8Array; dehors: Uint8Array; scores: Float64Array; equilibre: Float64Array };
+  tirage: { rangs: number[]; dehors: number[]; scores: number[]; equilibre: number[] };
 }
 
 export function tableDuRun(activites: readonly Activite[]): TableDuRun {
   const numerosParId = new Map<string, number>();
   const numerosParTheme = new Map<string, number>();
-  const numeroId = new Int32Array(activites.length);
-  const theme = new Int32Array(activites.length);
-  const uneSaisonParSemaine = new Uint8Array(activites.length);
+  const numeroId = zeros(activites.length);
+  const theme = zeros(activites.length);
+  const uneSaisonParSemaine = zeros(activites.length);
   activites.forEach((activite, ligne) => {
     numeroId[ligne] = numero(numerosParId, activite.id);
     theme[ligne] = numero(numerosParTheme, activite.theme_principal);
@@ -62,20 +62,25 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
     themes: [...numerosParTheme.keys()],
     uneSaisonParSemaine,
     horsSaison: new Map(),
-    utilisations: new Int32Array(numerosParId.size),
+    utilisations: zeros(numerosParId.size),
     semaines: new Map(),
     jour: {
-      scoreDuJour: new Float64Array(activites.length),
-      recente: new Uint8Array(numerosParId.size),
-      placee: new Uint8Array(numerosParId.size),
+      scoreDuJour: zeros(activites.length),
+      recente: zeros(numerosParId.size),
+      placee: zeros(numerosParId.size),
     },
     tirage: {
-      rangs: new Int8Array(activites.length),
-      dehors: new Uint8Array(activites.length),
-      scores: new Float64Array(activites.length),
-      equilibre: new Float64Array(numerosParTheme.size),
+      rangs: zeros(activites.length),
+      dehors: zeros(activites.length),
+      scores: zeros(activites.length),
+      equilibre: zeros(numerosParTheme.size),
     },
   };
+}
+
+/** A list of n zeros: small arrays of numbers, cheaper to make than typed arrays. */
+function zeros(n: number): number[] {
+  return new Array<number>(n).fill(0);
 }
 
 function numero(numeros: Map<string, number>, cle: string): number {
@@ -92,15 +97,15 @@ export interface JourDeLaTable {
   /** The rows the day's weather, kind and season allow, in catalogue order. */
   lignes: number[];
   /** By row: the score's terms that hold all day (`scoreDuJour`). */
-  scoreDuJour: Float64Array;
+  scoreDuJour: number[];
   /** By row: meant for another season than the day's. */
-  horsSaison: Uint8Array;
+  horsSaison: number[];
   /** By id number: used lately, or placed earlier that day. */
-  recente: Uint8Array;
+  recente: number[];
   /** By id number: placed earlier that day. */
-  placee: Uint8Array;
+  placee: number[];
   /** By id number: placed in the day's Monday-week so far. */
-  semaine: Int32Array;
+  semaine: number[];
 }
 
 export interface DonneesDuJour extends ContexteDuJour {
@@ -112,10 +117,10 @@ export interface DonneesDuJour extends ContexteDuJour {
 }
 
 /** The rows meant for another season than `saison`, worked out once a run for each season met. */
-function horsDeLaSaisonParLigne(table: TableDuRun, saison: Saison): Uint8Array {
+function horsDeLaSaisonParLigne(table: TableDuRun, saison: Saison): number[] {
   let hors = table.horsSaison.get(saison);
   if (!hors) {
-    hors = Uint8Array.from(table.activites, (activite) => (horsDeLaSaison(activite, saison) ? 1 : 0));
+    hors = table.activites.map((activite) => (horsDeLaSaison(activite, saison) ? 1 : 0));
     table.horsSaison.set(saison, hors);
   }
   return hors;
@@ -137,7 +142,7 @@ export function jourDeLaTable(table: TableDuRun, donnees: DonneesDuJour): JourDe
   }
   let semaine = table.semaines.get(donnees.semaine);
   if (!semaine) {
-    semaine = new Int32Array(table.numerosParId.size);
+    semaine = zeros(table.numerosParId.size);
     table.semaines.set(donnees.semaine, semaine);
   }
   return { lignes, scoreDuJour: duJour, horsSaison: horsDeLaSaisonParLigne(table, saisonDuJour(donnees.dateDuJour)), recente, placee, semaine };
@@ -146,15 +151,15 @@ export function jourDeLaTable(table: TableDuRun, donnees: DonneesDuJour): JourDe
 /** What a group of children reads of the rows, worked out when the group is first met. */
 export interface GroupeDeLaTable {
   /** By row: allowed by the group's ages, size and allergies. */
-  admise: Uint8Array;
+  admise: number[];
   nombreAdmises: number;
   /** By row: what the activity loses for this group (`malusDuGroupe`). */
-  malus: Float64Array;
+  malus: number[];
   /** By row: a candidate in at least one of the group's slots. */
-  candidate: Uint8Array;
+  candidate: number[];
   nombreCandidates: number;
   /** Per slot, by row: allowed, and not longer than the slot. */
-  parPlage: Map<Pick<Plage, 'heure_debut' | 'heure_fin'>, Uint8Array>;
+  parPlage: Map<Pick<Plage, 'heure_debut' | 'heure_fin'>, number[]>;
 }
 
 export function groupeDeLaTable(
@@ -165,8 +170,8 @@ export function groupeDeLaTable(
 ): GroupeDeLaTable {
   const { activites } = table;
   const ctx = { enfants, bornesAges };
-  const admise = new Uint8Array(activites.length);
-  const malus = new Float64Array(activites.length);
+  const admise = zeros(activites.length);
+  const malus = zeros(activites.length);
   let nombreAdmises = 0;
   activites.forEach((activite, ligne) => {
     if (!filtresDuGroupe(activite, ctx, allergies)) return;
@@ -174,7 +179,7 @@ export function groupeDeLaTable(
     nombreAdmises += 1;
     malus[ligne] = malusDuGroupe(activite, ctx);
   });
-  return { admise, nombreAdmises, malus, candidate: new Uint8Array(activites.length), nombreCandidates: 0, parPlage: new Map() };
+  return { admise, nombreAdmises, malus, candidate: zeros(activites.length), nombreCandidates: 0, parPlage: new Map() };
 }
 
 /**
@@ -190,7 +195,7 @@ export function lignesDeLaPlage(
 ): number[] {
   let admise = groupe.parPlage.get(plage);
   if (!admise) {
-    admise = Uint8Array.from(table.activites, (activite, ligne) => (groupe.admise[ligne] === 1 && filtreDureePlage(activite, plage) ? 1 : 0));
+    admise = table.activites.map((activite, ligne) => (groupe.admise[ligne] === 1 && filtreDureePlage(activite, plage) ? 1 : 0));
     groupe.parPlage.set(plage, admise);
   }
   const lignes: number[] = [];
