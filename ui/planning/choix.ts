@@ -71,11 +71,13 @@ export function scoreDuJour(
   return score + Math.min(activite.themes_secondaires.length, BONUS_SECONDAIRES_MAX);
 }
 
-/** The balance term of a main theme over the period: the same for every candidate of that theme. */
-export function equilibreDuTheme(theme: string, scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies' | 'comptesThemes'>): number {
+/**
+ * The balance term of a main theme placed `compte` times so far in the period: the same for
+ * every candidate of that theme.
+ */
+export function equilibreDuTheme(compte: number, scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies'>): number {
   const total = scoring.totalActivitesChoisies;
   if (!scoring.equilibreSurPeriode || total === 0) return 0;
-  const compte = scoring.comptesThemes[theme] ?? 0;
   // Halves round upwards (Math.round), negative ones included.
   return Math.round((total / PART_ATTENDUE_THEME - compte) * 2);
 }
@@ -93,7 +95,7 @@ export function malusDuGroupe(activite: Activite, ctx: Pick<ContexteChoix, 'enfa
 /** The activity's score; `recents` is the slot's `poidsThemesRecents`, when already worked out. */
 export function scoreActivite(activite: Activite, scoring: ContexteScore, recents?: ReadonlyMap<string, number>): number {
   const duJour = scoreDuJour(activite, scoring, recents ?? (scoring.exclureCategoriesRecentes ? poidsThemesRecents(scoring) : new Map()));
-  return duJour + equilibreDuTheme(activite.theme_principal, scoring) - malusDUsage(scoring.idsRecemmentUsees.has(activite.id), 0);
+  return duJour + equilibreDuTheme(scoring.comptesThemes[activite.theme_principal] ?? 0, scoring) - malusDUsage(scoring.idsRecemmentUsees.has(activite.id), 0);
 }
 
 /** How many of the best candidates the pick draws from. */
@@ -102,10 +104,10 @@ export function tailleSelection(variete: string): number {
   return variete === 'haute' ? 5 : 3;
 }
 
-/** Why the activity was chosen, from what was placed before it. */
-export function raisonsDuChoix(activite: Activite, scoring: Pick<ContexteScore, 'totalActivitesChoisies' | 'comptesThemes' | 'feteActive'>): string[] {
+/** Why the activity was chosen, from what was placed before it; its main theme was placed `compte` times. */
+export function raisonsDuChoix(activite: Activite, compte: number, scoring: Pick<ContexteScore, 'totalActivitesChoisies' | 'feteActive'>): string[] {
   const raisons = [`thème ${activite.theme_principal}`];
-  if (scoring.totalActivitesChoisies > 0 && !scoring.comptesThemes[activite.theme_principal]) {
+  if (scoring.totalActivitesChoisies > 0 && !compte) {
     raisons.push('nouveau thème dans la période');
   }
   // Said of every outdoor pick, whatever the weather.
@@ -231,7 +233,7 @@ export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: 
       scores: candidats.map(
         (a) =>
           scoreDuJour(a, scoring, recents) +
-          equilibreDuTheme(a.theme_principal, scoring) -
+          equilibreDuTheme(scoring.comptesThemes[a.theme_principal] ?? 0, scoring) -
           malusDUsage(scoring.idsRecemmentUsees.has(a.id), utilisations?.get(a.id) ?? 0) -
           malusDuGroupe(a, ctx),
       ),
@@ -241,5 +243,5 @@ export function choisirParmi(candidats: Activite[], ctx: ContexteChoix, plage?: 
   );
   if (position < 0) return null;
   const activite = candidats[position];
-  return { activite, raisons: raisonsDuChoix(activite, scoring) };
+  return { activite, raisons: raisonsDuChoix(activite, scoring.comptesThemes[activite.theme_principal] ?? 0, scoring) };
 }

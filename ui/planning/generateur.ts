@@ -17,7 +17,7 @@ import {
   minutesDePlage,
   type ExclusionAllergies,
 } from './filtres';
-import { groupeDeLaTable, jourDeLaTable, lignesDeLaPlage, noterLigne, tableDuRun, tirerLigne, type GroupeDeLaTable, type JourDeLaTable, type TableDuRun } from './tableDuRun';
+import { compteDuTheme, groupeDeLaTable, jourDeLaTable, lignesDeLaPlage, noterLigne, tableDuRun, tirerLigne, type GroupeDeLaTable, type JourDeLaTable, type TableDuRun } from './tableDuRun';
 import { AGE_MIN_ACTIVITES, agesDe, enfantsAdmis, enfantsAPartStockes, raisonExclusion, repartirAdmis, type Repartition } from './participants';
 import { meteoDuMois } from './saisons';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from '../app/dates';
@@ -232,7 +232,6 @@ const derniers = <T>(liste: T[], n: number): T[] => (n > 0 ? liste.slice(-n) : [
 /** Everything a run carries from one day to the next. */
 interface EtatRun {
   prefs: PlanningPreferences;
-  comptesThemes: Record<string, number>;
   totalPlacees: number;
   themesParJour: string[][];
   idsParJour: string[][];
@@ -334,7 +333,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   const { activites } = etat.table;
   const saisonPlacee = etat.semainesSaison.has(jour.semaine);
   const lignes = lignesDeLaPlage(etat.table, duJour, groupe.lignes, plage, saisonPlacee);
-  const scoring = { equilibreSurPeriode: prefs.equilibreSurPeriode, totalActivitesChoisies: etat.totalPlacees, comptesThemes: etat.comptesThemes, feteActive: jour.feteActive };
+  const scoring = { equilibreSurPeriode: prefs.equilibreSurPeriode, totalActivitesChoisies: etat.totalPlacees, feteActive: jour.feteActive };
   const ligne = tirerLigne(etat.table, duJour, groupe.lignes, lignes, { meteo: jour.meteo, contexte: jour.contexte, scoring, prefs, type: plage.type, rng: ctx.rng });
   if (ligne === null) {
     const pourLeJour = duJour.lignes.map((l) => activites[l]).filter(filtreDeLaPlage(plage, { saisonDejaPlaceeCetteSemaine: saisonPlacee }));
@@ -342,7 +341,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     return planifiee;
   }
   const activite = activites[ligne];
-  const choix: ChoixActivite = { activite, raisons: raisonsDuChoix(activite, scoring) };
+  const choix: ChoixActivite = { activite, raisons: raisonsDuChoix(activite, compteDuTheme(etat.table, ligne), scoring) };
   let admis = groupe.admis.get(ligne);
   if (!admis) {
     admis = enfantsAdmis(activite, enfants);
@@ -353,7 +352,6 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   planifiee.activite = toActivitePlanifiee(choix, participants.map((e) => e.id), plage, enfantsAPartStockes(aPart));
   jour.remplies += 1;
   noterLigne(etat.table, duJour, ligne);
-  etat.comptesThemes[activite.theme_principal] = (etat.comptesThemes[activite.theme_principal] ?? 0) + 1;
   etat.totalPlacees += 1;
   jour.themes.push(activite.theme_principal);
   jour.ids.push(activite.id);
@@ -490,7 +488,6 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
   const disponibles = ctx.catalogue.filter((activite) => filtresDuRun(activite, ctx));
   const etat: EtatRun = {
     prefs,
-    comptesThemes: {},
     totalPlacees: 0,
     themesParJour: [],
     idsParJour: [],

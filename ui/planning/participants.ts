@@ -91,19 +91,21 @@ export function repartirAdmis<E extends EnfantPlanning>(
   const { concernes, aPart } = admis;
   const max = activite.nb_enfants_max;
   if (max == null || concernes.length <= max) return { concernes, aPart };
-  const retenus = new Set(
-    concernes
-      .map((enfant, rang) => ({ enfant, rang, fois: foisAPart.get(enfant.id) ?? 0 }))
-      .sort((a, b) => b.fois - a.fois || a.rang - b.rang)
-      .slice(0, max)
-      .map(({ enfant }) => enfant),
-  );
-  const enAttente = concernes.filter((enfant) => !retenus.has(enfant)).map((enfant) => ({ enfant, raison: 'groupe' as const }));
-  const ordre = new Map(enfants.map((enfant, i) => [enfant, i]));
-  return {
-    concernes: concernes.filter((enfant) => retenus.has(enfant)),
-    aPart: [...aPart, ...enAttente].sort((a, b) => ordre.get(a.enfant)! - ordre.get(b.enfant)!),
-  };
+  const fois = concernes.map((enfant) => foisAPart.get(enfant.id) ?? 0);
+  const retenu = concernes.map(() => false);
+  for (const rang of concernes.map((_, rang) => rang).sort((a, b) => fois[b] - fois[a] || a - b).slice(0, max)) retenu[rang] = true;
+  // Both lists follow the order given: merged along it, those kept apart keep that order.
+  const tousAPart: APart<E>[] = [];
+  let a = 0;
+  let c = 0;
+  for (const enfant of enfants) {
+    if (aPart[a]?.enfant === enfant) tousAPart.push(aPart[a++]);
+    else if (concernes[c] === enfant) {
+      if (!retenu[c]) tousAPart.push({ enfant, raison: 'groupe' });
+      c += 1;
+    }
+  }
+  return { concernes: concernes.filter((_, rang) => retenu[rang]), aPart: tousAPart };
 }
 
 /** The stored form of those kept apart: absent when every child takes part. */

@@ -33,6 +33,8 @@ export interface TableDuRun {
   uneSaisonParSemaine: number[];
   /** Per season, by row: meant for another season. */
   horsSaison: Map<Saison, number[]>;
+  /** How many times each main theme was placed so far in the run. */
+  comptesThemes: number[];
   /** How many times each id was placed so far in the run. */
   utilisations: number[];
   /** Per Monday-week, how many times each id was placed in it. */
@@ -62,6 +64,7 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
     themes: [...numerosParTheme.keys()],
     uneSaisonParSemaine,
     horsSaison: new Map(),
+    comptesThemes: zeros(numerosParTheme.size),
     utilisations: zeros(numerosParId.size),
     semaines: new Map(),
     jour: {
@@ -212,7 +215,7 @@ export function lignesDeLaPlage(
 
 /** What a slot's pick reads beside the day and the group. */
 export interface ContexteDuTirage extends Pick<ContexteChoix, 'meteo' | 'contexte'> {
-  scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies' | 'comptesThemes'>;
+  scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies'>;
   prefs: Pick<PlanningPreferences, 'varieteParJour'>;
   type: string;
   rng?: SourceAleatoire;
@@ -223,7 +226,7 @@ export function tirerLigne(table: TableDuRun, jour: JourDeLaTable, groupe: Group
   const { numeroId, theme, utilisations, activites, tirage } = table;
   // The balance term depends on the main theme only: once per theme rather than per candidate.
   const { equilibre } = tirage;
-  table.themes.forEach((t, i) => (equilibre[i] = equilibreDuTheme(t, ctx.scoring)));
+  table.comptesThemes.forEach((compte, t) => (equilibre[t] = equilibreDuTheme(compte, ctx.scoring)));
   const dehors = dehorsDAbord(ctx, ctx);
   lignes.forEach((ligne, i) => {
     const n = numeroId[ligne];
@@ -235,8 +238,12 @@ export function tirerLigne(table: TableDuRun, jour: JourDeLaTable, groupe: Group
   return position < 0 ? null : lignes[position];
 }
 
-/** Counts a placed row: used in the run and the week, placed that day and so used lately. */
+/** How many times the row's main theme was placed so far in the run. */
+export const compteDuTheme = (table: TableDuRun, ligne: number) => table.comptesThemes[table.theme[ligne]];
+
+/** Counts a placed row: its theme, its use in the run and the week, placed that day and so used lately. */
 export function noterLigne(table: TableDuRun, jour: JourDeLaTable, ligne: number): void {
+  table.comptesThemes[table.theme[ligne]] += 1;
   const n = table.numeroId[ligne];
   table.utilisations[n] += 1;
   jour.semaine[n] += 1;
