@@ -17,7 +17,7 @@ import {
   minutesDePlage,
   type ExclusionAllergies,
 } from './filtres';
-import { compteDuTheme, groupeDeLaTable, jourDeLaTable, lignesDeLaPlage, noterLigne, tableDuRun, tirerLigne, type GroupeDeLaTable, type JourDeLaTable, type TableDuRun } from './tableDuRun';
+import { compteDuTheme, groupeDeLaTable, jourDeLaTable, noterLigne, tableDuRun, tirerPourLaPlage, type GroupeDeLaTable, type JourDeLaTable, type TableDuRun } from './tableDuRun';
 import { AGE_MIN_ACTIVITES, agesDe, enfantsAdmis, enfantsAPartStockes, raisonExclusion, repartirAdmis, type Repartition } from './participants';
 import { meteoDuMois } from './saisons';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from '../app/dates';
@@ -332,9 +332,16 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   const duJour = jour.lignes!;
   const { activites } = etat.table;
   const saisonPlacee = etat.semainesSaison.has(jour.semaine);
-  const lignes = lignesDeLaPlage(etat.table, duJour, groupe.lignes, plage, saisonPlacee);
   const scoring = { equilibreSurPeriode: prefs.equilibreSurPeriode, totalActivitesChoisies: etat.totalPlacees, feteActive: jour.feteActive };
-  const ligne = tirerLigne(etat.table, duJour, groupe.lignes, lignes, { meteo: jour.meteo, contexte: jour.contexte, scoring, prefs, type: plage.type, rng: ctx.rng });
+  const ligne = tirerPourLaPlage(etat.table, duJour, groupe.lignes, {
+    meteo: jour.meteo,
+    contexte: jour.contexte,
+    scoring,
+    prefs,
+    plage,
+    saisonDejaPlaceeCetteSemaine: saisonPlacee,
+    rng: ctx.rng,
+  });
   if (ligne === null) {
     const pourLeJour = duJour.lignes.map((l) => activites[l]).filter(filtreDeLaPlage(plage, { saisonDejaPlaceeCetteSemaine: saisonPlacee }));
     noterCause(etat, causePlageVide(pourLeJour, { enfants, bornesAges: etat.bornesAges, idsExclus: jour.ids }, etat.allergies));

@@ -42,7 +42,7 @@ export interface TableDuRun {
   /** The day's arrays, worked afresh each day: one day is planned at a time. */
   jour: Pick<JourDeLaTable, 'scoreDuJour' | 'recente' | 'placee'>;
   /** What a slot's pick reads of its candidates, worked afresh for each slot. */
-  tirage: { rangs: number[]; dehors: number[]; scores: number[]; equilibre: number[] };
+  tirage: { lignes: number[]; rangs: number[]; dehors: number[]; scores: number[]; equilibre: number[] };
 }
 
 export function tableDuRun(activites: readonly Activite[]): TableDuRun {
@@ -73,6 +73,7 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
       placee: zeros(numerosParId.size),
     },
     tirage: {
+      lignes: zeros(activites.length),
       rangs: zeros(activites.length),
       dehors: zeros(activites.length),
       scores: zeros(activites.length),
@@ -185,57 +186,53 @@ export function groupeDeLaTable(
   return { admise, nombreAdmises, malus, candidate: zeros(activites.length), nombreCandidates: 0, parPlage: new Map() };
 }
 
+/** What a slot's pick reads beside the day and the group. */
+export interface ContexteDuTirage extends Pick<ContexteChoix, 'meteo' | 'contexte'> {
+  scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies'>;
+  prefs: Pick<PlanningPreferences, 'varieteParJour'>;
+  plage: Pick<Plage, 'heure_debut' | 'heure_fin' | 'type'>;
+  saisonDejaPlaceeCetteSemaine: boolean;
+  rng?: SourceAleatoire;
+}
+
 /**
- * The slot's candidate rows for the group on that day: allowed by the day, the group and the
- * slot's length, and by the week's seasonal limit. Each is counted as a candidate of the group.
+ * The row picked for the slot (see `tirerParmi`), or null when none is left. The candidates are
+ * the rows the day, the group and the slot's length allow, and the week's seasonal limit; each
+ * is counted as a candidate of the group.
  */
-export function lignesDeLaPlage(
-  table: TableDuRun,
-  jour: JourDeLaTable,
-  groupe: GroupeDeLaTable,
-  plage: Pick<Plage, 'heure_debut' | 'heure_fin'>,
-  saisonDejaPlaceeCetteSemaine: boolean,
-): number[] {
+export function tirerPourLaPlage(table: TableDuRun, jour: JourDeLaTable, groupe: GroupeDeLaTable, ctx: ContexteDuTirage): number | null {
+  const { numeroId, theme, utilisations, activites, uneSaisonParSemaine, tirage } = table;
+  const { lignes, rangs, scores, equilibre } = tirage;
+  const admise = admisesPourLaPlage(table, groupe, ctx.plage);
+  // The balance term depends on the main theme only: once per theme rather than per candidate.
+  for (let t = 0; t < equilibre.length; t++) equilibre[t] = equilibreDuTheme(table.comptesThemes[t], ctx.scoring);
+  const dehors = dehorsDAbord(ctx, ctx.plage) ? tirage.dehors : null;
+  let nombre = 0;
+  for (const ligne of jour.lignes) {
+    if (admise[ligne] === 0 || (ctx.saisonDejaPlaceeCetteSemaine && uneSaisonParSemaine[ligne] === 1)) continue;
+    if (groupe.candidate[ligne] === 0) {
+      groupe.candidate[ligne] = 1;
+      groupe.nombreCandidates += 1;
+    }
+    const n = numeroId[ligne];
+    lignes[nombre] = ligne;
+    rangs[nombre] = rangDuCandidat(jour.placee[n] === 1, jour.semaine[n], jour.horsSaison[ligne] === 1);
+    if (dehors) dehors[nombre] = estDehors(activites[ligne]) ? 1 : 0;
+    scores[nombre] = jour.scoreDuJour[ligne] + equilibre[theme[ligne]] - malusDUsage(jour.recente[n] === 1, utilisations[n]) - groupe.malus[ligne];
+    nombre += 1;
+  }
+  const position = tirerParmi({ nombre, rangs, dehors, scores }, ctx.prefs, ctx.rng);
+  return position < 0 ? null : lignes[position];
+}
+
+/** By row: allowed for the group and not longer than the slot, worked out once per group and slot. */
+function admisesPourLaPlage(table: TableDuRun, groupe: GroupeDeLaTable, plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): number[] {
   let admise = groupe.parPlage.get(plage);
   if (!admise) {
     admise = table.activites.map((activite, ligne) => (groupe.admise[ligne] === 1 && filtreDureePlage(activite, plage) ? 1 : 0));
     groupe.parPlage.set(plage, admise);
   }
-  const lignes: number[] = [];
-  for (const ligne of jour.lignes) {
-    if (admise[ligne] === 0 || (saisonDejaPlaceeCetteSemaine && table.uneSaisonParSemaine[ligne] === 1)) continue;
-    lignes.push(ligne);
-    if (groupe.candidate[ligne] === 0) {
-      groupe.candidate[ligne] = 1;
-      groupe.nombreCandidates += 1;
-    }
-  }
-  return lignes;
-}
-
-/** What a slot's pick reads beside the day and the group. */
-export interface ContexteDuTirage extends Pick<ContexteChoix, 'meteo' | 'contexte'> {
-  scoring: Pick<ContexteScore, 'equilibreSurPeriode' | 'totalActivitesChoisies'>;
-  prefs: Pick<PlanningPreferences, 'varieteParJour'>;
-  type: string;
-  rng?: SourceAleatoire;
-}
-
-/** The row picked among the slot's candidate rows, or null when none is left (see `tirerParmi`). */
-export function tirerLigne(table: TableDuRun, jour: JourDeLaTable, groupe: GroupeDeLaTable, lignes: readonly number[], ctx: ContexteDuTirage): number | null {
-  const { numeroId, theme, utilisations, activites, tirage } = table;
-  // The balance term depends on the main theme only: once per theme rather than per candidate.
-  const { equilibre } = tirage;
-  table.comptesThemes.forEach((compte, t) => (equilibre[t] = equilibreDuTheme(compte, ctx.scoring)));
-  const dehors = dehorsDAbord(ctx, ctx);
-  lignes.forEach((ligne, i) => {
-    const n = numeroId[ligne];
-    tirage.rangs[i] = rangDuCandidat(jour.placee[n] === 1, jour.semaine[n], jour.horsSaison[ligne] === 1);
-    if (dehors) tirage.dehors[i] = estDehors(activites[ligne]) ? 1 : 0;
-    tirage.scores[i] = jour.scoreDuJour[ligne] + equilibre[theme[ligne]] - malusDUsage(jour.recente[n] === 1, utilisations[n]) - groupe.malus[ligne];
-  });
-  const position = tirerParmi({ nombre: lignes.length, rangs: tirage.rangs, dehors: dehors ? tirage.dehors : null, scores: tirage.scores }, ctx.prefs, ctx.rng);
-  return position < 0 ? null : lignes[position];
+  return admise;
 }
 
 /** How many times the row's main theme was placed so far in the run. */
