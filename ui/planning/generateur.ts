@@ -474,15 +474,8 @@ function lignesDuJour(jour: JourDuRun, etat: EtatRun, recentsDuContexte: Set<str
       meteoFavorable: jour.meteoFavorable,
       feteActive: jour.feteActive,
     },
-    recents: idsRecents(recentsDuContexte, etat, prefs.delaiMaterielJours),
+    recents: [recentsDuContexte, ...derniers(etat.idsParJour, prefs.delaiMaterielJours)],
   });
-}
-
-/** The ids placed over the context's recent ones and the last `jours` days of the run. */
-function idsRecents(recentsDuContexte: Set<string>, etat: EtatRun, jours: number): Set<string> {
-  const recents = new Set(recentsDuContexte);
-  for (const ids of derniers(etat.idsParJour, jours)) for (const id of ids) recents.add(id);
-  return recents;
 }
 
 /** Plans `nombreJours` days from `dateDebut`; fails when the number of days is outside 1 to 30. */

@@ -116,8 +116,8 @@ export interface DonneesDuJour extends ContexteDuJour {
   dateDuJour: string;
   semaine: string;
   scoring: Pick<ContexteScore, 'themesRecents' | 'exclureCategoriesRecentes' | 'exterieurSiBeau' | 'meteoFavorable' | 'feteActive'>;
-  /** The ids that count as used lately on that day. */
-  recents: ReadonlySet<string>;
+  /** The ids that count as used lately on that day: the context's recent ones, those of the last days of the run. */
+  recents: ReadonlyArray<Iterable<string>>;
 }
 
 /** The rows meant for another season than `saison`, worked out once a run for each season met. */
@@ -140,7 +140,7 @@ export function jourDeLaTable(table: TableDuRun, donnees: DonneesDuJour): JourDe
   for (const ligne of lignes) duJour[ligne] = scoreDuJour(activites[ligne], donnees.scoring, poids);
   recente.fill(0);
   placee.fill(0);
-  for (const id of donnees.recents) {
+  for (const ids of donnees.recents) for (const id of ids) {
     const n = table.numerosParId.get(id);
     if (n !== undefined) recente[n] = 1;
   }
