@@ -40,12 +40,13 @@ export function poidsThemesRecents(scoring: Pick<ContexteScore, 'themesRecents'>
   return poids;
 }
 
-/** Penalty for themes placed on the earlier days of the window. */
-function termeThemesRecents(activite: Activite, poids: ReadonlyMap<string, number>): number {
-  // Nothing placed on the days of the window, as after a weekend.
-  if (poids.size === 0) return 0;
-  let total = -POIDS_THEME_PRINCIPAL * (poids.get(activite.theme_principal) ?? 0);
-  for (const secondaire of activite.themes_secondaires) total -= poids.get(secondaire) ?? 0;
+/**
+ * Penalty for themes placed on the earlier days of the window, from each theme's weight there;
+ * the themes are named or numbered, as the caller keeps them.
+ */
+export function termeThemesRecents<T>(principal: T, secondaires: readonly T[], poids: (theme: T) => number): number {
+  let total = -POIDS_THEME_PRINCIPAL * poids(principal);
+  for (const secondaire of secondaires) total -= poids(secondaire);
   return total;
 }
 
@@ -58,14 +59,22 @@ function termeBeauTemps(activite: Activite, scoring: Pick<ContexteScore, 'meteoF
 // The score's terms fall in three parts by how long they hold: a run reads the day's part once a
 // day, the balance once per main theme and slot, and only the recent use for each candidate.
 
-/** The terms that hold for a whole day: the last days' themes, fine weather, the seasonal theme, the secondary themes. */
+/** The terms that hold for a whole day: the last days' themes (weighed by `recents`), then `autresTermesDuJour`. */
 export function scoreDuJour(
   activite: Activite,
   scoring: Pick<ContexteScore, 'exclureCategoriesRecentes' | 'exterieurSiBeau' | 'meteoFavorable' | 'feteActive'>,
   recents: ReadonlyMap<string, number>,
 ): number {
+  const themes =
+    scoring.exclureCategoriesRecentes && recents.size > 0
+      ? termeThemesRecents(activite.theme_principal, activite.themes_secondaires, (theme) => recents.get(theme) ?? 0)
+      : 0;
+  return themes + autresTermesDuJour(activite, scoring);
+}
+
+/** The day's terms beside the last days' themes: fine weather, the seasonal theme, the secondary themes. */
+export function autresTermesDuJour(activite: Activite, scoring: Pick<ContexteScore, 'exterieurSiBeau' | 'meteoFavorable' | 'feteActive'>): number {
   let score = 0;
-  if (scoring.exclureCategoriesRecentes) score += termeThemesRecents(activite, recents);
   if (scoring.exterieurSiBeau) score += termeBeauTemps(activite, scoring);
   if (scoring.feteActive && scoring.feteActive === activite.fete_id) score += BONUS_SAISON;
   return score + Math.min(activite.themes_secondaires.length, BONUS_SECONDAIRES_MAX);

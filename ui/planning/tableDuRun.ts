@@ -10,9 +10,10 @@ import {
   estDehors,
   malusDuGroupe,
   malusDUsage,
+  autresTermesDuJour,
   poidsThemesRecents,
   rangDuCandidat,
-  scoreDuJour,
+  termeThemesRecents,
   tirerParmi,
 } from './choix';
 import { filtreDureePlage, filtreDuJour, filtreSaisonSemaine, filtresDuGroupe, type ContexteDuJour, type ExclusionAllergies } from './filtres';
@@ -26,21 +27,22 @@ export interface TableDuRun {
   /** Each row's id as a number; rows of one id share it, as the run's sets of ids do. */
   numeroId: number[];
   numerosParId: Map<string, number>;
-  /** Each row's main theme as an index of `themes`. */
+  /** Each row's main theme and secondary themes, as numbers. */
   theme: number[];
-  themes: string[];
+  secondaires: number[][];
+  numerosParTheme: Map<string, number>;
   /** By row: kept out of a week that already holds a seasonal activity. */
   uneSaisonParSemaine: number[];
   /** Per season, by row: meant for another season. */
   horsSaison: Map<Saison, number[]>;
-  /** How many times each main theme was placed so far in the run. */
+  /** How many times each theme was placed as a main theme so far in the run. */
   comptesThemes: number[];
   /** How many times each id was placed so far in the run. */
   utilisations: number[];
   /** Per Monday-week, how many times each id was placed in it. */
   semaines: Map<string, number[]>;
   /** The day's arrays, worked afresh each day: one day is planned at a time. */
-  jour: Pick<JourDeLaTable, 'scoreDuJour' | 'recente' | 'placee'>;
+  jour: Pick<JourDeLaTable, 'scoreDuJour' | 'recente' | 'placee'> & { poidsThemes: number[] };
   /** What a slot's pick reads of its candidates, worked afresh for each slot. */
   tirage: { lignes: number[]; rangs: number[]; dehors: number[]; scores: number[]; equilibre: number[] };
 }
@@ -50,10 +52,12 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
   const numerosParTheme = new Map<string, number>();
   const numeroId = zeros(activites.length);
   const theme = zeros(activites.length);
+  const secondaires: number[][] = [];
   const uneSaisonParSemaine = zeros(activites.length);
   activites.forEach((activite, ligne) => {
     numeroId[ligne] = numero(numerosParId, activite.id);
     theme[ligne] = numero(numerosParTheme, activite.theme_principal);
+    secondaires.push(activite.themes_secondaires.map((t) => numero(numerosParTheme, t)));
     uneSaisonParSemaine[ligne] = filtreSaisonSemaine(activite, { saisonDejaPlaceeCetteSemaine: true }) ? 0 : 1;
   });
   return {
@@ -61,7 +65,8 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
     numeroId,
     numerosParId,
     theme,
-    themes: [...numerosParTheme.keys()],
+    secondaires,
+    numerosParTheme,
     uneSaisonParSemaine,
     horsSaison: new Map(),
     comptesThemes: zeros(numerosParTheme.size),
@@ -71,6 +76,7 @@ export function tableDuRun(activites: readonly Activite[]): TableDuRun {
       scoreDuJour: zeros(activites.length),
       recente: zeros(numerosParId.size),
       placee: zeros(numerosParId.size),
+      poidsThemes: zeros(numerosParTheme.size),
     },
     tirage: {
       lignes: zeros(activites.length),
@@ -136,8 +142,21 @@ export function jourDeLaTable(table: TableDuRun, donnees: DonneesDuJour): JourDe
   const { scoreDuJour: duJour, recente, placee } = table.jour;
   const lignes: number[] = [];
   for (let ligne = 0; ligne < activites.length; ligne++) if (filtreDuJour(activites[ligne], donnees)) lignes.push(ligne);
-  const poids = poidsThemesRecents(donnees.scoring);
-  for (const ligne of lignes) duJour[ligne] = scoreDuJour(activites[ligne], donnees.scoring, poids);
+  // The last days' themes by number, so that each row adds up their weights from an array.
+  const { scoring } = donnees;
+  const poids = poidsThemesRecents(scoring);
+  const { poidsThemes } = table.jour;
+  poidsThemes.fill(0);
+  for (const [t, p] of poids) {
+    const n = table.numerosParTheme.get(t);
+    if (n !== undefined) poidsThemes[n] = p;
+  }
+  const poidsDe = (t: number) => poidsThemes[t];
+  const avecThemes = scoring.exclureCategoriesRecentes && poids.size > 0;
+  for (const ligne of lignes) {
+    const themes = avecThemes ? termeThemesRecents(table.theme[ligne], table.secondaires[ligne], poidsDe) : 0;
+    duJour[ligne] = themes + autresTermesDuJour(activites[ligne], scoring);
+  }
   recente.fill(0);
   placee.fill(0);
   for (const ids of donnees.recents) for (const id of ids) {
