@@ -227,6 +227,8 @@ export function tirerPourLaPlage(table: TableDuRun, jour: JourDeLaTable, groupe:
   for (let t = 0; t < equilibre.length; t++) equilibre[t] = equilibreDuTheme(table.comptesThemes[t], ctx.scoring);
   const dehors = dehorsDAbord(ctx, ctx.plage) ? tirage.dehors : null;
   let nombre = 0;
+  // A row of a worse rank than one already met can no longer be picked: it is left out unscored.
+  let meilleurRang = Infinity;
   for (const ligne of jour.lignes) {
     if (admise[ligne] === 0 || (ctx.saisonDejaPlaceeCetteSemaine && uneSaisonParSemaine[ligne] === 1)) continue;
     if (groupe.candidate[ligne] === 0) {
@@ -234,8 +236,11 @@ export function tirerPourLaPlage(table: TableDuRun, jour: JourDeLaTable, groupe:
       groupe.nombreCandidates += 1;
     }
     const n = numeroId[ligne];
+    const rang = rangDuCandidat(jour.placee[n] === 1, jour.semaine[n], jour.horsSaison[ligne] === 1);
+    if (rang < 0 || rang > meilleurRang) continue;
+    meilleurRang = rang;
     lignes[nombre] = ligne;
-    rangs[nombre] = rangDuCandidat(jour.placee[n] === 1, jour.semaine[n], jour.horsSaison[ligne] === 1);
+    rangs[nombre] = rang;
     if (dehors) dehors[nombre] = estDehors(activites[ligne]) ? 1 : 0;
     scores[nombre] = jour.scoreDuJour[ligne] + equilibre[theme[ligne]] - malusDUsage(jour.recente[n] === 1, utilisations[n]) - groupe.malus[ligne];
     nombre += 1;
