@@ -64,8 +64,21 @@ export const texteParlePetitsObjets = memoParTexte((texte: string): boolean =>
  * language it is shown in or in its stored French.
  */
 export function parlePetitsObjets(activite: Activite): boolean {
-  // The texts' verdicts are remembered by text: a run reads them once per group of children.
-  if (texteParlePetitsObjets(activite.materiel_texte) || texteParlePetitsObjets(activite.conseils_securite)) return true;
   const fr = activite.textes_fr;
-  return fr !== undefined && (texteParlePetitsObjets(fr.materiel_texte) || texteParlePetitsObjets(fr.conseils_securite));
+  const textes = dernier?.textes ?? [];
+  // The same activity is asked about for each child of a group in turn: its last answer serves
+  // while the texts it was given for are the same.
+  if (
+    !dernier ||
+    textes[0] !== activite.materiel_texte ||
+    textes[1] !== activite.conseils_securite ||
+    textes[2] !== fr?.materiel_texte ||
+    textes[3] !== fr?.conseils_securite
+  ) {
+    const lus = [activite.materiel_texte, activite.conseils_securite, fr?.materiel_texte, fr?.conseils_securite];
+    dernier = { textes: lus, verdict: lus.some((texte) => texte !== undefined && texteParlePetitsObjets(texte)) };
+  }
+  return dernier.verdict;
 }
+
+let dernier: { textes: ReadonlyArray<string | undefined>; verdict: boolean } | null = null;
