@@ -5,12 +5,12 @@
 // module only decides when they are applied. Everything here lives and dies with one run.
 import type { Activite } from '../catalogue';
 import {
+  autresTermesDuJour,
   dehorsDAbord,
   equilibreDuTheme,
   estDehors,
   malusDuGroupe,
   malusDUsage,
-  autresTermesDuJour,
   poidsThemesRecents,
   rangDuCandidat,
   termeThemesRecents,
