@@ -478,6 +478,18 @@ function lignesDuJour(jour: JourDuRun, etat: EtatRun, recentsDuContexte: Set<str
   });
 }
 
+/**
+ * The catalogue by id, for the placed activities only: what the statistics read, the last entry
+ * of an id winning as in a map of the whole catalogue.
+ */
+function catalogueDesPlacees(catalogue: readonly Activite[], jours: readonly JourPlanifie[]): Map<string, Activite> {
+  const placees = new Set<string>();
+  for (const jour of jours) for (const plage of jour.plages) if (plage.activite) placees.add(plage.activite.activiteId);
+  const parId = new Map<string, Activite>();
+  for (const activite of catalogue) if (placees.has(activite.id)) parId.set(activite.id, activite);
+  return parId;
+}
+
 /** Plans `nombreJours` days from `dateDebut`; fails when the number of days is outside 1 to 30. */
 export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning): ResultatPlanning {
   if (!(demande.nombreJours >= 1 && demande.nombreJours <= NOMBRE_JOURS_MAX)) throw new Error(ERREUR_NOMBRE_JOURS);
@@ -543,7 +555,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     etat.idsParJour.push(jour.ids);
     joursPlanifies.push({ date: iso, plages });
   }
-  const statistiques = computeStatistiques(joursPlanifies, new Map(ctx.catalogue.map((a) => [a.id, a])));
+  const statistiques = computeStatistiques(joursPlanifies, catalogueDesPlacees(ctx.catalogue, joursPlanifies));
   // Nobody on any working day of the run is the one cause worth naming.
   // An empty or small library is said whenever children were planned, not only when a slot stays empty.
   if (etat.groupes.size > 0 && !etat.avecMateriel) noterCause(etat, ['aucun_materiel']);
