@@ -138,16 +138,18 @@ function meilleures(candidats: Candidats, rang: number, seulementDehors: boolean
   for (let i = 0; i < candidats.nombre; i++) {
     if (rangs[i] !== rang || (seulementDehors && dehors?.[i] !== 1)) continue;
     const valeur = scores[i];
-    if (gardees.length === k && valeur <= valeurs[k - 1]) continue;
+    const gardes = gardees.length;
+    if (gardes === k && valeur <= valeurs[k - 1]) continue;
     // After every kept one with a score at least as high: an equal score came earlier in the list.
-    let place = gardees.length;
-    while (place > 0 && valeurs[place - 1] < valeur) place -= 1;
-    gardees.splice(place, 0, i);
-    valeurs.splice(place, 0, valeur);
-    if (gardees.length > k) {
-      gardees.pop();
-      valeurs.pop();
+    // The lower ones move down one place; with k kept already, the last one drops out.
+    let place = gardes < k ? gardes : k - 1;
+    while (place > 0 && valeurs[place - 1] < valeur) {
+      gardees[place] = gardees[place - 1];
+      valeurs[place] = valeurs[place - 1];
+      place -= 1;
     }
+    gardees[place] = i;
+    valeurs[place] = valeur;
   }
   return gardees;
 }
