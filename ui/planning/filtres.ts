@@ -46,28 +46,40 @@ export const motsMateriel = memoParTexte((texte: string): string[] => [
   ...new Set(motsSignificatifs(texte).flatMap((mot) => cleMateriel(mot) ?? [])),
 ]);
 
-// The activity texts the allergen filter reads, prepared once per text rather than per activity
-// record: a run asks the same 150 activities hundreds of times, and the next generation loads the
-// same catalogue afresh, with the same texts.
-const preparerAllergenes = memoParTexte(preparerTexteAllergenes);
-
 /**
  * Title, material, steps, variations and safety advice, in the loaded language and, when it
  * differs, in French: a translated catalogue cannot hide "lait" behind "milk".
  */
 function textesAllergenes(activite: Activite): TexteAllergenes[] {
-  let textes = allergenesParActivite.get(activite);
-  if (!textes) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    textes = sources.map((t) => preparerAllergenes([t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite].join(' \n ')));
-    allergenesParActivite.set(activite, textes);
-  }
+  const textes = [textePrepare(activite)];
+  if (activite.textes_fr) textes.push(textePrepare(activite.textes_fr));
   return textes;
 }
 
-// The texts are joined once per activity record: the text cache above then finds them by a
-// string it has already hashed.
-const allergenesParActivite = new WeakMap<Activite, TexteAllergenes[]>();
+// The texts the allergen filter reads are prepared once per content, not per activity record:
+// each generation loads the same catalogue afresh, with the same texts. They are found by their
+// title, then compared text by text, so that the long texts are neither joined nor hashed again.
+const preparesParTitre = new Map<string, Array<{ textes: readonly string[]; prepare: TexteAllergenes }>>();
+const TITRES_EN_CACHE_MAX = 1000;
+// Versions of one title kept: a text edited over and over replaces the oldest.
+const VERSIONS_PAR_TITRE_MAX = 4;
+
+function textePrepare(t: Pick<Activite, 'titre' | 'materiel_texte' | 'deroule' | 'variations' | 'conseils_securite'>): TexteAllergenes {
+  const textes = [t.titre, t.materiel_texte, t.deroule, t.variations, t.conseils_securite];
+  let versions = preparesParTitre.get(t.titre);
+  if (!versions) {
+    if (preparesParTitre.size >= TITRES_EN_CACHE_MAX) preparesParTitre.clear();
+    versions = [];
+    preparesParTitre.set(t.titre, versions);
+  }
+  let version = versions.find((v) => v.textes.every((texte, i) => texte === textes[i]));
+  if (!version) {
+    if (versions.length >= VERSIONS_PAR_TITRE_MAX) versions.shift();
+    version = { textes, prepare: preparerTexteAllergenes(textes.join(' \n ')) };
+    versions.push(version);
+  }
+  return version.prepare;
+}
 
 // The same few allergies texts come back for every slot of a run.
 const famillesEnCache = memoParTexte(famillesAllergenes);
@@ -126,24 +138,12 @@ export function bornesAgesCatalogue(catalogue: readonly Activite[]): BornesAges 
  * counts as its oldest, so that a school child is offered the catalogue's oldest activities.
  */
 export function enfantsHorsAge(activite: Activite, ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges'>): number {
-  let parActivite = horsAgeParGroupe.get(ctx.enfants);
-  if (!parActivite || parActivite.bornes !== ctx.bornesAges) {
-    parActivite = { bornes: ctx.bornesAges, comptes: new WeakMap() };
-    horsAgeParGroupe.set(ctx.enfants, parActivite);
-  }
-  let hors = parActivite.comptes.get(activite);
-  if (hors === undefined) {
-    hors = 0;
-    for (const age of agesDe(ctx.enfants)) {
-      if (age !== null && (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges))) hors += 1;
-    }
-    parActivite.comptes.set(activite, hors);
+  let hors = 0;
+  for (const age of agesDe(ctx.enfants)) {
+    if (age !== null && (raisonExclusion(activite, age) || tropAge(activite, age, ctx.bornesAges))) hors += 1;
   }
   return hors;
 }
-
-// A run scores the same activities for the same group of children slot after slot.
-const horsAgeParGroupe = new WeakMap<readonly EnfantPlanning[], { bornes: BornesAges | undefined; comptes: WeakMap<Activite, number> }>();
 
 function tropAge(activite: Activite, age: number, bornes: BornesAges | undefined): boolean {
   return (bornes ? Math.min(age, bornes.max) : age) > activite.age_max_mois;
@@ -202,7 +202,7 @@ export function filtreTailleGroupe(activite: Activite, ctx: Pick<ContexteChoix, 
 
 // A run asks the length of the same few slots for every candidate activity.
 const minutesParPlage = new Map<string, Map<string, number>>();
-function minutesDePlage(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): number {
+export function minutesDePlage(plage: Pick<Plage, 'heure_debut' | 'heure_fin'>): number {
   let parFin = minutesParPlage.get(plage.heure_debut);
   if (!parFin) {
     parFin = new Map();
@@ -370,8 +370,13 @@ export function filtresDuGroupe(
 export type ContexteDuJour = Pick<ContexteChoix, 'contexte' | 'meteo' | 'prefs' | 'dateDuJour'>;
 
 /** The stage read once a day: weather, kind of day and season window. */
+export function filtreDuJour(activite: Activite, ctx: ContexteDuJour): boolean {
+  return filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx);
+}
+
+/** `filtreDuJour` over a list. */
 export function filtresDuJour(catalogue: Activite[], ctx: ContexteDuJour): Activite[] {
-  return catalogue.filter((activite) => filtreLieuMeteo(activite, ctx) && filtreEnergie(activite, ctx) && filterBySaison(activite, ctx));
+  return catalogue.filter((activite) => filtreDuJour(activite, ctx));
 }
 
 /** The stage read for each slot: its length and the week's seasonal limit. */

@@ -4,21 +4,21 @@
 // children it suits, and names the others. A slot left empty is explained, and so is a group
 // offered too few activities for its slots: the run's alerts name the most specific cause found.
 // Pure: the clock (for ages) and the random source are its only outside inputs.
-import type { Activite } from '../catalogue';
+import { memoParTexte, type Activite } from '../catalogue';
 import { toMinutes, type Plage, type PlanningPreferences } from '../day';
-import { choisirActivite, choisirParmi } from './choix';
+import { choisirActivite, raisonsDuChoix } from './choix';
 import {
   bornesAgesCatalogue,
   exclusionAllergiesDuRun,
   filtreAge,
   filtreTailleGroupe,
   filtreDeLaPlage,
-  filtresDuGroupe,
-  filtresDuJour,
   filtresDuRun,
+  minutesDePlage,
   type ExclusionAllergies,
 } from './filtres';
-import { AGE_MIN_ACTIVITES, agesDe, enfantsAPartStockes, raisonExclusion, repartirEnfants } from './participants';
+import { compteDuTheme, groupeDeLaTable, jourDeLaTable, noterLigne, tableDuRun, tirerPourLaPlage, type GroupeDeLaTable, type JourDeLaTable, type TableDuRun } from './tableDuRun';
+import { AGE_MIN_ACTIVITES, agesDe, enfantsAdmis, enfantsAPartStockes, raisonExclusion, repartirAdmis, type Repartition } from './participants';
 import { meteoDuMois } from './saisons';
 import { JOURS_SEMAINE, addDays, startOfWeek, toIsoDate } from '../app/dates';
 import {
@@ -59,11 +59,27 @@ export const ID_MOTRICITE_LIBRE = 'MOTRICITE_LIBRE';
 
 /** The catalogue's material text as a list: cut at "," and ";", pieces trimmed, empty ones dropped. */
 export function decouperMateriel(texte: string): string[] {
-  return texte
+  return [...materielDecoupe(texte)];
+}
+
+// A run places the same few activities again and again; each planned activity gets its own list.
+const materielDecoupe = memoParTexte((texte: string): readonly string[] =>
+  texte
     .split(/[,;]/)
     .map((piece) => piece.trim())
-    .filter((piece) => piece !== '');
-}
+    .filter((piece) => piece !== ''),
+);
+
+// The optional texts a planned activity copies, in their stored order, with their catalogue field.
+const TEXTES_OPTIONNELS = [
+  ['deroule', 'deroule'],
+  ['variations', 'variations'],
+  ['benefices', 'benefices'],
+  ['conseilsSecurite', 'conseils_securite'],
+  ['lieu', 'lieu'],
+  ['energieEnfant', 'energie_enfant'],
+  ['feteId', 'fete_id'],
+] as const satisfies ReadonlyArray<readonly [keyof ActivitePlanifiee, keyof Activite]>;
 
 /** The planned form of a chosen activity, keys in their stored order, empty texts left out. */
 export function toActivitePlanifiee(
@@ -73,7 +89,7 @@ export function toActivitePlanifiee(
   enfantsAPart?: EnfantAPart[],
 ): ActivitePlanifiee {
   const a = choix.activite;
-  const minutesPlage = toMinutes(plage.heure_fin) - toMinutes(plage.heure_debut);
+  const minutesPlage = minutesDePlage(plage);
   const planifiee: ActivitePlanifiee = {
     activiteId: a.id,
     titre: a.titre,
@@ -83,16 +99,10 @@ export function toActivitePlanifiee(
     materielRequis: decouperMateriel(a.materiel_texte),
     raisonsDuChoix: choix.raisons,
   };
-  const optionnels: Array<[keyof ActivitePlanifiee, string | null | undefined]> = [
-    ['deroule', a.deroule],
-    ['variations', a.variations],
-    ['benefices', a.benefices],
-    ['conseilsSecurite', a.conseils_securite],
-    ['lieu', a.lieu],
-    ['energieEnfant', a.energie_enfant],
-    ['feteId', a.fete_id],
-  ];
-  for (const [cle, valeur] of optionnels) if (valeur) (planifiee as unknown as Record<string, unknown>)[cle] = valeur;
+  for (const [cle, champ] of TEXTES_OPTIONNELS) {
+    const valeur = a[champ];
+    if (valeur) (planifiee as unknown as Record<string, unknown>)[cle] = valeur;
+  }
   if (enfantsAPart) planifiee.enfantsAPart = enfantsAPart;
   return planifiee;
 }
@@ -195,9 +205,11 @@ export function alertesPlanning(
   return alertes;
 }
 
+const demiJournee = (plage: Plage) => (plage.heure_debut < MIDI ? 'matin' : 'aprem');
+
 /** Present children concerned by a slot, by their half-day flags for that weekday. */
 function enfantsDeLaPlage(presents: EnfantPlanning[], jourSemaine: string, plage: Plage): EnfantPlanning[] {
-  const demi = plage.heure_debut < MIDI ? 'matin' : 'aprem';
+  const demi = demiJournee(plage);
   return presents.filter((enfant) => {
     const entree = enfant.demi_journees[jourSemaine as keyof typeof enfant.demi_journees];
     return !entree || (!entree.matin && !entree.aprem) || entree[demi];
@@ -220,15 +232,11 @@ const derniers = <T>(liste: T[], n: number): T[] => (n > 0 ? liste.slice(-n) : [
 /** Everything a run carries from one day to the next. */
 interface EtatRun {
   prefs: PlanningPreferences;
-  comptesThemes: Record<string, number>;
   totalPlacees: number;
   themesParJour: string[][];
   idsParJour: string[][];
   semainesSaison: Set<string>;
   joursSousMinimum: number;
-  utilisations: Map<string, number>;
-  /** Per Monday-week, how many times each activity was placed in it. */
-  utilisationsParSemaine: Map<string, Map<string, number>>;
   /** Per child, how many times the child waited for another turn over an activity's group size. */
   foisAPart: Map<number, number>;
   causes: CausesDuRun;
@@ -237,8 +245,12 @@ interface EtatRun {
   avecMateriel: boolean;
   /** The catalogue less what the run's materials rule out. */
   disponibles: Activite[];
+  /** The same activities as numbered rows, with the run's counts of their use. */
+  table: TableDuRun;
   /** Each group of children met so far, so the filters' work on a group is done once a run. */
   groupes: Map<string, Groupe>;
+  /** The group of each weekday's morning and afternoon met so far, null for none: present children change by those only. */
+  groupesParMoment: Map<string, Groupe | null>;
   /** Each child's place in the request, which names a group. */
   rangs: Map<EnfantPlanning, number>;
   /** What the children's allergies exclude, read once a run rather than per slot of every day. */
@@ -247,12 +259,12 @@ interface EtatRun {
 
 interface Groupe {
   enfants: EnfantPlanning[];
-  /** The available activities the group's ages, size and allergies allow. */
-  admises: Set<Activite>;
+  /** The rows the group's ages, size and allergies allow, and those that were candidates in its slots. */
+  lignes: GroupeDeLaTable;
   /** The activity slots the group was planned in. */
   plages: number;
-  /** The activities that were candidates in at least one of those slots. */
-  candidats: Set<Activite>;
+  /** By row of an activity placed for the group, the children its ages and objects allow. */
+  admis: Map<number, Repartition<EnfantPlanning>>;
 }
 
 interface JourDuRun {
@@ -264,23 +276,32 @@ interface JourDuRun {
   meteo: MeteoPlanning;
   contexte: TypeJournee;
   meteoFavorable: boolean;
-  recents: Set<string>;
-  /** The available activities less what the day's weather, kind and season rule out. */
-  candidats: Activite[];
-  /** The main themes of the last days the recent-theme penalty reads: the same for every slot of the day. */
-  themesRecents: string[][];
+  feteActive: string | null;
+  /** What an active day reads of the available activities: those its weather, kind and season allow, their day's scores. */
+  lignes: JourDeLaTable | null;
   themes: string[];
   ids: string[];
   /** Slots given an activity or a time of free movement. */
   remplies: number;
 }
 
+/** The group of children a slot concerns, null for none. */
+function groupeDeLaPlage(etat: EtatRun, jour: JourDuRun, plage: Plage): Groupe | null {
+  const moment = jour.jourSemaine + demiJournee(plage);
+  let groupe = etat.groupesParMoment.get(moment);
+  if (groupe === undefined) {
+    const concernes = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
+    groupe = concernes.length > 0 ? groupeDuRun(etat, concernes) : null;
+    etat.groupesParMoment.set(moment, groupe);
+  }
+  return groupe;
+}
+
 function groupeDuRun(etat: EtatRun, enfants: EnfantPlanning[]): Groupe {
   const cle = enfants.map((enfant) => etat.rangs.get(enfant)).join(',');
   let groupe = etat.groupes.get(cle);
   if (!groupe) {
-    const ctx = { enfants, bornesAges: etat.bornesAges };
-    groupe = { enfants, admises: new Set(etat.disponibles.filter((activite) => filtresDuGroupe(activite, ctx, etat.allergies))), plages: 0, candidats: new Set() };
+    groupe = { enfants, lignes: groupeDeLaTable(etat.table, enfants, etat.bornesAges, etat.allergies), plages: 0, admis: new Map() };
     etat.groupes.set(cle, groupe);
   }
   return groupe;
@@ -297,9 +318,8 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
   const { prefs } = etat;
   // A protected slot (a meal, the nap) is the minder's: the planner leaves it as it is.
   if (!estPlageActivite(plage.type) || plage.est_protegee || !jour.actif || jour.remplies >= prefs.activitesMax) return planifiee;
-  const concernes = enfantsDeLaPlage(jour.presents, jour.jourSemaine, plage);
-  if (concernes.length === 0) return planifiee;
-  const groupe = groupeDuRun(etat, concernes);
+  const groupe = groupeDeLaPlage(etat, jour, plage);
+  if (!groupe) return planifiee;
   const { enfants } = groupe;
   groupe.plages += 1;
   noterBebes(etat, enfants);
@@ -309,58 +329,39 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
     jour.remplies += 1;
     return planifiee;
   }
-  const semaine = etat.utilisationsParSemaine.get(jour.semaine) ?? new Map<string, number>();
-  etat.utilisationsParSemaine.set(jour.semaine, semaine);
-  const choixCtx: ContexteChoix = {
-    enfants,
-    bornesAges: etat.bornesAges,
+  const duJour = jour.lignes!;
+  const { activites } = etat.table;
+  const saisonPlacee = etat.semainesSaison.has(jour.semaine);
+  const scoring = { equilibreSurPeriode: prefs.equilibreSurPeriode, totalActivitesChoisies: etat.totalPlacees, feteActive: jour.feteActive };
+  const ligne = tirerPourLaPlage(etat.table, duJour, groupe.lignes, {
     meteo: jour.meteo,
     contexte: jour.contexte,
-    materielDispo: ctx.materielDispo,
-    mappingMateriel: ctx.mappingMateriel,
-    scoring: {
-      themesRecents: jour.themesRecents,
-      comptesThemes: etat.comptesThemes,
-      totalActivitesChoisies: etat.totalPlacees,
-      idsRecemmentUsees: jour.recents,
-      exclureCategoriesRecentes: prefs.exclureCategoriesRecentes,
-      equilibreSurPeriode: prefs.equilibreSurPeriode,
-      exterieurSiBeau: prefs.exterieurSiBeau,
-      meteoFavorable: jour.meteoFavorable,
-      feteActive: feteDuJour(ctx.feteActive, jour.iso),
-      utilisations: etat.utilisations,
-      utilisationsSemaine: semaine,
-    },
+    scoring,
     prefs,
-    idsExclus: jour.ids,
-    dateDuJour: jour.iso,
-    saisonDejaPlaceeCetteSemaine: etat.semainesSaison.has(jour.semaine),
+    plage,
+    saisonDejaPlaceeCetteSemaine: saisonPlacee,
     rng: ctx.rng,
-  };
-  const candidats: Activite[] = [];
-  const pourLaPlage = filtreDeLaPlage(plage, choixCtx);
-  for (const activite of jour.candidats) {
-    if (!groupe.admises.has(activite) || !pourLaPlage(activite)) continue;
-    candidats.push(activite);
-    groupe.candidats.add(activite);
-  }
-  const choix = choisirParmi(candidats, choixCtx, plage);
-  if (!choix) {
-    noterCause(etat, causePlageVide(jour.candidats.filter(pourLaPlage), choixCtx, etat.allergies));
+  });
+  if (ligne === null) {
+    const pourLeJour = duJour.lignes.map((l) => activites[l]).filter(filtreDeLaPlage(plage, { saisonDejaPlaceeCetteSemaine: saisonPlacee }));
+    noterCause(etat, causePlageVide(pourLeJour, { enfants, bornesAges: etat.bornesAges, idsExclus: jour.ids }, etat.allergies));
     return planifiee;
   }
-  const { activite } = choix;
-  const { concernes: participants, aPart } = repartirEnfants(activite, enfants, etat.foisAPart);
+  const activite = activites[ligne];
+  const choix: ChoixActivite = { activite, raisons: raisonsDuChoix(activite, compteDuTheme(etat.table, ligne), scoring) };
+  let admis = groupe.admis.get(ligne);
+  if (!admis) {
+    admis = enfantsAdmis(activite, enfants);
+    groupe.admis.set(ligne, admis);
+  }
+  const { concernes: participants, aPart } = repartirAdmis(admis, activite, enfants, etat.foisAPart);
   for (const { enfant, raison } of aPart) if (raison === 'groupe') etat.foisAPart.set(enfant.id, (etat.foisAPart.get(enfant.id) ?? 0) + 1);
   planifiee.activite = toActivitePlanifiee(choix, participants.map((e) => e.id), plage, enfantsAPartStockes(aPart));
   jour.remplies += 1;
-  semaine.set(activite.id, (semaine.get(activite.id) ?? 0) + 1);
-  etat.comptesThemes[activite.theme_principal] = (etat.comptesThemes[activite.theme_principal] ?? 0) + 1;
+  noterLigne(etat.table, duJour, ligne);
   etat.totalPlacees += 1;
-  etat.utilisations.set(activite.id, (etat.utilisations.get(activite.id) ?? 0) + 1);
   jour.themes.push(activite.theme_principal);
   jour.ids.push(activite.id);
-  jour.recents.add(activite.id);
   if (activite.fete_id) etat.semainesSaison.add(jour.semaine);
   return planifiee;
 }
@@ -370,7 +371,7 @@ function planifierPlage(plage: Plage, jour: JourDuRun, etat: EtatRun, ctx: Conte
  * of the group by age (the child named is the one the fewest of them suit) or by allergy; or too
  * few activities remain beside those already placed that day. An empty library is said apart.
  */
-function causePlageVide(pourLaPlage: Activite[], ctx: ContexteChoix, allergies: ExclusionAllergies): [CausePlageVide, AlertePlanning['params']?] {
+function causePlageVide(pourLaPlage: Activite[], ctx: Pick<ContexteChoix, 'enfants' | 'bornesAges' | 'idsExclus'>, allergies: ExclusionAllergies): [CausePlageVide, AlertePlanning['params']?] {
   const exclus = new Set(ctx.idsExclus ?? []);
   const nouvelles = pourLaPlage.filter((activite) => !exclus.has(activite.id));
   if (nouvelles.length > 0 && !nouvelles.some((activite) => filtreAge(activite, ctx))) {
@@ -422,10 +423,11 @@ function noterBebes(etat: EtatRun, enfants: EnfantPlanning[]): void {
  */
 function causesDeVariete(etat: EtatRun, catalogue: Activite[]): void {
   for (const groupe of etat.groupes.values()) {
-    if (groupe.plages === 0 || groupe.candidats.size * PART_MIN_CANDIDATS >= groupe.plages || tousTropPetits(groupe.enfants)) continue;
+    const { nombreCandidates } = groupe.lignes;
+    if (groupe.plages === 0 || nombreCandidates * PART_MIN_CANDIDATS >= groupe.plages || tousTropPetits(groupe.enfants)) continue;
     const ctx = { enfants: groupe.enfants, bornesAges: etat.bornesAges };
     const seuil = groupe.plages / PART_MIN_CANDIDATS;
-    const admises = groupe.admises.size;
+    const admises = groupe.lignes.nombreAdmises;
     // What the children's allergies allow, whatever else: each lifting below keeps them.
     const sansAllergene = catalogue.filter((a) => !etat.allergies(a, groupe.enfants));
     const disponibles = new Set(etat.disponibles);
@@ -438,12 +440,12 @@ function causesDeVariete(etat: EtatRun, catalogue: Activite[]): void {
       [
         'variete_materiel',
         sansAllergene.filter((a) => filtreAge(a, ctx) && filtreTailleGroupe(a, ctx)).length,
-        { count: groupe.candidats.size, plages: groupe.plages },
+        { count: nombreCandidates, plages: groupe.plages },
       ],
       [
         'variete_taille_groupe',
         sansAllergene.filter((a) => disponibles.has(a) && filtreAge(a, ctx)).length,
-        { count: groupe.candidats.size, n: groupe.enfants.length },
+        { count: nombreCandidates, n: groupe.enfants.length },
       ],
     ];
     const utiles = levees.filter(([, nombre]) => nombre > admises);
@@ -456,15 +458,36 @@ function causesDeVariete(etat: EtatRun, catalogue: Activite[]): void {
   if (etat.causes.has('aucun_materiel')) etat.causes.delete('variete_materiel');
 }
 
-function candidatsDuJour(jour: JourDuRun, etat: EtatRun): Activite[] {
-  return filtresDuJour(etat.disponibles, { meteo: jour.meteo, contexte: jour.contexte, prefs: etat.prefs, dateDuJour: jour.iso });
+/** What the day reads of the available activities: those it allows and the day's part of their score. */
+function lignesDuJour(jour: JourDuRun, etat: EtatRun, recentsDuContexte: Set<string>): JourDeLaTable {
+  const { prefs } = etat;
+  return jourDeLaTable(etat.table, {
+    meteo: jour.meteo,
+    contexte: jour.contexte,
+    prefs,
+    dateDuJour: jour.iso,
+    semaine: jour.semaine,
+    scoring: {
+      themesRecents: derniers(etat.themesParJour, prefs.delaiThemeJours),
+      exclureCategoriesRecentes: prefs.exclureCategoriesRecentes,
+      exterieurSiBeau: prefs.exterieurSiBeau,
+      meteoFavorable: jour.meteoFavorable,
+      feteActive: jour.feteActive,
+    },
+    recents: [recentsDuContexte, ...derniers(etat.idsParJour, prefs.delaiMaterielJours)],
+  });
 }
 
-/** The ids placed over the context's recent ones and the last `jours` days of the run. */
-function idsRecents(recentsDuContexte: Set<string>, etat: EtatRun, jours: number): Set<string> {
-  const recents = new Set(recentsDuContexte);
-  for (const ids of derniers(etat.idsParJour, jours)) for (const id of ids) recents.add(id);
-  return recents;
+/**
+ * The catalogue by id, for the placed activities only: what the statistics read, the last entry
+ * of an id winning as in a map of the whole catalogue.
+ */
+function catalogueDesPlacees(catalogue: readonly Activite[], jours: readonly JourPlanifie[]): Map<string, Activite> {
+  const placees = new Set<string>();
+  for (const jour of jours) for (const plage of jour.plages) if (plage.activite) placees.add(plage.activite.activiteId);
+  const parId = new Map<string, Activite>();
+  for (const activite of catalogue) if (placees.has(activite.id)) parId.set(activite.id, activite);
+  return parId;
 }
 
 /** Plans `nombreJours` days from `dateDebut`; fails when the number of days is outside 1 to 30. */
@@ -474,53 +497,56 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
   const contextes = parDate(demande.contextes, (e) => e.type);
   const previsions = parDate(demande.meteoPrevue, (e) => e.condition);
   const recentsDuContexte = ctx.idsRecemmentUsees ?? new Set<string>();
+  const disponibles = ctx.catalogue.filter((activite) => filtresDuRun(activite, ctx));
   const etat: EtatRun = {
     prefs,
-    comptesThemes: {},
     totalPlacees: 0,
     themesParJour: [],
     idsParJour: [],
     semainesSaison: new Set(),
     joursSousMinimum: 0,
-    utilisations: new Map(),
-    utilisationsParSemaine: new Map(),
     foisAPart: new Map(),
     causes: new Map(),
     bornesAges: bornesAgesCatalogue(ctx.catalogue) ?? undefined,
     avecMateriel: ctx.materielDispo.length > 0,
-    disponibles: ctx.catalogue.filter((activite) => filtresDuRun(activite, ctx)),
+    disponibles,
+    table: tableDuRun(disponibles),
     groupes: new Map(),
+    groupesParMoment: new Map(),
     rangs: new Map(demande.enfantsPresents.map((enfant, rang) => [enfant, rang])),
     allergies: exclusionAllergiesDuRun(demande.enfantsPresents),
   };
   const joursPlanifies: JourPlanifie[] = [];
   let joursOuvresSansEnfant = 0;
   let remplies = 0;
+  let semaine = '';
   for (let i = 0; i < demande.nombreJours; i++) {
     const date = addDays(demande.dateDebut, i);
     const iso = toIsoDate(date);
     const numero = date.getDay();
+    // The days run in order: the week's Monday changes on Mondays only.
+    if (i === 0 || numero === 1) semaine = toIsoDate(startOfWeek(date));
     const jourSemaine = JOURS_SEMAINE[numero];
     const presents = demande.enfantsPresents.filter((enfant) => enfant.jours_presence.includes(jourSemaine));
     // A day without forecast is not taken for fine weather: its month says what to expect.
     const meteo = prefs.adaptationMeteo ? (previsions.get(iso) ?? meteoDuMois(iso)) : 'favorable';
+    const actif = presents.length > 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6));
     const jour: JourDuRun = {
       iso,
-      semaine: toIsoDate(startOfWeek(date)),
+      semaine,
       jourSemaine,
       presents,
-      actif: presents.length > 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6)),
+      actif,
       meteo,
       contexte: contextes.get(iso) ?? 'normal',
       meteoFavorable: prefs.adaptationMeteo && meteo === 'favorable',
-      recents: idsRecents(recentsDuContexte, etat, prefs.delaiMaterielJours),
-      candidats: [],
-      themesRecents: derniers(etat.themesParJour, prefs.delaiThemeJours),
+      feteActive: actif ? feteDuJour(ctx.feteActive, iso) : null,
+      lignes: null,
       themes: [],
       ids: [],
       remplies: 0,
     };
-    if (jour.actif) jour.candidats = candidatsDuJour(jour, etat);
+    if (actif) jour.lignes = lignesDuJour(jour, etat, recentsDuContexte);
     else if (presents.length === 0 && (prefs.inclureWeekend || (numero !== 0 && numero !== 6))) joursOuvresSansEnfant += 1;
     const plages = ctx.profilPlages.map((plage) => planifierPlage(plage, jour, etat, ctx));
     if (jour.actif && jour.remplies < prefs.activitesMin) etat.joursSousMinimum += 1;
@@ -529,7 +555,7 @@ export function genererPlanning(demande: DemandePlanning, ctx: ContextePlanning)
     etat.idsParJour.push(jour.ids);
     joursPlanifies.push({ date: iso, plages });
   }
-  const statistiques = computeStatistiques(joursPlanifies, new Map(ctx.catalogue.map((a) => [a.id, a])));
+  const statistiques = computeStatistiques(joursPlanifies, catalogueDesPlacees(ctx.catalogue, joursPlanifies));
   // Nobody on any working day of the run is the one cause worth naming.
   // An empty or small library is said whenever children were planned, not only when a slot stays empty.
   if (etat.groupes.size > 0 && !etat.avecMateriel) noterCause(etat, ['aucun_materiel']);

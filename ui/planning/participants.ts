@@ -45,21 +45,10 @@ export function raisonExclusion(activite: Activite, age: number | null): RaisonA
   return null;
 }
 
-// A run asks it of the same activities for the same group of children slot after slot.
-const admisParGroupe = new WeakMap<readonly EnfantPlanning[], WeakMap<Activite, number>>();
-
 /** How many of the children the activity's ages and objects allow. */
 export function nombreAdmis(activite: Activite, enfants: readonly EnfantPlanning[]): number {
-  let parActivite = admisParGroupe.get(enfants);
-  if (!parActivite) {
-    parActivite = new WeakMap();
-    admisParGroupe.set(enfants, parActivite);
-  }
-  let nombre = parActivite.get(activite);
-  if (nombre === undefined) {
-    nombre = agesDe(enfants).filter((age) => raisonExclusion(activite, age) === null).length;
-    parActivite.set(activite, nombre);
-  }
+  let nombre = 0;
+  for (const age of agesDe(enfants)) if (raisonExclusion(activite, age) === null) nombre += 1;
   return nombre;
 }
 
@@ -86,22 +75,37 @@ export function repartirEnfants<E extends EnfantPlanning>(
   foisAPart: ReadonlyMap<number, number> = new Map(),
   maintenant?: Date,
 ): Repartition<E> {
-  const { concernes, aPart } = enfantsAdmis(activite, enfants, maintenant);
+  return repartirAdmis(enfantsAdmis(activite, enfants, maintenant), activite, enfants, foisAPart);
+}
+
+/**
+ * `repartirEnfants` from the activity's `enfantsAdmis` among the same children, which a run
+ * works out once per group; the answer may share its lists, which are only read.
+ */
+export function repartirAdmis<E extends EnfantPlanning>(
+  admis: Readonly<Repartition<E>>,
+  activite: Activite,
+  enfants: readonly E[],
+  foisAPart: ReadonlyMap<number, number>,
+): Repartition<E> {
+  const { concernes, aPart } = admis;
   const max = activite.nb_enfants_max;
   if (max == null || concernes.length <= max) return { concernes, aPart };
-  const retenus = new Set(
-    concernes
-      .map((enfant, rang) => ({ enfant, rang, fois: foisAPart.get(enfant.id) ?? 0 }))
-      .sort((a, b) => b.fois - a.fois || a.rang - b.rang)
-      .slice(0, max)
-      .map(({ enfant }) => enfant),
-  );
-  const enAttente = concernes.filter((enfant) => !retenus.has(enfant)).map((enfant) => ({ enfant, raison: 'groupe' as const }));
-  const ordre = new Map(enfants.map((enfant, i) => [enfant, i]));
-  return {
-    concernes: concernes.filter((enfant) => retenus.has(enfant)),
-    aPart: [...aPart, ...enAttente].sort((a, b) => ordre.get(a.enfant)! - ordre.get(b.enfant)!),
-  };
+  const fois = concernes.map((enfant) => foisAPart.get(enfant.id) ?? 0);
+  const retenu = concernes.map(() => false);
+  for (const rang of concernes.map((_, rang) => rang).sort((a, b) => fois[b] - fois[a] || a - b).slice(0, max)) retenu[rang] = true;
+  // Both lists follow the order given: merged along it, those kept apart keep that order.
+  const tousAPart: APart<E>[] = [];
+  let a = 0;
+  let c = 0;
+  for (const enfant of enfants) {
+    if (aPart[a]?.enfant === enfant) tousAPart.push(aPart[a++]);
+    else if (concernes[c] === enfant) {
+      if (!retenu[c]) tousAPart.push({ enfant, raison: 'groupe' });
+      c += 1;
+    }
+  }
+  return { concernes: concernes.filter((_, rang) => retenu[rang]), aPart: tousAPart };
 }
 
 /** The stored form of those kept apart: absent when every child takes part. */

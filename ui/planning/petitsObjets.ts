@@ -64,14 +64,21 @@ export const texteParlePetitsObjets = memoParTexte((texte: string): boolean =>
  * language it is shown in or in its stored French.
  */
 export function parlePetitsObjets(activite: Activite): boolean {
-  let verdict = verdicts.get(activite);
-  if (verdict === undefined) {
-    const sources = [activite, ...(activite.textes_fr ? [activite.textes_fr] : [])];
-    verdict = sources.some((t) => texteParlePetitsObjets(t.materiel_texte) || texteParlePetitsObjets(t.conseils_securite));
-    verdicts.set(activite, verdict);
+  const fr = activite.textes_fr;
+  const textes = dernier?.textes ?? [];
+  // The same activity is asked about for each child of a group in turn: its last answer serves
+  // while the texts it was given for are the same.
+  if (
+    !dernier ||
+    textes[0] !== activite.materiel_texte ||
+    textes[1] !== activite.conseils_securite ||
+    textes[2] !== fr?.materiel_texte ||
+    textes[3] !== fr?.conseils_securite
+  ) {
+    const lus = [activite.materiel_texte, activite.conseils_securite, fr?.materiel_texte, fr?.conseils_securite];
+    dernier = { textes: lus, verdict: lus.some((texte) => texte !== undefined && texteParlePetitsObjets(texte)) };
   }
-  return verdict;
+  return dernier.verdict;
 }
 
-// A run asks it of the same activity records for every child of every slot.
-const verdicts = new WeakMap<Activite, boolean>();
+let dernier: { textes: ReadonlyArray<string | undefined>; verdict: boolean } | null = null;

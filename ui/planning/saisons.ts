@@ -48,21 +48,8 @@ export function horsSaison(activite: Pick<Activite, 'saisonnalite' | 'saison_deb
 /** `horsSaison` for a day whose season is known. */
 export function horsDeLaSaison(activite: Pick<Activite, 'saisonnalite' | 'saison_debut' | 'saison_fin'>, saison: Saison): boolean {
   if (activite.saison_debut && activite.saison_fin) return false;
-  const saisons = saisonsDeLActivite(activite);
+  const saisons = saisonsDuTexte(activite.saisonnalite ?? '');
   return saisons !== null && !saisons.has(saison);
-}
-
-// A run asks it of the same activity records for every slot: the record finds its seasons
-// without its text being looked up again.
-const saisonsParActivite = new WeakMap<object, ReadonlySet<Saison> | null>();
-
-function saisonsDeLActivite(activite: Pick<Activite, 'saisonnalite'>): ReadonlySet<Saison> | null {
-  let saisons = saisonsParActivite.get(activite);
-  if (saisons === undefined) {
-    saisons = saisonsDuTexte(activite.saisonnalite ?? '');
-    saisonsParActivite.set(activite, saisons);
-  }
-  return saisons;
 }
 
 /**
