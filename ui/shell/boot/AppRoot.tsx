@@ -1,13 +1,13 @@
 import { Suspense, useLayoutEffect, useState } from 'react';
-import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
-import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
 import { AppToaster, WindowCloseQuestion } from '../../app/kit';
-import { appRouter } from '../appRouter';
+import { ApplicationScreen } from './application';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { expectsApplication, rememberFirstScreen } from './firstScreenHint';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
+
+export { readFirstScreenAhead } from './bootSequence';
 
 // Once per page load, even when React mounts the root twice in development.
 let boot: Promise<BootOutcome> | undefined;
@@ -27,7 +27,6 @@ async function completeWizard(): Promise<void> {
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
-  const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
   const [frameFirst] = useState(expectsApplication);
@@ -72,8 +71,10 @@ export function AppRoot() {
   if (ready || frameFirst) {
     return (
       <>
-        <RouterProvider router={appRouter} />
-        {ready && <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />}
+        {/* Its code is on its way from the page's first moment (`readFirstScreenAhead`). */}
+        <Suspense fallback={<LoadingScreen />}>
+          <ApplicationScreen />
+        </Suspense>
         <AppToaster />
         <WindowCloseQuestion />
       </>
