@@ -2,7 +2,7 @@ import { Suspense, useLayoutEffect, useState } from 'react';
 import { OnboardingWizard } from '../../settings';
 import { useAppStore } from '../appStore';
 import { AppToaster, WindowCloseQuestion } from '../../app/kit';
-import { ApplicationScreen } from './application';
+import { ApplicationScreen } from './loadApplication';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { expectsApplication, rememberFirstScreen } from './firstScreenHint';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';

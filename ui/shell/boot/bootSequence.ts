@@ -9,7 +9,7 @@ import { startPhotoRetentionPurge } from '../../momentPhotos';
 import { startReportFontsLoading } from '../../reports';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
-import { loadApplication } from './application';
+import { loadApplication } from './loadApplication';
 import { expectsApplication } from './firstScreenHint';
 import { connectDomains } from './wiring';
 
