@@ -1,13 +1,10 @@
 import { Suspense, useLayoutEffect, useState } from 'react';
 import { OnboardingWizard } from '../../settings';
 import { useAppStore } from '../appStore';
-import { AppToaster, WindowCloseQuestion } from '../../app/kit';
-import { ApplicationScreen } from './loadApplication';
+import { ApplicationScreen, Overlays } from './screensOnDemand';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { expectsApplication, rememberFirstScreen } from './firstScreenHint';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
-
-export { readFirstScreenAhead } from './bootSequence';
 
 // Once per page load, even when React mounts the root twice in development.
 let boot: Promise<BootOutcome> | undefined;
@@ -63,20 +60,22 @@ export function AppRoot() {
         <Suspense fallback={<LoadingScreen />}>
           <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
         </Suspense>
-        <AppToaster />
-        <WindowCloseQuestion />
+        <Suspense fallback={null}>
+          <Overlays />
+        </Suspense>
       </>
     );
   }
   if (ready || frameFirst) {
     return (
       <>
-        {/* Its code is on its way from the page's first moment (`readFirstScreenAhead`). */}
+        {/* Its code is on its way since the boot began (`readFirstScreenAhead`). */}
         <Suspense fallback={<LoadingScreen />}>
           <ApplicationScreen />
         </Suspense>
-        <AppToaster />
-        <WindowCloseQuestion />
+        <Suspense fallback={null}>
+          <Overlays />
+        </Suspense>
       </>
     );
   }

@@ -9,7 +9,7 @@ import { startPhotoRetentionPurge } from '../../momentPhotos';
 import { startReportFontsLoading } from '../../reports';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
-import { loadApplication } from './loadApplication';
+import { Overlays, loadApplication } from './screensOnDemand';
 import { expectsApplication } from './firstScreenHint';
 import { connectDomains } from './wiring';
 
@@ -30,12 +30,15 @@ export interface BootOutcome {
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
-  // The code of the screen the last start led to is read from the start, alongside the boot's
-  // calls to the database: the screen the window opens at (today's, usually), or the wizard.
+  connectDomains();
+  // The database's opening is asked for first (on a first start the host applies the migrations
+  // meanwhile); the code of the screen the last start led to is read while it is under way: the
+  // screen the window opens at (today's, usually), or the wizard. Read before, that code would
+  // hold up the page's first render, and the boot with it.
+  const opening = selfTestDb();
   const expectApp = expectsApplication();
   const early = readFirstScreenAhead(expectApp);
-  connectDomains();
-  await selfTestDb();
+  await opening;
   // A restore killed after its swap left the other computer's device id in place.
   await adoptRestoredDatabase().catch((e: unknown) => console.error('[restore] device id not taken over:', e));
   // The reads that follow go out together: the host answers them in turn on its one connection,
@@ -56,16 +59,19 @@ export async function runBootSequence(): Promise<BootOutcome> {
 
 /**
  * Starts reading the code of the screen a start leads to (by default the one the last start led
- * to): the application's frame with the page the window opens at, or the first-run wizard. Called
- * as the page's script runs, so that this code arrives while the boot still talks to the
- * database; reading twice reads once. Never fails: a screen not read ahead is read as it shows.
+ * to): the application's frame with the page the window opens at, or the first-run wizard, and
+ * what sits above either. Reading twice reads once. Never fails: a screen not read ahead is read
+ * as it shows.
  */
 export function readFirstScreenAhead(application = expectsApplication()): Promise<unknown> {
-  if (!application) return OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
-  return loadApplication().then(
-    (app) => app.preloadPages(window.location.pathname),
-    (e: unknown) => console.warn('[boot] application not read ahead:', e),
-  );
+  const overlays = Overlays.preload().catch((e: unknown) => console.warn('[boot] toasts not read ahead:', e));
+  const screen = application
+    ? loadApplication().then(
+        (app) => app.preloadPages(window.location.pathname),
+        (e: unknown) => console.warn('[boot] application not read ahead:', e),
+      )
+    : OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
+  return Promise.all([overlays, screen]);
 }
 
 /**
