@@ -18,8 +18,9 @@ async function completeWizard(): Promise<void> {
 
 /**
  * Runs the boot once, then shows the error screen, the first-run wizard, the application or the
- * loading line. When the previous start led to the application, its frame shows from the first
- * render, its pages held back until the boot is done.
+ * loading line. When the previous start led to the application, its frame shows as soon as its
+ * code is read, before the boot's database calls answer; its pages are held back until the boot
+ * is done.
  */
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
