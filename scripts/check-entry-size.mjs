@@ -4,8 +4,11 @@
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
-/** Bytes, uncompressed. About 0.72 MB today: room for a few features, not for a library. */
-export const ENTRY_BUDGET = 800_000;
+/**
+ * Bytes, uncompressed. About 0.44 MB today (React and its DOM, the French texts, the boot): room
+ * for a few features, not for a library nor for a screen's code.
+ */
+export const ENTRY_BUDGET = 485_000;
 
 /** The scripts `index.html` makes the window read at once, in the order it names them. */
 export function firstScripts(html) {

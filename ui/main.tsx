@@ -1,11 +1,14 @@
-// Entry module: translations are set up when their module loads (before anything renders),
-// the route table is built with the app root's module, the daily database copy starts, then the
-// root is mounted. Fields saved without a button are saved before the page goes.
+// Entry module: translations are set up when their module loads (before anything renders), the
+// daily database copy starts, then the root is mounted; its boot reads the code of the first
+// screen (the application's frame and route table, or the wizard). Fields saved without a button
+// are saved before the page goes.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { translationsReady } from './app/i18n';
 import { installSaveOnLeave, installWindowClose } from './app/kit';
-import { AppRoot } from './shell';
+// The root's own module, not the shell's face: the route table and the pages it names are read
+// apart from this first script, while the boot waits on the database.
+import { AppRoot } from './shell/boot/AppRoot';
 import './app/theme/index.css';
 import { runAutoBackup } from './backup';
 

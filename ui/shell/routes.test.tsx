@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import type { ComponentType } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { lazyPage } from '../app/kit';
 import { NotFoundPage } from './layout/NotFoundPage';
@@ -50,12 +51,17 @@ describe('preloadPages', () => {
     const Today = page('today');
     const Settings = page('settings frame');
     const Profile = page('profile', true);
+    // A page whose route hands it panels read on demand: they are part of what the path shows.
+    const ChildPage: ComponentType<{ Panel: unknown; title: string }> = () => null;
+    const Child = lazyPage(() => (reads.push('child'), Promise.resolve({ ChildPage })), (m) => m.ChildPage);
+    const Reports = page('reports panel');
     const table = [
       {
         element: <Frame />,
         children: [
           { path: '/', element: <Today /> },
           { path: '/reglages', element: <Settings />, children: [{ path: 'profil', element: <Profile /> }] },
+          { path: '/enfants/:id', element: <Child Panel={Reports} title="fiche" /> },
         ],
       },
     ];
@@ -65,6 +71,8 @@ describe('preloadPages', () => {
     expect(warn).toHaveBeenCalledOnce();
     await preloadPages('/nulle-part', table);
     expect(reads).toHaveLength(2);
+    await preloadPages('/enfants/3', table);
+    expect(reads.slice(2)).toEqual(['child', 'reports panel']);
     warn.mockRestore();
   });
 });

@@ -1,4 +1,4 @@
-import { isValidElement } from 'react';
+import { Suspense, isValidElement } from 'react';
 import { Navigate, matchRoutes, type RouteObject } from 'react-router';
 import { ApiKeySection } from '../ai';
 import type { LazyPage } from '../app/kit';
@@ -18,7 +18,24 @@ import { ReportsHistoryTab } from '../reports';
 import { AproposSection } from '../updates';
 import { AppLayout } from './layout/AppLayout';
 import { NotFoundPage } from './layout/NotFoundPage';
+import { PageLoading } from './layout/PageLoading';
 import { ReglagesLayout } from './layout/ReglagesLayout';
+
+/**
+ * A panel whose code is read when its page first shows it: the page around it shows at once, the
+ * panel's place the loading line meanwhile.
+ */
+function panelOnDemand<P extends object>(Panel: LazyPage<P>): LazyPage<P> {
+  const Shown = (props: P) => (
+    <Suspense fallback={<PageLoading />}>
+      <Panel {...props} />
+    </Suspense>
+  );
+  return Object.assign(Shown, { preload: Panel.preload });
+}
+
+const PreferencesPanel = panelOnDemand(ChildPreferencesPanel);
+const ReportsPanel = panelOnDemand(ReportsHistoryTab);
 
 const settingsRoutes: RouteObject[] = [
   { index: true, element: <Navigate to="profil" replace /> },
@@ -45,7 +62,7 @@ export const routes: RouteObject[] = [
       { path: '/', element: <AujourdhuiPage /> },
       { path: '/planning', element: <PlanningPage /> },
       { path: '/enfants', element: <EnfantsListPage /> },
-      { path: '/enfants/:id', element: <EnfantDetailPage PreferencesPanel={ChildPreferencesPanel} ReportsPanel={ReportsHistoryTab} /> },
+      { path: '/enfants/:id', element: <EnfantDetailPage PreferencesPanel={PreferencesPanel} ReportsPanel={ReportsPanel} /> },
       { path: '/materiel', element: <MaterielPage /> },
       { path: '/reglages', element: <ReglagesLayout />, children: settingsRoutes },
       { path: '/aide', element: <AideIndexPage /> },
@@ -61,12 +78,18 @@ export const routes: RouteObject[] = [
  * its failure when it renders.
  */
 export async function preloadPages(path: string, table: RouteObject[] = routes): Promise<void> {
-  const pages = (matchRoutes(table, path) ?? []).map(({ route }) =>
-    isValidElement(route.element) ? (route.element.type as Partial<LazyPage<object>>) : undefined,
-  );
-  await Promise.all(
-    pages.map((page) => page?.preload?.().catch((e: unknown) => console.warn('[boot] page not read ahead:', path, e))),
-  );
+  const loads = (matchRoutes(table, path) ?? []).flatMap(({ route }) => {
+    if (!isValidElement<Record<string, unknown>>(route.element)) return [];
+    // The page, and the panels its route hands it.
+    return [route.element.type, ...Object.values(route.element.props)].flatMap(preloadOf);
+  });
+  await Promise.all(loads.map((load) => load().catch((e: unknown) => console.warn('[boot] page not read ahead:', path, e))));
+}
+
+/** The way to read ahead a page or panel whose code loads on demand; none for anything else. */
+function preloadOf(value: unknown): (() => Promise<unknown>)[] {
+  const preload = (value as Partial<LazyPage<object>> | null | undefined)?.preload;
+  return typeof preload === 'function' ? [preload] : [];
 }
 
 /**

@@ -10,7 +10,7 @@ import { stopCloudCycle } from './cloud/cloudRequest';
 import { clearJournalKey } from './journal/journalKeys';
 import { parseCursorsFileName, parseJournalFileName, sanitizeDeviceId } from './journal/journalNames';
 import { describeSeed, seedExistingRowsForSync } from './journal/seeding';
-import { ENCRYPTION_INCOMPLETE_SETTINGS_KEY } from './syncEngine';
+import { ENCRYPTION_INCOMPLETE_SETTINGS_KEY } from './syncSettingsKeys';
 import { defaultSyncDeps, loadNewestConnection, withoutSync, type SyncDeps } from './syncRunner';
 import { LAST_SYNC_AT_KEY } from './syncStatus';
 import { PAIRED_AT_LS_KEY, _resetPairingActiveCache } from './journal/trackWrite';

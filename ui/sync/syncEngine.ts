@@ -50,11 +50,21 @@ import {
 import type { RepoMergeHandler } from './journal/repoMerge';
 import { remoteComparisonTime } from './journal/syncTime';
 
-export const NEXT_SEQ_SETTINGS_KEY = 'sync.journal.next_seq';
-export const ENCRYPTION_INCOMPLETE_SETTINGS_KEY = 'sync.encryption_incomplete';
-export const KNOWN_PEERS_SETTINGS_KEY = 'sync.known_peers';
-export const RESEED_PENDING_SETTINGS_KEY = 'sync.reseed_pending';
-export const ACK_FLOOR_SETTINGS_KEY = 'sync.ack_floor';
+import {
+  ACK_FLOOR_SETTINGS_KEY,
+  ENCRYPTION_INCOMPLETE_SETTINGS_KEY,
+  KNOWN_PEERS_SETTINGS_KEY,
+  NEXT_SEQ_SETTINGS_KEY,
+  RESEED_PENDING_SETTINGS_KEY,
+} from './syncSettingsKeys';
+
+export {
+  ACK_FLOOR_SETTINGS_KEY,
+  ENCRYPTION_INCOMPLETE_SETTINGS_KEY,
+  KNOWN_PEERS_SETTINGS_KEY,
+  NEXT_SEQ_SETTINGS_KEY,
+  RESEED_PENDING_SETTINGS_KEY,
+} from './syncSettingsKeys';
 
 export const SEGMENT_MAX_OPERATIONS = 1000;
 export const SEGMENT_MAX_TEXT_BYTES = 8 * 1024 * 1024;

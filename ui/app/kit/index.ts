@@ -28,12 +28,14 @@ export {
 } from './Modal';
 export { SavedMark } from './SavedMark';
 export { discardUnsavedWork, hasUnsavedWork, useUnsavedWork } from './unsavedWork';
-export { WindowCloseQuestion, closeRequested, installWindowClose } from './windowClose';
+export { closeRequested, installWindowClose } from './windowClose';
+export { WindowCloseQuestion } from './WindowCloseQuestion';
 export { SectionHeader, SectionTitle } from './SectionHeader';
 export { SelectItem } from './Select';
 export { SelectField } from './SelectField';
 export { Spinner } from './Spinner';
-export { AppToaster, toast } from './toast';
+export { toast } from './toast';
+export { AppToaster } from './AppToaster';
 export { useAction, type ActionOptions, type ActionOutcome } from './useAction';
 export { useLoad, type LoadOptions, type LoadState } from './useLoad';
 export { useWindowedList, type WindowedList, type WindowedListOptions } from './windowedList';

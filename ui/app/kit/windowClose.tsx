@@ -7,7 +7,6 @@
 import { useSyncExternalStore } from 'react';
 import { invoke, isDesktopRuntime } from '../../host';
 import { flushPendingSaves } from './autosave';
-import { DiscardQuestion } from './Modal';
 import { discardUnsavedWork, hasUnsavedWork } from './unsavedWork';
 
 export type CloseMode = 'ask' | 'end';
@@ -49,15 +48,20 @@ export function installWindowClose(): () => void {
   };
 }
 
-async function abandonAndClose(): Promise<void> {
+/** Whether the close is waiting on her answer; the component re-renders when it changes. */
+export function useAskingToClose(): boolean {
+  return useSyncExternalStore(subscribe, () => asking);
+}
+
+/** She keeps her work: the question goes and the window stays. */
+export function keepWindowOpen(): void {
+  setAsking(false);
+}
+
+/** She abandons her work: it is dropped and the window closes. */
+export async function abandonAndClose(): Promise<void> {
   await discardUnsavedWork();
   setAsking(false);
   if (!isDesktopRuntime()) return;
   await invoke('window_close').catch((error) => console.error('[window-close] the window did not close:', error));
-}
-
-/** The question the window's close puts while typed content is held; mounted once, above every screen. */
-export function WindowCloseQuestion() {
-  const open = useSyncExternalStore(subscribe, () => asking);
-  return <DiscardQuestion open={open} onKeep={() => setAsking(false)} onDiscard={() => void abandonAndClose()} />;
 }

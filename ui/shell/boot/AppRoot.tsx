@@ -1,10 +1,7 @@
 import { Suspense, useLayoutEffect, useState } from 'react';
-import { RouterProvider } from 'react-router';
 import { OnboardingWizard } from '../../settings';
-import { UpdateDialog } from '../../updates';
 import { useAppStore } from '../appStore';
-import { AppToaster, WindowCloseQuestion } from '../../app/kit';
-import { appRouter } from '../appRouter';
+import { ApplicationScreen, Overlays } from './screensOnDemand';
 import { BootErrorScreen, LoadingScreen } from './BootScreens';
 import { expectsApplication, rememberFirstScreen } from './firstScreenHint';
 import { ensureDefaultDay, runBootSequence, technicalLine, type BootOutcome } from './bootSequence';
@@ -21,13 +18,13 @@ async function completeWizard(): Promise<void> {
 
 /**
  * Runs the boot once, then shows the error screen, the first-run wizard, the application or the
- * loading line. When the previous start led to the application, its frame shows from the first
- * render, its pages held back until the boot is done.
+ * loading line. When the previous start led to the application, its frame shows as soon as its
+ * code is read, before the boot's database calls answer; its pages are held back until the boot
+ * is done.
  */
 export function AppRoot() {
   const ready = useAppStore((s) => s.ready);
   const wizardCompleted = useAppStore((s) => s.wizardCompleted);
-  const pendingUpdate = useAppStore((s) => s.pendingUpdate);
   const [bootError, setBootError] = useState<string | null>(null);
   const [startStep, setStartStep] = useState(1);
   const [frameFirst] = useState(expectsApplication);
@@ -64,18 +61,22 @@ export function AppRoot() {
         <Suspense fallback={<LoadingScreen />}>
           <OnboardingWizard startAt={startStep} onComplete={() => void completeWizard()} />
         </Suspense>
-        <AppToaster />
-        <WindowCloseQuestion />
+        <Suspense fallback={null}>
+          <Overlays />
+        </Suspense>
       </>
     );
   }
   if (ready || frameFirst) {
     return (
       <>
-        <RouterProvider router={appRouter} />
-        {ready && <UpdateDialog update={pendingUpdate} onClose={() => useAppStore.getState().setPendingUpdate(null)} />}
-        <AppToaster />
-        <WindowCloseQuestion />
+        {/* Its code is on its way since the boot began (`readFirstScreenAhead`). */}
+        <Suspense fallback={<LoadingScreen />}>
+          <ApplicationScreen />
+        </Suspense>
+        <Suspense fallback={null}>
+          <Overlays />
+        </Suspense>
       </>
     );
   }

@@ -9,7 +9,7 @@ import { startPhotoRetentionPurge } from '../../momentPhotos';
 import { startReportFontsLoading } from '../../reports';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
-import { preloadPages } from '../routes';
+import { Overlays, loadApplication } from './screensOnDemand';
 import { expectsApplication } from './firstScreenHint';
 import { connectDomains } from './wiring';
 
@@ -24,36 +24,54 @@ export interface BootOutcome {
 }
 
 /**
- * The awaited steps of the boot, in order; the first failure ends it. Screens read the material
- * themes and categories from their stores, so both are filled before the first one shows; the
- * background tasks start after them.
+ * The awaited steps of the boot; the first failure ends it. Screens read the material themes and
+ * categories from their stores, so both are filled before the first one shows; the background
+ * tasks start after them.
  */
 export async function runBootSequence(): Promise<BootOutcome> {
   if (!isDesktopRuntime()) throw new Error(RUNTIME_MISSING_MESSAGE);
-  // The code of the screen the last start led to is read from the start, alongside the boot's
-  // calls to the database: the screen the window opens at (today's, usually), or the wizard.
-  const expectApp = expectsApplication();
-  const early = expectApp ? preloadPages(window.location.pathname) : preloadWizard();
   connectDomains();
-  await selfTestDb();
+  // The database's opening is asked for first (on a first start the host applies the migrations
+  // meanwhile); the code of the screen the last start led to is read while it is under way: the
+  // screen the window opens at (today's, usually), or the wizard. Read before, that code would
+  // hold up the page's first render, and the boot with it.
+  const opening = selfTestDb();
+  const expectApp = expectsApplication();
+  const early = readFirstScreenAhead(expectApp);
+  await opening;
   // A restore killed after its swap left the other computer's device id in place.
   await adoptRestoredDatabase().catch((e: unknown) => console.error('[restore] device id not taken over:', e));
-  // Photos of the moment are kept 30 days; the purge runs once per start and never holds it up.
-  startPhotoRetentionPurge();
-  const wizard = await loadWizardState();
+  // The reads that follow go out together: the host answers them in turn on its one connection,
+  // and the boot waits once for all of them instead of a round trip each. Any failure still ends
+  // the boot with nothing applied.
+  const [wizard] = await Promise.all([
+    loadWizardState(),
+    useThemesMaterielStore.getState().refresh(),
+    useCategoriesMaterielStore.getState().refresh(),
+  ]);
   // A guess that proved wrong is mended here, while the boot still talks to the database.
-  const firstPage = wizard.completed === expectApp ? early : wizard.completed ? preloadPages(window.location.pathname) : preloadWizard();
-  await useThemesMaterielStore.getState().refresh();
-  await useCategoriesMaterielStore.getState().refresh();
+  const firstPage = wizard.completed === expectApp ? early : readFirstScreenAhead(wizard.completed);
   if (wizard.completed) await ensureDefaultDay();
   await firstPage;
   afterFirstPaint(startBackgroundTasks);
   return { wizardCompleted: wizard.completed, startStep: wizard.currentStep };
 }
 
-/** The first-run wizard's code, read while the boot still talks to the database. */
-function preloadWizard(): Promise<unknown> {
-  return OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
+/**
+ * Starts reading the code of the screen a start leads to (by default the one the last start led
+ * to): the application's frame with the page the window opens at, or the first-run wizard, and
+ * what sits above either. Reading twice reads once. Never fails: a screen not read ahead is read
+ * as it shows.
+ */
+export function readFirstScreenAhead(application = expectsApplication()): Promise<unknown> {
+  const overlays = Overlays.preload().catch((e: unknown) => console.warn('[boot] toasts not read ahead:', e));
+  const screen = application
+    ? loadApplication().then(
+        (app) => app.preloadPages(window.location.pathname),
+        (e: unknown) => console.warn('[boot] application not read ahead:', e),
+      )
+    : OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
+  return Promise.all([overlays, screen]);
 }
 
 /**
@@ -75,6 +93,9 @@ function afterFirstPaint(task: () => void): void {
 
 /** Work the boot starts and never waits for; none of it can reach the error screen. */
 function startBackgroundTasks(): void {
+  // Photos of the moment are kept 30 days; the purge runs once per start, its writes kept out of
+  // the way of the boot's reads.
+  startPhotoRetentionPurge();
   startReportFontsLoading();
   // The start-up check never fails; only loading its module can.
   loadUpdateCheck()
@@ -90,6 +111,8 @@ function startBackgroundTasks(): void {
     .catch((e: unknown) => console.error('[sync] run not started:', e));
   // Photos stored before thumbnails existed, or put back by a restore, get theirs; never fails.
   void makeMissingThumbnails();
+  // The application's code, ready for the moment the wizard ends (already read on a start that led to it).
+  void readFirstScreenAhead(true);
   // The report copies' catch-up waits for the today screen to show its day (it starts it).
 }
 

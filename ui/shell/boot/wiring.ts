@@ -9,7 +9,6 @@ import { makeThumbnail, photoPathToDataUrl } from '../../photos';
 import { loadProfilComplet } from '../../profile';
 import { connectWriteJournal, registerCloudBackends, setPhotoDataUrlReader, setPictureArrivalListener, setSeedSources } from '../../sync';
 import { makeReportCopy } from '../../momentPhotos';
-import { leadsToPage } from '../routes';
 
 export function connectDomains(): void {
   // Every write of a synced table reaches the other devices through the journal.
@@ -29,6 +28,13 @@ export function connectDomains(): void {
   registerCloudBackends();
   // The e-mail settings propose the profile's name as the sender's.
   setSenderNamesLoader(loadProfilComplet);
+}
+
+/**
+ * Connections to the application's own module (the route table), made as it is read: nothing
+ * that needs them can show before it is.
+ */
+export function connectApplication(app: { leadsToPage: (path: string) => boolean }): void {
   // Help articles link only to screens that exist.
-  setPageExists((path) => leadsToPage(path));
+  setPageExists((path) => app.leadsToPage(path));
 }

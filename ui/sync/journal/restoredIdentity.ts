@@ -19,7 +19,7 @@
 // is finished by the next start. A mark written into the database the restore replaces tells a
 // database still in place (the restore failed) from the restored one.
 import { deleteSettings, getSettings, setSettings, withTransaction, type Transaction } from '../../db';
-import { KNOWN_PEERS_SETTINGS_KEY, NEXT_SEQ_SETTINGS_KEY, RESEED_PENDING_SETTINGS_KEY } from '../syncEngine';
+import { KNOWN_PEERS_SETTINGS_KEY, NEXT_SEQ_SETTINGS_KEY, RESEED_PENDING_SETTINGS_KEY } from '../syncSettingsKeys';
 import { DEVICE_UUID_SETTINGS_KEY, getDeviceUuid, newUuidV4, _resetDeviceUuidCache } from './deviceIdentity';
 import { segmentFileName } from './journalNames';
 import { readRetiredDevices, writeRetiredDevices } from './retiredDevices';
