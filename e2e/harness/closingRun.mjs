@@ -101,7 +101,8 @@ const FIELD =
   // A label may carry more than its text ("(optionnel)"): the exact one first.
   'const label = labels.find((l) => l.textContent.trim() === text) || labels.find((l) => l.textContent.trim().startsWith(text));' +
   'const field = label && (label.control || document.getElementById(label.htmlFor));' +
-  'return field && field.getClientRects().length > 0 ? field : null;';
+  // A form waiting for its saved text keeps its fields disabled: typing waits for them.
+  'return field && field.getClientRects().length > 0 && !field.matches(":disabled") ? field : null;';
 const QUESTION =
   'const [title, keep] = arguments; const d = [...document.querySelectorAll("[role=dialog]")].find((d) => d.querySelector("h2")?.textContent === title);' +
   'if (!d) return null; const a = document.activeElement; return { focused: a && a.textContent.trim(), keep: a && a.textContent.trim() === keep };';
