@@ -1,7 +1,8 @@
 // Sync benchmarks, as ratios measured in the same run:
 // - merging N remote operations (one file: conflict rule, merger, its writes sent in batches)
 //   against inserting the same rows directly through the bridge in one transaction, one call per
-//   row, and in one batched statement (goal for 10,000: at most 10× the batched insert), for
+//   row, and in one batched statement (goal for 10,000: at most 10× the batched insert, the median
+//   of rounds of the two in turn), for
 //   N = 1,000 and 10,000 (the growth shows whether the merge stays linear), with the number of host
 //   calls the merge made;
 // - seeding a large library (6 children, 300 materials, 1,000 daily reports, 4,000 ratings) for a
@@ -22,7 +23,7 @@ import {
   type JournalEntry,
 } from '../ui/sync/testing';
 import { MemoryCloud } from '../ui/test/memoryCloud';
-import { verdict } from './verdict.mjs';
+import { median, verdict } from './verdict.mjs';
 import { startTestHost, type TestHost } from '../ui/test/hostBridge';
 
 // The baselines write the rows as a plain program would, without the journal.
@@ -31,6 +32,8 @@ const withTransaction = <T>(fn: (tx: Transaction) => Promise<T>) => inTransactio
 const D = 'dddddddd-0000-4000-8000-000000000000';
 const E = 'eeeeeeee-0000-4000-8000-000000000000';
 let host: TestHost;
+// Rounds of the merge and the batched insert in turn behind the merge's ratio.
+const MERGE_ROUNDS = 5;
 
 beforeAll(async () => {
   host = await startTestHost();
@@ -77,12 +80,39 @@ async function time(fn: () => Promise<unknown>): Promise<number> {
 
 it('merge against direct inserts', async () => {
   const engine = new SyncEngine({ cloud: new MemoryCloud(), thisDeviceUuid: D, merger: new RepoMergeHandler(D), keyring: null });
+  const db = await getDb();
   const lines: string[] = [];
   let offset = 0;
+  const fresh = (n: number) => entries(n, (offset += n));
+  // Each side starts from the same tables: what a round wrote is deleted, untimed, after it.
+  const clear = async () => {
+    await db.execute('DELETE FROM materiel');
+    await db.execute("DELETE FROM sync_row_state WHERE table_name = 'materiel'");
+  };
+  const batchedInsert = (n: number) => {
+    const rows = fresh(n).map((e) => {
+      const p = e.payload as Record<string, unknown>;
+      return [p.nom, JSON.stringify(p.themes), p.lieu, p.date_creation];
+    });
+    return time(() =>
+      withTransaction((tx) =>
+        tx.execute(
+          `INSERT INTO materiel (nom, themes_json, lieu, date_creation)
+           SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), json_extract(value, '$[3]')
+           FROM json_each($1)`,
+          [JSON.stringify(rows)],
+        ),
+      ),
+    );
+  };
+  const merge = (n: number) => {
+    const batch = fresh(n);
+    return countingCalls(() => time(() => engine.applyEntries(batch, E)));
+  };
   for (const n of [1000, 10000]) {
-    const calls = await countingCalls(async () => time(() => engine.applyEntries(entries(n, (offset += n)), E)));
-    const merged = calls.result;
-    const batch = entries(n, (offset += n));
+    const calls = await merge(n);
+    await clear();
+    const batch = fresh(n);
     const direct = await time(() =>
       withTransaction(async (tx) => {
         for (const e of batch) {
@@ -93,30 +123,25 @@ it('merge against direct inserts', async () => {
         }
       }),
     );
-    const rows = entries(n, (offset += n)).map((e) => {
-      const p = e.payload as Record<string, unknown>;
-      return [p.nom, JSON.stringify(p.themes), p.lieu, p.date_creation];
-    });
-    const batched = await time(() =>
-      withTransaction((tx) =>
-        tx.execute(
-          `INSERT INTO materiel (nom, themes_json, lieu, date_creation)
-           SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]'), json_extract(value, '$[3]')
-           FROM json_each($1)`,
-          [JSON.stringify(rows)],
-        ),
-      ),
-    );
+    await clear();
+    // The ratio to one batched insert, from rounds of the two in turn.
+    const merged: number[] = [];
+    const batched: number[] = [];
+    for (let round = 0; round < MERGE_ROUNDS; round++) {
+      merged.push((await merge(n)).result);
+      await clear();
+      batched.push(await batchedInsert(n));
+      await clear();
+    }
     lines.push(
-      `merge ${n} remote operations: ${merged.toFixed(0)} ms in ${calls.count} host calls = ${(merged / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms)`,
+      `merge ${n} remote operations: ${calls.result.toFixed(0)} ms in ${calls.count} host calls = ${(calls.result / direct).toFixed(2)}× direct inserts (${direct.toFixed(0)} ms)`,
     );
+    const ratio = median(merged.map((m, i) => m / batched[i]));
     lines.push(
-      `merge ${n} remote operations against one batched insert (${batched.toFixed(0)} ms): ` +
-        (n === 10000 ? verdict(merged / batched, 10) : `${(merged / batched).toFixed(2)}×`),
+      `merge ${n} remote operations against one batched insert (median of ${MERGE_ROUNDS} interleaved rounds, ${median(merged).toFixed(0)} ms against ${median(batched).toFixed(0)} ms): ` +
+        (n === 10000 ? verdict(ratio, 10) : `${ratio.toFixed(2)}×`),
     );
   }
-  const db = await getDb();
-  await db.execute('DELETE FROM materiel');
   console.log(lines.join('\n'));
 });
 

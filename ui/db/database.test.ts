@@ -290,6 +290,19 @@ describe('queued writes', () => {
     expect(await db.select('SELECT count(*) AS n FROM q_rows')).toEqual([{ n: 0 }]);
   });
 
+  it('fill the next batch while a full one runs; its refusal still fails the transaction, and nothing is sent after it', async () => {
+    const db = await setup();
+    const failing = withTransaction(async (tx) => {
+      await queueWrite(tx, 'INSERT INTO q_rows (id, v) VALUES (0, NULL)');
+      for (let i = 1; i < QUEUE_MAX_STATEMENTS; i++) await queueWrite(tx, 'INSERT INTO q_rows (id, v) VALUES ($1, $2)', [i, 'x']);
+      // The full batch went out without being waited for; the writer goes on.
+      for (let i = 0; i < 3; i++) await queueWrite(tx, "INSERT INTO q_rows (id, v) VALUES ($1, 'late')", [QUEUE_MAX_STATEMENTS + i]);
+    });
+    await expect(failing).rejects.toMatchObject({ kind: 'constraint' });
+    expect(sent('execute_batch')).toBe(1);
+    expect(await db.select('SELECT count(*) AS n FROM q_rows')).toEqual([{ n: 0 }]);
+  });
+
   it('pass the synced-table rule as a single write does, and only while the transaction is open', async () => {
     await setup();
     let leaked: Parameters<typeof queueWrite>[0] | undefined;

@@ -112,22 +112,50 @@ class WriteQueue {
     else this.statements.push({ query, rows: [values] });
     this.count += 1;
     this.textLength += length;
-    return this.count >= QUEUE_MAX_STATEMENTS || this.textLength >= QUEUE_MAX_TEXT ? this.flush() : Promise.resolve();
+    if (this.count < QUEUE_MAX_STATEMENTS && this.textLength < QUEUE_MAX_TEXT) return Promise.resolve();
+    // Full: the batch goes out and the writer goes on filling the next one while the host runs it,
+    // waiting only for a batch sent before (at most one is under way while the next fills).
+    const earlier = this.sending;
+    this.send();
+    return earlier ?? Promise.resolve();
   }
 
-  /** Sends what is queued; a call made while a batch is on its way waits for that batch. */
+  /**
+   * Sends what is queued, after the batches under way (one host call after the other keeps their
+   * order), and answers once all have run; the first failure among them fails it.
+   */
   flush(): Promise<void> {
-    if (this.statements.length > 0) {
-      const statements = this.statements;
-      this.discard();
-      const sent = invoke('plugin:sql|execute_batch', { db: this.path, statements }).then(() => undefined);
-      this.sending = sent;
-      const done = () => {
+    this.send();
+    const pending = this.sending;
+    if (!pending) return Promise.resolve();
+    return pending.catch((error: unknown) => {
+      if (this.sending === pending) this.sending = null;
+      throw error;
+    });
+  }
+
+  /** Once no batch is under way, whether or not the last one failed: the rollback comes after it. */
+  settled(): Promise<void> {
+    return (this.sending ?? Promise.resolve()).catch(() => undefined);
+  }
+
+  private send(): void {
+    if (this.statements.length === 0) return;
+    const statements = this.statements;
+    this.discard();
+    // Not sent after a failed batch: the transaction is rolled back, or back to its savepoint.
+    const sent = (this.sending ?? Promise.resolve()).then(() =>
+      invoke('plugin:sql|execute_batch', { db: this.path, statements }).then(() => undefined),
+    );
+    this.sending = sent;
+    // A failure is kept for the next call that waits (the transaction's next call at the latest),
+    // and forgotten once told, so that the calls after a rollback to a savepoint go out.
+    sent.then(
+      () => {
         if (this.sending === sent) this.sending = null;
-      };
-      sent.then(done, done);
-    }
-    return this.sending ?? Promise.resolve();
+      },
+      () => undefined,
+    );
   }
 
   /** Drops what is queued (the transaction is rolled back). */
@@ -241,6 +269,8 @@ export async function withTransaction<T>(fn: (tx: Transaction) => Promise<T>): P
       return result;
     } catch (error) {
       queue.discard();
+      // A batch still under way would otherwise reach the host after the rollback, outside it.
+      await queue.settled();
       await sqlExecute(db.path, 'ROLLBACK', []).catch((e: unknown) => console.warn('[db] rollback failed:', e));
       throw error;
     } finally {
