@@ -200,7 +200,7 @@ TEST_F(Scopes, GrantTableAndRefusalTexts) {
     per_plugin[g.command.substr(7, bar - 7)] += 1;
   }
   // fs open, write, read_text_file_lines and read_text_file_lines_next have no body, so no grant.
-  EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"sql", 8}, {"fs", 8}, {"dialog", 3}, {"opener", 3}, {"path", 2}}));
+  EXPECT_EQ(per_plugin, (std::map<std::string, int>{{"sql", 9}, {"fs", 8}, {"dialog", 3}, {"opener", 3}, {"path", 2}}));
   EXPECT_TRUE(is_granted("plugin:path|join", "main"));
   EXPECT_TRUE(is_granted("plugin:path|resolve_directory", "main"));
   for (const char* refused : {"plugin:fs|rename", "plugin:fs|stat", "plugin:path|resolve", "plugin:persisted-scope|x"})

@@ -65,6 +65,8 @@ describe('ThemesMateriel', () => {
 
     await user.click(within(dialogue).getByRole('button', { name: /supprimer/ }));
     await waitFor(async () => expect((await listThemesMateriel()).some((t) => t.id === eau.id)).toBe(false));
+    // The list read again after the delete: a read still on its way would fill the next test's store.
+    await waitFor(() => expect(screen.queryByText('Eau')).toBeNull());
   });
 
   it('offers no delete when the objects that use the theme cannot be counted', async () => {

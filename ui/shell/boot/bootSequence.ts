@@ -9,7 +9,7 @@ import { startPhotoRetentionPurge } from '../../momentPhotos';
 import { startReportFontsLoading } from '../../reports';
 import { loadUpdateCheck } from '../../updates';
 import { useAppStore } from '../appStore';
-import { Overlays, loadApplication } from './screensOnDemand';
+import { ApplicationScreen, Overlays, loadApplication } from './screensOnDemand';
 import { expectsApplication } from './firstScreenHint';
 import { connectDomains } from './wiring';
 
@@ -66,8 +66,9 @@ export async function runBootSequence(): Promise<BootOutcome> {
 export function readFirstScreenAhead(application = expectsApplication()): Promise<unknown> {
   const overlays = Overlays.preload().catch((e: unknown) => console.warn('[boot] toasts not read ahead:', e));
   const screen = application
-    ? loadApplication().then(
-        (app) => app.preloadPages(window.location.pathname),
+    ? // Read through the screen itself, so that it renders at once rather than suspending.
+      Promise.all([loadApplication(), ApplicationScreen.preload()]).then(
+        ([app]) => app.preloadPages(window.location.pathname),
         (e: unknown) => console.warn('[boot] application not read ahead:', e),
       )
     : OnboardingWizard.preload().catch((e: unknown) => console.warn('[boot] wizard not read ahead:', e));
