@@ -3,16 +3,14 @@
 // is allergic to, in the language shown or in French. Words that only look alike in German stay
 // apart. What betrays each allergen is written here, apart from the planner's own tables.
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CORE_CATALOGUE, SEASONAL_CATALOGUE, normaliserTexte, setCatalogueLanguage, translateActivite, type Activite } from '../catalogue';
-import { activite, enfant, materiel, suite } from '../test/planningFixtures';
-import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
+import { normaliserTexte, setCatalogueLanguage, translateActivite, type Activite } from '../catalogue';
+import { activite, catalogueIntegre, enfant, materiel, plagesParDefaut, suite } from '../test/planningFixtures';
+import type { Plage } from '../day';
 import { exclusionAllergiesDuRun, filtreAllergies } from './filtres';
 import { genererPlanning } from './generateur';
 import type { EnfantPlanning } from './records';
 
-const FRANCAIS: Activite[] = [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE].map((e) =>
-  activite(e.id, { ...e, themes_secondaires: e.themes_secondaires ?? [], nb_enfants_min: e.nb_enfants_min ?? null, nb_enfants_max: e.nb_enfants_max ?? null }),
-);
+const FRANCAIS: Activite[] = catalogueIntegre();
 let ALLEMAND: Activite[] = [];
 
 beforeAll(async () => {
@@ -148,7 +146,7 @@ describe('a month of plans for a child allergic to strawberries', () => {
   });
   afterAll(() => vi.useRealTimers());
 
-  const plages: Plage[] = PLAGES_PAR_DEFAUT('07:30', '18:30').map((modele, i) => ({ ...modele, id: i + 1, profil_id: 1, contenu: null, est_protegee: modele.type === 'repas' || modele.type === 'sieste' }));
+  const plages: Plage[] = plagesParDefaut();
 
   it.each(['fr', 'de'] as const)('catalogue in %s: the strawberry activities are never placed', (langue) => {
     const catalogue = langue === 'de' ? ALLEMAND : FRANCAIS;

@@ -4,10 +4,10 @@
 // slot without one), with the children kept apart, and a fingerprint of the whole result.
 import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { CORE_CATALOGUE, SEASONAL_CATALOGUE, type Activite } from '../catalogue';
-import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
+import type { Activite } from '../catalogue';
+import type { Plage } from '../day';
 import type { Materiel } from '../material';
-import { activite, enfant, materiel } from '../test/planningFixtures';
+import { catalogueIntegre, enfant, materiel, plagesParDefaut } from '../test/planningFixtures';
 import { toIsoDate } from '../app/dates';
 import { genererPlanning } from './generateur';
 import type { EnfantPlanning, ResultatPlanning } from './records';
@@ -18,19 +18,11 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
-const CATALOGUE: Activite[] = [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE].map((e) =>
-  activite(e.id, { ...e, themes_secondaires: e.themes_secondaires ?? [], nb_enfants_min: e.nb_enfants_min ?? null, nb_enfants_max: e.nb_enfants_max ?? null }),
-);
+const CATALOGUE: Activite[] = catalogueIntegre();
 const BIBLIOTHEQUE = ['feuilles', 'cartons', 'peinture', 'pinceaux', 'ballon', 'coussins', 'gommettes', 'pâte à modeler', 'livres', 'tambourin', 'seau', 'pelles', 'foulards', 'cerceaux'].map((nom, i) =>
   materiel(i + 1, nom),
 );
-const PLAGES: Plage[] = PLAGES_PAR_DEFAUT('07:30', '18:30').map((modele, i) => ({
-  ...modele,
-  id: i + 1,
-  profil_id: 1,
-  contenu: null,
-  est_protegee: modele.type === 'repas' || modele.type === 'sieste',
-}));
+const PLAGES: Plage[] = plagesParDefaut();
 const SEMAINE = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'];
 
 /** A child of `mois` months on the run's day, present Monday to Friday. */

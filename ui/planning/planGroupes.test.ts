@@ -3,9 +3,9 @@
 // under three in one with small objects, no activity comes back a third time in a week while
 // another one could take its place, and a group offered few activities is told why.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CORE_CATALOGUE, SEASONAL_CATALOGUE, type Activite } from '../catalogue';
-import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
-import { activite, enfant, materiel, scoring } from '../test/planningFixtures';
+import type { Activite } from '../catalogue';
+import type { Plage } from '../day';
+import { catalogueIntegre, enfant, materiel, plagesParDefaut, scoring } from '../test/planningFixtures';
 import { ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
 import type { Materiel } from '../material';
 import { bornesAgesCatalogue, passeFiltresDurs } from './filtres';
@@ -23,19 +23,11 @@ afterEach(() => vi.useRealTimers());
 const LUNDI = new Date(2026, 0, 5, 8); // Monday 5 January 2026
 const SEMAINE = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'];
 
-const CATALOGUE: Activite[] = [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE].map((e) =>
-  activite(e.id, { ...e, themes_secondaires: e.themes_secondaires ?? [], nb_enfants_min: e.nb_enfants_min ?? null, nb_enfants_max: e.nb_enfants_max ?? null }),
-);
+const CATALOGUE: Activite[] = catalogueIntegre();
 const PAR_ID = new Map(CATALOGUE.map((a) => [a.id, a]));
 const BORNES = bornesAgesCatalogue(CATALOGUE)!;
 
-const PLAGES: Plage[] = PLAGES_PAR_DEFAUT('07:30', '18:30').map((modele, i) => ({
-  ...modele,
-  id: i + 1,
-  profil_id: 1,
-  contenu: null,
-  est_protegee: modele.type === 'repas' || modele.type === 'sieste',
-}));
+const PLAGES: Plage[] = plagesParDefaut();
 
 const noms = (liste: string[]) => liste.map((nom, i) => materiel(i + 1, nom));
 const BIBLIOTHEQUES: Array<[string, Materiel[]]> = [

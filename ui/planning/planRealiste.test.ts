@@ -2,9 +2,9 @@
 // library of the common things a home holds, over 30 days, for groups of every kind of ages and
 // for children with allergies written as parents write them.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CORE_CATALOGUE, SEASONAL_CATALOGUE, normaliserTexte, type Activite } from '../catalogue';
-import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
-import { activite, enfant, materiel, suite } from '../test/planningFixtures';
+import { normaliserTexte, type Activite } from '../catalogue';
+import type { Plage } from '../day';
+import { activite, catalogueIntegre, enfant, materiel, plagesParDefaut, suite } from '../test/planningFixtures';
 import { ageEnMois, startOfWeek, toIsoDate } from '../app/dates';
 import { filtresDuGroupe, filtresDuRun } from './filtres';
 import { autreIdee, genererOuRefuser, genererPlanning } from './generateur';
@@ -19,9 +19,7 @@ afterEach(() => vi.useRealTimers());
 const LUNDI = new Date(2026, 2, 2, 8);
 const SEMAINE = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi'];
 
-const CATALOGUE: Activite[] = [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE].map((e) =>
-  activite(e.id, { ...e, themes_secondaires: e.themes_secondaires ?? [], nb_enfants_min: e.nb_enfants_min ?? null, nb_enfants_max: e.nb_enfants_max ?? null }),
-);
+const CATALOGUE: Activite[] = catalogueIntegre();
 
 const BIBLIOTHEQUE = [
   'crayons de couleur', 'gros crayons de cire', 'feutres', 'feuilles de papier', 'pâte à modeler', 'blocs en bois', 'ballons',
@@ -31,13 +29,7 @@ const BIBLIOTHEQUE = [
   'seau', 'pelles', 'craies', 'ruban adhésif', 'boîtes à chaussures',
 ].map((nom, i) => materiel(i + 1, nom));
 
-const PLAGES: Plage[] = PLAGES_PAR_DEFAUT('07:30', '18:30').map((modele, i) => ({
-  ...modele,
-  id: i + 1,
-  profil_id: 1,
-  contenu: null,
-  est_protegee: modele.type === 'repas' || modele.type === 'sieste',
-}));
+const PLAGES: Plage[] = plagesParDefaut();
 
 function contexte(champs: Partial<ContextePlanning> = {}): ContextePlanning {
   return { catalogue: CATALOGUE, profilPlages: PLAGES, materielDispo: BIBLIOTHEQUE, mappingMateriel: new Map(), rng: graine(7), ...champs };

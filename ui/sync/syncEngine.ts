@@ -49,16 +49,7 @@ import {
 } from './journal/journalNames';
 import type { RepoMergeHandler } from './journal/repoMerge';
 import { remoteComparisonTime } from './journal/syncTime';
-
 import {
-  ACK_FLOOR_SETTINGS_KEY,
-  ENCRYPTION_INCOMPLETE_SETTINGS_KEY,
-  KNOWN_PEERS_SETTINGS_KEY,
-  NEXT_SEQ_SETTINGS_KEY,
-  RESEED_PENDING_SETTINGS_KEY,
-} from './syncSettingsKeys';
-
-export {
   ACK_FLOOR_SETTINGS_KEY,
   ENCRYPTION_INCOMPLETE_SETTINGS_KEY,
   KNOWN_PEERS_SETTINGS_KEY,

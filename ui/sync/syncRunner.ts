@@ -14,7 +14,8 @@ import { loadDeviceCryptoKey } from './cloud/deviceKey';
 import { getOrCreateJournalKeyBase64, loadJournalKeyring } from './journal/journalKeys';
 import { RepoMergeHandler } from './journal/repoMerge';
 import { describeSeed, seedExistingRowsForSync } from './journal/seeding';
-import { RESEED_PENDING_SETTINGS_KEY, SyncEngine, type SyncProgress, type SyncResult } from './syncEngine';
+import { SyncEngine, type SyncProgress, type SyncResult } from './syncEngine';
+import { RESEED_PENDING_SETTINGS_KEY } from './syncSettingsKeys';
 import { LAST_SYNC_AT_KEY } from './syncStatus';
 import { inCloudCycle } from './cloud/cloudRequest';
 

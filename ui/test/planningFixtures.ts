@@ -1,7 +1,7 @@
 // Small records for the planner's tests: an activity, a child, a slot, a material and the
 // contexts of a choice, each with plain defaults that a test overrides where it matters.
-import type { Activite } from '../catalogue';
-import type { Plage } from '../day';
+import { CORE_CATALOGUE, SEASONAL_CATALOGUE, type Activite } from '../catalogue';
+import { PLAGES_PAR_DEFAUT, type Plage } from '../day';
 import type { Materiel } from '../material';
 import { PREFERENCES_PAR_DEFAUT, type ContexteChoix, type ContexteScore, type EnfantPlanning } from '../planning';
 
@@ -32,6 +32,24 @@ export function activite(id: string, champs: Partial<Activite> = {}): Activite {
     est_personnel: false,
     ...champs,
   };
+}
+
+/** The built-in catalogue (in French) as the planner reads it from the database. */
+export function catalogueIntegre(): Activite[] {
+  return [...CORE_CATALOGUE, ...SEASONAL_CATALOGUE].map((e) =>
+    activite(e.id, { ...e, themes_secondaires: e.themes_secondaires ?? [], nb_enfants_min: e.nb_enfants_min ?? null, nb_enfants_max: e.nb_enfants_max ?? null }),
+  );
+}
+
+/** The default day from 07:30 to 18:30, its meals and naps protected, as a new profile gets it. */
+export function plagesParDefaut(): Plage[] {
+  return PLAGES_PAR_DEFAUT('07:30', '18:30').map((modele, i) => ({
+    ...modele,
+    id: i + 1,
+    profil_id: 1,
+    contenu: null,
+    est_protegee: modele.type === 'repas' || modele.type === 'sieste',
+  }));
 }
 
 export const TOUS_LES_JOURS = ['lundi', 'mardi', 'mercredi', 'jeudi', 'vendredi', 'samedi', 'dimanche'];
